@@ -6,6 +6,12 @@
 
 using namespace ultrik2;
 
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 struct KnownByte
