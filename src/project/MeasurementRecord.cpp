@@ -1,6 +1,7 @@
 #include "project/MeasurementRecord.h"
 
 #include "common/Checksum.h"
+#include "common/Win1251.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,22 @@ Bytes RecordView::text(std::size_t offset) const noexcept
 {
     const std::size_t length = std::min<std::size_t>(bytes_[offset], kNameCapacity);
     return Bytes(bytes_).subspan(offset + 1, length);
+}
+
+QString RecordView::materialName(MaterialLanguage language) const
+{
+    const Bytes raw = materialNameBytes(language);
+    return fromWindows1251(QByteArrayView(raw.data(), qsizetype(raw.size())));
+}
+
+RecordWriter& RecordWriter::setMaterialNameRu(QStringView text)
+{
+    return putText(record_offset::materialNameRu, toWindows1251(text).bytes);
+}
+
+RecordWriter& RecordWriter::setMaterialNameEn(QStringView text)
+{
+    return putText(record_offset::materialNameEn, toWindows1251(text).bytes);
 }
 
 RecordWriter& RecordWriter::setSeriesPosition(std::uint8_t position) noexcept

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <QStringView>
 
 #include <array>
 #include <cstddef>
@@ -114,6 +116,9 @@ public:
     {
         return language == MaterialLanguage::Russian ? materialNameRuBytes() : materialNameEnBytes();
     }
+    QString materialNameRu() const { return materialName(MaterialLanguage::Russian); }
+    QString materialNameEn() const { return materialName(MaterialLanguage::English); }
+    QString materialName(MaterialLanguage language) const;
     // Entry 0..9; an index outside the table reads 0.
     float coefficient(std::size_t index) const noexcept
     {
@@ -174,6 +179,9 @@ public:
     // Windows-1251 bytes; more than 35 are cut to 35. The rest of the text area is zeroed.
     RecordWriter& setMaterialNameRu(QByteArrayView win1251) noexcept { return putText(record_offset::materialNameRu, win1251); }
     RecordWriter& setMaterialNameEn(QByteArrayView win1251) noexcept { return putText(record_offset::materialNameEn, win1251); }
+    // Text forms: encoded to Windows-1251, a character the code page lacks becomes '?'.
+    RecordWriter& setMaterialNameRu(QStringView text);
+    RecordWriter& setMaterialNameEn(QStringView text);
     RecordWriter& setCoefficient(std::size_t index, float value) noexcept;
     RecordWriter& setCoefficients(const std::array<float, kCoefficientCount>& values) noexcept;
     RecordWriter& setWorkMode(std::uint8_t v) noexcept { return put(record_offset::workMode, v); }
