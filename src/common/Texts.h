@@ -1,0 +1,383 @@
+#pragma once
+// The bilingual texts of the user interface. Every pair holds the Russian text first and the
+// English one second; pairs are kept in one fixed order, and texts that repeat under several
+// topics (table headers of each tab, "Save As...", the mail hints) are separate pairs. Spaces at
+// either end belong to the text: callers join values to them. All texts fit Windows-1251.
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace ultrik2 {
+
+enum class Language : std::uint8_t { Russian = 0, English = 1 };
+
+enum class Text : std::uint16_t {
+    // Main window caption: title, instrument, models, file
+    AppTitle,
+    CaptionDevice,
+    CaptionModel21,
+    CaptionModel22,
+    CaptionFile,
+
+    // Main menu: captions, the language submenu, themes
+    MenuFile,
+    MenuDevice,
+    MenuSettings,
+    MenuHelp,
+    MenuOpen,
+    MenuNewProject,
+    MenuSave,
+    MenuSaveAs,
+    MenuPrintReport,
+    MenuExit,
+    MenuReadFromDevice,
+    MenuTimeSync,
+    MenuMaterialsEdit,
+    MenuScreenshot,
+    MenuLanguage,
+    MenuAutoTimeSetting,
+    MenuHelpContents,
+    MenuAbout,
+    MenuAppearance,
+    MenuTheme1,
+    MenuTheme2,
+    MenuTheme3,
+    MenuTheme4,
+    MenuTheme5,
+    MenuTheme6,
+    MenuTheme7,
+    MenuTheme8,
+    MenuSaveSettings,
+
+    // Screen window: caption, buttons, save dialog
+    ScreenCaption,
+    ScreenStop,
+    ScreenContinue,
+    ScreenSaveToFile,
+    ScreenCopyToClipboard,
+    ScreenClose,
+    ScreenSaveAs,
+    ScreenSaveFilter,
+
+    // History window caption and the main window's tab captions
+    HistoryCaption,
+    TabDescription,
+    TabStrength,
+    TabDensity,
+    TabElasticModulus,
+    TabSoundIndex,
+    TabSpeed,
+    TabCrackDepth,
+
+    // Strength tab: table headers, work modes, unit selector
+    StrengthRowNumber,
+    StrengthDate,
+    StrengthTime,
+    StrengthNumber,
+    StrengthMaterial,
+    StrengthMeanTime,
+    StrengthMeanSpeed,
+    StrengthResult,
+    StrengthDeltaResult,
+    StrengthClass,
+    StrengthMaxDeviation,
+    StrengthSpread,
+    StrengthBase,
+    StrengthWorkMode,
+    StrengthSurface,
+    StrengthThrough,
+    StrengthUnit,
+    StrengthUnitMPa,
+    StrengthUnitNmm2,
+    StrengthUnitKgcm2,
+
+    // Density tab: table headers, work modes, unit selector
+    DensityRowNumber,
+    DensityDate,
+    DensityTime,
+    DensityNumber,
+    DensityMaterial,
+    DensityMeanTime,
+    DensityMeanSpeed,
+    DensityResult,
+    DensityDeltaResult,
+    DensityMaxDeviation,
+    DensitySpread,
+    DensityBase,
+    DensityWorkMode,
+    DensitySurface,
+    DensityThrough,
+    DensityUnit,
+    DensityUnitKgm3,
+    DensityUnitTm3,
+    DensityUnitGcm3,
+
+    // Elastic modulus tab: table headers, work modes, unit selector
+    ElasticRowNumber,
+    ElasticDate,
+    ElasticTime,
+    ElasticNumber,
+    ElasticMaterial,
+    ElasticMeanTime,
+    ElasticMeanSpeed,
+    ElasticResult,
+    ElasticDeltaResult,
+    ElasticMaxDeviation,
+    ElasticSpread,
+    ElasticBase,
+    ElasticWorkMode,
+    ElasticSurface,
+    ElasticThrough,
+    ElasticUnit,
+    ElasticUnitGPa,
+    ElasticUnitHmm2,
+    ElasticUnitKgcm2,
+
+    // Sound index tab: table headers, work modes
+    SoundRowNumber,
+    SoundDate,
+    SoundTime,
+    SoundNumber,
+    SoundMaterial,
+    SoundMeanTime,
+    SoundMeanSpeed,
+    SoundResult,
+    SoundDeltaResult,
+    SoundMaxDeviation,
+    SoundSpread,
+    SoundBase,
+    SoundWorkMode,
+    SoundSurface,
+    SoundThrough,
+
+    // Speed tab: table headers, work modes
+    SpeedRowNumber,
+    SpeedDate,
+    SpeedTime,
+    SpeedNumber,
+    SpeedMaterial,
+    SpeedMeanTime,
+    SpeedMeanSpeed,
+    SpeedDeltaResult,
+    SpeedMaxDeviation,
+    SpeedSpread,
+    SpeedBase,
+    SpeedWorkMode,
+    SpeedSurface,
+    SpeedThrough,
+
+    // Crack depth tab: table headers, method and sensor names
+    CrackRowNumber,
+    CrackDate,
+    CrackTime,
+    CrackNumber,
+    CrackMaterial,
+    CrackDepthMm,
+    CrackBase,
+    CrackMethod,
+    CrackSensor,
+    CrackMeanTime,
+    CrackMethodRussian,
+    CrackMethodEnglish,
+    CrackSensorSurface,
+    CrackSensorThrough,
+
+    // Signal chart, gain label and the result tables' context menu
+    ChartSignalTitle,
+    ChartTimeAxis,
+    ChartSeparateWindowHint,
+    ChartCopyHint,
+    GainPrefix,
+    GainSuffix,
+    PopupShowWholeTable,
+    PopupCopyTable,
+    PopupCopyTableWithSeries,
+    PopupCopySelection,
+    PopupCopySelectionWithSeries,
+    PopupDeleteResults,
+
+    // Log: instruments, language, screen, clock
+    LogDeviceConnected,
+    LogDeviceDisconnected,
+    LogDeviceSelected,
+    LogLanguageSelected,
+    LogScreenOpened,
+    LogScreenClosed,
+    LogScreenCopied,
+    LogScreenSaveError,
+    LogScreenSaved,
+    LogClockError,
+    LogClockDone,
+
+    // Log: materials editor and archive reading
+    LogMaterialsOpened,
+    LogMaterialsReadFromDevice,
+    LogMaterialsReadFromDeviceError,
+    LogMaterialsReadErrorDefaults,
+    LogMaterialsDefaults,
+    LogMaterialsWriteToDeviceError,
+    LogMaterialsWrittenToDevice,
+    LogMaterialsSaveError,
+    LogMaterialsSaved,
+    LogMaterialsReadFromFileError,
+    LogMaterialsReadFromFile,
+    LogMaterialsClosed,
+    LogArchiveOpened,
+    LogArchiveReadError,
+    LogArchiveInterrupted,
+    LogArchiveClosed,
+
+    // Log: files, tables, graph
+    LogFileWriteError,
+    LogFileSaved,
+    LogFileReadError,
+    LogFileRead,
+    LogNewProject,
+    LogTableCopied,
+    LogResultsDeleted,
+    LogTabPrefix,
+    LogGraphCopied,
+
+    // Log: themes and settings
+    LogTheme1,
+    LogTheme2,
+    LogTheme3,
+    LogTheme4,
+    LogTheme5,
+    LogTheme6,
+    LogTheme7,
+    LogTheme8,
+    LogSettingsSaveError,
+    LogSettingsSaved,
+
+    // Window captions, dialog titles, materials editor hints, coefficient names, buttons
+    MaterialsCaption,
+    DialogSaveAs,
+    DialogOpen,
+    MaterialsReadFromFile,
+    MaterialsSaveToFile,
+    MaterialsReadFromDevice,
+    MaterialsWriteToDevice,
+    MaterialsDefaults,
+    CoefficientGamma,
+    CoefficientPhi,
+    ReadCaption,
+    ReadAbort,
+    ReadClose,
+    MessageCaption,
+    ProjectFileFilter,
+
+    // Message window texts
+    MsgMaterialsReadFromDeviceError,
+    MsgMaterialsReadFromDevice,
+    MsgMaterialsDefaults,
+    MsgMaterialsWriteToDeviceError,
+    MsgMaterialsWrittenToDevice,
+    MsgMaterialsSaveError,
+    MsgMaterialsSaved,
+    MsgMaterialsReadFromFileError,
+    MsgMaterialsReadFromFile,
+    MsgClockError,
+    MsgClockDone,
+    MsgDeviceNotConnected,
+    MsgNoDataToSave,
+    MsgProjectSaved,
+    MsgProjectWriteError,
+    MsgProjectReadError,
+    MsgProjectRead,
+
+    // Question window and the note placeholder
+    QuestionCaption,
+    QuestionYes,
+    QuestionNo,
+    QuestionSaveProject,
+    QuestionSaveSettings,
+    NotePlaceholder,
+
+    // About box: version, contact labels, button, link hints (one mail hint per mail line)
+    AboutVersion,
+    AboutPhoneFax,
+    AboutSite,
+    AboutGeneralQuestions,
+    AboutTechnicalSupport,
+    AboutService,
+    AboutClose,
+    AboutOpenWebsiteHint,
+    AboutGeneralMailHint,
+    AboutSupportMailHint,
+    AboutServiceMailHint,
+
+    // Measurement details and the signal graph window
+    DetailsDevice,
+    DetailsModel21,
+    DetailsModel22,
+    DetailsDate,
+    DetailsTime,
+    DetailsMeasurementNumber,
+    DetailsNumberInSeries,
+    DetailsWorkMode,
+    DetailsSurfaceSounding,
+    DetailsThroughSounding,
+    DetailsCrackDepth,
+    DetailsSurfaceSensor,
+    DetailsThroughSensor,
+    DetailsRussianMethod,
+    DetailsEnglishMethod,
+    DetailsBase,
+    DetailsMmSuffix,
+    DetailsGain,
+    DetailsHardwareDelay,
+    DetailsUsSuffix,
+    DetailsStartMarker,
+    DetailsFirstArrivalMarker,
+    DetailsPulseStartTime,
+    DetailsFirstArrivalTime,
+    DetailsMeasuredTime,
+    DetailsMeasuredSpeed,
+    DetailsMsSuffix,
+    GraphCaption,
+    GraphTitle,
+    GraphTimeAxis,
+};
+
+inline constexpr std::size_t kTextPairCount = 287;
+
+// The text of `text` in `language`; a language index other than Russian reads English, an
+// identifier outside the table reads empty.
+QString textFor(Text text, Language language);
+
+// Strength class names for class indices 0..20, strongest first.
+inline constexpr std::array<std::string_view, 21> kStrengthClassNames = {
+    "B75", "B70", "B65", "B60", "B55", "B50", "B45", "B40", "B35", "B30", "B27.5",
+    "B25", "B22.5", "B20", "B15", "B12.5", "B10", "B7.5", "B5", "B3.5", "B2.5",
+};
+
+// Shown for class index 21 (no class reached, or not a strength series).
+inline constexpr std::string_view kUnknownClassName = "???";
+
+// The class name for a class index; every index outside 0..20 reads kUnknownClassName.
+QString strengthClassName(int classIndex);
+
+// Magic texts at the start of the project file and the settings file.
+inline constexpr std::string_view kProjectFileMagic = "Ultrik2 file project";
+inline constexpr std::string_view kIniFileMagic = "Ultrik2 ini file";
+
+namespace detail {
+
+struct TextPairSource
+{
+    Text id;
+    const char8_t* russian;
+    const char8_t* english;
+};
+
+// Defined next to the table data, in the order of Text.
+extern const std::array<TextPairSource, kTextPairCount> kTextPairSources;
+
+} // namespace detail
+
+} // namespace ultrik2
