@@ -1,0 +1,47 @@
+#pragma once
+// One run of the emulator: the pseudo-terminal, request assembly, the instrument, fault
+// injection and the transmit link, driven by a single poll loop.
+
+#include "Instrument.h"
+#include "Link.h"
+#include "Options.h"
+#include "Prng.h"
+#include "Pty.h"
+
+#include "device/Frame.h"
+
+#include <cstdio>
+#include <string>
+
+namespace ultrik2::emulator {
+
+class Emulator {
+public:
+    Emulator(const Options& options, std::FILE* record);
+
+    // Opens the port and prints its path as the first line of standard output.
+    bool start(std::string& error);
+    // Serves until stopped; returns the process exit code.
+    int run();
+
+private:
+    void receive(Clock::time_point now);
+    void assemble(Bytes chunk, Clock::time_point now);
+    FrameAssembler::State resync();
+    void handle(Bytes request, Clock::time_point now);
+    void log(const char* direction, Bytes bytes, const std::string& what) const;
+
+    const Options& options_;
+    Pty pty_;
+    Instrument instrument_;
+    Link link_;
+    Prng faults_;
+    FrameAssembler assembler_{frame::Direction::Request};
+    Clock::time_point started_;
+    Clock::time_point lastInput_;
+    Clock::time_point readPausedUntil_{};
+    long long requests_ = 0;
+    bool disconnected_ = false;
+};
+
+} // namespace ultrik2::emulator

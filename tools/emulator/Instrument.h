@@ -1,0 +1,54 @@
+#pragma once
+// The instrument's side of the five commands: one complete request in, at most one answer out.
+
+#include "Archive.h"
+#include "Options.h"
+#include "Screen.h"
+
+#include "common/Bytes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ultrik2 {
+struct MaterialTable;
+}
+
+namespace ultrik2::emulator {
+
+struct Answer {
+    std::vector<std::uint8_t> bytes; // empty: the instrument gives no answer
+    std::string what;                // short description for the log
+};
+
+class Instrument {
+public:
+    // `record` receives one line per clock request and per materials write.
+    Instrument(const Options& options, std::FILE* record);
+    ~Instrument();
+
+    // `request` is a whole request frame whose checksum holds.
+    Answer handle(Bytes request);
+
+    Archive& archive() noexcept { return *archive_; }
+    const Screen& screen() const noexcept { return *screen_; }
+
+private:
+    Answer identify(Bytes request);
+    Answer setClock(Bytes request);
+    Answer materials(Bytes request);
+    Answer archiveRequest(Bytes request);
+    Answer screenPiece(Bytes request);
+
+    const Options& options_;
+    std::FILE* record_;
+    std::unique_ptr<MaterialTable> materials_;
+    std::unique_ptr<Archive> archive_;
+    std::unique_ptr<Screen> screen_;
+    std::size_t writesSeen_ = 0;
+};
+
+} // namespace ultrik2::emulator
