@@ -1,0 +1,45 @@
+#pragma once
+// Finding the instruments: the serial ports of the instrument's USB interface (vendor 0483,
+// product 5740) in name order, then the ports named in ULTRIK2_PORTS; each one asked to identify.
+
+#include "device/DeviceLink.h"
+#include "device/DeviceList.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+
+namespace ultrik2 {
+
+inline constexpr std::uint16_t kInstrumentVendorId = 0x0483;
+inline constexpr std::uint16_t kInstrumentProductId = 0x5740;
+inline constexpr std::size_t kMaxCandidatePorts = kMaxDevices;
+
+// A serial port as the system lists it.
+struct PortDescription {
+    QString name;
+    bool hasUsbIds = false;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+};
+
+// The environment variable naming further instrument ports (':'-separated, ';' on Windows).
+inline constexpr char kExtraPortsVariable[] = "ULTRIK2_PORTS";
+QChar extraPortsSeparator();
+
+// Candidates from a port listing and the extra-ports text: the instrument's USB ports sorted by
+// name, then the extra ports in their order; empty names and repeats are left out; at most 256.
+QStringList instrumentPortNames(const QList<PortDescription>& ports, const QString& extraPorts);
+
+// The candidates of this machine now.
+QStringList enumerateInstrumentPorts();
+
+// Identifies every candidate in order; entries 0..count-1 of `devices` become the instruments
+// that answered, the rest absent. Returns the count. Stops early when `stop` is set.
+std::uint16_t discoverInstruments(DeviceLink& link, const QStringList& candidates, DeviceTable& devices,
+                                  const std::atomic<bool>* stop = nullptr);
+
+} // namespace ultrik2

@@ -1,0 +1,286 @@
+#include "device/ThreadCdc.h"
+
+#include "device/Discovery.h"
+#include "device/SerialTransport.h"
+
+#include <algorithm>
+
+namespace ultrik2 {
+
+ThreadCdc::ThreadCdc(QObject* parent)
+    : ThreadCdc([] { return std::make_unique<SerialTransport>(); }, [] { return enumerateInstrumentPorts(); },
+                parent)
+{
+}
+
+ThreadCdc::ThreadCdc(TransportFactory transportFactory, PortLister portLister, QObject* parent)
+    : QObject(parent)
+    , transportFactory_(std::move(transportFactory))
+    , portLister_(std::move(portLister))
+{
+    for (ExchangeSlot* slot : {&screenSlot_, &materialsSlot_, &archiveSlot_})
+        slot->setWake([this] { wake(); });
+}
+
+ThreadCdc::~ThreadCdc()
+{
+    stop();
+}
+
+void ThreadCdc::start()
+{
+    if (thread_)
+        return;
+    // The not-connected entry and the count 0 are shown before the first discovery.
+    applyUpdate(deviceList_.updateDeviceList(control_.devices, 0));
+    stopping_.store(false, std::memory_order_release);
+    control_.discoveryCountdown = 1;
+    control_.mode.store(WorkerMode::modeDiscovery, std::memory_order_release);
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->setObjectName(QStringLiteral("ThreadCdc"));
+    thread_->start();
+}
+
+void ThreadCdc::stop()
+{
+    if (!thread_)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_.store(true, std::memory_order_release);
+        ++generation_;
+    }
+    condition_.notify_all();
+    thread_->wait();
+    thread_.reset();
+    std::lock_guard lock(mutex_);
+    updatePending_ = false;
+}
+
+bool ThreadCdc::isRunning() const
+{
+    return thread_ && thread_->isRunning();
+}
+
+void ThreadCdc::wake()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+    }
+    condition_.notify_all();
+}
+
+void ThreadCdc::setMode(WorkerMode mode)
+{
+    control_.mode.store(mode, std::memory_order_release);
+    wake();
+}
+
+WorkerMode ThreadCdc::mode() const
+{
+    return control_.mode.load(std::memory_order_acquire);
+}
+
+void ThreadCdc::requestClock()
+{
+    clockRequest_.store(1, std::memory_order_release);
+    wake();
+}
+
+bool ThreadCdc::clockRequestPending() const
+{
+    return clockRequest_.load(std::memory_order_acquire) != 0;
+}
+
+DeviceListView ThreadCdc::refillDeviceList()
+{
+    const DeviceListView view = deviceList_.refillDeviceList();
+    emit deviceListChanged(view);
+    return view;
+}
+
+bool ThreadCdc::listUpdatePending() const
+{
+    std::lock_guard lock(mutex_);
+    return updatePending_;
+}
+
+void ThreadCdc::run()
+{
+    const std::unique_ptr<Transport> transport = transportFactory_();
+    DeviceLink link(*transport);
+    link.setShutdownFlag(&stopping_);
+    while (!stopping()) {
+        std::uint64_t seen;
+        {
+            std::lock_guard lock(mutex_);
+            seen = generation_;
+        }
+        const WorkerMode mode = control_.mode.load(std::memory_order_acquire);
+        switch (mode) {
+        case WorkerMode::modeDiscovery:
+            if (--control_.discoveryCountdown == 0) {
+                discover(link);
+                control_.discoveryCountdown = kDiscoveryPeriodTurns;
+            }
+            break;
+        case WorkerMode::modeScreen: serveScreen(link); break;
+        case WorkerMode::modeClock: serveClock(link); break;
+        case WorkerMode::modeMaterials: serveMaterials(link); break;
+        case WorkerMode::modeArchive: serveArchive(link); break;
+        }
+        waitForWork(mode, seen);
+    }
+    link.closeDevicePort();
+}
+
+void ThreadCdc::waitForWork(WorkerMode mode, std::uint64_t seen)
+{
+    std::unique_lock lock(mutex_);
+    const auto woken = [&] { return generation_ != seen || stopping(); };
+    if (mode != WorkerMode::modeDiscovery) {
+        condition_.wait(lock, woken);
+        return;
+    }
+    // The countdown goes down by one per millisecond waited; the last turn is taken at the top.
+    const auto budget = std::chrono::milliseconds(control_.discoveryCountdown);
+    const auto begin = LinkClock::now();
+    condition_.wait_for(lock, budget, woken);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(LinkClock::now() - begin).count();
+    const auto turns = std::min<long long>(waited, control_.discoveryCountdown - 1);
+    control_.discoveryCountdown = static_cast<std::uint8_t>(control_.discoveryCountdown - std::max(turns, 0LL));
+}
+
+void ThreadCdc::discover(DeviceLink& link)
+{
+    const QStringList candidates = portLister_ ? portLister_() : QStringList();
+    control_.deviceCount = discoverInstruments(link, candidates, control_.devices, &stopping_);
+    if (!stopping())
+        updateDeviceListOnMainThread();
+}
+
+void ThreadCdc::updateDeviceListOnMainThread()
+{
+    std::uint64_t token;
+    {
+        std::lock_guard lock(mutex_);
+        updatePending_ = true;
+        token = ++updateToken_;
+    }
+    QMetaObject::invokeMethod(this, [this, token] { applyDiscovery(token); }, Qt::QueuedConnection);
+    // The tables stay untouched until the main thread took them, or until the worker is stopped.
+    std::unique_lock lock(mutex_);
+    condition_.wait(lock, [&] { return !updatePending_ || stopping(); });
+}
+
+void ThreadCdc::applyDiscovery(std::uint64_t token)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!updatePending_ || token != updateToken_ || stopping())
+            return;
+    }
+    const DeviceListUpdate update = deviceList_.updateDeviceList(control_.devices, control_.deviceCount);
+    applyUpdate(update);
+    emit discoveryFinished(control_.deviceCount);
+    {
+        std::lock_guard lock(mutex_);
+        updatePending_ = false;
+    }
+    condition_.notify_all();
+}
+
+void ThreadCdc::applyUpdate(const DeviceListUpdate& update)
+{
+    for (const DeviceLogLine& line : update.log)
+        emit deviceLogged(line);
+    if (update.refilled)
+        emit deviceListChanged(update.view);
+}
+
+void ThreadCdc::copyResponse(const DeviceLink& link, ExchangeSlot& slot)
+{
+    const Bytes r = link.response();
+    std::copy(r.begin(), r.end(), slot.receivedFrame.begin());
+    slot.receivedLength = static_cast<std::uint16_t>(r.size());
+}
+
+void ThreadCdc::serveScreen(DeviceLink& link)
+{
+    ExchangeSlot& slot = screenSlot_;
+    switch (const std::uint8_t c = slot.requestCode()) {
+    case kScreenOpenPort:
+        slot.clearRequestCode();
+        emit screenMessage(c, link.openDevicePort(deviceList_.selectedPort()) ? 0 : 1);
+        break;
+    case kScreenExchange: {
+        slot.clearRequestCode();
+        const SessionOutcome r = link.exchangeSessionFrame(slot.requestFrame, slot.requestLength, &slot.stopRequest);
+        if (r == SessionOutcome::Success)
+            copyResponse(link, slot);
+        emit screenMessage(c, int(r));
+        break;
+    }
+    case kScreenClosePort:
+        slot.clearRequestCode();
+        link.closeDevicePort();
+        emit screenMessage(c, 0);
+        break;
+    default: break;
+    }
+}
+
+void ThreadCdc::serveClock(DeviceLink& link)
+{
+    if (clockRequest_.load(std::memory_order_acquire) != 1)
+        return;
+    clockRequest_.store(0, std::memory_order_release);
+    const bool set = link.setInstrumentClock(deviceList_.selectedPort());
+    emit clockMessage(kClockSet, set ? 1 : 0);
+}
+
+void ThreadCdc::serveMaterials(DeviceLink& link)
+{
+    ExchangeSlot& slot = materialsSlot_;
+    switch (const std::uint8_t c = slot.requestCode()) {
+    case kMaterialsReadRequest: {
+        slot.clearRequestCode();
+        const bool ok = link.exchangeMaterials(deviceList_.selectedPort(), slot.requestFrame, slot.requestLength);
+        if (ok)
+            copyResponse(link, slot);
+        emit materialsMessage(c, ok ? 1 : 0);
+        break;
+    }
+    case kMaterialsWriteRequest: {
+        slot.clearRequestCode();
+        const bool ok =
+            link.writeMaterialsWithRetry(deviceList_.selectedPort(), slot.requestFrame, slot.requestLength);
+        emit materialsMessage(c, ok ? 1 : 0);
+        break;
+    }
+    default: break;
+    }
+}
+
+void ThreadCdc::serveArchive(DeviceLink& link)
+{
+    ExchangeSlot& slot = archiveSlot_;
+    const std::uint8_t c = slot.requestCode();
+    if (c == kArchiveOpenPort) {
+        slot.clearRequestCode();
+        emit archiveMessage(c, link.openDevicePort(deviceList_.selectedPort()) ? 0 : 1);
+    } else if (c >= kArchiveFirstExchange && c <= kArchiveLastExchange) {
+        slot.clearRequestCode();
+        const SessionOutcome r = link.exchangeSessionFrame(slot.requestFrame, slot.requestLength, &slot.stopRequest);
+        if (r == SessionOutcome::Success)
+            copyResponse(link, slot);
+        emit archiveMessage(c, int(r));
+    } else if (c == kArchiveClosePort) {
+        slot.clearRequestCode();
+        link.closeDevicePort();
+        emit archiveMessage(c, 0);
+    }
+}
+
+} // namespace ultrik2

@@ -1,0 +1,152 @@
+#pragma once
+// The worker thread that alone talks to the instruments. In discovery mode it looks for
+// instruments about every 232 ms and has the device list updated on the main thread; in a
+// window's mode it serves that window's requests one at a time and reports each outcome as a
+// queued signal carrying the (wParam, lParam) pair of the window's message.
+//
+// The worker sleeps on a condition between requests (woken by setMode, a request code, a clock
+// request or stop) instead of turning every millisecond. stop() lets the running exchange finish
+// and joins; it never waits on anything the main thread would have to do.
+
+#include "device/DeviceLink.h"
+#include "device/DeviceList.h"
+#include "device/ExchangeSlot.h"
+#include "device/Transport.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace ultrik2 {
+
+enum class WorkerMode : std::uint8_t {
+    modeDiscovery = 0,
+    modeScreen = 1,
+    modeClock = 2,
+    modeMaterials = 3,
+    modeArchive = 4,
+};
+
+// Message numbers of the four outcome signals (WM_USER + 0..3).
+inline constexpr int kMessageClock = 1024;
+inline constexpr int kMessageScreen = 1025;
+inline constexpr int kMessageMaterials = 1026;
+inline constexpr int kMessageArchive = 1027;
+
+// Request codes of the slots, and the wParam of the answering message.
+inline constexpr std::uint8_t kScreenOpenPort = 1;
+inline constexpr std::uint8_t kScreenExchange = 2;
+inline constexpr std::uint8_t kScreenClosePort = 3;
+inline constexpr std::uint8_t kMaterialsReadRequest = 1;
+inline constexpr std::uint8_t kMaterialsWriteRequest = 2;
+inline constexpr std::uint8_t kArchiveOpenPort = 1;
+inline constexpr std::uint8_t kArchiveFirstExchange = 2; // 2, 3 and 4 are exchanges, echoed back
+inline constexpr std::uint8_t kArchiveLastExchange = 4;
+inline constexpr std::uint8_t kArchiveClosePort = 5;
+inline constexpr int kClockSet = 1; // wParam of 1024
+
+inline constexpr std::uint8_t kDiscoveryPeriodTurns = 232; // one turn is a millisecond
+
+// The worker's control record: mode, countdown and the discovery tables. The sequence counter and
+// the receive buffer live in the worker's DeviceLink; the selection and the list in DeviceList.
+struct TStructureThreadCdcControl {
+    std::atomic<WorkerMode> mode{WorkerMode::modeDiscovery};
+    std::uint8_t discoveryCountdown = 1;
+    std::uint16_t deviceCount = 0;
+    DeviceTable devices;
+};
+
+class ThreadCdc : public QObject {
+    Q_OBJECT
+public:
+    using TransportFactory = std::function<std::unique_ptr<Transport>()>;
+    using PortLister = std::function<QStringList()>;
+
+    // The serial port and the ports of this machine.
+    explicit ThreadCdc(QObject* parent = nullptr);
+    // Another transport (made on the worker thread) and another source of candidate ports.
+    ThreadCdc(TransportFactory transportFactory, PortLister portLister, QObject* parent = nullptr);
+    ~ThreadCdc() override;
+
+    // Shows the not-connected list (one update on this thread), sets discovery mode and starts
+    // the worker. Connect the signals first.
+    void start();
+    // Stops after the running exchange and joins. Safe at any moment and more than once.
+    void stop();
+    bool isRunning() const;
+
+    void setMode(WorkerMode mode);
+    WorkerMode mode() const;
+    // Asks for one clock setting (served in modeClock); set it before switching the mode.
+    void requestClock();
+    bool clockRequestPending() const;
+
+    ExchangeSlot& screenSlot() { return screenSlot_; }
+    ExchangeSlot& materialsSlot() { return materialsSlot_; }
+    ExchangeSlot& archiveSlot() { return archiveSlot_; }
+
+    // The device list, the selection and the user's choice: main thread (selection: any thread).
+    DeviceList& deviceList() { return deviceList_; }
+    SelectedDevice selectedDevice() const { return deviceList_.selectedDevice(); }
+    void selectDeviceByIndex(int index) { deviceList_.selectDeviceByIndex(index); }
+    // After a language switch: the list texts again, also announced by deviceListChanged.
+    DeviceListView refillDeviceList();
+
+    // True while the worker waits for the main thread to take a discovery result.
+    bool listUpdatePending() const;
+
+signals:
+    void clockMessage(int wParam, int lParam);     // 1024
+    void screenMessage(int wParam, int lParam);    // 1025
+    void materialsMessage(int wParam, int lParam); // 1026
+    void archiveMessage(int wParam, int lParam);   // 1027
+
+    // The drop-down is to show `view` (closed and dropped down again if it was open).
+    void deviceListChanged(const ultrik2::DeviceListView& view);
+    // A log line with a device identity.
+    void deviceLogged(const ultrik2::DeviceLogLine& line);
+    // A discovery result was taken over by the list (emitted after the two above).
+    void discoveryFinished(int deviceCount);
+
+private:
+    void run();
+    void wake();
+    void waitForWork(WorkerMode mode, std::uint64_t seen);
+    void discover(DeviceLink& link);
+    void updateDeviceListOnMainThread();
+    void applyDiscovery(std::uint64_t token);
+    void applyUpdate(const DeviceListUpdate& update);
+    void serveScreen(DeviceLink& link);
+    void serveClock(DeviceLink& link);
+    void serveMaterials(DeviceLink& link);
+    void serveArchive(DeviceLink& link);
+    static void copyResponse(const DeviceLink& link, ExchangeSlot& slot);
+    bool stopping() const { return stopping_.load(std::memory_order_acquire); }
+
+    TransportFactory transportFactory_;
+    PortLister portLister_;
+
+    TStructureThreadCdcControl control_;
+    std::atomic<std::uint8_t> clockRequest_{0};
+    ExchangeSlot screenSlot_;
+    ExchangeSlot materialsSlot_;
+    ExchangeSlot archiveSlot_;
+    DeviceList deviceList_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable condition_;
+    std::uint64_t generation_ = 0;   // bumped by every wake
+    bool updatePending_ = false;     // a discovery result waits for the main thread
+    std::uint64_t updateToken_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::unique_ptr<QThread> thread_;
+};
+
+} // namespace ultrik2
