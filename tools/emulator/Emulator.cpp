@@ -18,6 +18,8 @@ void onStopSignal(int signal)
 
 // A partial request that sees no more bytes for this long is thrown away.
 constexpr auto kStalePartial = std::chrono::milliseconds(1000);
+// A port quiet for this long gets a stale exclusive mode lifted.
+constexpr auto kIdleBeforeExclusiveClear = std::chrono::milliseconds(1000);
 // After a read error on the master, look again only after this pause instead of spinning.
 constexpr auto kReadErrorPause = std::chrono::milliseconds(10);
 
@@ -80,6 +82,8 @@ int Emulator::run()
             earliest(*exitAt);
         if (!assembler_.buffered().empty())
             earliest(lastInput_ + kStalePartial);
+        if (!exclusiveCleared_)
+            earliest(lastInput_ + kIdleBeforeExclusiveClear);
         const bool reading = now >= readPausedUntil_;
         if (!reading)
             earliest(readPausedUntil_);
@@ -123,6 +127,10 @@ int Emulator::run()
                              assembler_.buffered().size());
             assembler_.reset();
         }
+        if (!exclusiveCleared_ && after - lastInput_ >= kIdleBeforeExclusiveClear) {
+            pty_.clearExclusive();
+            exclusiveCleared_ = true;
+        }
         if (!disconnected_ && link_.pump(pty_.master(), Clock::now()) == Link::Result::Gone) {
             std::fprintf(stderr, "ultrik2-emulator: the port failed, exiting\n");
             return 1;
@@ -141,7 +149,8 @@ void Emulator::receive(Clock::time_point now)
         const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
         if (n > 0) {
             assemble(Bytes(buffer, std::size_t(n)), now);
-            if (disconnected_)
+            // A short read took everything there was: skip the read that would say EAGAIN.
+            if (disconnected_ || std::size_t(n) < sizeof buffer)
                 return;
             continue;
         }
@@ -156,6 +165,7 @@ void Emulator::receive(Clock::time_point now)
 void Emulator::assemble(Bytes chunk, Clock::time_point now)
 {
     lastInput_ = now;
+    exclusiveCleared_ = false;
     if (options_.log)
         log("rx", chunk, "");
     auto state = assembler_.feed(chunk);

@@ -42,6 +42,7 @@ private:
     Clock::time_point readPausedUntil_{};
     long long requests_ = 0;
     bool disconnected_ = false;
+    bool exclusiveCleared_ = false;
 };
 
 } // namespace ultrik2::emulator

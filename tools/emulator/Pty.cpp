@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,6 +78,12 @@ bool Pty::link(const std::string& path, std::string& error)
     }
     linkPath_ = path;
     return true;
+}
+
+void Pty::clearExclusive() noexcept
+{
+    if (slave_ >= 0)
+        ::ioctl(slave_, TIOCNXCL);
 }
 
 void Pty::close()

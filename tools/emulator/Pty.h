@@ -20,6 +20,11 @@ public:
     // Closes both sides (the client sees the port vanish) and removes the link.
     void close();
 
+    // Lifts a client's exclusive mode (TIOCEXCL). It lives as long as the terminal does, and the
+    // held slave keeps the terminal alive, so a client that died without lifting it would
+    // otherwise lock every later non-root client out.
+    void clearExclusive() noexcept;
+
     int master() const noexcept { return master_; }
     const std::string& slavePath() const noexcept { return slavePath_; }
 

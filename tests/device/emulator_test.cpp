@@ -1,0 +1,748 @@
+// The emulator's own behaviour over its pseudo-terminal: valid answers to every command, request
+// assembly, the archive and screen content, the options and each injected fault.
+
+#include "common/Checksum.h"
+#include "device/Frame.h"
+#include "device/ScreenImage.h"
+#include "materials/MaterialBlock.h"
+#include "materials/MaterialDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ultrik2 {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Frame = std::vector<std::uint8_t>;
+
+std::string emulatorPath()
+{
+    const char* dir = std::getenv("ULTRIK2_BIN_DIR");
+    return std::string(dir && *dir ? dir : ULTRIK2_BIN_DIR) + "/tools/emulator/ultrik2-emulator";
+}
+
+std::filesystem::path tempPath(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() /
+           ("ultrik2-emulator-test-" + std::to_string(::getpid()) + "-" + name);
+}
+
+// The emulator as a child process: its port path from the first line of its standard output,
+// its standard input held open (for --exit-on-eof), stopped with SIGTERM at the end.
+class EmulatorProcess {
+public:
+    explicit EmulatorProcess(std::vector<std::string> args)
+    {
+        int out[2], in[2];
+        if (::pipe(out) != 0 || ::pipe(in) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        args.insert(args.begin(), emulatorPath());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(in[0]);
+        stdout_ = out[0];
+        stdin_ = in[1];
+        if (rc != 0) {
+            pid_ = -1;
+            return;
+        }
+        port_ = readLine(20s);
+    }
+
+    ~EmulatorProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            wait(10s);
+        }
+        if (stdout_ >= 0)
+            ::close(stdout_);
+        closeStdin();
+    }
+
+    const std::string& port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    void closeStdin()
+    {
+        if (stdin_ >= 0)
+            ::close(stdin_);
+        stdin_ = -1;
+    }
+
+    // The exit code once the process has ended within `limit`, -1 while it still runs.
+    int wait(std::chrono::milliseconds limit)
+    {
+        const auto end = Clock::now() + limit;
+        while (pid_ > 0) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (Clock::now() >= end)
+                return -1;
+            std::this_thread::sleep_for(5ms);
+        }
+        return exitCode_;
+    }
+
+    std::string readAll(std::chrono::milliseconds limit)
+    {
+        std::string text;
+        const auto end = Clock::now() + limit;
+        char c[4096];
+        while (Clock::now() < end) {
+            pollfd p{stdout_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::read(stdout_, c, sizeof c);
+            if (n <= 0)
+                break;
+            text.append(c, std::size_t(n));
+        }
+        return text;
+    }
+
+private:
+    std::string readLine(std::chrono::milliseconds limit)
+    {
+        std::string line;
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            pollfd p{stdout_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            char c;
+            if (::read(stdout_, &c, 1) != 1)
+                break;
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+        return {};
+    }
+
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+    int stdin_ = -1;
+    int exitCode_ = -1;
+    std::string port_;
+};
+
+// The program's side of the port, reduced to raw reads and writes.
+class Port {
+public:
+    explicit Port(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        termios tio{};
+        ::tcgetattr(fd_, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd_, TCSANOW, &tio);
+        ::tcflush(fd_, TCIFLUSH);
+    }
+    ~Port()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool isOpen() const { return fd_ >= 0; }
+
+    bool write(std::span<const std::uint8_t> bytes)
+    {
+        return ::write(fd_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    }
+
+    // Collects bytes until a whole answer (L + 4 bytes) is in or `limit` has passed.
+    // `reads` counts the reads that returned data.
+    Frame receive(std::chrono::milliseconds limit, int* reads = nullptr, bool* hungUp = nullptr)
+    {
+        Frame data;
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            if (data.size() >= 4 && data.size() >= std::size_t(data[2] | (data[3] << 8)) + 4)
+                return data;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0)
+                return data;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(left)) <= 0)
+                continue;
+            std::uint8_t buffer[8192];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                data.insert(data.end(), buffer, buffer + n);
+                if (reads)
+                    ++*reads;
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                if (hungUp)
+                    *hungUp = true;
+                return data;
+            }
+        }
+    }
+
+    // Everything that arrives within `period`.
+    Frame drain(std::chrono::milliseconds period)
+    {
+        Frame data;
+        const auto end = Clock::now() + period;
+        for (auto now = Clock::now(); now < end; now = Clock::now()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1) <= 0)
+                continue;
+            std::uint8_t buffer[8192];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0)
+                data.insert(data.end(), buffer, buffer + n);
+        }
+        return data;
+    }
+
+    Frame exchange(const Frame& request, std::chrono::milliseconds limit = 2000ms)
+    {
+        if (!write(request))
+            return {};
+        return receive(limit);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::uint16_t u16(const Frame& f, std::size_t at)
+{
+    return readLE<std::uint16_t>(f, at).value_or(0xFFFF);
+}
+
+std::vector<std::string> readLines(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Emulator, AnswersEveryCommandWithAValidFrame)
+{
+    EmulatorProcess emu({"--serial", "2055", "--model", "1", "--cells", "3", "--max-piece", "1000"});
+    ASSERT_FALSE(emu.port().empty());
+    Port port(emu.port());
+    ASSERT_TRUE(port.isOpen());
+
+    // The identify request of the worked example, as literal bytes.
+    const Frame identify = port.exchange({0x55, 0xAA, 0x08, 0x00, 0x00, 0x01, 0x00, 0x00, 0x05, 0x2A, 0x5C, 0x06});
+    ASSERT_EQ(validateResponse(identify, 0, cmdIdentify), ResponseCheck::Valid);
+    EXPECT_EQ(identify[7], 1);
+    EXPECT_EQ(u16(identify, 8), 2055);
+
+    struct Case {
+        const char* name;
+        Frame request;
+        std::size_t size;
+        std::uint8_t status;
+    };
+    const Case cases[] = {
+        {"clock", frame::makeClockRequest({2024, 5, 1, 12, 34, 56}, 1), 12, 0},
+        {"materials read", frame::makeMaterialsReadRequest(2), 7 + 3360 + 1 + 4, 0},
+        {"archive information", frame::makeArchiveInformationRequest(3), 272, 0},
+        {"archive piece", frame::makeArchivePieceRequest(2, 31000, 1000, 4), 13 + 1000 + 3 + 4, 6},
+        {"archive end", frame::makeArchiveEndRequest(5), 12, 0},
+        {"screen piece", frame::makeScreenImageRequest(0, 6), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame answer = port.exchange(c.request);
+        ASSERT_EQ(validateResponse(answer, c.request[4], c.request[5]), ResponseCheck::Valid);
+        if (c.size != 0) {
+            EXPECT_EQ(answer.size(), c.size);
+            EXPECT_EQ(answer[6], c.status);
+        }
+    }
+
+    const Frame info = port.exchange(frame::makeArchiveInformationRequest(7));
+    EXPECT_EQ(u16(info, 8), 2000);
+    EXPECT_EQ(u16(info, 10), 3);
+    EXPECT_EQ(u16(info, 12), 3);
+    EXPECT_EQ(u16(info, 14), 32020);
+    EXPECT_EQ(u16(info, 16), 1000);
+    EXPECT_EQ(info[18], 0x07); // cells 1..3
+    EXPECT_TRUE(std::all_of(info.begin() + 19, info.begin() + 268, [](auto b) { return b == 0; }));
+
+    const Frame piece = port.exchange(frame::makeArchivePieceRequest(2, 31000, 1000, 8));
+    EXPECT_EQ(u16(piece, 7), 2);
+    EXPECT_EQ(u16(piece, 9), 31000);
+    EXPECT_EQ(u16(piece, 11), 1000);
+
+    // The material block from byte 7 is the factory table.
+    const Frame materials = port.exchange(frame::makeMaterialsReadRequest(9));
+    const auto table = decodeMaterialBlock(Bytes(materials).subspan(7));
+    ASSERT_TRUE(table);
+    MaterialTable defaults;
+    loadMaterialDefaults(defaults);
+    EXPECT_EQ(table->entries, defaults.entries);
+}
+
+TEST(Emulator, RefusesPiecesOutsideTheUsedCellsAndTheRecord)
+{
+    EmulatorProcess emu({"--used-cells", "1,3,17,2000", "--max-piece", "4079"});
+    Port port(emu.port());
+    ASSERT_TRUE(port.isOpen());
+    const Frame info = port.exchange(frame::makeArchiveInformationRequest(0));
+    ASSERT_EQ(validateResponse(info, 0, cmdArchive), ResponseCheck::Valid);
+    EXPECT_EQ(u16(info, 12), 4);
+    EXPECT_EQ(u16(info, 16), 4079);
+    EXPECT_EQ(info[18], 0x05);       // cells 1 and 3
+    EXPECT_EQ(info[18 + 2], 0x01);   // cell 17
+    EXPECT_EQ(info[18 + 249], 0x80); // cell 2000
+    EXPECT_EQ(std::count_if(info.begin() + 18, info.begin() + 268, [](auto b) { return b != 0; }), 3);
+
+    struct Case {
+        std::uint16_t cell, offset, count;
+        bool served;
+    };
+    const Case cases[] = {
+        {2000, 0, 4079, true},  {2000, 31941, 79, true}, {2, 0, 100, false},
+        {0, 0, 100, false},     {1, 31941, 80, false},   {1, 0, 4080, false}, {1, 0, 0, false},
+    };
+    std::uint8_t seq = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << c.cell << " offset " << c.offset << " count " << c.count);
+        const Frame answer = port.exchange(frame::makeArchivePieceRequest(c.cell, c.offset, c.count, seq));
+        ASSERT_EQ(validateResponse(answer, seq++, cmdArchive), ResponseCheck::Valid);
+        EXPECT_EQ(answer[6] == 6, c.served);
+        EXPECT_EQ(answer.size() > 20, c.served);
+    }
+}
+
+// Reads every used cell piece by piece, as the archive session does, and returns the records.
+std::vector<Frame> readArchive(Port& port, int maxPiece)
+{
+    std::uint8_t seq = 0;
+    const Frame info = port.exchange(frame::makeArchiveInformationRequest(seq));
+    if (validateResponse(info, seq++, cmdArchive) != ResponseCheck::Valid)
+        return {};
+    std::vector<Frame> records;
+    for (int k = 0; k < 2000; ++k) {
+        if (!(info[18 + k / 8] & (1 << (k % 8))))
+            continue;
+        Frame record;
+        while (record.size() < 32020) {
+            const auto count = std::uint16_t(std::min<std::size_t>(std::size_t(maxPiece), 32020 - record.size()));
+            const Frame piece =
+                port.exchange(frame::makeArchivePieceRequest(std::uint16_t(k + 1), std::uint16_t(record.size()), count, seq));
+            if (validateResponse(piece, seq++, cmdArchive) != ResponseCheck::Valid || piece[6] != 6)
+                return {};
+            record.insert(record.end(), piece.begin() + 13, piece.begin() + 13 + count);
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// Record fields at their offsets in the instrument's record.
+struct RecordFields {
+    explicit RecordFields(const Frame& r) : r(r) {}
+    template <typename T>
+    T at(std::size_t offset) const { return loadLE<T>(r.data() + offset); }
+    std::uint32_t seriesKey() const { return at<std::uint32_t>(2); }
+    int position() const { return r[6] & 0x0F; }
+    int seriesSize() const { return r[6] >> 4; }
+    int day() const { return at<std::uint16_t>(9) & 0x1F; }
+    int month() const { return (at<std::uint16_t>(9) >> 5) & 0x0F; }
+    int year() const { return 2000 + (at<std::uint16_t>(9) >> 9); }
+    int nameRuLength() const { return r[15]; }
+    int nameEnLength() const { return r[51]; }
+    int workMode() const { return r[127]; }
+    int quantity() const { return r[129]; }
+    int unitIndex() const { return r[130]; }
+    int baseMm() const { return at<std::uint16_t>(132); }
+    float timeUs() const { return at<float>(148); }
+    float speed() const { return at<float>(152); }
+    float result() const { return at<float>(156); }
+    int sampleCount() const { return at<std::uint16_t>(161); }
+    int startMarker() const { return at<std::uint16_t>(163); }
+    int arrivalMarker() const { return at<std::uint16_t>(165); }
+    int signalBytes() const { return at<std::uint16_t>(168); }
+    std::uint32_t signalChecksum() const { return at<std::uint32_t>(170); }
+    // 12-bit samples, most significant bit first, from 16-bit little-endian words.
+    std::vector<int> samples() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < sampleCount(); ++i) {
+            int v = 0;
+            for (int b = 0; b < 12; ++b) {
+                const int bit = 12 * i + b;
+                const int word = at<std::uint16_t>(384 + std::size_t(bit / 16) * 2);
+                v = (v << 1) | ((word >> (15 - bit % 16)) & 1);
+            }
+            out.push_back(v);
+        }
+        return out;
+    }
+    const Frame& r;
+};
+
+TEST(Emulator, ArchiveHoldsValidRealisticSeriesOnEveryResultTab)
+{
+    EmulatorProcess emu({"--seed", "7"});
+    Port port(emu.port());
+    ASSERT_TRUE(port.isOpen());
+    const std::vector<Frame> records = readArchive(port, 4000);
+    ASSERT_EQ(records.size(), 40u);
+
+    // Series per tab (0..4 by quantity, 5 crack depth), and plausible values in the base units.
+    std::array<std::set<std::uint32_t>, 6> seriesPerTab;
+    std::uint32_t previousKey = 0;
+    int cell = 0;
+    for (const Frame& bytes : records) {
+        SCOPED_TRACE(testing::Message() << "cell " << ++cell);
+        const RecordFields r(bytes);
+        ASSERT_EQ(checksum32(bytes, 96), 0u);
+        ASSERT_EQ(r.signalBytes(), 31636);
+        ASSERT_EQ(checksum32(Bytes(bytes).subspan(384), std::size_t(r.signalBytes() / 4)), r.signalChecksum());
+        EXPECT_GE(r.seriesKey(), previousKey); // series follow each other in key order
+        previousKey = r.seriesKey();
+        EXPECT_GE(r.position(), 1);
+        EXPECT_LE(r.position(), r.seriesSize());
+        EXPECT_GE(r.year(), 2022);
+        EXPECT_TRUE(r.month() >= 1 && r.month() <= 12 && r.day() >= 1 && r.day() <= 31);
+        EXPECT_TRUE(r.nameRuLength() > 0 && r.nameRuLength() <= 35);
+        EXPECT_TRUE(r.nameEnLength() > 0 && r.nameEnLength() <= 35);
+
+        const float speed = r.speed();
+        EXPECT_TRUE(speed > 1500 && speed < 7000) << speed;
+        EXPECT_NEAR(r.timeUs(), r.baseMm() * 1000.0f / speed, 0.01f * r.timeUs());
+
+        const int tab = r.workMode() == 2 ? 5 : r.quantity();
+        ASSERT_LE(tab, 5);
+        seriesPerTab[std::size_t(tab)].insert(r.seriesKey());
+        if (tab < 5) {
+            const float units[3][3] = {{1, 1, 10.197162f}, {1, 0.001f, 0.001f}, {1, 1000, 10197.162f}};
+            const float v = tab < 3 ? r.result() / units[tab][r.unitIndex()] : r.result();
+            const float ranges[5][2] = {{3, 100}, {2000, 2700}, {20, 60}, {30, 90}, {1500, 7000}};
+            EXPECT_TRUE(v >= ranges[tab][0] && v <= ranges[tab][1]) << "tab " << tab << " value " << v;
+        }
+
+        // The whole signal area of samples, with the received pulse after the start marker.
+        ASSERT_EQ(r.sampleCount(), 21090);
+        EXPECT_GT(r.arrivalMarker(), r.startMarker());
+        EXPECT_LT(r.arrivalMarker(), r.sampleCount());
+        const std::vector<int> samples = r.samples();
+        const auto [lo, hi] = std::minmax_element(samples.begin() + r.arrivalMarker(), samples.end());
+        EXPECT_GT(*hi - *lo, 400);
+        const auto [noiseLo, noiseHi] = std::minmax_element(samples.begin(), samples.begin() + r.startMarker());
+        EXPECT_LT(*noiseHi - *noiseLo, 40); // quiet before the sounding pulse
+    }
+    for (std::size_t tab = 0; tab < 6; ++tab)
+        EXPECT_GE(seriesPerTab[tab].size(), 2u) << "tab " << tab;
+}
+
+TEST(Emulator, ContentIsDeterministicFromTheSeed)
+{
+    auto firstCellAndScreenPiece = [](const char* seed) {
+        EmulatorProcess emu({"--seed", seed, "--cells", "1"});
+        Port port(emu.port());
+        Frame cell = port.exchange(frame::makeArchivePieceRequest(1, 0, 4000, 0));
+        const Frame screen = port.exchange(frame::makeScreenImageRequest(20000, 1));
+        cell.insert(cell.end(), screen.begin(), screen.end());
+        return cell;
+    };
+    const Frame a = firstCellAndScreenPiece("5");
+    ASSERT_GT(a.size(), 4000u);
+    EXPECT_EQ(a, firstCellAndScreenPiece("5"));
+    EXPECT_NE(a, firstCellAndScreenPiece("6"));
+}
+
+TEST(Emulator, ScreenPiecesMakeUpAWholeImage)
+{
+    EmulatorProcess emu({"--seed", "3"});
+    Port port(emu.port());
+    ASSERT_TRUE(port.isOpen());
+    auto pixels = std::make_unique<ScreenPixels>();
+    std::uint32_t next = 0;
+    int pieces = 0;
+    while (next < kScreenPixelCount && pieces < 200) {
+        const Frame answer = port.exchange(frame::makeScreenImageRequest(next, std::uint8_t(pieces)));
+        ASSERT_EQ(validateResponse(answer, std::uint8_t(pieces), cmdScreenImage), ResponseCheck::Valid);
+        ASSERT_LE(answer.size(), 4096u);
+        const ScreenPieceResult piece = decodeScreenPiece(answer, *pixels);
+        ASSERT_TRUE(piece.decoded()) << "piece from " << next;
+        ASSERT_GT(piece.next, next);
+        next = piece.next;
+        ++pieces;
+    }
+    EXPECT_EQ(next, kScreenPixelCount);
+    EXPECT_GT(pieces, 1);
+    const std::set<std::uint16_t> colours(pixels->begin(), pixels->end());
+    EXPECT_GE(colours.size(), 5u);
+}
+
+TEST(Emulator, AssemblesRequestsThatArriveInParts)
+{
+    EmulatorProcess emu({});
+    Port port(emu.port());
+    ASSERT_TRUE(port.isOpen());
+
+    // Noise first, then a request one byte at a time.
+    const Frame request = frame::makeIdentifyRequest(11);
+    ASSERT_TRUE(port.write(Frame{0x00, 0x55, 0x13, 0xAA}));
+    for (std::uint8_t b : request) {
+        ASSERT_TRUE(port.write(Frame{b}));
+        std::this_thread::sleep_for(3ms);
+    }
+    EXPECT_EQ(validateResponse(port.receive(2000ms), 11, cmdIdentify), ResponseCheck::Valid);
+
+    // A request with a broken checksum gets no answer; the next one in the same write does.
+    Frame broken = frame::makeIdentifyRequest(12);
+    broken.back() ^= 0x01;
+    Frame two = broken;
+    const Frame clock = frame::makeClockRequest({2030, 1, 2, 3, 4, 5}, 13);
+    two.insert(two.end(), clock.begin(), clock.end());
+    ASSERT_TRUE(port.write(two));
+    EXPECT_EQ(validateResponse(port.receive(2000ms), 13, cmdSetClock), ResponseCheck::Valid);
+
+    // Two whole requests in one write give two answers in order.
+    Frame pair = frame::makeIdentifyRequest(14);
+    const Frame end = frame::makeArchiveEndRequest(15);
+    pair.insert(pair.end(), end.begin(), end.end());
+    ASSERT_TRUE(port.write(pair));
+    const Frame both = port.receive(2000ms);
+    ASSERT_EQ(validateResponse(both, 14, cmdIdentify), ResponseCheck::Valid);
+    const Frame rest = both.size() > 16 ? Frame(both.begin() + 16, both.end()) : port.receive(2000ms);
+    EXPECT_EQ(validateResponse(rest, 15, cmdArchive), ResponseCheck::Valid);
+}
+
+TEST(Emulator, ClockRequestsAreRecordedAndAnsweredWithTheChosenStatus)
+{
+    const auto record = tempPath("clock.txt");
+    std::filesystem::remove(record);
+    {
+        EmulatorProcess emu({"--clock-status", "2", "--record", record.string()});
+        Port port(emu.port());
+        ASSERT_TRUE(port.isOpen());
+        const Frame a = port.exchange(frame::makeClockRequest({2099, 12, 31, 23, 59, 59}, 0));
+        ASSERT_EQ(validateResponse(a, 0, cmdSetClock), ResponseCheck::Valid);
+        EXPECT_EQ(a[6], 2);
+        const Frame b = port.exchange(frame::makeClockRequest({2024, 3, 5, 9, 7, 45}, 1));
+        ASSERT_EQ(validateResponse(b, 1, cmdSetClock), ResponseCheck::Valid);
+    }
+    EXPECT_EQ(readLines(record),
+              (std::vector<std::string>{"clock year=99 month=12 day=31 hour=23 minute=59 second=59 status=2",
+                                        "clock year=24 month=3 day=5 hour=9 minute=7 second=45 status=2"}));
+    std::filesystem::remove(record);
+}
+
+TEST(Emulator, MaterialsWritesFollowTheStatusSequenceAndKeepAcceptedTables)
+{
+    const auto record = tempPath("materials.txt");
+    std::filesystem::remove(record);
+    MaterialTable table;
+    loadMaterialDefaults(table);
+    table.entries[25].nameEn = QStringLiteral("Granite");
+    table.entries[25].nameRu = QStringLiteral("Гранит");
+    table.entries[7].coefficients[9] = 1.125f;
+    const QByteArray block = encodeMaterialWriteBlock(table);
+    const Bytes blockBytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()));
+    {
+        EmulatorProcess emu({"--write-status", "0,0,0,1", "--materials-status", "4", "--record", record.string()});
+        Port port(emu.port());
+        ASSERT_TRUE(port.isOpen());
+        std::vector<int> statuses;
+        for (std::uint8_t seq = 0; seq < 5; ++seq) {
+            const Frame a = port.exchange(frame::makeMaterialsWriteRequest(blockBytes, seq));
+            ASSERT_EQ(validateResponse(a, seq, cmdMaterials), ResponseCheck::Valid);
+            statuses.push_back(a[6]);
+        }
+        EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 1, 1}));
+
+        const Frame read = port.exchange(frame::makeMaterialsReadRequest(5));
+        ASSERT_EQ(validateResponse(read, 5, cmdMaterials), ResponseCheck::Valid);
+        EXPECT_EQ(read[6], 4);
+        const auto stored = decodeMaterialBlock(Bytes(read).subspan(7));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->entries, table.entries);
+    }
+    const auto lines = readLines(record);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("materials-write status=0 length=1444 stored=0", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[3].rfind("materials-write status=1 length=1444 stored=1 names=Granite|Noname-2", 0), 0u) << lines[3];
+    std::filesystem::remove(record);
+}
+
+TEST(Emulator, ServesAClientThatClosesAndReopensThePort)
+{
+    const auto link = tempPath("port");
+    EmulatorProcess emu({"--link", link.string()});
+    ASSERT_FALSE(emu.port().empty());
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), emu.port());
+    for (std::uint8_t i = 0; i < 4; ++i) {
+        Port port(i % 2 ? link.string() : emu.port());
+        ASSERT_TRUE(port.isOpen());
+        EXPECT_EQ(validateResponse(port.exchange(frame::makeIdentifyRequest(i)), i, cmdIdentify), ResponseCheck::Valid);
+    }
+    ::kill(emu.pid(), SIGTERM);
+    EXPECT_EQ(emu.wait(5s), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+TEST(Emulator, ExitsOnItsOwnWhenAsked)
+{
+    {
+        EmulatorProcess emu({"--exit-after", "0.3"});
+        ASSERT_FALSE(emu.port().empty());
+        EXPECT_EQ(emu.wait(10s), 0);
+    }
+    {
+        EmulatorProcess emu({"--exit-on-eof"});
+        ASSERT_FALSE(emu.port().empty());
+        EXPECT_EQ(emu.wait(300ms), -1);
+        emu.closeStdin();
+        EXPECT_EQ(emu.wait(10s), 0);
+    }
+    {
+        EmulatorProcess emu({"--help"});
+        EXPECT_EQ(emu.wait(10s), 0);
+        const std::string help = emu.port() + emu.readAll(1s);
+        for (const char* option : {"--serial", "--model", "--clock-status", "--record", "--write-status", "--cells",
+                                   "--used-cells", "--max-piece", "--seed", "--drop", "--corrupt", "--late",
+                                   "--wrong-seq", "--split", "--disconnect-after", "--rate", "--link",
+                                   "--exit-after", "--exit-on-eof", "--log"})
+            EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    {
+        EmulatorProcess emu({"--late", "1.5"});
+        EXPECT_EQ(emu.wait(10s), 2);
+    }
+}
+
+// Each fault option at rate 1 turns a valid identify answer into what it names.
+TEST(Emulator, FaultOptionsDoWhatTheySay)
+{
+    const Frame request = frame::makeIdentifyRequest(9);
+    {
+        EmulatorProcess emu({"--drop", "1"});
+        Port port(emu.port());
+        EXPECT_TRUE(port.exchange(request, 600ms).empty());
+    }
+    {
+        EmulatorProcess emu({"--corrupt", "1"});
+        Port port(emu.port());
+        for (std::uint8_t seq = 0; seq < 6; ++seq) {
+            ASSERT_TRUE(port.write(frame::makeIdentifyRequest(seq)));
+            const Frame a = port.drain(300ms); // a corrupted length must not hold bytes back
+            EXPECT_EQ(a.size(), 16u);
+            EXPECT_NE(validateResponse(a, seq, cmdIdentify), ResponseCheck::Valid);
+        }
+    }
+    {
+        EmulatorProcess emu({"--wrong-seq", "1"});
+        Port port(emu.port());
+        const Frame a = port.exchange(request);
+        EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::WrongSequence);
+        EXPECT_EQ(validateResponse(a, 10, cmdIdentify), ResponseCheck::Valid);
+    }
+    {
+        EmulatorProcess emu({"--late", "1", "--late-ms", "400"});
+        Port port(emu.port());
+        const auto sent = Clock::now();
+        ASSERT_TRUE(port.write(request));
+        EXPECT_TRUE(port.receive(300ms).empty());
+        const Frame a = port.receive(2000ms);
+        EXPECT_GE(Clock::now() - sent, 390ms);
+        EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
+    }
+    {
+        EmulatorProcess emu({"--split", "5", "--split-gap", "20"});
+        Port port(emu.port());
+        ASSERT_TRUE(port.write(request));
+        int reads = 0;
+        const Frame a = port.receive(2000ms, &reads);
+        EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
+        EXPECT_EQ(reads, 4); // 16 bytes as 5 + 5 + 5 + 1
+    }
+    {
+        EmulatorProcess emu({"--rate", "20000"});
+        Port port(emu.port());
+        const auto sent = Clock::now();
+        const Frame a = port.exchange(frame::makeMaterialsReadRequest(0), 3000ms);
+        EXPECT_EQ(validateResponse(a, 0, cmdMaterials), ResponseCheck::Valid);
+        EXPECT_GE(Clock::now() - sent, 140ms); // 3372 bytes at 20,000 per second, less one 200-byte burst
+    }
+    {
+        EmulatorProcess emu({"--disconnect-after", "2"});
+        const std::string path = emu.port();
+        Port port(path);
+        EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
+        EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
+        ASSERT_TRUE(port.write(request));
+        bool hungUp = false;
+        EXPECT_TRUE(port.receive(2000ms, nullptr, &hungUp).empty());
+        EXPECT_TRUE(hungUp);
+        EXPECT_EQ(emu.wait(5s), 0);
+        struct stat st {};
+        EXPECT_NE(::stat(path.c_str(), &st), 0); // the port is gone
+    }
+}
+
+TEST(Emulator, FaultRatesFollowTheSeed)
+{
+    auto pattern = [](const char* seed) {
+        EmulatorProcess emu({"--drop", "0.5", "--seed", seed});
+        Port port(emu.port());
+        std::string answered;
+        for (std::uint8_t i = 0; i < 24; ++i)
+            answered += port.exchange(frame::makeIdentifyRequest(i), 100ms).empty() ? '-' : 'A';
+        return answered;
+    };
+    const std::string a = pattern("21");
+    const auto lost = std::count(a.begin(), a.end(), '-');
+    EXPECT_GT(lost, 3) << a;
+    EXPECT_LT(lost, 21) << a;
+    EXPECT_EQ(a, pattern("21"));
+    EXPECT_NE(a, pattern("22"));
+}
+
+} // namespace
+} // namespace ultrik2
