@@ -1,0 +1,15 @@
+#pragma once
+// The main window's project state: whether the results changed since the last save or load, and
+// which file the project belongs to.
+
+#include <QString>
+
+namespace ultrik2 {
+
+struct TStructureForm1WorkControl {
+    bool modified = false;  // results changed since the project was created, loaded or saved
+    bool hasFile = false;   // loaded from or saved to projectPath
+    QString projectPath;    // full path of that file
+};
+
+} // namespace ultrik2

@@ -1,0 +1,480 @@
+#include "project/ProjectStore.h"
+#include "ReferenceSeriesScan.h"
+#include "StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace ultrik2;
+using test::CellSpec;
+using test::importSpecs;
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// Signals seen by a window connected to the store.
+struct Observed {
+    int resets = 0;
+    int refreshes = 0;
+    int captions = 0;
+    explicit Observed(TStructureForm1Base& store)
+    {
+        QObject::connect(&store, &TStructureForm1Base::viewsReset, [this] { ++resets; });
+        QObject::connect(&store, &TStructureForm1Base::viewsRefreshed, [this] { ++refreshes; });
+        QObject::connect(&store, &TStructureForm1Base::captionChanged, [this] { ++captions; });
+    }
+};
+
+std::vector<std::uint32_t> seriesKeys(const TStructureForm1Base& store)
+{
+    std::vector<std::uint32_t> keys;
+    for (const SeriesRecord& s : store.series())
+        keys.push_back(s.seriesKey);
+    return keys;
+}
+
+std::vector<std::int16_t> entryCells(const SeriesRecord& s)
+{
+    std::vector<std::int16_t> out;
+    for (const SeriesEntry& e : s.entries)
+        out.push_back(e.cellIndex);
+    return out;
+}
+
+// Places `count` cells of distinct keys starting at `firstKey`, reusing one record buffer.
+void placeDistinctKeys(TStructureForm1Base& store, std::uint32_t firstKey, int count)
+{
+    auto record = test::makeRecord({});
+    for (int i = 0; i < count; ++i) {
+        RecordWriter(*record).setSeriesKey(firstKey + std::uint32_t(i));
+        const RecordView view(*record);
+        ASSERT_TRUE(store.placeCells(std::span(&view, 1)));
+    }
+}
+
+} // namespace
+
+// --- Series ---------------------------------------------------------------------------------
+
+TEST(RebuildSeries, KeysInAscendingOrderWithTheFirstCellGivingTheHeader)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {
+                           {.key = 7, .position = 1, .size = 2, .value = 10, .more = [](RecordWriter& w) { w.setMeasurementNumber(70); }},
+                           {.key = 5, .position = 1, .size = 1, .value = 20},
+                           {.key = 7, .position = 2, .size = 2, .value = 30, .more = [](RecordWriter& w) { w.setMeasurementNumber(71); }},
+                       });
+    ASSERT_EQ(store.seriesCount(), 2);
+    EXPECT_EQ(seriesKeys(store), (std::vector<std::uint32_t>{5, 7}));
+    const SeriesRecord& s7 = store.series()[1];
+    EXPECT_EQ(s7.foundCount, 2);
+    EXPECT_EQ(s7.seriesSize, 2);
+    EXPECT_EQ(s7.measurementNumber, 70);
+    EXPECT_EQ(s7.entries[0].cellIndex, 0);
+    EXPECT_EQ(s7.entries[1].cellIndex, 2);
+    EXPECT_FLOAT_EQ(s7.entries[1].value, 30.0f);
+    EXPECT_EQ(store.series()[0].entries[0].cellIndex, 1);
+}
+
+TEST(RebuildSeries, StatedSizeLimitsTheCellsGathered)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 3, .position = 1, .size = 2}, {.key = 3, .position = 2, .size = 2}, {.key = 3, .position = 3, .size = 2}});
+    const SeriesRecord& s = store.series()[0];
+    EXPECT_EQ(s.foundCount, 2);
+    EXPECT_EQ(entryCells(s), (std::vector<std::int16_t>{0, 1, -1, -1, -1, -1, -1, -1, -1, -1}));
+}
+
+TEST(RebuildSeries, PositionsOutsideOneToTenDefineASeriesButAreNotGathered)
+{
+    for (std::uint8_t p : {0, 11, 12, 13, 14, 15}) {
+        TStructureForm1Base store;
+        importSpecs(store, {{.key = 9, .position = p, .size = 3},
+                            {.key = 4, .position = 1, .size = 2},
+                            {.key = 4, .position = p, .size = 2},
+                            {.key = 4, .position = 2, .size = 2}});
+        ASSERT_EQ(store.seriesCount(), 2) << int(p);
+        const SeriesRecord& lone = store.series()[1];
+        EXPECT_EQ(lone.seriesKey, 9u);
+        EXPECT_EQ(lone.foundCount, 0) << int(p);
+        EXPECT_EQ(lone.headerFilled, 0) << int(p);
+        EXPECT_EQ(lone.seriesSize, 3) << int(p);
+        EXPECT_EQ(lone.classIndex, kNoClassIndex);
+        EXPECT_EQ(lone.meanResult, 0.0f);
+        // The misplaced cell neither counts nor uses up the size of 2.
+        EXPECT_EQ(store.series()[0].foundCount, 2) << int(p);
+        EXPECT_EQ(entryCells(store.series()[0])[1], 3) << int(p);
+    }
+}
+
+TEST(RebuildSeries, SizeComesFromTheFirstCellAndTheHeaderFromTheFirstGatheredOne)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 2, .position = 0, .size = 1, .more = [](RecordWriter& w) { w.setMeasurementNumber(1); }},
+                        {.key = 2, .position = 1, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(2); }},
+                        {.key = 2, .position = 2, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(3); }}});
+    const SeriesRecord& s = store.series()[0];
+    EXPECT_EQ(s.seriesSize, 1);
+    EXPECT_EQ(s.foundCount, 1);
+    EXPECT_EQ(s.measurementNumber, 2);
+}
+
+TEST(RebuildSeries, UnstatedSizeGathersUpTo256CellsAndLaterCellsOverwriteTheirPosition)
+{
+    std::vector<CellSpec> specs;
+    for (int i = 0; i < 300; ++i)
+        specs.push_back({.key = 8, .position = std::uint8_t(i % 10 + 1), .size = 0, .value = float(i)});
+    TStructureForm1Base store;
+    importSpecs(store, specs);
+    const SeriesRecord& s = store.series()[0];
+    EXPECT_EQ(s.foundCount, 256);
+    // Cell 255 was the last gathered; it holds position 6.
+    EXPECT_EQ(s.entries[5].cellIndex, 255);
+    EXPECT_FLOAT_EQ(s.entries[5].value, 255.0f);
+    EXPECT_EQ(s.entries[6].cellIndex, 246);
+    // The mean divides the used entries' sum by every gathered cell.
+    float sum = 0;
+    for (const SeriesEntry& e : s.entries)
+        sum += e.value;
+    EXPECT_NEAR(s.meanResult, sum / 256.0f, 1e-3);
+}
+
+TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
+{
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 20; ++round) {
+        TStructureForm1Base store;
+        std::vector<CellSpec> specs;
+        const int cells = 1 + int(rng() % 120);
+        const int keys = 1 + int(rng() % 30);
+        for (int i = 0; i < cells; ++i)
+            specs.push_back({.key = std::uint32_t(rng() % keys) * 0x01000193u,
+                             .position = std::uint8_t(rng() % 16),
+                             .size = std::uint8_t(rng() % 16),
+                             .workMode = std::uint8_t(rng() % 3),
+                             .quantity = std::uint8_t(rng() % 6),
+                             .unit = std::uint8_t(rng() % 3),
+                             .value = float(rng() % 1000) / 10.0f,
+                             .timeUs = float(rng() % 500) / 7.0f,
+                             .speed = float(rng() % 5000)});
+        // Cells go in one by one so that keys interleave in store order.
+        const test::Records records = test::makeRecords(specs);
+        ASSERT_TRUE(store.placeCells(records.views));
+        // Free a few cells and bring notes of which some have no cells.
+        for (int i = 0; i < 3; ++i)
+            store.placeNote(std::uint32_t(rng() % keys) * 0x01000193u, u"n");
+        store.placeNote(0xABCDEFu, u"orphan");
+        store.deleteSeriesByKey(std::uint32_t(rng() % keys) * 0x01000193u);
+        store.selectUnit(std::uint8_t(rng() % 3), int(rng() % 3));
+
+        const reference::Rebuilt expected = reference::rebuildByScan(store);
+        store.rebuildSeries();
+        store.refreshViews();
+
+        ASSERT_EQ(store.seriesCount(), expected.series.size()) << round;
+        for (std::size_t i = 0; i < expected.series.size(); ++i) {
+            const SeriesRecord& a = store.series()[i];
+            const SeriesRecord& b = expected.series[i];
+            EXPECT_EQ(a.seriesKey, b.seriesKey);
+            EXPECT_EQ(a.noteIndex, b.noteIndex);
+            EXPECT_EQ(a.seriesSize, b.seriesSize);
+            EXPECT_EQ(a.foundCount, b.foundCount);
+            EXPECT_EQ(a.headerFilled, b.headerFilled);
+            EXPECT_EQ(a.workMode, b.workMode);
+            EXPECT_EQ(a.quantity, b.quantity);
+            EXPECT_EQ(a.unitIndex, b.unitIndex);
+            EXPECT_EQ(entryCells(a), entryCells(b));
+            for (std::size_t e = 0; e < kSeriesPositions; ++e)
+                EXPECT_EQ(a.entries[e].value, b.entries[e].value);
+            EXPECT_EQ(a.meanResult, b.meanResult);
+            EXPECT_EQ(a.meanSpeed, b.meanSpeed);
+            EXPECT_EQ(a.classIndex, b.classIndex);
+            EXPECT_EQ(a.spreadPct, b.spreadPct);
+            EXPECT_EQ(a.maxDeviationPct, b.maxDeviationPct);
+            EXPECT_EQ(a.crackDepthMm, b.crackDepthMm);
+        }
+        for (ResultTab tab : kResultTabs)
+            EXPECT_EQ(store.tabList(tab).seriesIndex, expected.lists[tabIndex(tab)]);
+        ASSERT_GE(store.notes().size(), 1u);
+        for (std::size_t n = 0; n < expected.notes.size(); ++n) {
+            const bool used = n < store.notes().size() && store.notes()[n].used;
+            EXPECT_EQ(used, expected.notes[n].used) << n;
+            if (used)
+                EXPECT_EQ(store.notes()[n].seriesKey, expected.notes[n].key);
+        }
+    }
+}
+
+// --- Tab lists and views --------------------------------------------------------------------
+
+TEST(RefreshViews, ListsSeriesByWorkModeAndQuantity)
+{
+    TStructureForm1Base store;
+    Observed seen(store);
+    importSpecs(store, {{.key = 1, .quantity = 0},
+                        {.key = 2, .quantity = 4},
+                        {.key = 3, .workMode = 2, .quantity = 0},
+                        {.key = 4, .workMode = 1, .quantity = 7},
+                        {.key = 5, .workMode = 1, .quantity = 1},
+                        {.key = 6, .quantity = 0}});
+    EXPECT_TRUE(store.listsBuilt());
+    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_EQ(seen.refreshes, 1);
+    EXPECT_EQ(store.tabList(ResultTab::Strength).seriesIndex, (std::vector<std::uint16_t>{0, 5}));
+    EXPECT_EQ(store.tabList(ResultTab::Density).seriesIndex, (std::vector<std::uint16_t>{4}));
+    EXPECT_EQ(store.tabList(ResultTab::ElasticModulus).count(), 0);
+    EXPECT_EQ(store.tabList(ResultTab::Speed).seriesIndex, (std::vector<std::uint16_t>{1}));
+    EXPECT_EQ(store.tabList(ResultTab::CrackDepth).seriesIndex, (std::vector<std::uint16_t>{2}));
+    // Quantity 7 is on no tab yet stays in the project.
+    EXPECT_EQ(store.seriesCount(), 6);
+    EXPECT_EQ(store.cellCount(), 6);
+
+    EXPECT_EQ(store.resultRowCount(ResultTab::Strength), 3);
+    EXPECT_EQ(store.resultRowCount(ResultTab::ElasticModulus), 2);
+    EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 2)->seriesKey, 6u);
+    EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 3), nullptr);
+    EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 0), nullptr);
+    EXPECT_EQ(store.seriesAtRow(ResultTab::ElasticModulus, 1), nullptr);
+
+    // Between a rebuild and the next refresh the lists no longer describe the series.
+    store.rebuildSeries();
+    EXPECT_FALSE(store.listsBuilt());
+    EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 1), nullptr);
+}
+
+TEST(RefreshViews, SeriesGridRowsFollowTheStatedSizeUpToTenPositions)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 1, .size = 3}, {.key = 2, .size = 12}, {.key = 3, .size = 0}});
+    EXPECT_EQ(store.seriesGridRowCount(ResultTab::Strength, 1), 4);
+    EXPECT_EQ(store.seriesGridRowCount(ResultTab::Strength, 2), 11);
+    EXPECT_EQ(store.seriesGridRowCount(ResultTab::Strength, 3), 1);
+    EXPECT_EQ(store.seriesGridRowCount(ResultTab::Density, 1), 2);
+}
+
+TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 1}, {.key = 2}}, 1, 77);
+    store.setComment(u"bridge");
+    store.workControl().hasFile = true;
+    ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
+    Observed seen(store);
+
+    store.resetStore();
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_EQ(store.cellSlotCount(), 0u);
+    EXPECT_EQ(store.seriesCount(), 0);
+    EXPECT_EQ(store.noteCount(), 0);
+    EXPECT_TRUE(store.notes().empty());
+    EXPECT_FALSE(store.listsBuilt());
+    EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 0);
+    EXPECT_EQ(store.deviceModel(), 0);
+    EXPECT_EQ(store.deviceSerial(), 0);
+    EXPECT_EQ(store.signalCell(), kNoSignalCell);
+    EXPECT_TRUE(store.comment().isEmpty());
+    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_FALSE(store.workControl().hasFile);
+    EXPECT_EQ(seen.resets, 1);
+    EXPECT_EQ(seen.captions, 1);
+    EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz"));
+}
+
+// --- Import ---------------------------------------------------------------------------------
+
+TEST(ImportCells, DropsKeysAlreadyHeldAndFillsTheLowestFreeCells)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 1}, {.key = 2}, {.key = 3}});
+    store.deleteSeriesByKey(2);
+    store.rebuildSeries();
+    store.refreshViews();
+    ASSERT_EQ(store.cellState(1), 0);
+
+    const ImportResult r = importSpecs(store, {{.key = 3}, {.key = 9, .position = 1}, {.key = 9, .position = 2}}, 0, 4000);
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(r.copied, 2u);
+    EXPECT_EQ(r.dropped, 1u);
+    EXPECT_EQ(store.cellCount(), 4);
+    ASSERT_NE(store.cell(1), nullptr);
+    EXPECT_EQ(RecordView(store.cell(1)->record).seriesKey(), 9u);
+    EXPECT_EQ(RecordView(store.cell(3)->record).seriesPosition(), 2);
+    EXPECT_EQ(store.deviceModel(), 0);
+    EXPECT_EQ(store.deviceSerial(), 4000);
+}
+
+TEST(ImportCells, NothingNewLeavesIdentityAndViewsAlone)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 1}}, 1, 10);
+    store.workControl().modified = false;
+    Observed seen(store);
+    const ImportResult r = importSpecs(store, {{.key = 1, .position = 2}}, 0, 20);
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(r.copied, 0u);
+    EXPECT_EQ(store.deviceSerial(), 10);
+    EXPECT_EQ(seen.refreshes, 0);
+    EXPECT_FALSE(store.workControl().modified);
+}
+
+TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
+{
+    TStructureForm1Base store;
+    placeDistinctKeys(store, 1000, 4999);
+    store.rebuildSeries();
+    store.refreshViews();
+    ASSERT_EQ(store.cellCount(), 4999);
+
+    const ImportResult refused = importSpecs(store, {{.key = 1}, {.key = 2}}, 1, 5);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(refused.copied, 0u);
+    EXPECT_EQ(store.cellCount(), 4999);
+    EXPECT_EQ(store.seriesCount(), 4999);
+    EXPECT_EQ(store.deviceSerial(), 0);
+
+    // A cell already held does not count against the room left.
+    const ImportResult fits = importSpecs(store, {{.key = 1000}, {.key = 1}}, 1, 5);
+    EXPECT_FALSE(fits.refused);
+    EXPECT_EQ(store.cellCount(), 5000);
+    EXPECT_EQ(store.seriesCount(), 5000);
+    EXPECT_EQ(store.noteCount(), 5000);
+    EXPECT_FALSE(store.placeCells(std::span<const RecordView>(test::makeRecords({{.key = 2}}).views)));
+}
+
+TEST(DeviceIdentity, AnySecondModelByteIsKeptAsOne)
+{
+    TStructureForm1Base store;
+    store.setDeviceIdentity(2, 300);
+    EXPECT_EQ(store.deviceModel(), 1);
+    EXPECT_TRUE(store.showsSignals());
+    store.setDeviceIdentity(0, 300);
+    EXPECT_FALSE(store.showsSignals());
+}
+
+// --- Notes ----------------------------------------------------------------------------------
+
+TEST(Notes, FollowTheirKeyThroughRebuildsAndLeaveWithTheirSeries)
+{
+    TStructureForm1Base store;
+    store.placeNote(42, u"orphan"); // a note whose key has no cells, as a file may bring
+    importSpecs(store, {{.key = 5}, {.key = 9}});
+    ASSERT_EQ(store.noteCount(), 3);
+    EXPECT_EQ(store.series()[0].noteIndex, 1);
+    EXPECT_EQ(store.series()[1].noteIndex, 2);
+
+    ASSERT_TRUE(store.storeNote(ResultTab::Strength, 2, u"crack at pier"));
+    EXPECT_EQ(store.noteText(ResultTab::Strength, 2), QStringLiteral("crack at pier"));
+    EXPECT_FALSE(store.storeNote(ResultTab::Strength, 2, QString(1001, QLatin1Char('x'))));
+    EXPECT_TRUE(store.storeNote(ResultTab::Strength, 2, QString(1000, QLatin1Char('x'))));
+    ASSERT_TRUE(store.storeNote(ResultTab::Strength, 2, u"crack at pier"));
+    EXPECT_FALSE(store.storeNote(ResultTab::Density, 1, u"no series"));
+
+    // A new series with a smaller key shifts the rows; the note stays with key 9.
+    importSpecs(store, {{.key = 1}});
+    EXPECT_EQ(store.noteText(ResultTab::Strength, 3), QStringLiteral("crack at pier"));
+    EXPECT_EQ(store.noteText(ResultTab::Strength, 1), QString());
+
+    EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 3, 3), 1);
+    EXPECT_EQ(store.noteCount(), 3);
+    EXPECT_EQ(store.note(0)->seriesKey, 42u);
+    importSpecs(store, {{.key = 9}});
+    EXPECT_EQ(store.noteText(ResultTab::Strength, 3), QString());
+}
+
+TEST(Notes, ASeriesWithoutAFreeNoteShowsNone)
+{
+    TStructureForm1Base store;
+    for (std::uint32_t k = 0; k < kStoreNoteCapacity; ++k)
+        ASSERT_TRUE(store.placeNote(100000 + k, u""));
+    EXPECT_FALSE(store.placeNote(1, u""));
+    importSpecs(store, {{.key = 100000}, {.key = 7}});
+    EXPECT_EQ(store.series()[0].noteIndex, -1);
+    EXPECT_EQ(store.series()[1].noteIndex, 0);
+    EXPECT_EQ(store.noteOfSeries(store.series()[0]), nullptr);
+    EXPECT_FALSE(store.storeNote(ResultTab::Strength, 1, u"x"));
+}
+
+// --- Deletion -------------------------------------------------------------------------------
+
+TEST(DeleteResultRows, FreesTheCellsAndNotesOfTheSelectedSeries)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 1}, {.key = 2, .position = 1, .size = 2}, {.key = 2, .position = 2, .size = 2},
+                        {.key = 3}, {.key = 4, .quantity = 1}});
+    store.workControl().modified = false;
+    EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 2, 3), 2);
+    EXPECT_EQ(store.cellCount(), 2);
+    EXPECT_EQ(store.noteCount(), 2);
+    EXPECT_EQ(store.seriesCount(), 2);
+    EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 1);
+    EXPECT_TRUE(store.workControl().modified);
+
+    // Rows outside the list are ignored; an emptied tab has nothing left to delete.
+    EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 9), 1);
+    EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 0);
+    EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 1), 0);
+    EXPECT_EQ(store.cellCount(), 1);
+    // Freed cells at the end of the store are given back.
+    EXPECT_EQ(store.cellSlotCount(), 5u);
+    store.deleteSeriesByKey(4);
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_EQ(store.cellSlotCount(), 0u);
+}
+
+// --- Signal ---------------------------------------------------------------------------------
+
+TEST(SelectSignal, DecodesOnceAndForgetsAFreedCell)
+{
+    std::vector<std::uint16_t> samples(100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::uint16_t(i * 40);
+    const auto withSignal = [&](RecordWriter& w) { w.setSignal(samples); };
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 1, .position = 1, .size = 2, .more = withSignal}, {.key = 1, .position = 2, .size = 2}});
+
+    EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 3)); // empty position
+    EXPECT_FALSE(store.selectSignal(ResultTab::Density, 1, 1));  // no series there
+    ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
+    EXPECT_EQ(store.signalCell(), 0);
+    EXPECT_EQ(store.signalSamples()[99], 3960);
+    EXPECT_EQ(store.signalSamples()[100], 0);
+    EXPECT_EQ(store.signalSamples().size(), kMaxSignalSamples);
+    EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 1)); // already on show
+
+    // A new measurement in the freed cell 0 must be decoded, not taken for the old one.
+    store.deleteResultRows(ResultTab::Strength, 1, 1);
+    EXPECT_EQ(store.signalCell(), kNoSignalCell);
+    importSpecs(store, {{.key = 2}});
+    EXPECT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
+    EXPECT_EQ(store.signalSamples()[99], 0);
+}
+
+TEST(SelectSignal, FirstModelStoresNoSignals)
+{
+    TStructureForm1Base store;
+    importSpecs(store, {{.key = 1}}, 0, 5);
+    EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 1));
+    EXPECT_EQ(store.signalCell(), kNoSignalCell);
+}
+
+// --- Caption --------------------------------------------------------------------------------
+
+TEST(Caption, NamesTheDeviceAndTheFile)
+{
+    TStructureForm1Base store;
+    EXPECT_EQ(store.captionText(Language::Russian), QStringLiteral("Ультрик-2.Ruririz"));
+    importSpecs(store, {{.key = 1}}, 1, 123);
+    EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
+    store.workControl().hasFile = true;
+    store.workControl().projectPath = QStringLiteral("/data/projects/Bridge.ultrik2");
+    EXPECT_EQ(store.captionText(Language::English),
+              QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123, file Bridge"));
+    store.setDeviceIdentity(0, 5);
+    EXPECT_EQ(store.captionText(Language::Russian),
+              QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.1 №005, файл Bridge"));
+}

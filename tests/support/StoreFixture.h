@@ -1,0 +1,70 @@
+#pragma once
+// Measurement records described by the few fields a test cares about, and a store filled with them
+// through the archive import.
+
+#include "project/MeasurementRecord.h"
+#include "project/ProjectStore.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ultrik2::test {
+
+struct CellSpec {
+    std::uint32_t key = 1;
+    std::uint8_t position = 1;
+    std::uint8_t size = 1;
+    std::uint8_t workMode = 0;
+    std::uint8_t quantity = 0;
+    std::uint8_t unit = 0;
+    float value = 0.0f;
+    float timeUs = 0.0f;
+    float speed = 0.0f;
+    std::function<void(RecordWriter&)> more = {}; // further fields
+};
+
+inline std::unique_ptr<MeasurementRecord> makeRecord(const CellSpec& c)
+{
+    auto r = std::make_unique<MeasurementRecord>();
+    RecordWriter w(*r);
+    w.setSeriesKey(c.key)
+        .setSeriesPosition(c.position)
+        .setSeriesSize(c.size)
+        .setWorkMode(c.workMode)
+        .setQuantity(c.quantity)
+        .setUnitIndex(c.unit)
+        .setResultValue(c.value)
+        .setMeasuredTimeUs(c.timeUs)
+        .setMeasuredSpeed(c.speed)
+        .setDate(5, 3, 2023)
+        .setTime(9, 7, 45);
+    if (c.more)
+        c.more(w);
+    return r;
+}
+
+struct Records {
+    std::vector<std::unique_ptr<MeasurementRecord>> owned;
+    std::vector<RecordView> views;
+};
+
+inline Records makeRecords(const std::vector<CellSpec>& specs)
+{
+    Records out;
+    for (const CellSpec& c : specs) {
+        out.owned.push_back(makeRecord(c));
+        out.views.emplace_back(*out.owned.back());
+    }
+    return out;
+}
+
+// Imports the cells as an archive read of instrument (model, serial) would.
+inline ImportResult importSpecs(TStructureForm1Base& store, const std::vector<CellSpec>& specs,
+                                std::uint8_t model = 1, std::uint16_t serial = 123)
+{
+    const Records records = makeRecords(specs);
+    return store.importCells(records.views, model, serial);
+}
+
+} // namespace ultrik2::test
