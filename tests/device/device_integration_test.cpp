@@ -1,0 +1,279 @@
+// The worker with the real serial transport, against emulated instruments on pseudo-terminals
+// found through ULTRIK2_PORTS.
+#include "device/Discovery.h"
+#include "device/SerialTransport.h"
+#include "device/ThreadCdc.h"
+
+#include "CoreApplication.h"
+#include "EmulatorProcess.h"
+#include "QtPrinters.h"
+#include "Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using namespace ultrik2;
+using namespace ultrik2::test;
+using Frame = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr int kLongWait = 20000; // outcomes on a loaded machine; a pass is usually far quicker
+
+struct Recorder {
+    std::vector<DeviceListView> lists;
+    std::vector<DeviceLogLine> log;
+    int discoveries = 0;
+    int lastCount = -1;
+    std::vector<std::pair<int, int>> archive;
+
+    void attach(ThreadCdc& w)
+    {
+        QObject::connect(&w, &ThreadCdc::deviceListChanged, [this](const DeviceListView& v) { lists.push_back(v); });
+        QObject::connect(&w, &ThreadCdc::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
+        QObject::connect(&w, &ThreadCdc::discoveryFinished, [this](int n) {
+            ++discoveries;
+            lastCount = n;
+        });
+        QObject::connect(&w, &ThreadCdc::archiveMessage, [this](int a, int b) { archive.emplace_back(a, b); });
+    }
+    bool waitDiscoveries(int more)
+    {
+        const int target = discoveries + more;
+        return waitUntil([&] { return discoveries >= target; }, kLongWait);
+    }
+};
+
+void usePorts(const QStringList& ports)
+{
+    qputenv(kExtraPortsVariable, ports.join(extraPortsSeparator()).toLocal8Bit());
+}
+
+// An archive session driven like the read window: open, exchanges, close; returns each outcome.
+class ArchiveSession {
+public:
+    ArchiveSession(ThreadCdc& worker, Recorder& rec) : worker_(worker), rec_(rec) {}
+
+    int ask(std::uint8_t code)
+    {
+        const std::size_t before = rec_.archive.size();
+        worker_.archiveSlot().setRequestCode(code);
+        if (!waitUntil([&] { return rec_.archive.size() > before; }, kLongWait))
+            return -1;
+        EXPECT_EQ(rec_.archive[before].first, code);
+        return rec_.archive[before].second;
+    }
+    int exchange(std::uint8_t code, const Frame& request)
+    {
+        EXPECT_TRUE(worker_.archiveSlot().prepareRequest(request));
+        return ask(code);
+    }
+    Frame received() const
+    {
+        const Bytes r = worker_.archiveSlot().received();
+        return Frame(r.begin(), r.end());
+    }
+
+private:
+    ThreadCdc& worker_;
+    Recorder& rec_;
+};
+
+struct Piece {
+    std::uint16_t cell, offset, count;
+};
+
+// The first `n` pieces of the archive: each record of 32,020 bytes in pieces of at most 4000.
+std::vector<Piece> pieces(std::size_t n)
+{
+    std::vector<Piece> out;
+    for (std::uint16_t cell = 1; out.size() < n; ++cell)
+        for (std::uint32_t offset = 0; offset < 32020 && out.size() < n; offset += 4000)
+            out.push_back({cell, std::uint16_t(offset), std::uint16_t(std::min<std::uint32_t>(4000, 32020 - offset))});
+    return out;
+}
+
+} // namespace
+
+TEST(DeviceIntegration, DiscoveryFindsListsAndLosesAnInstrument)
+{
+    EmulatorProcess emulator({"--serial", "123", "--model", "1"});
+    ASSERT_TRUE(emulator.started());
+    usePorts({emulator.port()});
+    ThreadCdc worker;
+    Recorder rec;
+    rec.attach(worker);
+    worker.start();
+
+    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    ASSERT_TRUE(rec.waitDiscoveries(3)); // repeated discoveries with the same result stay quiet
+    ASSERT_EQ(rec.lists.size(), 2u);
+    EXPECT_EQ(rec.lists[1], (DeviceListView{{QStringLiteral("УЛЬТРИК-2.2 №123")}, 0, QStringLiteral("1")}));
+    EXPECT_EQ(rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}}));
+    EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{emulator.port(), 123, 1}));
+
+    emulator.stop();
+    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 0; }, kLongWait));
+    ASSERT_TRUE(rec.waitDiscoveries(2));
+    EXPECT_EQ(rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceDisconnected, 123, 1}}));
+    ASSERT_EQ(rec.lists.size(), 3u);
+    EXPECT_EQ(rec.lists[2].texts, QStringList{QStringLiteral("Прибор не подключен")});
+    EXPECT_FALSE(worker.selectedDevice().connected());
+}
+
+TEST(DeviceIntegration, TwoInstrumentsKeepOrMoveTheSelection)
+{
+    struct Case {
+        const char* name;
+        int pick;      // the user's choice before the first instrument goes away
+        int remaining; // which instrument stays selected: 1 the first, 2 the second
+    };
+    for (const Case c : {Case{"selected one stays", 1, 2}, Case{"selection moves to the first remaining", 0, 2}}) {
+        EmulatorProcess first({"--serial", "1", "--model", "0"});
+        EmulatorProcess second({"--serial", "2", "--model", "1"});
+        ASSERT_TRUE(first.started() && second.started());
+        usePorts({first.port(), second.port()});
+        ThreadCdc worker;
+        Recorder rec;
+        rec.attach(worker);
+        worker.start();
+        ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 2; }, kLongWait)) << c.name;
+        EXPECT_EQ(rec.lists.back().texts,
+                  (QStringList{QStringLiteral("УЛЬТРИК-2.1 №001"), QStringLiteral("УЛЬТРИК-2.2 №002")}));
+        worker.selectDeviceByIndex(c.pick);
+
+        first.stop();
+        ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait)) << c.name;
+        EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{second.port(), 2, 1})) << c.name;
+        EXPECT_EQ(rec.lists.back(), (DeviceListView{{QStringLiteral("УЛЬТРИК-2.2 №002")}, 0, QStringLiteral("1")}));
+        EXPECT_EQ(rec.log.back(), (DeviceLogLine{Text::LogDeviceDisconnected, 1, 0})) << c.name;
+    }
+    // Removing the unselected one keeps the selection where it was.
+    EmulatorProcess first({"--serial", "1", "--model", "0"});
+    EmulatorProcess second({"--serial", "2", "--model", "1"});
+    usePorts({first.port(), second.port()});
+    ThreadCdc worker;
+    Recorder rec;
+    rec.attach(worker);
+    worker.start();
+    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 2; }, kLongWait));
+    second.stop();
+    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{first.port(), 1, 0}));
+}
+
+TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
+{
+    const std::vector<Piece> wanted = pieces(200);
+
+    // The pieces as a fault-free instrument with the same seed gives them.
+    std::vector<Frame> reference;
+    {
+        EmulatorProcess clean({"--seed", "5"});
+        ASSERT_TRUE(clean.started());
+        SerialTransport transport;
+        DeviceLink link(transport);
+        ASSERT_TRUE(link.openDevicePort(clean.port()));
+        for (const Piece& p : wanted) {
+            Frame request = frame::makeArchivePieceRequest(p.cell, p.offset, p.count);
+            ASSERT_EQ(link.exchangeSessionFrame(request, request.size(), nullptr), SessionOutcome::Success);
+            const Bytes r = link.response();
+            reference.emplace_back(r.begin() + 7, r.begin() + 13 + p.count); // from the cell number on
+        }
+    }
+
+    struct Case {
+        const char* name;
+        QStringList faults;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"answers in two or three chunks", {"--split", "1800", "--split-gap", "3"}, 30},
+        {"10 % lost and 10 % corrupted", {"--drop", "0.1", "--corrupt", "0.1"}, 200},
+    };
+    for (const Case& c : cases) {
+        EmulatorProcess emulator(QStringList{"--seed", "5"} + c.faults);
+        ASSERT_TRUE(emulator.started());
+        usePorts({emulator.port()});
+        ThreadCdc worker;
+        Recorder rec;
+        rec.attach(worker);
+        worker.start();
+        ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, 3 * kLongWait)) << c.name;
+
+        worker.setMode(WorkerMode::modeArchive);
+        ArchiveSession session(worker, rec);
+        ASSERT_EQ(session.ask(kArchiveOpenPort), 0) << c.name;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const Piece& p = wanted[i];
+            ASSERT_EQ(session.exchange(3, frame::makeArchivePieceRequest(p.cell, p.offset, p.count)), 0)
+                << c.name << ", piece " << i;
+            const Frame answer = session.received();
+            ASSERT_EQ(answer.size(), frame::lengthFieldFor(13 + p.count) + 4) << c.name << ", piece " << i;
+            EXPECT_TRUE(std::equal(reference[i].begin(), reference[i].end(), answer.begin() + 7))
+                << c.name << ", piece " << i;
+        }
+        EXPECT_EQ(session.ask(kArchiveClosePort), 0);
+        worker.setMode(WorkerMode::modeDiscovery);
+    }
+}
+
+TEST(DeviceIntegration, DisconnectDuringASessionEndsItAndDiscoveryGoesOn)
+{
+    EmulatorProcess emulator({"--disconnect-after", "12"});
+    ASSERT_TRUE(emulator.started());
+    usePorts({emulator.port()});
+    ThreadCdc worker;
+    Recorder rec;
+    rec.attach(worker);
+    worker.start();
+    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    const int identifies = rec.discoveries; // each discovery used one request of the twelve
+    ASSERT_LT(identifies, 10);
+
+    worker.setMode(WorkerMode::modeArchive);
+    ArchiveSession session(worker, rec);
+    ASSERT_EQ(session.ask(kArchiveOpenPort), 0);
+    int outcome = 0;
+    int exchanges = 0;
+    for (const Piece& p : pieces(40)) {
+        outcome = session.exchange(3, frame::makeArchivePieceRequest(p.cell, p.offset, p.count));
+        ++exchanges;
+        if (outcome != 0)
+            break;
+    }
+    EXPECT_EQ(outcome, 1);
+    EXPECT_LE(exchanges, 12);
+    EXPECT_EQ(session.ask(kArchiveClosePort), 0);
+    worker.setMode(WorkerMode::modeDiscovery);
+
+    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 0; }, kLongWait));
+    ASSERT_TRUE(rec.waitDiscoveries(2));
+    EXPECT_EQ(rec.log.back(), (DeviceLogLine{Text::LogDeviceDisconnected, 123, 1}));
+    EXPECT_EQ(rec.lists.back().texts, QStringList{QStringLiteral("Прибор не подключен")});
+}
+
+TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
+{
+    // 200 bytes a second: the identify answer comes in time, the archive information never does.
+    EmulatorProcess emulator({"--rate", "200"});
+    ASSERT_TRUE(emulator.started());
+    usePorts({emulator.port()});
+    ThreadCdc worker;
+    Recorder rec;
+    rec.attach(worker);
+    worker.start();
+    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    worker.setMode(WorkerMode::modeArchive);
+    ArchiveSession session(worker, rec);
+    ASSERT_EQ(session.ask(kArchiveOpenPort), 0);
+    ASSERT_TRUE(worker.archiveSlot().prepareRequest(frame::makeArchiveInformationRequest()));
+    worker.archiveSlot().setRequestCode(2);
+    ASSERT_TRUE(waitUntil([&] { return worker.archiveSlot().requestCode() == 0; }, kLongWait));
+    QElapsedTimer t;
+    t.start();
+    worker.stop();
+    EXPECT_LT(t.elapsed(), 3 * 300 + 600); // at most one exchange of three 300 ms waits
+    EXPECT_FALSE(worker.isRunning());
+}
