@@ -1,0 +1,59 @@
+#include "app/AppShell.h"
+
+#include "app/AboutBox.h"
+#include "app/HistoryWindow.h"
+#include "app/MainWindow.h"
+#include "app/MaterialsEditor.h"
+#include "app/MessageLog.h"
+#include "app/MessageWindow.h"
+#include "app/QuestionWindow.h"
+#include "app/ReadWindow.h"
+#include "app/ScreenWindow.h"
+#include "app/SignalGraphWindow.h"
+#include "device/ThreadCdc.h"
+
+#include <QApplication>
+
+namespace ultrik2 {
+
+AppShell::AppShell(const QString& documentsFolder)
+    : AppShell(documentsFolder, std::make_unique<ThreadCdc>())
+{
+}
+
+AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> worker)
+    : log_(std::make_unique<MessageLog>())
+    , worker_(worker ? std::move(worker) : std::make_unique<ThreadCdc>())
+{
+    form1_ = std::make_unique<MainWindow>(*worker_, *log_, documentsFolder);
+    form2_ = std::make_unique<ScreenWindow>();
+    form3_ = std::make_unique<HistoryWindow>(*log_);
+    form4_ = std::make_unique<MaterialsEditor>();
+    form5_ = std::make_unique<MessageWindow>();
+    form6_ = std::make_unique<ReadWindow>();
+    form7_ = std::make_unique<QuestionWindow>();
+    form8_ = std::make_unique<AboutBox>();
+    form9_ = std::make_unique<SignalGraphWindow>();
+    form1_->setWindows({form2_.get(), form3_.get(), form4_.get(), form5_.get(), form6_.get(),
+                        form7_.get(), form8_.get(), form9_.get()});
+    // Closing the main window ends the run, whichever other windows are open.
+    QObject::connect(form1_.get(), &MainWindow::formClosed, form1_.get(), [this] {
+        form3_->close();
+        form9_->close();
+        QCoreApplication::quit();
+    });
+}
+
+AppShell::~AppShell()
+{
+    // No worker signal may reach a window that is going away.
+    worker_->stop();
+}
+
+void AppShell::start()
+{
+    worker_->start();
+    form1_->showPlaced();
+}
+
+} // namespace ultrik2
