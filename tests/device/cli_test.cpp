@@ -1,0 +1,105 @@
+// ultrik2-cli against emulated instruments: its output texts and exit codes.
+#include "device/Discovery.h"
+
+#include "EmulatorProcess.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace ultrik2;
+using namespace ultrik2::test;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+CliRun cli(const QStringList& arguments, const QStringList& ports = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kExtraPortsVariable), ports.join(extraPortsSeparator()));
+    p.setProcessEnvironment(env);
+    p.start(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), arguments);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(Cli, DevicesListsPortModelAndDeviceNumber)
+{
+    EmulatorProcess a({"--serial", "2055", "--model", "0"});
+    EmulatorProcess b({"--serial", "10", "--model", "1"});
+    ASSERT_TRUE(a.started() && b.started());
+
+    CliRun r = cli({"devices"}, {a.port(), b.port()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, a.port() + QStringLiteral("\tУЛЬТРИК-2.1 №A007\n") + b.port() + QStringLiteral("\tУЛЬТРИК-2.2 №0010\n"));
+
+    r = cli({"--lang", "en", "devices"}, {b.port()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, b.port() + QStringLiteral("\tULTRIK-2.2 №0010\n"));
+
+    r = cli({"devices"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, QStringLiteral("Прибор не подключен\n"));
+}
+
+TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString record = temp.filePath(QStringLiteral("clock.txt"));
+    EmulatorProcess good({"--record", record});
+    EmulatorProcess refusing({"--clock-status", "1", "--serial", "77"});
+    ASSERT_TRUE(good.started() && refusing.started());
+
+    CliRun r = cli({"clock"}, {good.port(), refusing.port()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, QStringLiteral("Выполнена синхронизация времени прибора\n"));
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString recorded = QString::fromUtf8(file.readAll());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("clock year=(\\d+) month=(\\d+) day=(\\d+)")).match(recorded);
+    ASSERT_TRUE(m.hasMatch()) << recorded.toStdString();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(m.captured(1).toInt(), today.year() - 2000);
+    EXPECT_EQ(m.captured(2).toInt(), today.month());
+
+    r = cli({"clock", "--port", refusing.port(), "--lang", "en"}, {good.port()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Instrument time synchronization error\n"));
+    EXPECT_TRUE(r.out.isEmpty());
+
+    r = cli({"clock"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Прибор не подключен\n"));
+}
+
+TEST(Cli, WrongUsageExitsWith2)
+{
+    const QStringList cases[] = {
+        {}, {"bogus"}, {"--lang", "de", "devices"}, {"devices", "--port", "x"}, {"clock", "--port"}, {"devices", "clock"},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Usage:"))) << args.join(' ').toStdString();
+    }
+    EXPECT_EQ(cli({"--help"}).code, 0);
+}
