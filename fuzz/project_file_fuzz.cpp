@@ -2,12 +2,45 @@
 // outside the input, and whatever it accepts must write back and read back unchanged.
 #include "project/ProjectFile.h"
 
+#include "common/Checksum.h"
+
 #include <QBuffer>
+
+#include <vector>
 
 using namespace ultrik2;
 
+namespace {
+
+// Random bytes almost never carry right checksums; this puts in the magic, the length and both
+// checksums so that the body layout behind them is explored as well.
+std::vector<std::uint8_t> withFixedFrame(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> file(data, data + size);
+    if (file.size() < kProjectHeaderSize)
+        return file;
+    std::copy(kProjectMagic.begin(), kProjectMagic.end(), file.begin());
+    storeLE<std::uint32_t>(file.data() + project_offset::fileLength, std::uint32_t(file.size()));
+    const Bytes body = Bytes(file).subspan(kProjectHeaderSize);
+    ChecksumStream sum;
+    sum.feed(body);
+    storeLE<std::uint32_t>(file.data() + project_offset::bodyChecksum, sum.value());
+    storeLE<std::uint32_t>(file.data() + project_offset::headerChecksum,
+                           checksum32(file, kProjectHeaderCheckedWords));
+    return file;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // Inputs whose last byte is odd get their checksums fixed; the rest are read as they are.
+    std::vector<std::uint8_t> fixed;
+    if (size > 0 && (data[size - 1] & 1)) {
+        fixed = withFixedFrame(data, size - 1);
+        data = fixed.data();
+        size = fixed.size();
+    }
     const ProjectLoadResult r = readProjectBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (r.outcome != ProjectLoadOutcome::Loaded) {
         if (r.fault == ProjectFault::None || !r.image.cells.empty() || !r.image.notes.empty())

@@ -91,7 +91,7 @@ void restampBodyAndHeader(QByteArray& data)
 
 // The plain layout assembled independently of the writer: header fields by offset, the body
 // in order, padding, then both checksums from the reference computation.
-QByteArray plainFile(const ProjectImage& image)
+QByteArray plainFile(const ProjectImage& image, const QByteArray& afterNotes = {})
 {
     QByteArray body = image.comment;
     std::uint16_t cells = 0;
@@ -107,6 +107,7 @@ QByteArray plainFile(const ProjectImage& image)
         head[4] = char(n.text.size());
         body += head + n.text;
     }
+    body += afterNotes;
     while (body.size() % 4 != 0)
         body.append('\0');
     QByteArray file(204, 0);
@@ -344,6 +345,42 @@ TEST(ProjectFile, NotesUpTo255CharactersGiveThePlainLayout)
     const ProjectLoadResult r = readProjectBytes(handMade);
     ASSERT_EQ(r.outcome, ProjectLoadOutcome::Loaded);
     expectSameImage(r.image, image);
+}
+
+TEST(ProjectFile, LongNoteAreaIsUsedOnlyWhenWellFormed)
+{
+    ProjectImage image = workedExample();
+    image.cells.resize(1);
+    image.notes = {note(1, QByteArray(255, 'a')), note(2, "b")};
+    const QByteArray tag("ULTRIK2LONGNOTES");
+    const QByteArray oneTail = tag + QByteArray::fromHex("0100" "0000" "0300") + "xyz"; // note 0 gets "xyz"
+    struct Case {
+        const char* what;
+        QByteArray afterNotes;
+        QByteArray note0;
+    };
+    const QByteArray plain0(255, 'a');
+    const std::vector<Case> cases = {
+        {"well formed", oneTail, plain0 + "xyz"},
+        {"tag in another case", QByteArray("ultrik2longnotes") + oneTail.mid(16), plain0},
+        {"no tails", tag + QByteArray::fromHex("0000"), plain0},
+        {"tail names a short note", tag + QByteArray::fromHex("0100" "0100" "0300") + "xyz", plain0},
+        {"tail names no note", tag + QByteArray::fromHex("0100" "0200" "0300") + "xyz", plain0},
+        {"tail longer than the area", tag + QByteArray::fromHex("0100" "0000" "0900") + "xyz", plain0},
+        {"tail of 746", tag + QByteArray::fromHex("0100" "0000" "EA02") + QByteArray(746, 't'), plain0},
+        {"more than padding follows", oneTail + "1234", plain0},
+    };
+    for (const auto& c : cases) {
+        const ProjectLoadResult r = readProjectBytes(plainFile(image, c.afterNotes));
+        ASSERT_EQ(r.outcome, ProjectLoadOutcome::Loaded) << c.what;
+        ASSERT_EQ(r.image.notes.size(), 2u) << c.what;
+        EXPECT_EQ(r.image.notes[0].text, c.note0) << c.what;
+        EXPECT_EQ(r.image.notes[1].text, QByteArray("b")) << c.what;
+    }
+    // The writer produces exactly the documented area.
+    ProjectImage withTail = image;
+    withTail.notes[0].text = plain0 + "xyz";
+    EXPECT_EQ(toBytes(withTail), plainFile(image, oneTail));
 }
 
 TEST(ProjectFile, RefusesToWriteBeyondCapacities)
