@@ -42,24 +42,24 @@ std::uint16_t meanSpeedField(double mean) noexcept
     return std::uint16_t(static_cast<std::int64_t>(v));
 }
 
-struct LabelSpec {
+struct LabelDef {
     const char* name;                 // the same in both languages
     std::optional<Text> languageName; // taken from the text table instead of `name`
     std::size_t coefficient;
     bool scientific;
 };
 
-std::span<const LabelSpec> labelSpecs(ResultTab tab) noexcept
+std::span<const LabelDef> labelDefs(ResultTab tab) noexcept
 {
-    static constexpr LabelSpec strength[] = {
+    static constexpr LabelDef strength[] = {
         {"A0", {}, 0, true}, {"A1", {}, 1, true}, {"A2", {}, 2, true}, {"A3", {}, 3, true},
     };
-    static constexpr LabelSpec density[] = {{"B0", {}, 4, true}, {"B1", {}, 5, true}, {"B2", {}, 6, true}};
-    static constexpr LabelSpec elastic[] = {
+    static constexpr LabelDef density[] = {{"B0", {}, 4, true}, {"B1", {}, 5, true}, {"B2", {}, 6, true}};
+    static constexpr LabelDef elastic[] = {
         {nullptr, Text::CoefficientGamma, 7, false},
         {nullptr, Text::CoefficientPhi, 8, false},
     };
-    static constexpr LabelSpec sound[] = {{"K", {}, 9, false}};
+    static constexpr LabelDef sound[] = {{"K", {}, 9, false}};
     switch (tab) {
     case ResultTab::Strength: return strength;
     case ResultTab::Density: return density;
@@ -208,14 +208,14 @@ void recomputeSeriesStatistics(std::span<SeriesRecord> series, const UnitSelecti
 QStringList coefficientLabelTexts(ResultTab tab, const SeriesRecord* series, Language language, QChar separator)
 {
     QStringList out;
-    for (const LabelSpec& spec : labelSpecs(tab)) {
-        QString text = spec.languageName ? textFor(*spec.languageName, language) : QString::fromLatin1(spec.name);
+    for (const LabelDef& label : labelDefs(tab)) {
+        QString text = label.languageName ? textFor(*label.languageName, language) : QString::fromLatin1(label.name);
         text += QStringLiteral(" = ");
         if (!series) {
             text += QStringLiteral("---");
         } else {
-            const double c = series->coefficients[spec.coefficient];
-            text += spec.scientific ? formatScientific(c, separator) : formatFixed(c, 2, separator);
+            const double c = series->coefficients[label.coefficient];
+            text += label.scientific ? formatScientific(c, separator) : formatFixed(c, 2, separator);
         }
         out.append(text);
     }

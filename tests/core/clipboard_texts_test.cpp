@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace ultrik2;
-using test::CellSpec;
-using test::importSpecs;
+using test::CellFields;
+using test::importCellFields;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -38,7 +38,7 @@ QStringList fieldsOf(const QString& line)
 TEST(TableCopy, TwoSeriesWithEmptyNotes)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1, .value = 30}, {.key = 2, .value = 32}});
+    importCellFields(store, {{.key = 1, .value = 30}, {.key = 2, .value = 32}});
     const QString text = tableCopyText(store, ResultTab::Strength, SeriesData::Without, Language::Russian, kPoint);
     const QStringList lines = linesOf(text);
     ASSERT_EQ(lines.size(), 3);
@@ -55,7 +55,7 @@ TEST(TableCopy, NotesBecomeOneFieldAndSeriesWithoutNoteEndAtTheirCells)
     TStructureForm1Base store;
     for (std::uint32_t k = 0; k < kStoreNoteCapacity - 1; ++k)
         store.placeNote(100000 + k, u"");
-    importSpecs(store, {{.key = 1}, {.key = 2}}); // key 2 finds no free note
+    importCellFields(store, {{.key = 1}, {.key = 2}}); // key 2 finds no free note
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, u"a\r\nb\tc"));
     ASSERT_EQ(store.noteOfSeries(store.series()[1]), nullptr);
     const QStringList lines =
@@ -70,7 +70,7 @@ TEST(TableCopy, NotesBecomeOneFieldAndSeriesWithoutNoteEndAtTheirCells)
 TEST(TableCopy, SelectionCopiesOnlyItsRows)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1}, {.key = 2}, {.key = 3}, {.key = 4}});
+    importCellFields(store, {{.key = 1}, {.key = 2}, {.key = 3}, {.key = 4}});
     for (SeriesData data : {SeriesData::Without, SeriesData::With}) {
         const QStringList lines =
             linesOf(tableCopyText(store, ResultTab::Strength, RowRange{2, 3}, data, Language::English, kPoint));
@@ -87,7 +87,7 @@ TEST(TableCopy, SelectionCopiesOnlyItsRows)
 TEST(TableCopy, SeriesDataFollowsEachRowUnderTheSeriesHeaders)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1, .position = 1, .size = 3, .value = 30, .timeUs = 40, .speed = 4000},
+    importCellFields(store, {{.key = 1, .position = 1, .size = 3, .value = 30, .timeUs = 40, .speed = 4000},
                         {.key = 1, .position = 3, .size = 3, .value = 35, .timeUs = 38.5f, .speed = 4100}});
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, u"pier 2"));
     const QStringList lines =
@@ -103,10 +103,10 @@ TEST(TableCopy, SeriesDataFollowsEachRowUnderTheSeriesHeaders)
 TEST(TableCopy, StatedSizeDecidesTheSeriesLines)
 {
     TStructureForm1Base store;
-    std::vector<CellSpec> specs = {{.key = 1, .size = 0}};
+    std::vector<CellFields> cellList = {{.key = 1, .size = 0}};
     for (std::uint8_t p = 1; p <= 12; ++p)
-        specs.push_back({.key = 2, .position = p, .size = 12, .value = 10});
-    importSpecs(store, specs);
+        cellList.push_back({.key = 2, .position = p, .size = 12, .value = 10});
+    importCellFields(store, cellList);
     const QStringList lines =
         linesOf(tableCopyText(store, ResultTab::Strength, SeriesData::With, Language::English, kPoint));
     ASSERT_EQ(lines.size(), 1 + 1 + 10);
@@ -119,7 +119,7 @@ TEST(TableCopy, StatedSizeDecidesTheSeriesLines)
 TEST(TableCopy, SpeedHeaderWithSeriesData)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1, .quantity = kQuantitySpeed, .value = 4100}});
+    importCellFields(store, {{.key = 1, .quantity = kQuantitySpeed, .value = 4100}});
     const QStringList header =
         fieldsOf(linesOf(tableCopyText(store, ResultTab::Speed, SeriesData::With, Language::Russian, kPoint))[0]);
     ASSERT_EQ(header.size(), 11 + 1 + 4 + 1 + 1);
@@ -129,7 +129,7 @@ TEST(TableCopy, SpeedHeaderWithSeriesData)
 TEST(TableCopy, Windows1251BytesReportAnUnmappableCharacter)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1}});
+    importCellFields(store, {{.key = 1}});
     const ClipboardText plain =
         clipboardText(tableCopyText(store, ResultTab::Strength, SeriesData::Without, Language::Russian, kPoint));
     ASSERT_TRUE(plain.windows1251.ok());
@@ -173,7 +173,7 @@ TEST(SignalCopy, DetailsBesideTheFirstSamplesThenOneSamplePerLine)
 {
     TStructureForm1Base store;
     EXPECT_TRUE(signalCopyText(store, ResultTab::CrackDepth, 1, Language::Russian, kComma).isEmpty());
-    importSpecs(store,
+    importCellFields(store,
                 {{.key = 1, .position = 2, .size = 3, .workMode = kWorkModeCrackDepth, .timeUs = 123.456f, .more = crackMeasurement}},
                 1, 123);
     ASSERT_TRUE(store.storeNote(ResultTab::CrackDepth, 1, u"a\r\nb\tc"));
@@ -228,7 +228,7 @@ TEST(SignalCopy, WorkModesAndTheNoteField)
     };
     for (const Case& c : cases) {
         TStructureForm1Base store;
-        importSpecs(store, {{.key = 1, .workMode = c.workMode, .more = [&](RecordWriter& w) {
+        importCellFields(store, {{.key = 1, .workMode = c.workMode, .more = [&](RecordWriter& w) {
                                  w.setSensorType(c.sensor).setCrackMethod(c.method);
                              }}},
                     1, 9);

@@ -7,8 +7,8 @@
 #include <random>
 
 using namespace ultrik2;
-using test::CellSpec;
-using test::importSpecs;
+using test::CellFields;
+using test::importCellFields;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -64,7 +64,7 @@ void placeDistinctKeys(TStructureForm1Base& store, std::uint32_t firstKey, int c
 TEST(RebuildSeries, KeysInAscendingOrderWithTheFirstCellGivingTheHeader)
 {
     TStructureForm1Base store;
-    importSpecs(store, {
+    importCellFields(store, {
                            {.key = 7, .position = 1, .size = 2, .value = 10, .more = [](RecordWriter& w) { w.setMeasurementNumber(70); }},
                            {.key = 5, .position = 1, .size = 1, .value = 20},
                            {.key = 7, .position = 2, .size = 2, .value = 30, .more = [](RecordWriter& w) { w.setMeasurementNumber(71); }},
@@ -84,7 +84,7 @@ TEST(RebuildSeries, KeysInAscendingOrderWithTheFirstCellGivingTheHeader)
 TEST(RebuildSeries, StatedSizeLimitsTheCellsGathered)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 3, .position = 1, .size = 2}, {.key = 3, .position = 2, .size = 2}, {.key = 3, .position = 3, .size = 2}});
+    importCellFields(store, {{.key = 3, .position = 1, .size = 2}, {.key = 3, .position = 2, .size = 2}, {.key = 3, .position = 3, .size = 2}});
     const SeriesRecord& s = store.series()[0];
     EXPECT_EQ(s.foundCount, 2);
     EXPECT_EQ(entryCells(s), (std::vector<std::int16_t>{0, 1, -1, -1, -1, -1, -1, -1, -1, -1}));
@@ -94,7 +94,7 @@ TEST(RebuildSeries, PositionsOutsideOneToTenDefineASeriesButAreNotGathered)
 {
     for (std::uint8_t p : {0, 11, 12, 13, 14, 15}) {
         TStructureForm1Base store;
-        importSpecs(store, {{.key = 9, .position = p, .size = 3},
+        importCellFields(store, {{.key = 9, .position = p, .size = 3},
                             {.key = 4, .position = 1, .size = 2},
                             {.key = 4, .position = p, .size = 2},
                             {.key = 4, .position = 2, .size = 2}});
@@ -115,7 +115,7 @@ TEST(RebuildSeries, PositionsOutsideOneToTenDefineASeriesButAreNotGathered)
 TEST(RebuildSeries, SizeComesFromTheFirstCellAndTheHeaderFromTheFirstGatheredOne)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 2, .position = 0, .size = 1, .more = [](RecordWriter& w) { w.setMeasurementNumber(1); }},
+    importCellFields(store, {{.key = 2, .position = 0, .size = 1, .more = [](RecordWriter& w) { w.setMeasurementNumber(1); }},
                         {.key = 2, .position = 1, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(2); }},
                         {.key = 2, .position = 2, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(3); }}});
     const SeriesRecord& s = store.series()[0];
@@ -126,11 +126,11 @@ TEST(RebuildSeries, SizeComesFromTheFirstCellAndTheHeaderFromTheFirstGatheredOne
 
 TEST(RebuildSeries, UnstatedSizeGathersUpTo256CellsAndLaterCellsOverwriteTheirPosition)
 {
-    std::vector<CellSpec> specs;
+    std::vector<CellFields> cellList;
     for (int i = 0; i < 300; ++i)
-        specs.push_back({.key = 8, .position = std::uint8_t(i % 10 + 1), .size = 0, .value = float(i)});
+        cellList.push_back({.key = 8, .position = std::uint8_t(i % 10 + 1), .size = 0, .value = float(i)});
     TStructureForm1Base store;
-    importSpecs(store, specs);
+    importCellFields(store, cellList);
     const SeriesRecord& s = store.series()[0];
     EXPECT_EQ(s.foundCount, 256);
     // Cell 255 was the last gathered; it holds position 6.
@@ -149,11 +149,11 @@ TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
     std::mt19937 rng(20240611);
     for (int round = 0; round < 20; ++round) {
         TStructureForm1Base store;
-        std::vector<CellSpec> specs;
+        std::vector<CellFields> cellList;
         const int cells = 1 + int(rng() % 120);
         const int keys = 1 + int(rng() % 30);
         for (int i = 0; i < cells; ++i)
-            specs.push_back({.key = std::uint32_t(rng() % keys) * 0x01000193u,
+            cellList.push_back({.key = std::uint32_t(rng() % keys) * 0x01000193u,
                              .position = std::uint8_t(rng() % 16),
                              .size = std::uint8_t(rng() % 16),
                              .workMode = std::uint8_t(rng() % 3),
@@ -163,7 +163,7 @@ TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
                              .timeUs = float(rng() % 500) / 7.0f,
                              .speed = float(rng() % 5000)});
         // Cells go in one by one so that keys interleave in store order.
-        const test::Records records = test::makeRecords(specs);
+        const test::Records records = test::makeRecords(cellList);
         ASSERT_TRUE(store.placeCells(records.views));
         // Free a few cells and bring notes of which some have no cells.
         for (int i = 0; i < 3; ++i)
@@ -216,7 +216,7 @@ TEST(RefreshViews, ListsSeriesByWorkModeAndQuantity)
 {
     TStructureForm1Base store;
     Observed seen(store);
-    importSpecs(store, {{.key = 1, .quantity = 0},
+    importCellFields(store, {{.key = 1, .quantity = 0},
                         {.key = 2, .quantity = 4},
                         {.key = 3, .workMode = 2, .quantity = 0},
                         {.key = 4, .workMode = 1, .quantity = 7},
@@ -250,7 +250,7 @@ TEST(RefreshViews, ListsSeriesByWorkModeAndQuantity)
 TEST(RefreshViews, SeriesGridRowsFollowTheStatedSizeUpToTenPositions)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1, .size = 3}, {.key = 2, .size = 12}, {.key = 3, .size = 0}});
+    importCellFields(store, {{.key = 1, .size = 3}, {.key = 2, .size = 12}, {.key = 3, .size = 0}});
     EXPECT_EQ(store.seriesGridRowCount(ResultTab::Strength, 1), 4);
     EXPECT_EQ(store.seriesGridRowCount(ResultTab::Strength, 2), 11);
     EXPECT_EQ(store.seriesGridRowCount(ResultTab::Strength, 3), 1);
@@ -260,7 +260,7 @@ TEST(RefreshViews, SeriesGridRowsFollowTheStatedSizeUpToTenPositions)
 TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1}, {.key = 2}}, 1, 77);
+    importCellFields(store, {{.key = 1}, {.key = 2}}, 1, 77);
     store.setComment(u"bridge");
     store.workControl().hasFile = true;
     ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
@@ -290,13 +290,13 @@ TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
 TEST(ImportCells, DropsKeysAlreadyHeldAndFillsTheLowestFreeCells)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1}, {.key = 2}, {.key = 3}});
+    importCellFields(store, {{.key = 1}, {.key = 2}, {.key = 3}});
     store.deleteSeriesByKey(2);
     store.rebuildSeries();
     store.refreshViews();
     ASSERT_EQ(store.cellState(1), 0);
 
-    const ImportResult r = importSpecs(store, {{.key = 3}, {.key = 9, .position = 1}, {.key = 9, .position = 2}}, 0, 4000);
+    const ImportResult r = importCellFields(store, {{.key = 3}, {.key = 9, .position = 1}, {.key = 9, .position = 2}}, 0, 4000);
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.copied, 2u);
     EXPECT_EQ(r.dropped, 1u);
@@ -311,10 +311,10 @@ TEST(ImportCells, DropsKeysAlreadyHeldAndFillsTheLowestFreeCells)
 TEST(ImportCells, NothingNewLeavesIdentityAndViewsAlone)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1}}, 1, 10);
+    importCellFields(store, {{.key = 1}}, 1, 10);
     store.workControl().modified = false;
     Observed seen(store);
-    const ImportResult r = importSpecs(store, {{.key = 1, .position = 2}}, 0, 20);
+    const ImportResult r = importCellFields(store, {{.key = 1, .position = 2}}, 0, 20);
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.copied, 0u);
     EXPECT_EQ(store.deviceSerial(), 10);
@@ -330,7 +330,7 @@ TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
     store.refreshViews();
     ASSERT_EQ(store.cellCount(), 4999);
 
-    const ImportResult refused = importSpecs(store, {{.key = 1}, {.key = 2}}, 1, 5);
+    const ImportResult refused = importCellFields(store, {{.key = 1}, {.key = 2}}, 1, 5);
     EXPECT_TRUE(refused.refused);
     EXPECT_EQ(refused.copied, 0u);
     EXPECT_EQ(store.cellCount(), 4999);
@@ -338,7 +338,7 @@ TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
     EXPECT_EQ(store.deviceSerial(), 0);
 
     // A cell already held does not count against the room left.
-    const ImportResult fits = importSpecs(store, {{.key = 1000}, {.key = 1}}, 1, 5);
+    const ImportResult fits = importCellFields(store, {{.key = 1000}, {.key = 1}}, 1, 5);
     EXPECT_FALSE(fits.refused);
     EXPECT_EQ(store.cellCount(), 5000);
     EXPECT_EQ(store.seriesCount(), 5000);
@@ -362,7 +362,7 @@ TEST(Notes, FollowTheirKeyThroughRebuildsAndLeaveWithTheirSeries)
 {
     TStructureForm1Base store;
     store.placeNote(42, u"orphan"); // a note whose key has no cells, as a file may bring
-    importSpecs(store, {{.key = 5}, {.key = 9}});
+    importCellFields(store, {{.key = 5}, {.key = 9}});
     ASSERT_EQ(store.noteCount(), 3);
     EXPECT_EQ(store.series()[0].noteIndex, 1);
     EXPECT_EQ(store.series()[1].noteIndex, 2);
@@ -375,14 +375,14 @@ TEST(Notes, FollowTheirKeyThroughRebuildsAndLeaveWithTheirSeries)
     EXPECT_FALSE(store.storeNote(ResultTab::Density, 1, u"no series"));
 
     // A new series with a smaller key shifts the rows; the note stays with key 9.
-    importSpecs(store, {{.key = 1}});
+    importCellFields(store, {{.key = 1}});
     EXPECT_EQ(store.noteText(ResultTab::Strength, 3), QStringLiteral("crack at pier"));
     EXPECT_EQ(store.noteText(ResultTab::Strength, 1), QString());
 
     EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 3, 3), 1);
     EXPECT_EQ(store.noteCount(), 3);
     EXPECT_EQ(store.note(0)->seriesKey, 42u);
-    importSpecs(store, {{.key = 9}});
+    importCellFields(store, {{.key = 9}});
     EXPECT_EQ(store.noteText(ResultTab::Strength, 3), QString());
 }
 
@@ -392,7 +392,7 @@ TEST(Notes, ASeriesWithoutAFreeNoteShowsNone)
     for (std::uint32_t k = 0; k < kStoreNoteCapacity; ++k)
         ASSERT_TRUE(store.placeNote(100000 + k, u""));
     EXPECT_FALSE(store.placeNote(1, u""));
-    importSpecs(store, {{.key = 100000}, {.key = 7}});
+    importCellFields(store, {{.key = 100000}, {.key = 7}});
     EXPECT_EQ(store.series()[0].noteIndex, -1);
     EXPECT_EQ(store.series()[1].noteIndex, 0);
     EXPECT_EQ(store.noteOfSeries(store.series()[0]), nullptr);
@@ -404,7 +404,7 @@ TEST(Notes, ASeriesWithoutAFreeNoteShowsNone)
 TEST(DeleteResultRows, FreesTheCellsAndNotesOfTheSelectedSeries)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1}, {.key = 2, .position = 1, .size = 2}, {.key = 2, .position = 2, .size = 2},
+    importCellFields(store, {{.key = 1}, {.key = 2, .position = 1, .size = 2}, {.key = 2, .position = 2, .size = 2},
                         {.key = 3}, {.key = 4, .quantity = 1}});
     store.workControl().modified = false;
     EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 2, 3), 2);
@@ -435,7 +435,7 @@ TEST(SelectSignal, DecodesOnceAndForgetsAFreedCell)
         samples[i] = std::uint16_t(i * 40);
     const auto withSignal = [&](RecordWriter& w) { w.setSignal(samples); };
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1, .position = 1, .size = 2, .more = withSignal}, {.key = 1, .position = 2, .size = 2}});
+    importCellFields(store, {{.key = 1, .position = 1, .size = 2, .more = withSignal}, {.key = 1, .position = 2, .size = 2}});
 
     EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 3)); // empty position
     EXPECT_FALSE(store.selectSignal(ResultTab::Density, 1, 1));  // no series there
@@ -449,7 +449,7 @@ TEST(SelectSignal, DecodesOnceAndForgetsAFreedCell)
     // A new measurement in the freed cell 0 must be decoded, not taken for the old one.
     store.deleteResultRows(ResultTab::Strength, 1, 1);
     EXPECT_EQ(store.signalCell(), kNoSignalCell);
-    importSpecs(store, {{.key = 2}});
+    importCellFields(store, {{.key = 2}});
     EXPECT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
     EXPECT_EQ(store.signalSamples()[99], 0);
 }
@@ -457,7 +457,7 @@ TEST(SelectSignal, DecodesOnceAndForgetsAFreedCell)
 TEST(SelectSignal, FirstModelStoresNoSignals)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1}}, 0, 5);
+    importCellFields(store, {{.key = 1}}, 0, 5);
     EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 1));
     EXPECT_EQ(store.signalCell(), kNoSignalCell);
 }
@@ -468,7 +468,7 @@ TEST(Caption, NamesTheDeviceAndTheFile)
 {
     TStructureForm1Base store;
     EXPECT_EQ(store.captionText(Language::Russian), QStringLiteral("Ультрик-2.Ruririz"));
-    importSpecs(store, {{.key = 1}}, 1, 123);
+    importCellFields(store, {{.key = 1}}, 1, 123);
     EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
     store.workControl().hasFile = true;
     store.workControl().projectPath = QStringLiteral("/data/projects/Bridge.ultrik2");

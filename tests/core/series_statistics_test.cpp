@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 using namespace ultrik2;
-using test::importSpecs;
+using test::importCellFields;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -190,7 +190,7 @@ TEST(UnitConversion, TheStoreConvertsFreshSeriesIntoTheSelectedUnit)
     ASSERT_TRUE(store.selectUnit(kQuantityDensity, 1));
     EXPECT_FALSE(store.selectUnit(kQuantityDensity, 3));
     EXPECT_FALSE(store.selectUnit(kQuantitySoundIndex, 0));
-    importSpecs(store, {{.key = 1, .quantity = kQuantityDensity, .unit = 0, .value = 2400}});
+    importCellFields(store, {{.key = 1, .quantity = kQuantityDensity, .unit = 0, .value = 2400}});
     EXPECT_FLOAT_EQ(store.series()[0].meanResult, 2.4f);
     EXPECT_EQ(store.series()[0].unitIndex, 1);
     ASSERT_TRUE(store.selectUnit(kQuantityDensity, 2));
@@ -252,7 +252,7 @@ TEST(CoefficientLabels, ScientificAndFixedFormsAndTheirMissingForms)
 
     // Through the store: the series of the row, "---" on a tab without series.
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1, .more = [](RecordWriter& w) { w.setCoefficient(0, 12.3456f); }}});
+    importCellFields(store, {{.key = 1, .more = [](RecordWriter& w) { w.setCoefficient(0, 12.3456f); }}});
     EXPECT_EQ(coefficientLabelTexts(store, ResultTab::Strength, 1, Language::English, kPoint).front(),
               QStringLiteral("A0 = 1.2346E+01"));
     EXPECT_EQ(coefficientLabelTexts(store, ResultTab::Density, 1, Language::English, kPoint).front(),
@@ -266,7 +266,7 @@ TEST(GainLabel, ShowsTheGainOfTheMeasurementOnShow)
     EXPECT_EQ(gainLabelText(std::nullopt, Language::English), QStringLiteral("Gain: --- dB"));
 
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 1, .more = [](RecordWriter& w) { w.setGainCode(5); }}});
+    importCellFields(store, {{.key = 1, .more = [](RecordWriter& w) { w.setGainCode(5); }}});
     EXPECT_EQ(gainLabelText(store, ResultTab::Strength, Language::Russian), QStringLiteral("Усиление: --- дБ"));
     ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
     EXPECT_EQ(gainLabelText(store, ResultTab::Strength, Language::Russian), QStringLiteral("Усиление: 30 дБ"));

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace ultrik2;
-using test::importSpecs;
+using test::importCellFields;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -149,7 +149,7 @@ TEST(ResultRows, CrackDepthRow)
 TEST(ResultTable, RowsInKeyOrderAndOnlyTheHeaderWithoutSeries)
 {
     TStructureForm1Base store;
-    importSpecs(store, {{.key = 20, .value = 10}, {.key = 10, .value = 30}});
+    importCellFields(store, {{.key = 20, .value = 10}, {.key = 10, .value = 30}});
     const QList<QStringList> table = resultTableTexts(store, ResultTab::Strength, Language::English, kPoint);
     ASSERT_EQ(table.size(), 3);
     EXPECT_EQ(table[0][0], QStringLiteral("#"));

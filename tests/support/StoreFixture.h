@@ -11,7 +11,7 @@
 
 namespace ultrik2::test {
 
-struct CellSpec {
+struct CellFields {
     std::uint32_t key = 1;
     std::uint8_t position = 1;
     std::uint8_t size = 1;
@@ -24,7 +24,7 @@ struct CellSpec {
     std::function<void(RecordWriter&)> more = {}; // further fields
 };
 
-inline std::unique_ptr<MeasurementRecord> makeRecord(const CellSpec& c)
+inline std::unique_ptr<MeasurementRecord> makeRecord(const CellFields& c)
 {
     auto r = std::make_unique<MeasurementRecord>();
     RecordWriter w(*r);
@@ -49,10 +49,10 @@ struct Records {
     std::vector<RecordView> views;
 };
 
-inline Records makeRecords(const std::vector<CellSpec>& specs)
+inline Records makeRecords(const std::vector<CellFields>& cellList)
 {
     Records out;
-    for (const CellSpec& c : specs) {
+    for (const CellFields& c : cellList) {
         out.owned.push_back(makeRecord(c));
         out.views.emplace_back(*out.owned.back());
     }
@@ -60,10 +60,10 @@ inline Records makeRecords(const std::vector<CellSpec>& specs)
 }
 
 // Imports the cells as an archive read of instrument (model, serial) would.
-inline ImportResult importSpecs(TStructureForm1Base& store, const std::vector<CellSpec>& specs,
+inline ImportResult importCellFields(TStructureForm1Base& store, const std::vector<CellFields>& cellList,
                                 std::uint8_t model = 1, std::uint16_t serial = 123)
 {
-    const Records records = makeRecords(specs);
+    const Records records = makeRecords(cellList);
     return store.importCells(records.views, model, serial);
 }
 
