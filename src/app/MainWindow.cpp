@@ -321,18 +321,15 @@ void MainWindow::placeWindow()
                        std::max(1, settings_.windowWidth - kFrameExtraWidth),
                        std::max(1, settings_.windowHeight - kFrameExtraHeight));
     setGeometry(normal);
-    if (settings_.windowMaximized == 1)
-        setWindowState(windowState() | Qt::WindowMaximized);
-    else
-        setWindowState(windowState() & ~Qt::WindowMaximized);
 }
 
 void MainWindow::showPlaced()
 {
-    if (windowState() & Qt::WindowMaximized)
-        showMaximized();
-    else
-        show();
+    show();
+    // Maximised only once shown in the normal rectangle, so leaving the maximised state
+    // restores that rectangle.
+    if (settings_.windowMaximized == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 AppSettings MainWindow::liveSettings() const

@@ -1,0 +1,327 @@
+// The main window with no instrument attached: menus and tool bar, language, themes, settings,
+// the device command guard, the status bar.
+
+#include "UiTestSupport.h"
+
+#include "app/AboutBox.h"
+#include "app/AppShell.h"
+#include "app/HistoryWindow.h"
+#include "app/MainWindow.h"
+#include "app/MaterialsEditor.h"
+#include "app/MessageLog.h"
+#include "app/MessageWindow.h"
+#include "app/QuestionWindow.h"
+#include "app/ReadWindow.h"
+#include "app/ScreenWindow.h"
+#include "app/SignalGraphWindow.h"
+#include "app/ThemeCatalog.h"
+#include "app/Themes.h"
+#include "device/Discovery.h"
+#include "device/ThreadCdc.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace ultrik2 {
+namespace {
+
+using test::child;
+using test::waitUntil;
+using test::whenModalOpens;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv(kExtraPortsVariable, QByteArray()); }
+
+    // A fresh run over the same documents folder.
+    void start()
+    {
+        shell.reset();
+        shell = std::make_unique<AppShell>(docs());
+        shell->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
+    }
+    QString docs() const { return dir.path() + QStringLiteral("/"); }
+    MainWindow& main() { return shell->mainWindow(); }
+    QAction* action(const char* name) { return child<QAction>(&main(), name); }
+    int count(const QString& text) const
+    {
+        int n = 0;
+        for (const QString& line : shell->log().history())
+            n += line.endsWith(QStringLiteral(": ") + text) ? 1 : 0;
+        return n;
+    }
+    // Answers the question window that the settings save opens.
+    void saveSettings(bool yes)
+    {
+        whenModalOpens([yes](QWidget* modal) {
+            test::clickChild(modal, yes ? "sButton1" : "sButton2");
+        });
+        action("itemSaveIni")->trigger();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppShell> shell;
+};
+
+TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
+{
+    start();
+    EXPECT_EQ(main().objectName(), QStringLiteral("TForm1"));
+    EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz"));
+    auto* list = child<QComboBox>(&main(), "sComboBox1");
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Прибор не подключен"));
+    EXPECT_EQ(child<QLabel>(&main(), "StatusPanel2")->text(), QStringLiteral("0"));
+    QTest::qWait(600); // a few discoveries
+    EXPECT_TRUE(shell->log().history().isEmpty());
+    EXPECT_TRUE(QFile::exists(docs() + QStringLiteral("Devices")));
+
+    auto* pages = child<QTabWidget>(&main(), "sPageControl1");
+    ASSERT_EQ(pages->count(), 7);
+    EXPECT_EQ(pages->tabPosition(), QTabWidget::West);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    const QStringList captions = {"Описание", "Прочность", "Плотность", "Модуль упругости",
+                                  "Звуковой индекс", "Скорость", "Глубина трещины"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(pages->tabText(i), captions[i]);
+}
+
+TEST_F(MainWindowTest, HiddenEntriesAppearNeitherInTheMenuNorInTheToolBar)
+{
+    start();
+    for (const char* name : {"itemPrint", "itemAutoTime", "itemHelp"})
+        EXPECT_FALSE(action(name)->isVisible()) << name;
+    auto* toolBar = child<QToolBar>(&main(), "ToolBar1");
+    EXPECT_FALSE(child<QToolButton>(toolBar, "ToolButton4")->isVisible());
+    EXPECT_FALSE(child<QToolButton>(toolBar, "ToolButton11")->isVisible());
+    // The visible buttons in order, with the menu captions as hints.
+    const std::vector<std::pair<const char*, const char*>> visible = {
+        {"ToolButton1", "Новый проект"}, {"ToolButton2", "Открыть..."}, {"ToolButton3", "Сохранить"},
+        {"ToolButton6", "Чтение из прибора"}, {"ToolButton7", "Синхронизация времени"},
+        {"ToolButton8", "Редактирование параметров материалов"}, {"ToolButton9", "Чтение образа с экрана"},
+    };
+    int lastX = -1;
+    for (const auto& [name, hint] : visible) {
+        auto* button = child<QToolButton>(toolBar, name);
+        EXPECT_TRUE(button->isVisible()) << name;
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint));
+        EXPECT_GT(button->x(), lastX) << name;
+        lastX = button->x();
+    }
+    // The open menus list no hidden entry among what they show.
+    for (QMenu* menu : main().findChildren<QMenu*>()) {
+        menu->popup(QPoint(0, 0));
+        for (QAction* entry : menu->actions()) {
+            if (entry->isSeparator())
+                continue;
+            const bool hidden = entry->objectName() == QLatin1String("itemPrint")
+                                || entry->objectName() == QLatin1String("itemAutoTime")
+                                || entry->objectName() == QLatin1String("itemHelp");
+            EXPECT_EQ(menu->actionGeometry(entry).isEmpty(), hidden) << entry->objectName().toStdString();
+        }
+        menu->hide();
+    }
+}
+
+TEST_F(MainWindowTest, EnglishRelabelsEveryWindowOnceAndKeepsUserText)
+{
+    start();
+    auto* description = child<QPlainTextEdit>(&main(), "sMemo1");
+    description->setPlainText(QStringLiteral("Мост через реку"));
+    action("N3")->trigger();
+    action("N3")->trigger();
+    EXPECT_EQ(count(QStringLiteral("English selected")), 1);
+    EXPECT_EQ(shell->log().history().size(), 1);
+
+    const std::vector<std::pair<const char*, const char*>> entries = {
+        {"itemNew", "New Project"}, {"itemOpen", "Open..."}, {"itemSave", "Save"},
+        {"itemSaveAs", "Save As..."}, {"itemPrint", "Print Report..."}, {"itemExit", "Exit"},
+        {"itemDeviceRead", "Read from Device"}, {"itemTimeSync", "Time Synchronization"},
+        {"itemMaterialEdit", "Materials parameters edit"}, {"itemScreen", "Screenshot"},
+        {"N2", "Русский"}, {"N3", "English"}, {"itemThema1", "Theme 1"}, {"itemThema8", "Theme 8"},
+        {"itemSaveIni", "Saving settings"}, {"itemAutoTime", "Automatic time setting"},
+        {"itemHelp", "Help..."}, {"itemAbout", "About..."},
+    };
+    for (const auto& [name, text] : entries)
+        EXPECT_EQ(action(name)->text(), QString::fromUtf8(text)) << name;
+    const std::vector<std::pair<const char*, const char*>> menus = {
+        {"menuFile", "File"}, {"menuDevice", "Device"}, {"menuSettings", "Settings"},
+        {"menuHelp", "Help"}, {"N1", "Language (Язык)"}, {"itemAppearance", "Appearance"},
+    };
+    for (const auto& [name, text] : menus)
+        EXPECT_EQ(child<QMenu>(&main(), name)->title(), QString::fromUtf8(text)) << name;
+    EXPECT_EQ(child<QToolButton>(&main(), "ToolButton7")->toolTip(), QStringLiteral("Time Synchronization"));
+    EXPECT_EQ(child<QTabWidget>(&main(), "sPageControl1")->tabText(6), QStringLiteral("Crack depth"));
+    EXPECT_EQ(main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz"));
+    EXPECT_EQ(child<QComboBox>(&main(), "sComboBox1")->currentText(), QStringLiteral("Device is not connected"));
+    EXPECT_EQ(shell->historyWindow().windowTitle(), QStringLiteral("Message history"));
+    EXPECT_EQ(shell->screenWindow().windowTitle(), QStringLiteral("Screenshot"));
+    EXPECT_EQ(shell->materialsEditor().windowTitle(), QStringLiteral("Materials parameters edit"));
+    EXPECT_EQ(shell->readWindow().windowTitle(), QStringLiteral("Reading from device"));
+    EXPECT_EQ(shell->signalGraphWindow().windowTitle(), QStringLiteral("Signal graph"));
+    EXPECT_EQ(description->toPlainText(), QStringLiteral("Мост через реку"));
+
+    action("N2")->trigger();
+    EXPECT_EQ(count(QStringLiteral("Выбран русский язык")), 1);
+    EXPECT_EQ(action("itemThema8")->text(), QStringLiteral("Тема 8"));
+    EXPECT_EQ(child<QMenu>(&main(), "N1")->title(), QStringLiteral("Язык (Language)"));
+}
+
+TEST_F(MainWindowTest, PickingATwiceLogsTwiceAndPaintsEveryWindow)
+{
+    start();
+    action("itemThema3")->trigger();
+    action("itemThema3")->trigger();
+    EXPECT_EQ(count(QStringLiteral("Выбран внешний вид: Тема 3")), 2);
+    EXPECT_TRUE(action("itemThema3")->isChecked());
+    EXPECT_FALSE(action("itemThema1")->isChecked());
+    EXPECT_EQ(main().theme(), 2);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    // Every window takes the theme's palette once the change has gone round.
+    auto windowColour = [](QWidget& w) { return w.palette().color(QPalette::Window); };
+    EXPECT_TRUE(waitUntil([&] { return windowColour(shell->messageWindow()) == themePalette(2).color(QPalette::Window); }));
+    action("itemThema8")->trigger();
+    EXPECT_TRUE(waitUntil([&] { return windowColour(main()) == themePalette(7).color(QPalette::Window); }));
+    EXPECT_TRUE(waitUntil([&] { return windowColour(shell->aboutBox()) == themePalette(7).color(QPalette::Window); }));
+}
+
+TEST_F(MainWindowTest, StoredThemeNineStartsWithTheFirstAndSavesZero)
+{
+    AppSettings stored = defaultSettings();
+    stored.theme = 9;
+    ASSERT_EQ(writeSettingsFile(docs() + kSettingsFileName, encodeSettingsFile(stored, QDateTime::currentDateTime())),
+              SettingsSaveOutcome::Saved);
+    start();
+    EXPECT_TRUE(action("itemThema1")->isChecked());
+    EXPECT_EQ(main().theme(), 0);
+    saveSettings(true);
+    const auto saved = readSettingsFile(docs() + kSettingsFileName);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->theme, 0);
+    EXPECT_EQ(count(QStringLiteral("Текущие настройки успешно сохранены")), 1);
+}
+
+TEST_F(MainWindowTest, AnsweringNoLeavesTheSettingsFileAlone)
+{
+    start();
+    saveSettings(false);
+    EXPECT_FALSE(QFile::exists(docs() + kSettingsFileName));
+    EXPECT_TRUE(shell->log().history().isEmpty());
+}
+
+TEST_F(MainWindowTest, SettingsRoundTripLanguageThemePlacementAndMaximised)
+{
+    start();
+    action("N3")->trigger();
+    action("itemThema6")->trigger();
+    main().setGeometry(QRect(40, 30, 900, 600));
+    QCoreApplication::processEvents();
+    main().showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return main().isMaximized(); }));
+    saveSettings(true);
+    const auto saved = readSettingsFile(docs() + kSettingsFileName);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->language, 1);
+    EXPECT_EQ(saved->theme, 5);
+    EXPECT_EQ(saved->windowMaximized, 1);
+    // The normal rectangle, not the maximised one; the stored size is the outer one.
+    EXPECT_EQ(saved->windowLeft, 40);
+    EXPECT_EQ(saved->windowTop, 30);
+    EXPECT_EQ(saved->windowWidth, 900 + MainWindow::kFrameExtraWidth);
+    EXPECT_EQ(saved->windowHeight, 600 + MainWindow::kFrameExtraHeight);
+
+    start();
+    EXPECT_EQ(main().language(), Language::English);
+    EXPECT_EQ(action("itemNew")->text(), QStringLiteral("New Project"));
+    EXPECT_TRUE(action("itemThema6")->isChecked());
+    EXPECT_TRUE(main().isMaximized());
+    // What leaving the maximised state restores (the test platform has no window manager to do it).
+    EXPECT_EQ(main().normalGeometry(), QRect(40, 30, 900, 600));
+    EXPECT_TRUE(shell->log().history().isEmpty());
+}
+
+TEST_F(MainWindowTest, NoSettingsFileGivesTheDefaultPlacement)
+{
+    start();
+    EXPECT_EQ(main().size(), QSize(1216 - MainWindow::kFrameExtraWidth, 712 - MainWindow::kFrameExtraHeight));
+    EXPECT_FALSE(main().isMaximized());
+    EXPECT_TRUE(action("itemThema1")->isChecked());
+    EXPECT_EQ(main().language(), Language::Russian);
+}
+
+TEST_F(MainWindowTest, DeviceCommandsWithoutAnInstrumentOnlySayNotConnected)
+{
+    start();
+    for (const char* name : {"itemTimeSync", "itemMaterialEdit", "itemScreen"}) {
+        SCOPED_TRACE(name);
+        QString shown;
+        whenModalOpens([&](QWidget* modal) {
+            EXPECT_EQ(modal->objectName(), QStringLiteral("TForm5"));
+            shown = child<QLabel>(modal, "sLabel1")->text();
+            test::clickChild(modal, "sButton1");
+        });
+        action(name)->trigger();
+        EXPECT_EQ(shown, QStringLiteral("Прибор не подключен"));
+        EXPECT_FALSE(shell->screenWindow().isVisible());
+        EXPECT_FALSE(shell->materialsEditor().isVisible());
+        EXPECT_TRUE(action("itemTimeSync")->isEnabled());
+    }
+    EXPECT_EQ(shell->worker().mode(), WorkerMode::modeDiscovery);
+    EXPECT_TRUE(shell->log().history().isEmpty());
+}
+
+TEST_F(MainWindowTest, StatusLineShowsTheLatestMessageAndOpensTheHistory)
+{
+    start();
+    action("itemThema2")->trigger();
+    action("itemThema1")->trigger();
+    auto* button = child<QPushButton>(&main(), "sSpeedButtonLog");
+    EXPECT_EQ(button->text(), QStringLiteral("Выбран внешний вид: Тема 1"));
+    button->click();
+    EXPECT_TRUE(shell->historyWindow().isVisible());
+    EXPECT_EQ(shell->historyWindow().memo()->toPlainText().count(u'\n'), 1);
+}
+
+TEST_F(MainWindowTest, DescriptionHoldsAtMostTwoThousandCharacters)
+{
+    start();
+    auto* description = child<QPlainTextEdit>(&main(), "sMemo1");
+    description->setPlainText(QString(1999, u'a'));
+    description->moveCursor(QTextCursor::End);
+    QTest::keyClicks(description, QStringLiteral("bcd"));
+    EXPECT_EQ(description->toPlainText().size(), 2000);
+    EXPECT_TRUE(description->toPlainText().endsWith(u'b'));
+}
+
+TEST_F(MainWindowTest, ExitStopsTheWorkerAndEndsTheRun)
+{
+    start();
+    bool closed = false;
+    QObject::connect(&main(), &MainWindow::formClosed, [&] { closed = true; });
+    action("itemExit")->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(shell->worker().isRunning());
+    EXPECT_FALSE(main().isVisible());
+}
+
+TEST_F(MainWindowTest, ACloseCheckThatRefusesKeepsTheWindowAndTheWorker)
+{
+    start();
+    main().setProjectCommands({.FormCloseQuery = [] { return false; }});
+    EXPECT_FALSE(main().close());
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_TRUE(shell->worker().isRunning());
+}
+
+} // namespace
+} // namespace ultrik2
