@@ -1,0 +1,154 @@
+// The main window with emulated instruments: the device list, the user's choice, the clock.
+
+#include "UiTestSupport.h"
+
+#include "../device/EmulatorProcess.h"
+
+#include "app/AppShell.h"
+#include "app/MainWindow.h"
+#include "app/MessageLog.h"
+#include "device/Discovery.h"
+#include "device/ThreadCdc.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace ultrik2 {
+namespace {
+
+using test::child;
+using test::EmulatorProcess;
+using test::waitUntil;
+using test::whenModalOpens;
+
+constexpr int kDiscoveryWait = 15000;
+
+class InstrumentUiTest : public ::testing::Test {
+protected:
+    void start(const QStringList& ports)
+    {
+        qputenv(kExtraPortsVariable, ports.join(extraPortsSeparator()).toLocal8Bit());
+        shell = std::make_unique<AppShell>(dir.path() + QStringLiteral("/"));
+        shell->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
+    }
+    QComboBox* list() { return child<QComboBox>(&shell->mainWindow(), "sComboBox1"); }
+    QString countText() { return child<QLabel>(&shell->mainWindow(), "StatusPanel2")->text(); }
+    QAction* action(const char* name) { return child<QAction>(&shell->mainWindow(), name); }
+    bool listShows(const QStringList& texts) { return waitUntil([&] {
+        QStringList shown;
+        for (int i = 0; i < list()->count(); ++i)
+            shown << list()->itemText(i);
+        return shown == texts;
+    }, kDiscoveryWait); }
+    int logged(const QString& text) const
+    {
+        return int(std::count_if(shell->log().history().begin(), shell->log().history().end(),
+                                 [&](const QString& line) { return line.endsWith(QStringLiteral(": ") + text); }));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppShell> shell;
+};
+
+TEST_F(InstrumentUiTest, ListFollowsTheInstrumentInBothLanguages)
+{
+    EmulatorProcess emulator({"--serial", "123", "--model", "1"});
+    ASSERT_TRUE(emulator.started());
+    start({emulator.port()});
+
+    ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123")}));
+    EXPECT_EQ(countText(), QStringLiteral("1"));
+    QTest::qWait(700); // further discoveries with the same result stay quiet
+    EXPECT_EQ(logged(QStringLiteral("Подключен прибор ''УЛЬТРИК-2.2 №123''")), 1);
+    EXPECT_EQ(shell->log().history().size(), 1);
+
+    action("N3")->trigger();
+    EXPECT_EQ(list()->currentText(), QStringLiteral("ULTRIK-2.2 №123"));
+    action("N2")->trigger();
+
+    emulator.stop();
+    ASSERT_TRUE(listShows({QStringLiteral("Прибор не подключен")}));
+    EXPECT_EQ(countText(), QStringLiteral("0"));
+    EXPECT_EQ(logged(QStringLiteral("Отключен прибор ''УЛЬТРИК-2.2 №123''")), 1);
+}
+
+TEST_F(InstrumentUiTest, ChoosingAnotherInstrumentLogsOnceAndMovesTheProjectsFolder)
+{
+    EmulatorProcess first({"--serial", "123", "--model", "1"});
+    EmulatorProcess second({"--serial", "10", "--model", "0"});
+    ASSERT_TRUE(first.started() && second.started());
+    start({first.port(), second.port()});
+    ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123"), QStringLiteral("УЛЬТРИК-2.1 №0010")}));
+    const QString docs = shell->mainWindow().documentsFolder();
+    EXPECT_EQ(shell->mainWindow().projectFolders().projectsFolder, docs);
+
+    auto choose = [&](int index) {
+        list()->showPopup();
+        list()->setCurrentIndex(index);
+        list()->hidePopup();
+    };
+    choose(1);
+    const QString selected = QStringLiteral("Выбран прибор ''УЛЬТРИК-2.1 №0010''");
+    EXPECT_EQ(logged(selected), 1);
+    EXPECT_EQ(shell->worker().selectedDevice().serial, 10);
+    const QString projects = docs + QStringLiteral("Devices/0010/Projects/");
+    EXPECT_EQ(shell->mainWindow().projectFolders().projectsFolder, projects);
+    EXPECT_EQ(shell->mainWindow().projectFolders().previousProjectsFolder, docs);
+    EXPECT_TRUE(QDir(projects).exists());
+
+    // Opening and closing the list without a new choice changes nothing.
+    choose(1);
+    EXPECT_EQ(logged(selected), 1);
+    EXPECT_EQ(shell->mainWindow().projectFolders().previousProjectsFolder, docs);
+}
+
+TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForTheMessage)
+{
+    struct Case {
+        const char* status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"2", "Выполнена синхронизация времени прибора"},
+        {"3", "Выполнена синхронизация времени прибора"},
+        {"1", "Ошибка синхронизации времени прибора"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        EmulatorProcess emulator({"--serial", "123", "--model", "1", "--clock-status", c.status});
+        ASSERT_TRUE(emulator.started());
+        start({emulator.port()});
+        ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123")}));
+
+        const char* deviceActions[] = {"itemDeviceRead", "itemTimeSync", "itemMaterialEdit", "itemScreen"};
+        const char* deviceButtons[] = {"ToolButton6", "ToolButton7", "ToolButton8", "ToolButton9"};
+        QString shown;
+        whenModalOpens([&](QWidget* modal) {
+            shown = child<QLabel>(modal, "sLabel1")->text();
+            for (const char* name : deviceActions)
+                EXPECT_FALSE(action(name)->isEnabled()) << name;
+            for (const char* name : deviceButtons)
+                EXPECT_FALSE(child<QToolButton>(&shell->mainWindow(), name)->isEnabled()) << name;
+            EXPECT_TRUE(action("itemNew")->isEnabled());
+            EXPECT_EQ(shell->worker().mode(), WorkerMode::modeClock);
+            test::clickChild(modal, "sButton1");
+        }, kDiscoveryWait);
+        action("itemTimeSync")->trigger();
+        EXPECT_FALSE(action("itemTimeSync")->isEnabled()); // until the answer and its message
+        ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, kDiscoveryWait));
+        EXPECT_EQ(shown, QString::fromUtf8(c.text));
+        ASSERT_TRUE(waitUntil([&] { return action("itemTimeSync")->isEnabled(); }));
+        for (const char* name : deviceActions)
+            EXPECT_TRUE(action(name)->isEnabled()) << name;
+        EXPECT_EQ(shell->worker().mode(), WorkerMode::modeDiscovery);
+        EXPECT_EQ(logged(QString::fromUtf8(c.text) + QStringLiteral(" ''УЛЬТРИК-2.2 №123''")), 1);
+        shell.reset();
+    }
+}
+
+} // namespace
+} // namespace ultrik2
