@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 namespace ultrik2 {
 
 QChar extraPortsSeparator()
@@ -35,14 +39,43 @@ QStringList instrumentPortNames(const QList<PortDescription>& ports, const QStri
     return names;
 }
 
-QStringList enumerateInstrumentPorts()
+namespace {
+
+QList<PortDescription> systemPorts()
 {
     QList<PortDescription> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         ports.append({info.portName(), info.hasVendorIdentifier() && info.hasProductIdentifier(),
                       info.vendorIdentifier(), info.productIdentifier()});
     }
-    return instrumentPortNames(ports, qEnvironmentVariable(kExtraPortsVariable));
+    return ports;
+}
+
+} // namespace
+
+QStringList enumerateInstrumentPorts()
+{
+    return instrumentPortNames(systemPorts(), qEnvironmentVariable(kExtraPortsVariable));
+}
+
+QStringList InstrumentPortEnumerator::enumerateInstrumentPorts()
+{
+    bool unchanged = false;
+#ifdef Q_OS_LINUX
+    // A serial port coming or going creates or removes its node in /dev, which changes the times.
+    struct stat st {};
+    if (::stat("/dev", &st) == 0) {
+        const std::int64_t stamp[4] = {std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec),
+                                       std::int64_t(st.st_ctim.tv_sec), std::int64_t(st.st_ctim.tv_nsec)};
+        unchanged = listed_ && std::equal(stamp, stamp + 4, stamp_);
+        std::copy(stamp, stamp + 4, stamp_);
+    }
+#endif
+    if (!unchanged) {
+        ports_ = systemPorts();
+        listed_ = true;
+    }
+    return instrumentPortNames(ports_, qEnvironmentVariable(kExtraPortsVariable));
 }
 
 std::uint16_t discoverInstruments(DeviceLink& link, const QStringList& candidates, DeviceTable& devices,

@@ -37,6 +37,19 @@ QStringList instrumentPortNames(const QList<PortDescription>& ports, const QStri
 // The candidates of this machine now.
 QStringList enumerateInstrumentPorts();
 
+// The same candidates for a caller that asks again and again. The system's port listing costs
+// tens of milliseconds of processor time on Linux, so it is taken again only when the device
+// folder changed since the previous call (on other systems: every time).
+class InstrumentPortEnumerator {
+public:
+    QStringList enumerateInstrumentPorts();
+
+private:
+    QList<PortDescription> ports_;
+    bool listed_ = false;
+    std::int64_t stamp_[4] = {};
+};
+
 // Identifies every candidate in order; entries 0..count-1 of `devices` become the instruments
 // that answered, the rest absent. Returns the count. Stops early when `stop` is set.
 std::uint16_t discoverInstruments(DeviceLink& link, const QStringList& candidates, DeviceTable& devices,

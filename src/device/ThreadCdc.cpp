@@ -8,7 +8,10 @@
 namespace ultrik2 {
 
 ThreadCdc::ThreadCdc(QObject* parent)
-    : ThreadCdc([] { return std::make_unique<SerialTransport>(); }, [] { return enumerateInstrumentPorts(); },
+    : ThreadCdc([] { return std::make_unique<SerialTransport>(); },
+                [enumerator = std::make_shared<InstrumentPortEnumerator>()] {
+                    return enumerator->enumerateInstrumentPorts();
+                },
                 parent)
 {
 }

@@ -262,3 +262,19 @@ TEST(Discovery, CandidatesAreTheInstrumentsUsbPortsInOrderThenTheNamedOnes)
     ASSERT_EQ(capped.size(), 256);
     EXPECT_EQ(capped.back(), QStringLiteral("p255"));
 }
+
+TEST(Discovery, RepeatedEnumerationFollowsTheNamedPorts)
+{
+    const QByteArray saved = qgetenv(kExtraPortsVariable);
+    InstrumentPortEnumerator enumerator;
+    qputenv(kExtraPortsVariable, "/dev/ultrik2-a");
+    const QStringList first = enumerator.enumerateInstrumentPorts();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.back(), QStringLiteral("/dev/ultrik2-a"));
+    EXPECT_EQ(first, enumerateInstrumentPorts());
+    qputenv(kExtraPortsVariable, "/dev/ultrik2-b");
+    const QStringList second = enumerator.enumerateInstrumentPorts();
+    EXPECT_EQ(second.back(), QStringLiteral("/dev/ultrik2-b"));
+    EXPECT_EQ(second.size(), first.size());
+    qputenv(kExtraPortsVariable, saved);
+}
