@@ -114,8 +114,8 @@ MaterialLoadResult decodeMaterialFile(Bytes file)
 
 MaterialSaveOutcome writeMaterialFile(const QString& path, const QByteArray& image)
 {
-    // Unbuffered, so a short write shows in write()'s count: a buffered QSaveFile commits a
-    // file cut short by a failed flush (a full disk, a size limit) and reports success.
+    // Unbuffered, so a short write shows in write()'s count: a buffered QSaveFile commits a file
+    // cut short by a failed flush (full disk, size limit) and reports success (QTBUG-75077).
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return MaterialSaveOutcome::Failed;
