@@ -70,9 +70,31 @@ std::vector<std::uint16_t> makeSignal(const CellPlan& p, std::uint16_t count, st
             const double n2c = c2 * r2c - s2 * r2s, n2s = s2 * r2c + c2 * r2s;
             c1 = n1c, s1 = n1s, c2 = n2c, s2 = n2s;
         }
-        s[i] = std::uint16_t(std::clamp(std::lround(v), 0L, 4095L));
+        s[i] = std::uint16_t(std::clamp(v, 0.0, 4095.0) + 0.5);
     }
     return s;
+}
+
+// Packs 12-bit samples most significant bit first into 16-bit little-endian words: two samples
+// make three bytes of the big-endian bit stream, and each word's two bytes are then swapped.
+// Returns the bytes used, rounded up to whole 32-bit words as the signal checksum covers them.
+std::size_t packSignal(std::span<const std::uint16_t> samples, std::span<std::uint8_t> area)
+{
+    std::fill(area.begin(), area.end(), std::uint8_t(0));
+    const std::size_t count = std::min(samples.size(), area.size() * 8 / 12);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; i += 2) {
+        const unsigned a = samples[i] & 0xFFFu;
+        const unsigned b = i + 1 < count ? samples[i + 1] & 0xFFFu : 0u;
+        area[at++] = std::uint8_t(a >> 4);
+        area[at++] = std::uint8_t(((a & 0xFu) << 4) | (b >> 8));
+        if (i + 1 < count)
+            area[at++] = std::uint8_t(b);
+    }
+    const std::size_t used = (count * 12 + 7) / 8;
+    for (std::size_t w = 0; w + 1 < area.size(); w += 2)
+        std::swap(area[w], area[w + 1]);
+    return std::min(area.size(), (used + 3) / 4 * 4);
 }
 
 } // namespace
@@ -82,7 +104,13 @@ Archive::Archive(std::vector<int> usedCells, std::uint64_t seed, std::vector<Arc
 {
     materials_.resize(30);
     planSeries(seed);
-    records_.resize(plans_.size());
+    records_.reserve(plans_.size());
+    for (std::size_t i = 0; i < plans_.size(); ++i)
+        records_.push_back(std::make_unique_for_overwrite<Slot>()); // zeroed when built
+    builder_ = std::jthread([this](std::stop_token stop) {
+        for (std::size_t i = 0; i < plans_.size() && !stop.stop_requested(); ++i)
+            ensure(i);
+    });
 }
 
 Archive::~Archive() = default;
@@ -264,14 +292,21 @@ std::span<const std::uint8_t> Archive::record(int cell)
 {
     if (!used(cell))
         return {};
-    const std::size_t index = std::size_t(planIndex_[std::size_t(cell)]);
-    auto& slot = records_[index];
-    if (slot)
-        return *slot;
+    return ensure(std::size_t(planIndex_[std::size_t(cell)])).bytes;
+}
 
+const Archive::Slot& Archive::ensure(std::size_t index)
+{
+    Slot& slot = *records_[index];
+    std::call_once(slot.built, [&] { build(index, slot); });
+    return slot;
+}
+
+void Archive::build(std::size_t index, Slot& slot) const
+{
     const CellPlan& p = plans_[index];
-    MeasurementRecord record;
-    RecordWriter w(record);
+    slot.bytes.fill(0);
+    RecordWriter w{MutableRecordBytes(slot.bytes)};
     const ArchiveMaterial& m = materials_[std::size_t(p.material)];
 
     const std::uint16_t count = std::uint16_t(kMaxSignalSamples);
@@ -304,11 +339,11 @@ std::span<const std::uint8_t> Archive::record(int cell)
         .setStartMarker(start)
         .setFirstArrivalMarker(arrival);
     const auto samples = makeSignal(p, count, start, arrival);
-    w.setSignal(samples);
+    // Packed here a word at a time: a bit-by-bit packer would make building a 2000-cell archive
+    // the slowest part of reading it.
+    const std::size_t signalBytes = packSignal(samples, std::span(slot.bytes).subspan(kSignalOffset));
+    w.setSampleCount(count).setSignalByteLength(std::uint16_t(signalBytes));
     w.stampChecksums();
-
-    slot = std::make_unique<std::array<std::uint8_t, kArchiveRecordSize>>(record.bytes);
-    return *slot;
 }
 
 } // namespace ultrik2::emulator

@@ -1,14 +1,17 @@
 #pragma once
 // The instrument's archive: 2000 cells, the used ones holding realistic measurements of every
-// result kind, grouped into series, each with its received signal. Deterministic from the seed;
-// a cell's record is built the first time it is asked for.
+// result kind, grouped into series, each with its received signal. Deterministic from the seed.
+// Records are built in the background from the start; a cell asked for before its turn is built
+// at once by the caller.
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace ultrik2::emulator {
@@ -55,13 +58,21 @@ public:
     std::span<const std::uint8_t> record(int cell);
 
 private:
+    struct Slot {
+        std::once_flag built;
+        std::array<std::uint8_t, kArchiveRecordSize> bytes;
+    };
+
     void planSeries(std::uint64_t seed);
+    const Slot& ensure(std::size_t index);
+    void build(std::size_t index, Slot& slot) const;
 
     std::vector<int> usedCells_;
     std::vector<ArchiveMaterial> materials_;
     std::vector<CellPlan> plans_;          // in cell order
     std::vector<int> planIndex_;           // cell number -> index into plans_, -1 when unused
-    std::vector<std::unique_ptr<std::array<std::uint8_t, kArchiveRecordSize>>> records_;
+    std::vector<std::unique_ptr<Slot>> records_;
+    std::jthread builder_;                 // last: stopped and joined before the rest goes
 };
 
 } // namespace ultrik2::emulator

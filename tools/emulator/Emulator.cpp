@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace ultrik2::emulator {
@@ -45,20 +46,26 @@ bool Emulator::start(std::string& error)
     return true;
 }
 
-int Emulator::run()
+void blockStopSignals()
 {
-    // The stop signals are blocked except while waiting in ppoll, so none is missed.
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    sigset_t blocked, waiting;
+    sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGTERM);
     sigaddset(&blocked, SIGINT);
-    sigprocmask(SIG_BLOCK, &blocked, &waiting);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+int Emulator::run()
+{
+    // The stop signals are blocked except while waiting in ppoll, so none is missed.
+    sigset_t waiting;
+    pthread_sigmask(SIG_BLOCK, nullptr, &waiting);
     sigdelset(&waiting, SIGTERM);
     sigdelset(&waiting, SIGINT);
 
@@ -144,13 +151,12 @@ int Emulator::run()
 
 void Emulator::receive(Clock::time_point now)
 {
-    std::uint8_t buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
+        const ssize_t n = ::read(pty_.master(), readBuffer_.data(), readBuffer_.size());
         if (n > 0) {
-            assemble(Bytes(buffer, std::size_t(n)), now);
+            assemble(Bytes(readBuffer_.data(), std::size_t(n)), now);
             // A short read took everything there was: skip the read that would say EAGAIN.
-            if (disconnected_ || std::size_t(n) < sizeof buffer)
+            if (disconnected_ || std::size_t(n) < readBuffer_.size())
                 return;
             continue;
         }

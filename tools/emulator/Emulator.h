@@ -12,8 +12,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace ultrik2::emulator {
+
+// Installs the SIGTERM and SIGINT handlers and blocks both signals; call before any thread
+// starts, so that they reach only the serving loop, which unblocks them while it waits.
+void blockStopSignals();
 
 class Emulator {
 public:
@@ -37,6 +42,7 @@ private:
     Link link_;
     Prng faults_;
     FrameAssembler assembler_{frame::Direction::Request};
+    std::vector<std::uint8_t> readBuffer_ = std::vector<std::uint8_t>(65536);
     Clock::time_point started_;
     Clock::time_point lastInput_;
     Clock::time_point readPausedUntil_{};

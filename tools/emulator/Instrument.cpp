@@ -159,7 +159,8 @@ Answer Instrument::archiveRequest(Bytes request)
     const std::uint16_t cell = argument16(request, 7);
     const std::uint16_t offset = argument16(request, 9);
     const std::uint16_t count = argument16(request, 11);
-    std::vector<std::uint8_t> payload(6 + count);
+    std::vector<std::uint8_t>& payload = scratch_;
+    payload.resize(6 + std::size_t(count));
     storeLE<std::uint16_t>(&payload[0], cell);
     storeLE<std::uint16_t>(&payload[2], offset);
     storeLE<std::uint16_t>(&payload[4], count);

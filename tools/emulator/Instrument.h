@@ -49,6 +49,7 @@ private:
     std::unique_ptr<Archive> archive_;
     std::unique_ptr<Screen> screen_;
     std::size_t writesSeen_ = 0;
+    std::vector<std::uint8_t> scratch_; // piece payloads, reused so that no answer allocates twice
 };
 
 } // namespace ultrik2::emulator

@@ -29,6 +29,7 @@ int main(int argc, char* argv[])
         }
     }
 
+    blockStopSignals();
     Emulator emulator(options, record);
     std::string error;
     if (!emulator.start(error)) {
