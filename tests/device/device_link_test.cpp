@@ -379,3 +379,34 @@ TEST(DeviceLinkSession, PreparedLengthOutsideTheFrameIsNeverSent)
         EXPECT_EQ(f.link.exchangeSessionFrame(request, total, nullptr), SessionOutcome::Failure) << total;
     EXPECT_TRUE(f.transport.written.empty());
 }
+
+namespace {
+QStringList* capturedLines = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (capturedLines && QByteArray(context.category) == "ultrik2.device.link")
+        capturedLines->append(message);
+}
+} // namespace
+
+TEST(DeviceLinkTrace, EveryFrameSentAndReceivedIsLoggedInHexWhenEnabled)
+{
+    QStringList lines;
+    capturedLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    Fixture f;
+    f.transport.script = {answer(0, kIdentityPayload)};
+    ASSERT_TRUE(f.link.identifyInstrument(kPort)); // off by default: nothing
+    EXPECT_TRUE(lines.isEmpty());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("ultrik2.device.link.debug=true"));
+    f.transport.script = {answer(0, kIdentityPayload)};
+    ASSERT_TRUE(f.link.identifyInstrument(kPort));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    capturedLines = nullptr;
+
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("tx COM5 55 aa 08 00 01 01 00 00 b2 37 9d 02"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("rx COM5 aa 55 0c 00 01 81 00 01 7b 00 00 00 "))) << lines[1].toStdString();
+}
