@@ -354,7 +354,7 @@ ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& ima
     return file.commit() ? ProjectSaveOutcome::Done : ProjectSaveOutcome::Failed;
 }
 
-ProjectLoadResult readProject(QIODevice& device)
+ProjectLoadResult readProject(QIODevice& device, ProjectCells cells)
 {
     ProjectLoadResult result;
     auto refuse = [&result](ProjectFault fault) {
@@ -401,12 +401,20 @@ ProjectLoadResult readProject(QIODevice& device)
         return refuse(body.fault());
 
     // One cell at a time, straight from the device into its place.
-    image.cells.reserve(h.cellCount);
-    for (std::size_t i = 0; i < h.cellCount; ++i) {
-        MeasurementCell& cell = image.cells.emplace_back();
-        cell.state = 1;
-        if (!body.take(cell.record.bytes.data(), kRecordSize))
-            return refuse(body.fault());
+    if (cells == ProjectCells::Skip) {
+        std::vector<std::uint8_t> scratch(kRecordSize);
+        for (std::size_t i = 0; i < h.cellCount; ++i) {
+            if (!body.take(scratch.data(), kRecordSize))
+                return refuse(body.fault());
+        }
+    } else {
+        image.cells.reserve(h.cellCount);
+        for (std::size_t i = 0; i < h.cellCount; ++i) {
+            MeasurementCell& cell = image.cells.emplace_back();
+            cell.state = 1;
+            if (!body.take(cell.record.bytes.data(), kRecordSize))
+                return refuse(body.fault());
+        }
     }
 
     image.notes.reserve(h.noteCount);

@@ -143,9 +143,13 @@ ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, co
 // Writes through QSaveFile: the file at `path` is replaced only by a complete new file.
 ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt);
 
+// What readProject keeps of the cell records. Skipped records are still read and checked, so a
+// caller can accept a file first and then take its records one at a time.
+enum class ProjectCells : std::uint8_t { Keep, Skip };
+
 // Reads and checks a whole project from an open, random-access device positioned anywhere; the
 // device's size is the file length. Nothing past that size is read.
-ProjectLoadResult readProject(QIODevice& device);
+ProjectLoadResult readProject(QIODevice& device, ProjectCells cells = ProjectCells::Keep);
 ProjectLoadResult readProjectBytes(QByteArrayView bytes);
 
 ProjectLoadResult loadProjectImage(const QString& path);
