@@ -1,0 +1,548 @@
+// The archive read session against a scripted instrument: the worker is played by the test, which
+// takes each request from the slot, answers it with literal frame bytes and reports the outcome.
+#include "device/ArchiveReadSession.h"
+
+#include "app/MessageLog.h"
+#include "device/Frame.h"
+#include "project/ProjectStore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+using namespace ultrik2;
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// A checked record of series `key` at `position` of a series of `size`.
+MeasurementRecord makeRecord(std::uint32_t key, std::uint8_t position = 1, std::uint8_t size = 1)
+{
+    MeasurementRecord r;
+    RecordWriter w(r);
+    w.setSeriesKey(key).setSeriesPosition(position).setSeriesSize(size).setQuantity(0).setResultValue(20.5f);
+    w.setDate(20, 4, 2023).setTime(15, 30, 5).setMeasuredTimeUs(25.0f).setMeasuredSpeed(4000.0f);
+    const std::array<std::uint16_t, 4> samples{100, 2000, 4095, 7};
+    w.setSignal(samples);
+    w.stampChecksums();
+    return r;
+}
+
+void put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t value)
+{
+    v[at] = std::uint8_t(value);
+    v[at + 1] = std::uint8_t(value >> 8);
+}
+
+// The instrument's archive as the information and piece answers show it.
+struct ScriptedArchive {
+    std::uint16_t capacity = 2000;
+    std::uint16_t archiveCount = 0;
+    std::optional<std::uint16_t> usedCount; // default: the number of records
+    std::uint16_t recordSize = 32020;
+    std::uint16_t maxPiece = 4000;
+    std::uint8_t byte6 = 0;
+    std::uint8_t byte7 = 0;
+    std::map<int, MeasurementRecord> records; // 1-based cell number
+    std::optional<std::array<std::uint8_t, 250>> bitmap; // default: the bits of `records`
+
+    // Answer bytes 7.. of the information frame.
+    std::vector<std::uint8_t> informationPayload() const
+    {
+        std::vector<std::uint8_t> p(1 + 10 + 250, 0);
+        p[0] = byte7;
+        put16(p, 1, capacity);
+        put16(p, 3, archiveCount);
+        put16(p, 5, usedCount.value_or(std::uint16_t(records.size())));
+        put16(p, 7, recordSize);
+        put16(p, 9, maxPiece);
+        if (bitmap) {
+            std::copy(bitmap->begin(), bitmap->end(), p.begin() + 11);
+        } else {
+            for (const auto& [cell, record] : records)
+                p[11 + std::size_t(cell - 1) / 8] |= std::uint8_t(1u << ((cell - 1) % 8));
+        }
+        return p;
+    }
+
+    // The piece answer for the request's cell, offset and count: status 6, the three fields, data.
+    std::vector<std::uint8_t> piece(std::uint8_t sequence, std::uint16_t cell, std::uint16_t offset,
+                                    std::uint16_t count) const
+    {
+        std::vector<std::uint8_t> p(6 + count, 0);
+        put16(p, 0, cell);
+        put16(p, 2, offset);
+        put16(p, 4, count);
+        if (auto it = records.find(cell); it != records.end() && offset + count <= kRecordSize)
+            std::copy_n(it->second.bytes.begin() + offset, count, p.begin() + 6);
+        return frame::makeResponse(sequence, cmdArchive, 6, p);
+    }
+};
+
+struct PieceRequest {
+    std::uint16_t cell, offset, count;
+    bool operator==(const PieceRequest&) const = default;
+};
+
+class ArchiveSession : public ::testing::Test {
+protected:
+    ExchangeSlot slot;
+    TStructureForm1Base store;
+    MessageLog log;
+    std::vector<bool> modes;
+    ArchiveReadSession session{slot, [this](bool archive) { modes.push_back(archive); }, store, log};
+    ScriptedArchive archive;
+
+    std::vector<int> codes; // request codes in the order the worker took them
+    std::vector<PieceRequest> pieces;
+    std::vector<ArchiveView> views;
+    std::vector<int> progress;
+    int finished = 0;
+    // Replaces the answer to a request: return nothing to answer normally.
+    std::function<std::optional<std::vector<std::uint8_t>>(const PieceRequest&)> pieceOverride;
+    // The outcome the worker reports for request `code` (default 0); the n-th piece is counted from 0.
+    std::function<int(int code, int piece)> outcomeFor;
+    bool portOpens = true;
+
+    void SetUp() override
+    {
+        QObject::connect(&session, &ArchiveReadSession::viewChanged, [this](ArchiveView v) { views.push_back(v); });
+        QObject::connect(&session, &ArchiveReadSession::progressChanged, [this](int p) { progress.push_back(p); });
+        QObject::connect(&session, &ArchiveReadSession::finished, [this] { ++finished; });
+    }
+
+    // Plays the worker until no request is pending.
+    void serve()
+    {
+        for (int guard = 0; guard < 200000; ++guard) {
+            const std::uint8_t code = slot.requestCode();
+            if (code == 0)
+                return;
+            slot.clearRequestCode();
+            codes.push_back(code);
+            if (code == 1) {
+                session.onArchiveMessage(1, portOpens ? 0 : 1);
+                continue;
+            }
+            if (code == 5) {
+                session.onArchiveMessage(5, 0);
+                continue;
+            }
+            const Bytes request(slot.requestFrame.data(), slot.requestLength);
+            const int pieceIndex = int(pieces.size());
+            std::vector<std::uint8_t> answer;
+            if (code == 2) {
+                EXPECT_EQ(request.size(), 12u);
+                EXPECT_EQ(request[6], 0);
+                answer = frame::makeResponse(0, cmdArchive, archive.byte6, archive.informationPayload());
+            } else if (code == 3) {
+                EXPECT_EQ(request.size(), 20u);
+                EXPECT_EQ(request[6], 1);
+                const PieceRequest p{loadLE<std::uint16_t>(&request[7]), loadLE<std::uint16_t>(&request[9]),
+                                     loadLE<std::uint16_t>(&request[11])};
+                pieces.push_back(p);
+                const auto replaced = pieceOverride ? pieceOverride(p) : std::nullopt;
+                answer = replaced ? *replaced : archive.piece(0, p.cell, p.offset, p.count);
+            } else {
+                EXPECT_EQ(request.size(), 12u);
+                EXPECT_EQ(request[6], 2);
+                answer = frame::makeResponse(0, cmdArchive, 0, {});
+            }
+            const int outcome = outcomeFor ? outcomeFor(code, pieceIndex) : 0;
+            if (outcome == 0) {
+                std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
+                slot.receivedLength = std::uint16_t(answer.size());
+            }
+            session.onArchiveMessage(code, outcome);
+        }
+        FAIL() << "the session never stopped asking";
+    }
+
+    void read()
+    {
+        session.startArchiveRead(1, 123);
+        serve();
+    }
+
+    // Hands the session one answer by hand, as the worker would after request `code`.
+    void deliver(const std::vector<std::uint8_t>& answer, int code, int outcome = 0)
+    {
+        ASSERT_EQ(slot.requestCode(), code);
+        slot.clearRequestCode();
+        slot.receivedFrame.fill(0xEE);
+        std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
+        slot.receivedLength = std::uint16_t(answer.size());
+        session.onArchiveMessage(code, outcome);
+    }
+
+    // Starts a read and lets the port open; the information request is pending.
+    void opened(std::uint8_t model = 1, std::uint16_t serial = 123)
+    {
+        session.startArchiveRead(model, serial);
+        ASSERT_EQ(slot.requestCode(), 1);
+        slot.clearRequestCode();
+        session.onArchiveMessage(1, 0);
+    }
+
+    // Ends the read as the worker does after the port was closed.
+    void closePort()
+    {
+        ASSERT_EQ(slot.requestCode(), 5);
+        slot.clearRequestCode();
+        session.onArchiveMessage(5, 0);
+    }
+
+    std::vector<std::uint32_t> storeKeys() const
+    {
+        std::vector<std::uint32_t> keys;
+        for (std::size_t i = 0; i < store.cellSlotCount(); ++i)
+            if (const MeasurementCell* c = store.cell(i))
+                keys.push_back(RecordView(c->record).seriesKey());
+        return keys;
+    }
+
+    QStringList logTexts() const
+    {
+        QStringList texts;
+        for (const QString& line : log.history())
+            texts << line.section(QStringLiteral(": "), 1);
+        return texts;
+    }
+};
+
+TEST(ArchiveTexts, ResultLineFollowsTheLastDigit)
+{
+    const struct {
+        int count;
+        const char* russian;
+    } cases[] = {
+        {0, "Считано: 0 ячеек"},     {1, "Считано: 1 ячейка"},    {2, "Считано: 2 ячейки"},
+        {4, "Считано: 4 ячейки"},    {5, "Считано: 5 ячеек"},     {11, "Считано: 11 ячейка"},
+        {12, "Считано: 12 ячейки"},  {21, "Считано: 21 ячейка"},  {22, "Считано: 22 ячейки"},
+        {25, "Считано: 25 ячеек"},   {100, "Считано: 100 ячеек"}, {2000, "Считано: 2000 ячеек"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(archiveResultText(c.count, Language::Russian), QString::fromUtf8(c.russian)) << c.count;
+    EXPECT_EQ(archiveResultText(21, Language::English), QStringLiteral("Read: 21 cells"));
+    EXPECT_EQ(archiveResultText(1, Language::English), QStringLiteral("Read: 1 cells"));
+}
+
+TEST(ArchiveTexts, MessageViewTexts)
+{
+    EXPECT_EQ(archiveMessageText(ArchiveOutcome::Failed, Language::Russian),
+              QStringLiteral("Ошибка чтения данных из прибора"));
+    EXPECT_EQ(archiveMessageText(ArchiveOutcome::Failed, Language::English),
+              QStringLiteral("Error reading data from device"));
+    EXPECT_EQ(archiveMessageText(ArchiveOutcome::Interrupted, Language::English),
+              QStringLiteral("Interrupted reading data from device"));
+    EXPECT_EQ(archiveMessageText(ArchiveOutcome::NoRoom, Language::Russian),
+              QStringLiteral("Нет места для сохранения считанных ячеек"));
+    EXPECT_EQ(archiveMessageText(ArchiveOutcome::NoRoom, Language::English), QStringLiteral("No place to save read cells"));
+    EXPECT_TRUE(archiveMessageText(ArchiveOutcome::Done, Language::Russian).isEmpty());
+}
+
+TEST_F(ArchiveSession, ReadsEveryUsedCellInNinePiecesAndImportsThem)
+{
+    archive.records.emplace(1, makeRecord(10));
+    archive.records.emplace(2, makeRecord(11));
+    archive.records.emplace(9, makeRecord(12));
+    read();
+
+    EXPECT_EQ(codes.front(), 1);
+    EXPECT_EQ(codes[1], 2);
+    ASSERT_EQ(pieces.size(), 27u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        const auto offset = std::uint16_t(4000 * i);
+        EXPECT_EQ(pieces[i], (PieceRequest{1, offset, std::uint16_t(i < 8 ? 4000 : 20)})) << i;
+    }
+    EXPECT_EQ(pieces[9].cell, 2);
+    EXPECT_EQ(pieces[18].cell, 9);
+    EXPECT_EQ(std::vector<int>(codes.end() - 2, codes.end()), (std::vector<int>{4, 5}));
+
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(session.cellsRead(), 3);
+    EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 3 ячейки"));
+    EXPECT_EQ(views, (std::vector<ArchiveView>{ArchiveView::Progress, ArchiveView::Result}));
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{10, 11, 12}));
+    EXPECT_EQ(0, std::memcmp(store.cell(2)->record.bytes.data(), archive.records.at(9).bytes.data(), kRecordSize));
+    EXPECT_EQ(store.deviceSerial(), 123);
+    EXPECT_EQ(store.deviceModel(), 1);
+
+    // The gauge rises to 100 and never goes back.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(session.canClose());
+    EXPECT_TRUE(session.closeButton());
+    EXPECT_EQ(logTexts(), (QStringList{QStringLiteral("Открытие окна чтения данных из прибора ''УЛЬТРИК-2.2 №123''"),
+                                       QStringLiteral("Закрытие окна чтения данных из прибора ''УЛЬТРИК-2.2 №123''")}));
+}
+
+TEST_F(ArchiveSession, BitmapEdges)
+{
+    // Only bit 7 of byte 249: cell number 2000 alone.
+    std::array<std::uint8_t, 250> last{};
+    last[249] = 0x80;
+    archive.bitmap = last;
+    archive.records.emplace(2000, makeRecord(77));
+    archive.maxPiece = 4079;
+    read();
+    ASSERT_EQ(pieces.size(), 8u);
+    for (const PieceRequest& p : pieces)
+        EXPECT_EQ(p.cell, 2000);
+    EXPECT_EQ(pieces.back(), (PieceRequest{2000, 7 * 4079, 32020 - 7 * 4079}));
+    EXPECT_EQ(session.cellState(1999), 2);
+    EXPECT_EQ(session.cellState(1998), 0);
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{77}));
+}
+
+TEST_F(ArchiveSession, AllZeroBitmapEndsAtOnceWithNothingRead)
+{
+    read();
+    EXPECT_TRUE(pieces.empty());
+    EXPECT_EQ(codes, (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(views, (std::vector<ArchiveView>{ArchiveView::Result}));
+    EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 0 ячеек"));
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(ArchiveSession, RefusedInformationIsAReadFailure)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedArchive&)> change;
+    };
+    const Case cases[] = {
+        {"capacity 1999", [](ScriptedArchive& a) { a.capacity = 1999; }},
+        {"count above capacity", [](ScriptedArchive& a) { a.archiveCount = 2001; }},
+        {"used above capacity", [](ScriptedArchive& a) { a.usedCount = 2001; }},
+        {"record size", [](ScriptedArchive& a) { a.recordSize = 32019; }},
+        {"byte 6", [](ScriptedArchive& a) { a.byte6 = 1; }},
+        {"byte 7", [](ScriptedArchive& a) { a.byte7 = 1; }},
+        // Would never finish a record.
+        {"largest piece 0", [](ScriptedArchive& a) { a.maxPiece = 0; }},
+        // Its answers cannot fit in 4096 bytes.
+        {"largest piece 4080", [](ScriptedArchive& a) { a.maxPiece = 4080; }},
+        {"largest piece 65535", [](ScriptedArchive& a) { a.maxPiece = 65535; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedArchive a;
+        a.records.emplace(1, makeRecord(5));
+        c.change(a);
+        opened(1, 7);
+        deliver(frame::makeResponse(0, cmdArchive, a.byte6, a.informationPayload()), 2);
+        EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
+        EXPECT_EQ(session.viewState(), ArchiveView::Message);
+        EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения данных из прибора ''УЛЬТРИК-2.2 №007''"));
+        closePort();
+        EXPECT_FALSE(session.running());
+    }
+    EXPECT_EQ(store.cellCount(), 0);
+}
+
+TEST_F(ArchiveSession, LargestPieceAtTheAnswerLimitIsAccepted)
+{
+    archive.records.emplace(3, makeRecord(5));
+    archive.maxPiece = 4079;
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(pieces.size(), 8u);
+}
+
+TEST_F(ArchiveSession, InformationTooShortForTheBitmapFails)
+{
+    opened();
+    auto payload = archive.informationPayload();
+    payload.resize(11 + 100);
+    deliver(frame::makeResponse(0, cmdArchive, 0, payload), 2);
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
+    EXPECT_EQ(slot.requestCode(), 5);
+}
+
+TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
+{
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::uint8_t>(const ScriptedArchive&, const PieceRequest&)> answer;
+    };
+    const Case cases[] = {
+        {"another cell", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell + 1, p.offset, p.count); }},
+        {"cell 0", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, 0, p.offset, p.count); }},
+        {"another offset", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset + 4, p.count); }},
+        {"another length", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset, p.count - 4); }},
+        {"status not 6",
+         [](const ScriptedArchive& a, const PieceRequest& p) {
+             auto f = a.piece(0, p.cell, p.offset, p.count);
+             f[6] = 0;
+             return f;
+         }},
+        // The count is right but the data stop short of it: nothing may be copied from past the frame.
+        {"count past the frame",
+         [](const ScriptedArchive& a, const PieceRequest& p) {
+             std::vector<std::uint8_t> fields(6 + 100, 0xEE);
+             put16(fields, 0, p.cell);
+             put16(fields, 2, p.offset);
+             put16(fields, 4, p.count);
+             return frame::makeResponse(0, cmdArchive, 6, fields);
+         }},
+    };
+    ScriptedArchive a;
+    a.records.emplace(1, makeRecord(5));
+    a.records.emplace(2, makeRecord(6));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened(1, 7);
+        deliver(frame::makeResponse(0, cmdArchive, 0, a.informationPayload()), 2);
+        // The first piece is good, the second refused.
+        deliver(a.piece(0, 1, 0, 4000), 3);
+        deliver(c.answer(a, PieceRequest{1, 4000, 4000}), 3);
+        EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
+        EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Ошибка чтения данных из прибора"));
+        EXPECT_TRUE(session.running()); // until the worker reports the port closed
+        closePort();
+        EXPECT_TRUE(session.canClose());
+        EXPECT_FALSE(session.running());
+    }
+    EXPECT_EQ(store.cellCount(), 0);
+}
+
+TEST_F(ArchiveSession, PortThatDoesNotOpen)
+{
+    portOpens = false;
+    read();
+    EXPECT_EQ(codes, (std::vector<int>{1}));
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(session.canClose());
+    EXPECT_EQ(views, (std::vector<ArchiveView>{ArchiveView::Message}));
+    EXPECT_EQ(session.viewText(Language::English), QStringLiteral("Error reading data from device"));
+    EXPECT_EQ(logTexts(), (QStringList{QStringLiteral("Открытие окна чтения данных из прибора ''УЛЬТРИК-2.2 №123''"),
+                                       QStringLiteral("Ошибка чтения данных из прибора ''УЛЬТРИК-2.2 №123''"),
+                                       QStringLiteral("Закрытие окна чтения данных из прибора ''УЛЬТРИК-2.2 №123''")}));
+}
+
+TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
+{
+    const struct {
+        int code;      // the exchange that ends badly
+        int outcome;   // 1 failure, 2 stopped
+        ArchiveOutcome expected;
+        const char* logged;
+    } cases[] = {
+        {2, 1, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
+        {3, 1, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
+        {3, 2, ArchiveOutcome::Interrupted, "Прервано чтение данных из прибора"},
+        {4, 1, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
+        {4, 2, ArchiveOutcome::Interrupted, "Прервано чтение данных из прибора"},
+    };
+    archive.records.emplace(1, makeRecord(5));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.outcome));
+        codes.clear();
+        modes.clear();
+        outcomeFor = [&c](int code, int) { return code == c.code ? c.outcome : 0; };
+        session.startArchiveRead(0, 9);
+        serve();
+        EXPECT_EQ(codes.back(), 5);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), c.code), 1);
+        EXPECT_EQ(session.outcome(), c.expected);
+        EXPECT_EQ(session.viewState(), ArchiveView::Message);
+        EXPECT_EQ(log.latest(), QString::fromUtf8(c.logged) + QStringLiteral(" ''УЛЬТРИК-2.1 №009''"));
+        EXPECT_EQ(store.cellCount(), 0);
+        EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    }
+}
+
+TEST_F(ArchiveSession, AbortStopsTheNextExchange)
+{
+    archive.records.emplace(1, makeRecord(5));
+    archive.records.emplace(2, makeRecord(6));
+    // The worker sees the stop request during the third piece.
+    outcomeFor = [this](int code, int piece) {
+        if (code == 3 && piece == 2)
+            session.abort();
+        return slot.stopRequest.load() ? 2 : 0;
+    };
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Interrupted);
+    EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Прервано чтение данных из прибора"));
+    EXPECT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(codes.back(), 5);
+    EXPECT_EQ(store.cellCount(), 0);
+
+    // A new read starts without the old stop request.
+    outcomeFor = {};
+    codes.clear();
+    pieces.clear();
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(store.cellCount(), 2);
+}
+
+TEST_F(ArchiveSession, BadRecordsAndKnownSeriesAreLeftOut)
+{
+    MeasurementRecord broken = makeRecord(40);
+    broken.bytes[20] ^= 1; // header checksum no longer holds
+    MeasurementRecord badSignal = makeRecord(41);
+    badSignal.bytes[kSignalOffset] ^= 1;
+    archive.records.emplace(1, makeRecord(30, 1, 2));
+    archive.records.emplace(2, makeRecord(30, 2, 2));
+    archive.records.emplace(3, broken);
+    archive.records.emplace(4, badSignal);
+    archive.records.emplace(5, makeRecord(50));
+    archive.records.emplace(6, makeRecord(51));
+
+    // The project already holds series 30.
+    const MeasurementRecord present = makeRecord(30, 1, 2);
+    const RecordView view(present);
+    store.importCells(std::span<const RecordView>(&view, 1), 1, 123);
+    store.workControl().modified = false;
+
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(session.cellsRead(), 2);
+    EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 2 ячейки"));
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{30, 50, 51}));
+    EXPECT_TRUE(store.workControl().modified);
+}
+
+TEST_F(ArchiveSession, NoRoomBeyondFiveThousandCellsChangesNothing)
+{
+    MeasurementRecord r = makeRecord(1);
+    for (std::uint32_t key = 1; key <= 4999; ++key) {
+        RecordWriter(r).setSeriesKey(key);
+        const RecordView v(r);
+        ASSERT_TRUE(store.placeCells(std::span<const RecordView>(&v, 1)));
+    }
+    store.setDeviceIdentity(1, 123);
+    archive.records.emplace(1, makeRecord(100000));
+    archive.records.emplace(2, makeRecord(100001));
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::NoRoom);
+    EXPECT_EQ(views.back(), ArchiveView::Message);
+    EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Нет места для сохранения считанных ячеек"));
+    EXPECT_EQ(store.cellCount(), 4999);
+    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_EQ(codes.back(), 5);
+    EXPECT_EQ(log.history().size(), 1); // the opening line only
+
+    // One new cell still fits.
+    archive.records.erase(2);
+    views.clear();
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(store.cellCount(), 5000);
+}
+
+} // namespace
