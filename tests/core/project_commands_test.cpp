@@ -1,0 +1,603 @@
+// Saving and loading the project with the store, and the project commands over scripted prompts.
+#include "project/ProjectCommands.h"
+
+#include "app/MessageLog.h"
+#include "app/Prompts.h"
+#include "device/Folders.h"
+#include "project/ProjectFileCommands.h"
+#include "project/ProjectStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <deque>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+using namespace ultrik2;
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// Answers given in advance; everything asked or shown is recorded.
+class ScriptedPrompts : public Prompts {
+public:
+    std::deque<bool> answers;
+    std::deque<QString> openChoices;
+    std::deque<QString> saveChoices; // an empty string cancels
+    std::vector<Text> messages;
+    std::vector<Text> questions;
+    struct SaveDialog {
+        QString folder;
+        QString suggested;
+    };
+    std::vector<SaveDialog> saveDialogs;
+    std::vector<QString> openFolders;
+
+    void showMessage(Text text) override { messages.push_back(text); }
+    bool askYesNo(Text question) override
+    {
+        questions.push_back(question);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question";
+            return false;
+        }
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QString chooseFileToOpen(Text title, const QString& folder, Text filter) override
+    {
+        EXPECT_EQ(title, Text::DialogOpen);
+        EXPECT_EQ(filter, Text::ProjectFileFilter);
+        openFolders.push_back(folder);
+        return take(openChoices);
+    }
+    QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) override
+    {
+        EXPECT_EQ(title, Text::DialogSaveAs);
+        EXPECT_EQ(filter, Text::ProjectFileFilter);
+        saveDialogs.push_back({folder, suggestedName});
+        return take(saveChoices);
+    }
+
+private:
+    static QString take(std::deque<QString>& q)
+    {
+        if (q.empty()) {
+            ADD_FAILURE() << "unexpected file dialog";
+            return {};
+        }
+        QString s = q.front();
+        q.pop_front();
+        return s;
+    }
+};
+
+MeasurementRecord makeRecord(std::uint32_t key, std::uint8_t position = 1, std::uint8_t size = 1,
+                             std::uint8_t quantity = 0)
+{
+    MeasurementRecord r;
+    RecordWriter(r)
+        .setSeriesKey(key)
+        .setSeriesPosition(position)
+        .setSeriesSize(size)
+        .setQuantity(quantity)
+        .setResultValue(float(key) + 0.5f)
+        .setDate(20, 4, 2023)
+        .setTime(15, 30, 5)
+        .stampChecksums();
+    return r;
+}
+
+// Imports cells of `keys` as a read from instrument (model, serial) would.
+void importKeys(TStructureForm1Base& store, std::initializer_list<std::uint32_t> keys, std::uint8_t model = 1,
+                std::uint16_t serial = 123)
+{
+    std::vector<MeasurementRecord> records;
+    for (std::uint32_t k : keys)
+        records.push_back(makeRecord(k));
+    std::vector<RecordView> views(records.begin(), records.end());
+    ASSERT_FALSE(store.importCells(views, model, serial).refused);
+}
+
+std::vector<std::uint32_t> keysOf(const TStructureForm1Base& store)
+{
+    std::vector<std::uint32_t> keys;
+    for (std::size_t i = 0; i < store.cellSlotCount(); ++i)
+        if (const MeasurementCell* c = store.cell(i))
+            keys.push_back(RecordView(c->record).seriesKey());
+    return keys;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+const QDateTime kMoment(QDate(2023, 4, 20), QTime(15, 30, 5));
+
+class ProjectTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TStructureForm1Base store;
+    ProjectFolders folders;
+    MessageLog log;
+    ScriptedPrompts prompts;
+    SelectedDevice selected{QStringLiteral("/dev/pts/7"), 123, 1};
+    std::vector<SelectedDevice> reads;
+    ProjectCommands commands{store,
+                             folders,
+                             dir.path() + QStringLiteral("/docs/"),
+                             log,
+                             prompts,
+                             {[this] { return selected; }, [this](const SelectedDevice& d) { reads.push_back(d); },
+                              [] { return kMoment; }}};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folders.projectsFolder = dir.path() + QStringLiteral("/");
+        folders.previousProjectsFolder = dir.path() + QStringLiteral("/previous/");
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QStringList logTexts() const
+    {
+        QStringList texts;
+        for (const QString& line : log.history())
+            texts << line.section(QStringLiteral(": "), 1);
+        return texts;
+    }
+
+    // A saved project of instrument 123 with keys 1 and 2, a comment and a note.
+    QString savedProject(const char* name)
+    {
+        TStructureForm1Base other;
+        ProjectFolders f;
+        importKeys(other, {1, 2});
+        other.setComment(QStringLiteral("Мост, опора 3"));
+        other.storeNote(ResultTab::Strength, 1, QStringLiteral("Заметка"));
+        const QString p = path(name);
+        EXPECT_EQ(saveProjectFile(other, f, p, kMoment), ProjectSaveOutcome::Done);
+        return p;
+    }
+};
+
+// --- Names ------------------------------------------------------------------------------------
+
+TEST(ProjectNames, DefaultFileName)
+{
+    EXPECT_EQ(defaultProjectFileName(kMoment, 123), QStringLiteral("230420.1530_123.ultrik2"));
+    EXPECT_EQ(defaultProjectFileName(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 59)), 2055),
+              QStringLiteral("240102.0304_A007.ultrik2"));
+    EXPECT_EQ(defaultProjectFileName(QDateTime(QDate(2030, 12, 31), QTime(23, 59)), 5),
+              QStringLiteral("301231.2359_005.ultrik2"));
+}
+
+TEST(ProjectNames, ExtensionIsAppendedUnlessExactlyPresent)
+{
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"/p/report.txt", "/p/report.txt.ultrik2"},
+        {"/p/REPORT.ULTRIK2", "/p/REPORT.ULTRIK2.ultrik2"},
+        {"/p/bridge", "/p/bridge.ultrik2"},
+        {"/p/bridge.ultrik2", "/p/bridge.ultrik2"},
+        {"/p/a.ultrik2.bak", "/p/a.ultrik2.bak.ultrik2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withProjectExtension(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.written)) << c.chosen;
+}
+
+// --- Save and load with the store -------------------------------------------------------------
+
+TEST_F(ProjectTest, SaveThenLoadGivesTheSameProject)
+{
+    importKeys(store, {7, 5, 9});
+    store.setComment(QStringLiteral("Описание проекта"));
+    ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, QStringLiteral("Короткая")));
+    ASSERT_TRUE(store.storeNote(ResultTab::Strength, 2, QString(600, QChar(u'ж')))); // beyond one length byte
+    int captions = 0;
+    QObject::connect(&store, &TStructureForm1Base::captionChanged, [&] { ++captions; });
+
+    folders.projectsFolder.clear();
+    const QString p = dir.filePath(QStringLiteral("sub/Мост.ultrik2"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    EXPECT_EQ(saveProjectFile(store, folders, p, kMoment), ProjectSaveOutcome::Done);
+    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_TRUE(store.workControl().hasFile);
+    EXPECT_EQ(store.workControl().projectPath, p);
+    EXPECT_EQ(folders.projectsFolder, dir.path() + QStringLiteral("/sub/"));
+    EXPECT_GE(captions, 1);
+    EXPECT_TRUE(store.captionText(Language::English).endsWith(QStringLiteral(", file Мост")));
+
+    TStructureForm1Base loaded;
+    ProjectFolders f;
+    importKeys(loaded, {100}, 0, 5); // replaced by the load
+    EXPECT_EQ(loadProjectFile(loaded, f, p, log, prompts), ProjectLoadOutcome::Loaded);
+    EXPECT_EQ(keysOf(loaded), keysOf(store));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(0, std::memcmp(loaded.cell(i)->record.bytes.data(), store.cell(i)->record.bytes.data(), kRecordSize));
+    EXPECT_EQ(loaded.comment(), QStringLiteral("Описание проекта"));
+    EXPECT_EQ(loaded.noteText(ResultTab::Strength, 1), QStringLiteral("Короткая"));
+    EXPECT_EQ(loaded.noteText(ResultTab::Strength, 2), QString(600, QChar(u'ж')));
+    EXPECT_EQ(loaded.deviceModel(), 1);
+    EXPECT_EQ(loaded.deviceSerial(), 123);
+    EXPECT_EQ(loaded.seriesCount(), 3);
+    EXPECT_TRUE(loaded.listsBuilt());
+    EXPECT_FALSE(loaded.workControl().modified);
+    EXPECT_TRUE(loaded.workControl().hasFile);
+    EXPECT_EQ(loaded.workControl().projectPath, p);
+    EXPECT_EQ(f.projectsFolder, dir.path() + QStringLiteral("/sub/"));
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Считан файл ''Мост.ultrik2''")});
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheProjectState)
+{
+    const QString p = savedProject("kept.ultrik2");
+    const QByteArray before = fileBytes(p);
+    importKeys(store, {1, 2, 3, 4, 5, 6});
+    const QString oldFolder = folders.projectsFolder;
+
+    // The new file cannot grow past 64 KiB: every write beyond fails.
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const ProjectSaveOutcome outcome = saveProjectFile(store, folders, p, kMoment);
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(outcome, ProjectSaveOutcome::Failed);
+    EXPECT_EQ(fileBytes(p), before);
+    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_FALSE(store.workControl().hasFile);
+    EXPECT_TRUE(store.workControl().projectPath.isEmpty());
+    EXPECT_EQ(folders.projectsFolder, oldFolder);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.ultrik2")});
+
+    EXPECT_EQ(saveProjectFile(store, folders, path("missing/x.ultrik2"), kMoment), ProjectSaveOutcome::Failed);
+    EXPECT_FALSE(store.workControl().hasFile);
+}
+
+TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
+{
+    const QString good = savedProject("good.ultrik2");
+    const QByteArray bytes = fileBytes(good);
+    const std::size_t cellsAt = 204 + QStringLiteral("Мост, опора 3").size();
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    std::vector<Case> cases;
+    QByteArray b = bytes;
+    b[qsizetype(cellsAt + 40000)] = char(b[qsizetype(cellsAt + 40000)] ^ 0x10); // inside the second cell
+    cases.push_back({"cell.ultrik2", b});
+    b = bytes;
+    b[qsizetype(bytes.size() - 6)] = char(b[qsizetype(bytes.size() - 6)] ^ 0x01); // inside the note
+    cases.push_back({"note.ultrik2", b});
+    cases.push_back({"longer.ultrik2", bytes + QByteArray(1, '\0')});
+    cases.push_back({"short.ultrik2", bytes.left(203)});
+    b = bytes;
+    b[0] = 'u';
+    cases.push_back({"magic.ultrik2", b});
+
+    importKeys(store, {42});
+    store.setComment(QStringLiteral("моё"));
+    store.workControl().modified = false;
+    store.workControl().hasFile = true;
+    store.workControl().projectPath = QStringLiteral("/old/project.ultrik2");
+    folders.projectsFolder = QStringLiteral("/old/");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = path(c.name);
+        ASSERT_TRUE(writeBytes(p, c.content));
+        prompts.messages.clear();
+        EXPECT_EQ(loadProjectFile(store, folders, p, log, prompts), ProjectLoadOutcome::NotAccepted);
+        EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''") + QString::fromUtf8(c.name) + QStringLiteral("''"));
+        EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectReadError});
+        EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
+        EXPECT_EQ(store.comment(), QStringLiteral("моё"));
+        EXPECT_EQ(store.workControl().projectPath, QStringLiteral("/old/project.ultrik2"));
+        EXPECT_TRUE(store.workControl().hasFile);
+        EXPECT_EQ(folders.projectsFolder, QStringLiteral("/old/"));
+    }
+
+    prompts.messages.clear();
+    EXPECT_EQ(loadProjectFile(store, folders, path("absent.ultrik2"), log, prompts), ProjectLoadOutcome::ReadError);
+    EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла"));
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectReadError});
+    EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
+}
+
+// --- New and Open -----------------------------------------------------------------------------
+
+TEST_F(ProjectTest, NewProject)
+{
+    commands.itemNewClick(); // empty: nothing at all
+    EXPECT_TRUE(log.history().isEmpty());
+
+    store.setComment(QStringLiteral("x"));
+    commands.itemNewClick(); // a comment alone is cleared without a question
+    EXPECT_TRUE(store.comment().isEmpty());
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Создан новый проект")});
+    EXPECT_TRUE(prompts.questions.empty());
+
+    // Unsaved results: Yes, then the Save As dialog is cancelled: nothing changes.
+    importKeys(store, {1});
+    prompts.answers = {true};
+    prompts.saveChoices = {QString()};
+    commands.itemNewClick();
+    EXPECT_EQ(store.cellCount(), 1);
+    EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
+    EXPECT_TRUE(commands.saveAsReports());
+
+    // No: discarded.
+    prompts.answers = {false};
+    commands.itemNewClick();
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_EQ(logTexts().last(), QStringLiteral("Создан новый проект"));
+
+    // Yes with a file: saved there first, then emptied.
+    const QString p = path("n.ultrik2");
+    importKeys(store, {3});
+    ASSERT_EQ(saveProjectFile(store, folders, p, kMoment), ProjectSaveOutcome::Done);
+    importKeys(store, {4});
+    prompts.answers = {true};
+    commands.itemNewClick();
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_EQ(logTexts().mid(logTexts().size() - 2),
+              (QStringList{QStringLiteral("Сохранен файл ''n.ultrik2''"), QStringLiteral("Создан новый проект")}));
+    TStructureForm1Base check;
+    ProjectFolders f;
+    ASSERT_EQ(loadProjectFile(check, f, p, log, prompts), ProjectLoadOutcome::Loaded);
+    EXPECT_EQ(keysOf(check), (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(ProjectTest, NewStopsWhenTheSaveFails)
+{
+    importKeys(store, {1});
+    prompts.answers = {true};
+    prompts.saveChoices = {path("no/such/folder/x")};
+    commands.itemNewClick();
+    EXPECT_EQ(store.cellCount(), 1);
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла")});
+    EXPECT_TRUE(prompts.messages.empty()); // New reports in the log only
+}
+
+TEST_F(ProjectTest, OpenProject)
+{
+    const QString p = savedProject("open.ultrik2");
+    importKeys(store, {9});
+
+    // No, then the dialog is cancelled: the project stays.
+    prompts.answers = {false};
+    prompts.openChoices = {QString()};
+    commands.itemOpenClick();
+    EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{9});
+    EXPECT_EQ(prompts.openFolders.back(), folders.projectsFolder);
+
+    prompts.answers = {false};
+    prompts.openChoices = {p};
+    commands.itemOpenClick();
+    EXPECT_EQ(keysOf(store), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(store.comment(), QStringLiteral("Мост, опора 3"));
+    EXPECT_EQ(logTexts().last(), QStringLiteral("Считан файл ''open.ultrik2''"));
+
+    // A loaded project is not modified: no question before the next Open.
+    prompts.openChoices = {QString()};
+    commands.itemOpenClick();
+    EXPECT_EQ(prompts.questions.size(), 2u);
+}
+
+// --- Save and Save As -------------------------------------------------------------------------
+
+TEST_F(ProjectTest, SaveWithoutCellsSaysNoData)
+{
+    store.setComment(QStringLiteral("только описание"));
+    commands.itemSaveClick();
+    commands.itemSaveAsClick();
+    EXPECT_EQ(prompts.messages, (std::vector<Text>{Text::MsgNoDataToSave, Text::MsgNoDataToSave}));
+    EXPECT_TRUE(prompts.saveDialogs.empty());
+    EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
+}
+
+TEST_F(ProjectTest, SaveGoesThroughSaveAsOnceAndReportsOnce)
+{
+    importKeys(store, {1});
+    prompts.saveChoices = {path("report.txt")};
+    commands.itemSaveClick();
+    ASSERT_EQ(prompts.saveDialogs.size(), 1u);
+    EXPECT_EQ(prompts.saveDialogs[0].suggested, QStringLiteral("230420.1530_123.ultrik2"));
+    EXPECT_EQ(prompts.saveDialogs[0].folder, dir.path() + QStringLiteral("/"));
+    EXPECT_TRUE(QFileInfo::exists(path("report.txt.ultrik2")));
+    EXPECT_FALSE(QFileInfo::exists(path("report.txt")));
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Сохранен файл ''report.txt.ultrik2''")});
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectSaved});
+    EXPECT_TRUE(commands.saveAsReports());
+    EXPECT_EQ(store.workControl().projectPath, path("report.txt.ultrik2"));
+
+    // Now it has a file: Save writes there without a dialog.
+    importKeys(store, {2});
+    commands.itemSaveClick();
+    EXPECT_EQ(prompts.saveDialogs.size(), 1u);
+    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(logTexts().size(), 2);
+}
+
+TEST_F(ProjectTest, SaveAsFromTheMenuReportsItself)
+{
+    importKeys(store, {1});
+    prompts.saveChoices = {path("REPORT.ULTRIK2"), path("no/folder/a.ultrik2"), QString()};
+    commands.itemSaveAsClick();
+    EXPECT_EQ(commands.saveAsResult(), SaveResult::Saved);
+    EXPECT_TRUE(QFileInfo::exists(path("REPORT.ULTRIK2.ultrik2")));
+
+    commands.itemSaveAsClick();
+    EXPECT_EQ(commands.saveAsResult(), SaveResult::Failed);
+    EXPECT_EQ(store.workControl().projectPath, path("REPORT.ULTRIK2.ultrik2"));
+
+    commands.itemSaveAsClick();
+    EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
+
+    EXPECT_EQ(logTexts(), (QStringList{QStringLiteral("Сохранен файл ''REPORT.ULTRIK2.ultrik2''"),
+                                       QStringLiteral("Ошибка записи файла")}));
+    EXPECT_EQ(prompts.messages, (std::vector<Text>{Text::MsgProjectSaved, Text::MsgProjectWriteError}));
+}
+
+TEST_F(ProjectTest, SaveToTheProjectFileFails)
+{
+    importKeys(store, {1});
+    store.workControl().hasFile = true;
+    store.workControl().projectPath = path("gone/p.ultrik2");
+    commands.itemSaveClick();
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла")});
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectWriteError});
+    EXPECT_TRUE(store.workControl().modified);
+}
+
+// --- Read from device -------------------------------------------------------------------------
+
+TEST_F(ProjectTest, ReadWithoutAnInstrument)
+{
+    selected = SelectedDevice{};
+    importKeys(store, {1});
+    commands.itemDeviceReadClick();
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgDeviceNotConnected});
+    EXPECT_TRUE(reads.empty());
+    EXPECT_EQ(store.cellCount(), 1);
+}
+
+TEST_F(ProjectTest, ReadKeepsAProjectOfTheSameInstrument)
+{
+    importKeys(store, {1, 2}); // modified, same instrument: no question
+    commands.itemDeviceReadClick();
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0], selected);
+    EXPECT_EQ(store.cellCount(), 2);
+    EXPECT_TRUE(prompts.questions.empty());
+    const QString folder = dir.path() + QStringLiteral("/docs/Devices/123/Projects/");
+    EXPECT_EQ(folders.projectsFolder, folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST_F(ProjectTest, ReadDiscardsAnUnchangedProjectOfAnotherInstrumentWithoutAsking)
+{
+    importKeys(store, {1}, 1, 124);
+    store.workControl().modified = false;
+    commands.itemDeviceReadClick();
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_EQ(reads.size(), 1u);
+
+    // The other model of the same serial is another instrument too.
+    importKeys(store, {1}, 0, 123);
+    store.workControl().modified = false;
+    commands.itemDeviceReadClick();
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_EQ(reads.size(), 2u);
+}
+
+TEST_F(ProjectTest, ReadAsksBeforeDiscardingChangedResultsOfAnotherInstrument)
+{
+    // No: emptied and read.
+    importKeys(store, {1}, 1, 124);
+    prompts.answers = {false};
+    commands.itemDeviceReadClick();
+    EXPECT_EQ(prompts.questions, std::vector<Text>{Text::QuestionSaveProject});
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_EQ(reads.size(), 1u);
+
+    // No, but the instrument went away meanwhile: stop with the project kept.
+    importKeys(store, {1}, 1, 124);
+    prompts.answers = {false};
+    SelectedDevice gone;
+    auto* self = this;
+    ProjectCommands vanishing{store, folders, dir.path() + QStringLiteral("/docs/"), log, prompts,
+                              {[self, &gone, n = 0]() mutable { return n++ == 0 ? self->selected : gone; },
+                               [self](const SelectedDevice& d) { self->reads.push_back(d); }, [] { return kMoment; }}};
+    vanishing.itemDeviceReadClick();
+    EXPECT_EQ(store.cellCount(), 1);
+    EXPECT_EQ(reads.size(), 1u);
+
+    // Yes, and the Save As dialog (offered in the folder before the last device choice) is cancelled.
+    prompts.answers = {true};
+    prompts.saveChoices = {QString()};
+    commands.itemDeviceReadClick();
+    EXPECT_EQ(prompts.saveDialogs.back().folder, dir.path() + QStringLiteral("/previous/"));
+    EXPECT_EQ(prompts.saveDialogs.back().suggested, QStringLiteral("230420.1530_124.ultrik2"));
+    EXPECT_EQ(store.cellCount(), 1);
+    EXPECT_EQ(reads.size(), 1u);
+
+    // Yes and saved: logged, emptied, read.
+    prompts.answers = {true};
+    prompts.saveChoices = {path("other.ultrik2")};
+    commands.itemDeviceReadClick();
+    EXPECT_EQ(logTexts().last(), QStringLiteral("Сохранен файл ''other.ultrik2''"));
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_FALSE(store.workControl().hasFile);
+    EXPECT_EQ(reads.size(), 2u);
+    EXPECT_TRUE(QFileInfo::exists(path("other.ultrik2")));
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+// --- Close check ------------------------------------------------------------------------------
+
+TEST_F(ProjectTest, CloseCheck)
+{
+    EXPECT_TRUE(commands.FormCloseQuery()); // nothing to lose
+    store.setComment(QStringLiteral("x"));
+    EXPECT_TRUE(commands.FormCloseQuery()); // a comment alone is not asked about
+    EXPECT_TRUE(prompts.questions.empty());
+
+    importKeys(store, {1});
+    prompts.answers = {true};
+    prompts.saveChoices = {QString()};
+    EXPECT_FALSE(commands.FormCloseQuery()); // Yes, then Save As cancelled: the window stays
+    EXPECT_EQ(prompts.saveDialogs.back().folder, dir.path() + QStringLiteral("/previous/"));
+
+    prompts.answers = {true};
+    prompts.saveChoices = {path("nowhere/x.ultrik2")};
+    EXPECT_FALSE(commands.FormCloseQuery());
+    EXPECT_EQ(prompts.messages.back(), Text::MsgProjectWriteError);
+
+    prompts.answers = {false};
+    EXPECT_TRUE(commands.FormCloseQuery());
+
+    prompts.answers = {true};
+    prompts.saveChoices = {path("closing")};
+    EXPECT_TRUE(commands.FormCloseQuery());
+    EXPECT_EQ(prompts.messages.back(), Text::MsgProjectSaved);
+    EXPECT_TRUE(QFileInfo::exists(path("closing.ultrik2")));
+    EXPECT_TRUE(log.history().isEmpty()); // the close check reports in messages only
+    EXPECT_TRUE(commands.FormCloseQuery()); // saved: nothing to ask
+}
+
+} // namespace
