@@ -59,6 +59,10 @@ AboutBox::AboutBox(QWidget* parent)
     setObjectName(QStringLiteral("TForm8"));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
+    // The contact lines have to fit the fixed 314-pixel box.
+    QFont compact = font();
+    compact.setPointSizeF(compact.pointSizeF() * 0.85);
+    setFont(compact);
 
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("sGroupBox1"));
@@ -74,7 +78,9 @@ AboutBox::AboutBox(QWidget* parent)
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     name_->setFont(bold);
     version_ = makeLabel("sLabel2");
+    version_->setWordWrap(true);
     maker_ = makeLabel("sLabel3");
+    maker_->setWordWrap(true);
     phoneCaption_ = makeLabel("sLabel4");
     phone1_ = makeLabel("sLabel5");
     phone2_ = makeLabel("sLabel6");
@@ -88,8 +94,8 @@ AboutBox::AboutBox(QWidget* parent)
     mailLinks_[2] = makeLink("sLabel14");
 
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(10, 10, 10, 8);
-    grid->setHorizontalSpacing(8);
+    grid->setContentsMargins(8, 8, 6, 6);
+    grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
     grid->addWidget(logo_, 0, 0, 3, 1, Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(name_, 0, 1);

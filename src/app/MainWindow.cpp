@@ -27,9 +27,12 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QToolBar>
@@ -50,6 +53,21 @@ constexpr int kLastPanelWidth = 50;
 constexpr std::array<Text, MainWindow::kPageCount> kPageTexts = {
     Text::TabDescription, Text::TabStrength,   Text::TabDensity,    Text::TabElasticModulus,
     Text::TabSoundIndex,  Text::TabSpeed,      Text::TabCrackDepth,
+};
+
+// Fusion with narrower tab padding, for the rotated captions of the page control.
+class CompactTabStyle : public QProxyStyle {
+public:
+    CompactTabStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
 };
 
 // The language submenu's icon: a small flag of the chosen language.
@@ -233,6 +251,13 @@ void MainWindow::buildPages()
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("sPageControl1"));
     pages_->setTabPosition(QTabWidget::West);
+    // The seven rotated captions have to fit the window's height side by side.
+    QFont tabFont = pages_->tabBar()->font();
+    tabFont.setPointSizeF(tabFont.pointSizeF() * 0.85);
+    pages_->tabBar()->setFont(tabFont);
+    auto* tabStyle = new CompactTabStyle;
+    tabStyle->setParent(pages_->tabBar());
+    pages_->tabBar()->setStyle(tabStyle);
     for (int i = 0; i < kPageCount; ++i) {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("sTabSheet%1").arg(i + 1));
@@ -265,6 +290,10 @@ void MainWindow::buildStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("sStatusBar1"));
     bar->setSizeGripEnabled(false);
+    // "Прибор не подключен" has to fit the 160-pixel device list.
+    QFont barFont = bar->font();
+    barFont.setPointSizeF(barFont.pointSizeF() * 0.85);
+    bar->setFont(barFont);
 
     auto* panel0 = new QWidget;
     panel0->setFixedWidth(kLogPanelWidth);

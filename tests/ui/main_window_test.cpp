@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -94,6 +95,10 @@ TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
                                   "Звуковой индекс", "Скорость", "Глубина трещины"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(pages->tabText(i), captions[i]);
+    // All seven tabs fit side by side, without scrolling.
+    EXPECT_LE(pages->tabBar()->tabRect(6).bottom(), pages->tabBar()->height());
+    EXPECT_EQ(list->width(), 160);
+    EXPECT_LE(list->sizeHint().width(), 160);
 }
 
 TEST_F(MainWindowTest, HiddenEntriesAppearNeitherInTheMenuNorInTheToolBar)
@@ -163,6 +168,8 @@ TEST_F(MainWindowTest, EnglishRelabelsEveryWindowOnceAndKeepsUserText)
     EXPECT_EQ(child<QToolButton>(&main(), "ToolButton7")->toolTip(), QStringLiteral("Time Synchronization"));
     EXPECT_EQ(child<QTabWidget>(&main(), "sPageControl1")->tabText(6), QStringLiteral("Crack depth"));
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz"));
+    EXPECT_LE(child<QTabWidget>(&main(), "sPageControl1")->tabBar()->tabRect(6).bottom(),
+              child<QTabWidget>(&main(), "sPageControl1")->tabBar()->height());
     EXPECT_EQ(child<QComboBox>(&main(), "sComboBox1")->currentText(), QStringLiteral("Device is not connected"));
     EXPECT_EQ(shell->historyWindow().windowTitle(), QStringLiteral("Message history"));
     EXPECT_EQ(shell->screenWindow().windowTitle(), QStringLiteral("Screenshot"));

@@ -1,0 +1,136 @@
+// Renders every window of the shell. Checks that each theme paints the windows its own way;
+// with ULTRIK2_SCREENSHOT_DIR set it also writes the pictures there (scripts/screenshots).
+
+#include "UiTestSupport.h"
+
+#include "app/AboutBox.h"
+#include "app/AppShell.h"
+#include "app/HistoryWindow.h"
+#include "app/MainWindow.h"
+#include "app/MessageLog.h"
+#include "app/Prompts.h"
+#include "app/ThemeCatalog.h"
+#include "device/ThreadCdc.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace ultrik2 {
+namespace {
+
+using test::child;
+using test::waitUntil;
+using test::whenModalOpens;
+
+class ScreenshotsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        outDir = qEnvironmentVariable("ULTRIK2_SCREENSHOT_DIR");
+        if (!outDir.isEmpty())
+            QDir().mkpath(outDir);
+        shell = std::make_unique<AppShell>(docs.path() + QStringLiteral("/"));
+        shell->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
+        // With an instrument named in ULTRIK2_PORTS, wait for it to be listed.
+        if (!qEnvironmentVariableIsEmpty("ULTRIK2_PORTS"))
+            waitUntil([&] { return child<QLabel>(&shell->mainWindow(), "StatusPanel2")->text() != u'0'; }, 15000);
+        child<QPlainTextEdit>(&shell->mainWindow(), "sMemo1")
+            ->setPlainText(QStringLiteral("Обследование плит перекрытия, 3-й этаж"));
+    }
+
+    QImage grab(QWidget& window, const QString& name)
+    {
+        QCoreApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        if (!outDir.isEmpty())
+            image.save(QDir(outDir).filePath(name + QStringLiteral(".png")));
+        return image;
+    }
+    void pickTheme(int index)
+    {
+        child<QAction>(&shell->mainWindow(), kThemes[std::size_t(index)].menuItemName.data())->trigger();
+        QTest::qWait(30);
+    }
+
+    QTemporaryDir docs;
+    QString outDir;
+    std::unique_ptr<AppShell> shell;
+};
+
+// The colour most of the status bar has: the window colour of the theme.
+QRgb statusBarColour(const QImage& image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = image.height() - 12; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 4)
+            ++counts[image.pixel(x, y)];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+}
+
+TEST_F(ScreenshotsTest, MainWindowInEveryThemeAndLanguage)
+{
+    std::set<QRgb> backgrounds;
+    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+        child<QAction>(&shell->mainWindow(), language)->trigger();
+        for (int i = 0; i < kThemeCount; ++i) {
+            pickTheme(i);
+            const QImage image = grab(shell->mainWindow(), QStringLiteral("main_%1_theme%2").arg(suffix).arg(i + 1));
+            ASSERT_FALSE(image.isNull());
+            backgrounds.insert(statusBarColour(image));
+        }
+    }
+    // Each theme paints the window in its own colours; the language does not change them.
+    EXPECT_EQ(backgrounds.size(), std::size_t(kThemeCount));
+}
+
+TEST_F(ScreenshotsTest, DialogsAndMenus)
+{
+    pickTheme(0);
+    shell->historyWindow().showHistory();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->historyWindow()));
+    EXPECT_FALSE(grab(shell->historyWindow(), QStringLiteral("history")).isNull());
+    shell->historyWindow().close();
+
+    QMenu* settings = child<QMenu>(&shell->mainWindow(), "menuSettings");
+    settings->popup(QPoint(0, 0));
+    QMenu* appearance = child<QMenu>(&shell->mainWindow(), "itemAppearance");
+    appearance->popup(QPoint(settings->width(), 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(appearance));
+    grab(*settings, QStringLiteral("menu_settings"));
+    grab(*appearance, QStringLiteral("menu_appearance"));
+    appearance->hide();
+    settings->hide();
+
+    whenModalOpens([&](QWidget* modal) {
+        EXPECT_FALSE(grab(*modal, QStringLiteral("message")).isNull());
+        test::clickChild(modal, "sButton1");
+    });
+    shell->mainWindow().prompts().showMessage(Text::MsgClockDone);
+
+    whenModalOpens([&](QWidget* modal) {
+        grab(*modal, QStringLiteral("question"));
+        test::clickChild(modal, "sButton2");
+    });
+    child<QAction>(&shell->mainWindow(), "itemSaveIni")->trigger();
+
+    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+        child<QAction>(&shell->mainWindow(), language)->trigger();
+        whenModalOpens([&, suffix = suffix](QWidget* modal) {
+            grab(*modal, QStringLiteral("about_%1").arg(QLatin1String(suffix)));
+            test::clickChild(modal, "sBitBtn1");
+        });
+        child<QAction>(&shell->mainWindow(), "itemAbout")->trigger();
+    }
+    EXPECT_FALSE(shell->aboutBox().isVisible());
+}
+
+} // namespace
+} // namespace ultrik2
