@@ -2,6 +2,8 @@
 
 #include "Prng.h"
 
+#include "common/Format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -111,7 +113,7 @@ Screen::Screen(std::uint64_t seed, std::uint16_t serial, std::uint8_t model)
     // Title bar: model, serial, date and time, battery.
     char line[64];
     c.fill(0, 0, kScreenWidth, 18, kBar);
-    std::snprintf(line, sizeof line, "ULTRIK-2.%d N%03u", model == 0 ? 1 : 2, unsigned(serial % 1000));
+    std::snprintf(line, sizeof line, "ULTRIK-2.%d N %s", model == 0 ? 1 : 2, formatDeviceNumber(serial).toLatin1().constData());
     c.text(6, 6, line, kText);
     std::snprintf(line, sizeof line, "%02d.%02d.%02d %02d:%02d", rng.range(1, 28), rng.range(1, 12),
                   rng.range(22, 25), rng.range(8, 17), rng.range(0, 59));
