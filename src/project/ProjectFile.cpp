@@ -21,9 +21,18 @@ constexpr qint64 kFileLengthLimit = qint64(1) << 32;
 // Small pieces (note records, the comment) are gathered before they reach the device.
 constexpr std::size_t kWriteStage = 64 * 1024;
 
-bool isOccupied(const MeasurementCell& cell) noexcept
+bool isOccupied(const MeasurementCell* cell) noexcept
 {
-    return cell.state == 1;
+    return cell != nullptr && cell->state == 1;
+}
+
+std::vector<const MeasurementCell*> pointersTo(const std::vector<MeasurementCell>& cells)
+{
+    std::vector<const MeasurementCell*> pointers;
+    pointers.reserve(cells.size());
+    for (const MeasurementCell& cell : cells)
+        pointers.push_back(&cell);
+    return pointers;
 }
 
 // Feeds the checksum stream and counts the body while writing it in pieces.
@@ -154,9 +163,9 @@ private:
     ProjectFault fault_ = ProjectFault::None;
 };
 
-bool fitsCapacities(const ProjectImage& image) noexcept
+bool fitsCapacities(const ProjectImage& image, std::span<const MeasurementCell* const> cells) noexcept
 {
-    const auto occupied = std::size_t(std::count_if(image.cells.begin(), image.cells.end(), isOccupied));
+    const auto occupied = std::size_t(std::count_if(cells.begin(), cells.end(), isOccupied));
     if (occupied > kMaxProjectCells || image.notes.size() > kMaxProjectNotes)
         return false;
     if (std::size_t(image.comment.size()) > kMaxCommentBytes)
@@ -260,7 +269,13 @@ ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept
 
 ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, const QDateTime& savedAt)
 {
-    if (!fitsCapacities(image) || !device.isWritable() || device.isSequential() || !device.seek(0))
+    return writeProject(device, image, pointersTo(image.cells), savedAt);
+}
+
+ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
+                                std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
+{
+    if (!fitsCapacities(image, cells) || !device.isWritable() || device.isSequential() || !device.seek(0))
         return ProjectSaveOutcome::Failed;
 
     // The header goes last, once the body's length and checksum are known.
@@ -273,10 +288,10 @@ ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, co
     body.put(bytesOf(image.comment));
 
     std::uint16_t cellCount = 0;
-    for (const MeasurementCell& cell : image.cells) {
+    for (const MeasurementCell* cell : cells) {
         if (!isOccupied(cell))
             continue;
-        body.put(cell.record.bytes);
+        body.put(cell->record.bytes);
         ++cellCount;
     }
 
@@ -342,12 +357,18 @@ ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, co
 
 ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt)
 {
-    if (!fitsCapacities(image))
+    return saveProjectImage(path, image, pointersTo(image.cells), savedAt);
+}
+
+ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
+                                    std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
+{
+    if (!fitsCapacities(image, cells))
         return ProjectSaveOutcome::Failed;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return ProjectSaveOutcome::Failed;
-    if (writeProject(file, image, savedAt) != ProjectSaveOutcome::Done) {
+    if (writeProject(file, image, cells, savedAt) != ProjectSaveOutcome::Done) {
         file.cancelWriting();
         return ProjectSaveOutcome::Failed;
     }

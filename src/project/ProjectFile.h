@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -142,6 +143,14 @@ ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, co
 
 // Writes through QSaveFile: the file at `path` is replaced only by a complete new file.
 ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt);
+
+// The same with the cells taken from `cells` in order instead of image.cells (null entries and
+// cells not occupied are skipped), so that a store holding its cells elsewhere saves without
+// copying 160 MB into an image first.
+ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
+                                std::span<const MeasurementCell* const> cells, const QDateTime& savedAt);
+ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
+                                    std::span<const MeasurementCell* const> cells, const QDateTime& savedAt);
 
 // What readProject keeps of the cell records. Skipped records are still read and checked, so a
 // caller can accept a file first and then take its records one at a time.

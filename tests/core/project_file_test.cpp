@@ -270,7 +270,26 @@ TEST(ProjectFile, RefusesDamagedOrInconsistentFiles)
         EXPECT_EQ(r.outcome, ProjectLoadOutcome::NotAccepted) << c.what;
         EXPECT_EQ(r.fault, c.fault) << c.what;
         EXPECT_TRUE(r.image.cells.empty() && r.image.notes.empty()) << c.what;
+        // Checking without keeping the cells refuses the same files for the same reasons.
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(readProject(buffer, ProjectCells::Skip).fault, c.fault) << c.what;
     }
+}
+
+TEST(ProjectFile, CheckingWithoutKeepingCells)
+{
+    const ProjectImage image = workedExample();
+    QByteArray data = toBytes(image);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const ProjectLoadResult r = readProject(buffer, ProjectCells::Skip);
+    ASSERT_EQ(r.outcome, ProjectLoadOutcome::Loaded);
+    EXPECT_EQ(r.header.cellCount, 3);
+    EXPECT_TRUE(r.image.cells.empty());
+    ProjectImage withoutCells = image;
+    withoutCells.cells.clear();
+    expectSameImage(r.image, withoutCells);
 }
 
 TEST(ProjectFile, NeverReadsPastTheDevice)
@@ -300,6 +319,27 @@ TEST(ProjectFile, WritesOnlyOccupiedCellsAndNormalisesTheModel)
     ASSERT_EQ(r.outcome, ProjectLoadOutcome::Loaded);
     image.deviceModel = 1;
     expectSameImage(r.image, image);
+}
+
+TEST(ProjectFile, CellsGivenAsPointersWriteTheSameFile)
+{
+    const ProjectImage image = workedExample();
+    MeasurementCell freeSlot = makeCell(99, 1, 1, 9);
+    freeSlot.state = 0;
+    const std::vector<const MeasurementCell*> cells = {nullptr, &image.cells[0], &freeSlot, &image.cells[1],
+                                                       &image.cells[2], nullptr};
+    ProjectImage header = image;
+    header.cells.clear();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_EQ(writeProject(buffer, header, cells, kSavedAt), ProjectSaveOutcome::Done);
+    EXPECT_EQ(data, plainFile(image));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.ultrik2");
+    ASSERT_EQ(saveProjectImage(path, header, cells, kSavedAt), ProjectSaveOutcome::Done);
+    expectSameImage(loadProjectImage(path).image, image);
 }
 
 TEST(ProjectFile, LongNotes)
