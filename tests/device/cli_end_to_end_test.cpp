@@ -1,0 +1,380 @@
+// ultrik2-cli reading an emulated instrument's archive into a project file and showing it. The
+// archive is also fetched here directly over the link, piece by piece, as the reference the
+// project must hold.
+#include "device/ArchiveReadSession.h"
+#include "device/DeviceLink.h"
+#include "device/Discovery.h"
+#include "device/SerialTransport.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectStore.h"
+#include "views/ClipboardTexts.h"
+#include "views/TableTexts.h"
+
+#include "CoreApplication.h"
+#include "EmulatorProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
+
+using namespace ultrik2;
+using namespace ultrik2::test;
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QByteArray out;
+    QString err;
+};
+
+CliRun cli(const QStringList& arguments, const QStringList& ports = {}, const QString& numericLocale = QStringLiteral("C"))
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kExtraPortsVariable), ports.join(extraPortsSeparator()));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.insert(QStringLiteral("LC_NUMERIC"), numericLocale);
+    p.setProcessEnvironment(env);
+    p.start(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), arguments);
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+using Records = std::map<int, MeasurementRecord>; // by 1-based cell number
+
+// The whole archive fetched with plain exchanges: information, pieces of 4000 bytes, end.
+Records fetchArchive(const QString& port)
+{
+    Records out;
+    SerialTransport transport;
+    DeviceLink link(transport);
+    if (!link.openDevicePort(port)) {
+        ADD_FAILURE() << "cannot open " << port.toStdString();
+        return out;
+    }
+    auto exchange = [&link](std::vector<std::uint8_t> request) {
+        const bool ok = link.exchangeSessionFrame(request, request.size(), nullptr) == SessionOutcome::Success;
+        EXPECT_TRUE(ok);
+        return ok ? std::vector<std::uint8_t>(link.response().begin(), link.response().end())
+                  : std::vector<std::uint8_t>();
+    };
+    const auto info = exchange(frame::makeArchiveInformationRequest());
+    if (info.size() < 18 + 250)
+        return out;
+    for (int k = 0; k < 2000; ++k) {
+        if (!((info[18 + std::size_t(k / 8)] >> (k % 8)) & 1))
+            continue;
+        MeasurementRecord& r = out[k + 1];
+        for (std::uint16_t offset = 0; offset < kRecordSize; offset = std::uint16_t(offset + 4000)) {
+            const auto count = std::uint16_t(std::min<std::size_t>(4000, kRecordSize - offset));
+            const auto piece = exchange(frame::makeArchivePieceRequest(std::uint16_t(k + 1), offset, count));
+            if (piece.size() < 13u + count)
+                return {};
+            std::copy_n(piece.begin() + 13, count, r.bytes.begin() + offset);
+        }
+    }
+    exchange(frame::makeArchiveEndRequest());
+    link.closeDevicePort();
+    return out;
+}
+
+// The records of a project file, sorted, so that two projects holding the same cells compare equal.
+std::vector<QByteArray> sortedCells(const QString& path)
+{
+    const ProjectLoadResult r = loadProjectImage(path);
+    EXPECT_EQ(r.outcome, ProjectLoadOutcome::Loaded) << path.toStdString();
+    std::vector<QByteArray> cells;
+    for (const MeasurementCell& c : r.image.cells)
+        cells.emplace_back(reinterpret_cast<const char*>(c.record.bytes.data()), qsizetype(kRecordSize));
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+std::vector<QByteArray> sortedCells(const Records& records)
+{
+    std::vector<QByteArray> cells;
+    for (const auto& [cell, r] : records)
+        cells.emplace_back(reinterpret_cast<const char*>(r.bytes.data()), qsizetype(kRecordSize));
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+const QStringList kTabNames = {QStringLiteral("strength"), QStringLiteral("density"), QStringLiteral("elastic"),
+                               QStringLiteral("sound"),    QStringLiteral("speed"),   QStringLiteral("crack")};
+
+class CliEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // One archive for the suite: 30 cells of instrument 123, read once here as the reference.
+        emulator_ = new EmulatorProcess({QStringLiteral("--cells"), QStringLiteral("30"), QStringLiteral("--seed"),
+                                         QStringLiteral("3")});
+        ASSERT_TRUE(emulator_->started());
+        reference_ = new Records(fetchArchive(emulator_->port()));
+        ASSERT_EQ(reference_->size(), 30u);
+        store_ = new TStructureForm1Base;
+        std::vector<RecordView> views;
+        for (const auto& [cell, r] : *reference_)
+            views.emplace_back(r);
+        store_->importCells(views, 1, 123);
+    }
+    static void TearDownTestSuite()
+    {
+        delete store_;
+        delete reference_;
+        delete emulator_;
+    }
+
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    static QString port() { return emulator_->port(); }
+
+    static EmulatorProcess* emulator_;
+    static Records* reference_;
+    static TStructureForm1Base* store_; // the reference records imported as a read would
+};
+
+EmulatorProcess* CliEndToEnd::emulator_ = nullptr;
+Records* CliEndToEnd::reference_ = nullptr;
+TStructureForm1Base* CliEndToEnd::store_ = nullptr;
+
+TEST_F(CliEndToEnd, ReadWritesTheArchiveAndShowPrintsItsTables)
+{
+    const QString file = path("bridge.ultrik2");
+    CliRun r = cli({"read", "-o", file}, {port()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray("Считано: 30 ячеек\n"));
+    EXPECT_TRUE(r.err.endsWith(QStringLiteral("100%\n"))) << r.err.toStdString();
+    EXPECT_EQ(sortedCells(file), sortedCells(*reference_));
+
+    r = cli({"--lang", "en", "info", file});
+    ASSERT_EQ(r.code, 0);
+    QString expected = QStringLiteral("Device: ULTRIK-2.2 №123\nCells: 30\nSeries: %1\n").arg(store_->seriesCount());
+    for (ResultTab tab : kResultTabs)
+        expected += resultTabTitle(tab, Language::English) + QStringLiteral(": %1\n").arg(store_->tabList(tab).count());
+    expected += QStringLiteral("Description: \n");
+    EXPECT_EQ(QString::fromUtf8(r.out), expected);
+
+    for (ResultTab tab : kResultTabs) {
+        const QString name = kTabNames[int(tab)];
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_GT(store_->tabList(tab).count(), 0); // the archive has series on every tab
+        r = cli({"show", file, "--tab", name});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QString text = QString::fromUtf8(r.out);
+        EXPECT_EQ(text, tableCopyText(*store_, tab, SeriesData::Without, Language::Russian, u'.'));
+        EXPECT_EQ(text.count(QStringLiteral("\r\n")), store_->tabList(tab).count() + 1);
+
+        r = cli({"--lang", "en", "show", file, "--tab", name, "--series-data", "--rows", "1-1"});
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(QString::fromUtf8(r.out),
+                  tableCopyText(*store_, tab, RowRange{1, 1}, SeriesData::With, Language::English, u'.'));
+    }
+}
+
+TEST_F(CliEndToEnd, SeparatorEncodingUnitAndSignal)
+{
+    const QString file = path("p.ultrik2");
+    ASSERT_EQ(cli({"read", "-o", file}, {port()}).code, 0);
+
+    // The separator of LC_NUMERIC, unless one is given.
+    const CliRun russianLocale = cli({"show", file, "--tab", "strength"}, {}, QStringLiteral("ru_RU.UTF-8"));
+    const CliRun comma = cli({"show", file, "--tab", "strength", "--decimal-separator", ","});
+    const CliRun point = cli({"show", file, "--tab", "strength", "--decimal-separator", "."},
+                             {}, QStringLiteral("ru_RU.UTF-8"));
+    EXPECT_EQ(russianLocale.out, comma.out);
+    EXPECT_EQ(QString::fromUtf8(comma.out),
+              tableCopyText(*store_, ResultTab::Strength, SeriesData::Without, Language::Russian, u','));
+    EXPECT_EQ(QString::fromUtf8(point.out),
+              tableCopyText(*store_, ResultTab::Strength, SeriesData::Without, Language::Russian, u'.'));
+    EXPECT_NE(comma.out, point.out);
+
+    // Windows-1251 bytes of the same text.
+    const CliRun cp = cli({"show", file, "--tab", "density", "--cp1251"});
+    const CliRun utf = cli({"show", file, "--tab", "density"});
+    ASSERT_EQ(cp.code, 0);
+    EXPECT_EQ(cp.out, toWindows1251(QString::fromUtf8(utf.out)).bytes);
+    EXPECT_NE(cp.out, utf.out);
+
+    // Another unit converts the values.
+    TStructureForm1Base kgcm2;
+    {
+        std::vector<RecordView> views;
+        for (const auto& [cell, r] : *reference_)
+            views.emplace_back(r);
+        kgcm2.importCells(views, 1, 123);
+        kgcm2.selectUnit(0, 2);
+    }
+    const CliRun unit = cli({"show", file, "--tab", "strength", "--unit", "2"});
+    EXPECT_EQ(QString::fromUtf8(unit.out),
+              tableCopyText(kgcm2, ResultTab::Strength, SeriesData::Without, Language::Russian, u'.'));
+
+    // The signal of row 1, position 2 of the density tab.
+    TStructureForm1Base shown;
+    {
+        std::vector<RecordView> views;
+        for (const auto& [cell, r] : *reference_)
+            views.emplace_back(r);
+        shown.importCells(views, 1, 123);
+    }
+    ASSERT_TRUE(shown.selectSignal(ResultTab::Density, 1, 2));
+    const CliRun signal = cli({"signal", file, "--tab", "density", "--row", "1", "--position", "2"});
+    ASSERT_EQ(signal.code, 0) << signal.err.toStdString();
+    const QString signalText = QString::fromUtf8(signal.out);
+    EXPECT_EQ(signalText, signalCopyText(shown, ResultTab::Density, 1, Language::Russian, u'.'));
+    EXPECT_GE(signalText.count(u'\n'), 21090);
+
+    const CliRun none = cli({"signal", file, "--tab", "density", "--row", "99"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.out.isEmpty());
+}
+
+TEST_F(CliEndToEnd, ReadingAgainAddsNothingAndAnotherInstrumentIsRefused)
+{
+    const QString file = path("again.ultrik2");
+    ASSERT_EQ(cli({"read", "-o", file}, {port()}).code, 0);
+    const QByteArray first = fileBytes(file);
+
+    CliRun r = cli({"--lang", "en", "read", "--port", port(), "-o", file}, {port()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray("Read: 0 cells\n"));
+    EXPECT_EQ(fileBytes(file), first); // not even rewritten
+
+    EmulatorProcess other({QStringLiteral("--serial"), QStringLiteral("124"), QStringLiteral("--cells"),
+                           QStringLiteral("3")});
+    ASSERT_TRUE(other.started());
+    r = cli({"--lang", "en", "read", "--port", other.port(), "-o", file}, {port(), other.port()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Project again.ultrik2 belongs to ULTRIK-2.2 №123, not to ULTRIK-2.2 №124; "
+                                    "nothing was read\n"));
+    EXPECT_EQ(fileBytes(file), first);
+
+    // A file that is no project is never overwritten either.
+    const QString junk = path("junk.ultrik2");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a project");
+    f.close();
+    r = cli({"read", "-o", junk}, {port()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Ошибка чтения файла проекта\n"));
+    EXPECT_EQ(fileBytes(junk), QByteArray("not a project"));
+
+    r = cli({"read", "-o", path("none.ultrik2")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Прибор не подключен\n"));
+    EXPECT_FALSE(QFile::exists(path("none.ultrik2")));
+}
+
+// An existing project of the same instrument that lacks two series, then read under faults: the
+// read either completes with exactly the archive's cells, or fails and leaves the file as it was.
+TEST_F(CliEndToEnd, FaultInjectedReadCompletesOrLeavesTheProjectUnchanged)
+{
+    const QString clean = path("clean.ultrik2");
+    ASSERT_EQ(cli({"read", "-o", clean}, {port()}).code, 0);
+    TStructureForm1Base partial;
+    {
+        const ProjectLoadResult loaded = loadProjectImage(clean);
+        ASSERT_EQ(loaded.outcome, ProjectLoadOutcome::Loaded);
+        std::vector<RecordView> views;
+        for (const MeasurementCell& c : loaded.image.cells)
+            views.emplace_back(c.record);
+        partial.importCells(views, 1, 123);
+    }
+    const std::uint32_t firstKey = partial.series()[0].seriesKey;
+    const std::uint32_t lastKey = partial.series()[partial.seriesCount() - 1].seriesKey;
+    partial.deleteSeriesByKeys(std::vector<std::uint32_t>{firstKey, lastKey});
+    ProjectImage image;
+    image.deviceModel = 1;
+    image.deviceSerial = 123;
+    for (std::size_t i = 0; i < partial.cellSlotCount(); ++i)
+        if (const MeasurementCell* c = partial.cell(i))
+            image.cells.push_back(*c);
+    const QString before = path("partial.ultrik2");
+    ASSERT_EQ(saveProjectImage(before, image, QDateTime::currentDateTime()), ProjectSaveOutcome::Done);
+    const QByteArray beforeBytes = fileBytes(before);
+    ASSERT_LT(image.cells.size(), 30u);
+
+    struct Case {
+        const char* what;
+        QStringList faults;
+        bool mustFail;
+    };
+    const Case cases[] = {
+        {"lossy", {"--drop", "0.05", "--corrupt", "0.04", "--wrong-seq", "0.02", "--split", "700", "--seed", "3"}, false},
+        {"disconnect", {"--disconnect-after", "60", "--seed", "3"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = path(c.what) + QStringLiteral(".ultrik2");
+        ASSERT_TRUE(QFile::copy(before, target));
+        EmulatorProcess faulty(QStringList{QStringLiteral("--cells"), QStringLiteral("30")} + c.faults);
+        ASSERT_TRUE(faulty.started());
+        const CliRun r = cli({"read", "-o", target}, {faulty.port()});
+        if (r.code == 0) {
+            EXPECT_FALSE(c.mustFail);
+            EXPECT_EQ(QString::fromUtf8(r.out),
+                      archiveResultText(30 - int(image.cells.size()), Language::Russian) + u'\n');
+            EXPECT_EQ(sortedCells(target), sortedCells(*reference_));
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err.section(u'\n', -2), QStringLiteral("Ошибка чтения данных из прибора\n"));
+            EXPECT_EQ(fileBytes(target), beforeBytes);
+        }
+    }
+}
+
+TEST(CliProjectUsage, WrongUsageExitsWith2)
+{
+    const QStringList cases[] = {
+        {"info"},
+        {"info", "a", "b"},
+        {"show", "a.ultrik2"},
+        {"show", "a.ultrik2", "--tab", "weight"},
+        {"show", "a.ultrik2", "--tab", "speed", "--unit", "1"},
+        {"show", "a.ultrik2", "--tab", "strength", "--unit", "3"},
+        {"show", "a.ultrik2", "--tab", "strength", "--rows", "3-2"},
+        {"show", "a.ultrik2", "--tab", "strength", "--decimal-separator", "::"},
+        {"signal", "a.ultrik2", "--tab", "strength"},
+        {"signal", "a.ultrik2", "--tab", "strength", "--row", "1", "--position", "11"},
+        {"read", "a.ultrik2"},
+        {"info", "a.ultrik2", "--port", "x"},
+        {"--lang", "de", "info", "a.ultrik2"},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Usage:"))) << args.join(' ').toStdString();
+    }
+    const CliRun help = cli({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(QString::fromUtf8(help.out).contains(QStringLiteral("signal FILE --tab TAB --row R")));
+
+    const CliRun missing = cli({"info", "/nonexistent/x.ultrik2"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, QStringLiteral("Ошибка чтения файла проекта\n"));
+}
+
+} // namespace
