@@ -321,6 +321,9 @@ TEST(Emulator, AnswersEveryCommandWithAValidFrame)
     MaterialTable defaults;
     loadMaterialDefaults(defaults);
     EXPECT_EQ(table->entries, defaults.entries);
+    // Material 4's A2 = -1.99e-05 as its float bytes, at row 3, coefficient 2 of the block.
+    const auto a2 = materials.begin() + 7 + 2160 + 3 * 40 + 2 * 4;
+    EXPECT_EQ(Frame(a2, a2 + 4), (Frame{0xED, 0xEE, 0xA6, 0xB7}));
 }
 
 TEST(Emulator, RefusesPiecesOutsideTheUsedCellsAndTheRecord)
