@@ -2,9 +2,11 @@
 // Runs ultrik2-emulator as a child process and reads the path of its pseudo-terminal.
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -24,16 +26,20 @@ inline QString emulatorPath()
 class EmulatorProcess {
 public:
     // Starts the emulator with `arguments` (plus --exit-on-eof, so it never outlives the test).
+    // Its port is reached through a link of our own: the pseudo-terminal's number may be taken
+    // by another emulator once this one is gone, the link goes with it.
     explicit EmulatorProcess(QStringList arguments = {})
     {
-        arguments << QStringLiteral("--exit-on-eof");
+        const QString link = linkDir_.filePath(QStringLiteral("port"));
+        arguments << QStringLiteral("--exit-on-eof") << QStringLiteral("--link") << link;
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(emulatorPath(), arguments);
         if (!process_.waitForStarted(10000))
             return;
         while (!process_.canReadLine() && process_.state() == QProcess::Running)
             process_.waitForReadyRead(200);
-        port_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+        if (!QString::fromLocal8Bit(process_.readLine()).trimmed().isEmpty() && QFileInfo(link).exists())
+            port_ = link;
     }
 
     ~EmulatorProcess() { stop(); }
@@ -61,6 +67,7 @@ public:
     bool waitForExit(int ms) { return process_.waitForFinished(ms); }
 
 private:
+    QTemporaryDir linkDir_;
     QProcess process_;
     QString port_;
 };
