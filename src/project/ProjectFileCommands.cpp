@@ -51,6 +51,20 @@ bool placeCheckedCells(QFile& file, const ProjectHeader& header, TStructureForm1
     return sum.value() == header.bodyChecksum;
 }
 
+// What the file holds besides the cells: identity, comment and the notes in use, in store order.
+ProjectImage projectImageOf(const TStructureForm1Base& store)
+{
+    ProjectImage image;
+    image.deviceModel = store.deviceModel();
+    image.deviceSerial = store.deviceSerial();
+    image.comment = toWindows1251(store.comment()).bytes;
+    for (const SeriesNote& n : store.notes()) {
+        if (n.used)
+            image.notes.push_back({n.seriesKey, toWindows1251(n.text).bytes});
+    }
+    return image;
+}
+
 } // namespace
 
 QString folderOfFile(const QString& path)
@@ -66,28 +80,17 @@ QString withFileName(const QString& logText, const QString& path)
     return logText + QFileInfo(path).fileName() + QStringLiteral("''");
 }
 
-ProjectImage projectImageOf(const TStructureForm1Base& store)
-{
-    ProjectImage image;
-    image.deviceModel = store.deviceModel();
-    image.deviceSerial = store.deviceSerial();
-    image.comment = toWindows1251(store.comment()).bytes;
-    image.cells.reserve(store.cellCount());
-    for (std::size_t i = 0; i < store.cellSlotCount(); ++i) {
-        if (const MeasurementCell* c = store.cell(i))
-            image.cells.push_back(*c);
-    }
-    for (const SeriesNote& n : store.notes()) {
-        if (n.used)
-            image.notes.push_back({n.seriesKey, toWindows1251(n.text).bytes});
-    }
-    return image;
-}
-
 ProjectSaveOutcome saveProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
                                    const QDateTime& savedAt)
 {
-    if (saveProjectImage(path, projectImageOf(store), savedAt) != ProjectSaveOutcome::Done)
+    // The cells are written from where the store keeps them, in store order.
+    std::vector<const MeasurementCell*> cells;
+    cells.reserve(store.cellCount());
+    for (std::size_t i = 0; i < store.cellSlotCount(); ++i) {
+        if (const MeasurementCell* c = store.cell(i))
+            cells.push_back(c);
+    }
+    if (saveProjectImage(path, projectImageOf(store), cells, savedAt) != ProjectSaveOutcome::Done)
         return ProjectSaveOutcome::Failed;
     TStructureForm1WorkControl& work = store.workControl();
     work.modified = false;

@@ -15,10 +15,6 @@ class Prompts;
 class TStructureForm1Base;
 struct ProjectFolders;
 
-// The store as a project file holds it: comment and notes as Windows-1251 bytes, the occupied
-// cells in store order, the notes in use in store order.
-ProjectImage projectImageOf(const TStructureForm1Base& store);
-
 // Writes the open project to `path`. On success (Done) the project is no longer modified, belongs
 // to `path`, the file's folder becomes the projects folder and the caption is updated; on failure
 // (Failed) none of that changes. Reports nothing: the caller does.
