@@ -10,6 +10,7 @@
 #include "app/ScreenWindow.h"
 #include "app/SettingsCommand.h"
 #include "app/SignalGraphWindow.h"
+#include "app/StatusLineButton.h"
 #include "app/ThemeCatalog.h"
 #include "app/Themes.h"
 #include "app/WindowPrompts.h"
@@ -297,17 +298,15 @@ void MainWindow::buildStatusBar()
 
     auto* panel0 = new QWidget;
     panel0->setFixedWidth(kLogPanelWidth);
-    logButton_ = new QPushButton(panel0);
+    logButton_ = new StatusLineButton(panel0);
     logButton_->setObjectName(QStringLiteral("sSpeedButtonLog"));
-    logButton_->setFlat(true);
     logButton_->setFocusPolicy(Qt::NoFocus);
-    logButton_->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
     logButton_->setFixedWidth(kLogButtonWidth);
     auto* panel0Layout = new QHBoxLayout(panel0);
     panel0Layout->setContentsMargins(0, 0, 0, 0);
     panel0Layout->addWidget(logButton_);
     panel0Layout->addStretch();
-    connect(logButton_, &QPushButton::clicked, this, [this] {
+    connect(logButton_, &StatusLineButton::clicked, this, [this] {
         if (windows_.history)
             windows_.history->showHistory();
     });

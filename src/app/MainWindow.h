@@ -35,6 +35,7 @@ class QuestionWindow;
 class ReadWindow;
 class ScreenWindow;
 class SignalGraphWindow;
+class StatusLineButton;
 class ThreadCdc;
 class WindowPrompts;
 class Prompts;
@@ -186,7 +187,7 @@ private:
 
     QTabWidget* pages_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
-    QPushButton* logButton_ = nullptr;
+    StatusLineButton* logButton_ = nullptr;
     DeviceComboBox* deviceList_ = nullptr;
     QLabel* deviceCount_ = nullptr;
     QLabel* panel3_ = nullptr;

@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, StatusLineShowsTheLatestMessageAndOpensTheHistory)
     start();
     action("itemThema2")->trigger();
     action("itemThema1")->trigger();
-    auto* button = child<QPushButton>(&main(), "sSpeedButtonLog");
+    auto* button = child<QAbstractButton>(&main(), "sSpeedButtonLog");
     EXPECT_EQ(button->text(), QStringLiteral("Выбран внешний вид: Тема 1"));
     button->click();
     EXPECT_TRUE(shell->historyWindow().isVisible());

@@ -21,6 +21,10 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <map>
+#include <set>
+
 namespace ultrik2 {
 namespace {
 
@@ -75,6 +79,35 @@ QRgb statusBarColour(const QImage& image)
                             [](const auto& a, const auto& b) { return a.second < b.second; })->first;
 }
 
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double f = v / 255.0;
+        return f <= 0.03928 ? f / 12.92 : std::pow((f + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The strongest contrast between any pixel of `area` and its most common colour: how well the
+// text written there stands out.
+double textContrast(const QImage& image, const QRect& area)
+{
+    const QImage part = image.copy(area);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            ++counts[part.pixel(x, y)];
+    const QRgb background = std::max_element(counts.begin(), counts.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    double best = 1.0;
+    for (const auto& [colour, n] : counts) {
+        const double a = luminance(colour) + 0.05;
+        const double b = luminance(background) + 0.05;
+        best = std::max(best, a > b ? a / b : b / a);
+    }
+    return best;
+}
+
 TEST_F(ScreenshotsTest, MainWindowInEveryThemeAndLanguage)
 {
     std::set<QRgb> backgrounds;
@@ -85,6 +118,10 @@ TEST_F(ScreenshotsTest, MainWindowInEveryThemeAndLanguage)
             const QImage image = grab(shell->mainWindow(), QStringLiteral("main_%1_theme%2").arg(suffix).arg(i + 1));
             ASSERT_FALSE(image.isNull());
             backgrounds.insert(statusBarColour(image));
+            // The status line's text is drawn in the theme's colours.
+            auto* statusLine = child<QWidget>(&shell->mainWindow(), "sSpeedButtonLog");
+            const QRect area(statusLine->mapTo(&shell->mainWindow(), QPoint(0, 0)), statusLine->size());
+            EXPECT_GE(textContrast(image, area), 4.5) << "theme " << i + 1;
         }
     }
     // Each theme paints the window in its own colours; the language does not change them.
