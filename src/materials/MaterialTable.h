@@ -1,6 +1,7 @@
 #pragma once
 // The instrument's table of 30 materials: two names and ten conversion coefficients each.
 
+#include "common/Coefficients.h"
 #include <QString>
 
 #include <array>
@@ -10,7 +11,6 @@
 namespace ultrik2 {
 
 inline constexpr std::size_t kMaterialCount = 30;
-inline constexpr std::size_t kCoefficientCount = 10;
 
 // Materials 26..30 (0-based 25..29) carry names chosen by the user.
 inline constexpr std::size_t kFirstUserMaterial = 25;

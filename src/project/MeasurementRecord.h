@@ -3,6 +3,7 @@
 // The record is packed little-endian with fields at odd offsets, so every field is assembled
 // from its bytes; the layout is written down once here, for readers and writers alike.
 
+#include "common/Coefficients.h"
 #include "common/Bytes.h"
 
 #include <QByteArray>
@@ -28,7 +29,6 @@ inline constexpr std::size_t kSignalAreaWords = kSignalAreaSize / 4;
 // Whole 12-bit samples that fit in the signal area; also the capacity of the decoded signal.
 inline constexpr std::size_t kMaxSignalSamples = kSignalAreaSize * 8 / 12; // 21,090
 inline constexpr std::size_t kNameCapacity = 35;
-inline constexpr std::size_t kCoefficientCount = 10;
 
 // Record offsets of the interpreted fields (add one for the offset inside a cell).
 namespace record_offset {
