@@ -245,8 +245,12 @@ SessionOutcome DeviceLink::exchangeSessionFrame(MutableBytes frame, std::size_t 
     const std::uint8_t command = frame[frame::kOffsetCommand];
     const Bytes request(frame.data(), totalLength);
     for (int t = 0; t < kExchangeTries; ++t) {
-        if (!sendFrame(request))
+        if (!sendFrame(request)) {
+            // A broken port ends the exchange; the window's stop request still names the cause.
+            if (stopRequest && stopRequest->load(std::memory_order_acquire))
+                return SessionOutcome::Stopped;
             break;
+        }
         const WaitOutcome r = waitForResponseOrStop(stopRequest);
         if (r == WaitOutcome::Stopped)
             return SessionOutcome::Stopped;

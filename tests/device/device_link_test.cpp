@@ -347,6 +347,7 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
         {"stop request after an answer", {answer(6, piece)}, true, SessionOutcome::Stopped, 1},
         {"stop request after a time-out", {silent()}, true, SessionOutcome::Stopped, 1},
         {"broken port", {failing(), answer(6, piece)}, false, SessionOutcome::Failure, 1},
+        {"broken port and a stop request", {failing(), answer(6, piece)}, true, SessionOutcome::Stopped, 1},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -365,8 +366,8 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
             EXPECT_EQ(f.link.sequenceNumber(), 201);
             EXPECT_TRUE(f.transport.isOpen()) << c.name; // the session keeps its port
         }
-        if (std::string(c.name) == "broken port")
-            EXPECT_FALSE(f.transport.isOpen());
+        if (std::string(c.name).starts_with("broken port"))
+            EXPECT_FALSE(f.transport.isOpen()) << c.name;
     }
 }
 
@@ -409,4 +410,15 @@ TEST(DeviceLinkTrace, EveryFrameSentAndReceivedIsLoggedInHexWhenEnabled)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("tx COM5 55 aa 08 00 01 01 00 00 b2 37 9d 02"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("rx COM5 aa 55 0c 00 01 81 00 01 7b 00 00 00 "))) << lines[1].toStdString();
+}
+
+TEST(DeviceLinkSession, ClosedPortFailsAtOnceOrReportsTheStopRequest)
+{
+    Fixture f; // the port was never opened, or a broken port was closed earlier in the session
+    Frame request = frame::makeArchiveEndRequest();
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(f.link.exchangeSessionFrame(request, request.size(), &stop), SessionOutcome::Failure);
+    stop = true;
+    EXPECT_EQ(f.link.exchangeSessionFrame(request, request.size(), &stop), SessionOutcome::Stopped);
+    EXPECT_TRUE(f.transport.written.empty());
 }
