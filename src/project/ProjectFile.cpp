@@ -375,7 +375,7 @@ ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& ima
     return file.commit() ? ProjectSaveOutcome::Done : ProjectSaveOutcome::Failed;
 }
 
-ProjectLoadResult readProject(QIODevice& device, ProjectCells cells)
+ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const ProjectCellPlace& place)
 {
     ProjectLoadResult result;
     auto refuse = [&result](ProjectFault fault) {
@@ -425,7 +425,8 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells)
     if (cells == ProjectCells::Skip) {
         std::vector<std::uint8_t> scratch(kRecordSize);
         for (std::size_t i = 0; i < h.cellCount; ++i) {
-            if (!body.take(scratch.data(), kRecordSize))
+            std::uint8_t* into = place ? place(i) : nullptr;
+            if (!body.take(into ? into : scratch.data(), kRecordSize))
                 return refuse(body.fault());
         }
     } else {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -156,9 +157,15 @@ ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& ima
 // caller can accept a file first and then take its records one at a time.
 enum class ProjectCells : std::uint8_t { Keep, Skip };
 
+// With ProjectCells::Skip: where record `index` (0-based, file order) is to be read, 32,020 bytes
+// the caller holds; nullptr drops it. The records arrive before the body checksum is known, so
+// the caller keeps them aside until the file is accepted.
+using ProjectCellPlace = std::function<std::uint8_t*(std::size_t index)>;
+
 // Reads and checks a whole project from an open, random-access device positioned anywhere; the
 // device's size is the file length. Nothing past that size is read.
-ProjectLoadResult readProject(QIODevice& device, ProjectCells cells = ProjectCells::Keep);
+ProjectLoadResult readProject(QIODevice& device, ProjectCells cells = ProjectCells::Keep,
+                              const ProjectCellPlace& place = {});
 ProjectLoadResult readProjectBytes(QByteArrayView bytes);
 
 ProjectLoadResult loadProjectImage(const QString& path);
