@@ -2,7 +2,6 @@
 
 #include "app/MessageLog.h"
 #include "app/Prompts.h"
-#include "common/Checksum.h"
 #include "common/Win1251.h"
 #include "device/Folders.h"
 #include "project/ProjectStore.h"
@@ -11,45 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <array>
+#include <memory>
 #include <vector>
 
 namespace ultrik2 {
 
 namespace {
-
-// Takes the accepted file's cells into the store one at a time, reading the body once more
-// through the checksum so that a file changed since it was checked is noticed.
-bool placeCheckedCells(QFile& file, const ProjectHeader& header, TStructureForm1Base& store)
-{
-    if (!file.seek(qint64(kProjectHeaderSize)))
-        return false;
-    ChecksumStream sum;
-    std::uint64_t left = std::uint64_t(header.fileLength) - kProjectHeaderSize;
-    auto take = [&](std::uint8_t* dest, std::size_t n) {
-        if (n > left || file.read(reinterpret_cast<char*>(dest), qint64(n)) != qint64(n))
-            return false;
-        sum.feed(Bytes(dest, n));
-        left -= n;
-        return true;
-    };
-
-    std::vector<std::uint8_t> buffer(std::max<std::size_t>(kRecordSize, kProjectReadPiece));
-    if (!take(buffer.data(), header.commentLength))
-        return false;
-    for (std::size_t i = 0; i < header.cellCount; ++i) {
-        if (!take(buffer.data(), kRecordSize))
-            return false;
-        const RecordView record(RecordBytes(buffer.data(), kRecordSize));
-        if (!store.placeCells(std::span<const RecordView>(&record, 1)))
-            return false;
-    }
-    while (left > 0) {
-        if (!take(buffer.data(), std::size_t(std::min<std::uint64_t>(left, kProjectReadPiece))))
-            return false;
-    }
-    return sum.value() == header.bodyChecksum;
-}
 
 // What the file holds besides the cells: identity, comment and the notes in use, in store order.
 ProjectImage projectImageOf(const TStructureForm1Base& store)
@@ -116,20 +82,24 @@ ProjectLoadOutcome loadProjectFile(TStructureForm1Base& store, ProjectFolders& f
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(ProjectLoadOutcome::ReadError);
-    // The whole file is checked before the open project is touched; its cells are taken only
-    // afterwards, so the project and the file are never both held in memory.
-    const ProjectLoadResult checked = readProject(file, ProjectCells::Skip);
+    // The cells are read once, each into a cell of its own, and kept aside until the whole file
+    // has been accepted; only then does the open project change.
+    std::vector<std::unique_ptr<MeasurementCell>> staged;
+    const ProjectLoadResult checked = readProject(file, ProjectCells::Skip, [&staged](std::size_t) {
+        staged.push_back(std::make_unique<MeasurementCell>());
+        return staged.back()->record.bytes.data();
+    });
+    file.close();
     if (checked.outcome != ProjectLoadOutcome::Loaded)
         return fail(checked.outcome);
 
     const ProjectHeader& header = checked.header;
     store.resetStore();
-    if (!placeCheckedCells(file, header, store)) {
-        // The file changed between the check and the reading: nothing of it is kept.
-        store.resetStore();
-        return fail(ProjectLoadOutcome::ReadError);
+    for (std::unique_ptr<MeasurementCell>& cell : staged) {
+        const RecordView record(cell->record);
+        store.placeCells(std::span<const RecordView>(&record, 1));
+        cell.reset(); // the store holds its own copy now
     }
-    file.close();
 
     store.setComment(fromWindows1251(checked.image.comment));
     for (const ProjectNote& note : checked.image.notes)
