@@ -257,14 +257,17 @@ void BM_IdleDiscoveryCpu(benchmark::State& state)
         int discoveries = 0;
         QObject::connect(&worker, &ThreadCdc::discoveryFinished, [&](int) { ++discoveries; });
         QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        const auto wall0 = std::chrono::steady_clock::now();
         const double cpu0 = processCpuSeconds();
         worker.start();
         loop.exec();
         worker.stop();
         const double cpu = processCpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         state.counters["cpu_seconds"] = cpu;
-        state.counters["percent_of_one_core"] = 100.0 * cpu / 10.0;
+        state.counters["wall_seconds"] = wall;
+        state.counters["percent_of_one_core"] = 100.0 * cpu / wall;
         state.counters["discoveries"] = discoveries;
     }
 }
