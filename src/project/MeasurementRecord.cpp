@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ultrik2 {
 
@@ -110,19 +111,19 @@ std::size_t RecordWriter::setSignal(std::span<const std::uint16_t> samples) noex
     const std::size_t count = std::min(samples.size(), kMaxSignalSamples);
     std::uint8_t* area = bytes_.data() + kSignalOffset;
     std::memset(area, 0, kSignalAreaSize);
-    // Sample i occupies stream bits 12i..12i+11, most significant first; the stream is a
-    // sequence of little-endian 16-bit words read from their top bit down.
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t sample = samples[i] & 0x0FFFu;
-        for (int b = 0; b < 12; ++b) {
-            if (!(sample & (0x800u >> b)))
-                continue;
-            const std::size_t bit = 12 * i + std::size_t(b);
-            const std::size_t word = bit / 16;
-            const unsigned inWord = 15 - unsigned(bit % 16);
-            area[2 * word + inWord / 8] |= std::uint8_t(1u << (inWord % 8));
-        }
+    // The stream is big-endian 12-bit samples, two to three bytes, stored as little-endian 16-bit
+    // words: pack the byte stream, then swap each word's two bytes.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; i += 2) {
+        const unsigned a = samples[i] & 0x0FFFu;
+        const unsigned b = i + 1 < count ? samples[i + 1] & 0x0FFFu : 0u;
+        area[at++] = std::uint8_t(a >> 4);
+        area[at++] = std::uint8_t(((a & 0xFu) << 4) | (b >> 8));
+        if (i + 1 < count)
+            area[at++] = std::uint8_t(b);
     }
+    for (std::size_t w = 0; w + 1 < kSignalAreaSize; w += 2)
+        std::swap(area[w], area[w + 1]);
     const std::size_t packedBytes = (count * 12 + 7) / 8;
     const std::size_t covered = std::min((packedBytes + 3) / 4 * 4, kSignalAreaSize);
     setSampleCount(std::uint16_t(count));

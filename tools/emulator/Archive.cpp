@@ -75,28 +75,6 @@ std::vector<std::uint16_t> makeSignal(const CellPlan& p, std::uint16_t count, st
     return s;
 }
 
-// Packs 12-bit samples most significant bit first into 16-bit little-endian words: two samples
-// make three bytes of the big-endian bit stream, and each word's two bytes are then swapped.
-// Returns the bytes used, rounded up to whole 32-bit words as the signal checksum covers them.
-std::size_t packSignal(std::span<const std::uint16_t> samples, std::span<std::uint8_t> area)
-{
-    std::fill(area.begin(), area.end(), std::uint8_t(0));
-    const std::size_t count = std::min(samples.size(), area.size() * 8 / 12);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < count; i += 2) {
-        const unsigned a = samples[i] & 0xFFFu;
-        const unsigned b = i + 1 < count ? samples[i + 1] & 0xFFFu : 0u;
-        area[at++] = std::uint8_t(a >> 4);
-        area[at++] = std::uint8_t(((a & 0xFu) << 4) | (b >> 8));
-        if (i + 1 < count)
-            area[at++] = std::uint8_t(b);
-    }
-    const std::size_t used = (count * 12 + 7) / 8;
-    for (std::size_t w = 0; w + 1 < area.size(); w += 2)
-        std::swap(area[w], area[w + 1]);
-    return std::min(area.size(), (used + 3) / 4 * 4);
-}
-
 } // namespace
 
 Archive::Archive(std::vector<int> usedCells, std::uint64_t seed, std::vector<ArchiveMaterial> materials)
@@ -339,10 +317,7 @@ void Archive::build(std::size_t index, Slot& slot) const
         .setStartMarker(start)
         .setFirstArrivalMarker(arrival);
     const auto samples = makeSignal(p, count, start, arrival);
-    // Packed here a word at a time: a bit-by-bit packer would make building a 2000-cell archive
-    // the slowest part of reading it.
-    const std::size_t signalBytes = packSignal(samples, std::span(slot.bytes).subspan(kSignalOffset));
-    w.setSampleCount(count).setSignalByteLength(std::uint16_t(signalBytes));
+    w.setSignal(samples);
     w.stampChecksums();
 }
 
