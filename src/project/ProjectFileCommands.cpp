@@ -84,10 +84,11 @@ ProjectLoadOutcome loadProjectFile(TStructureForm1Base& store, ProjectFolders& f
         return fail(ProjectLoadOutcome::ReadError);
     // The cells are read once, each into a cell of its own, and kept aside until the whole file
     // has been accepted; only then does the open project change.
-    std::vector<std::unique_ptr<MeasurementCell>> staged;
+    // Each record is read into a buffer nobody clears first: the read fills it completely.
+    std::vector<std::unique_ptr<std::uint8_t[]>> staged;
     const ProjectLoadResult checked = readProject(file, ProjectCells::Skip, [&staged](std::size_t) {
-        staged.push_back(std::make_unique<MeasurementCell>());
-        return staged.back()->record.bytes.data();
+        staged.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordSize));
+        return staged.back().get();
     });
     file.close();
     if (checked.outcome != ProjectLoadOutcome::Loaded)
@@ -95,10 +96,10 @@ ProjectLoadOutcome loadProjectFile(TStructureForm1Base& store, ProjectFolders& f
 
     const ProjectHeader& header = checked.header;
     store.resetStore();
-    for (std::unique_ptr<MeasurementCell>& cell : staged) {
-        const RecordView record(cell->record);
+    for (std::unique_ptr<std::uint8_t[]>& bytes : staged) {
+        const RecordView record(RecordBytes(bytes.get(), kRecordSize));
         store.placeCells(std::span<const RecordView>(&record, 1));
-        cell.reset(); // the store holds its own copy now
+        bytes.reset(); // the store holds its own copy now
     }
 
     store.setComment(fromWindows1251(checked.image.comment));
