@@ -365,8 +365,10 @@ ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& ima
 {
     if (!fitsCapacities(image, cells))
         return ProjectSaveOutcome::Failed;
+    // Unbuffered: the writer stages its own pieces, and a failing write must show in its count
+    // rather than be lost in a buffer that is flushed, unchecked, when the file is committed.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return ProjectSaveOutcome::Failed;
     if (writeProject(file, image, cells, savedAt) != ProjectSaveOutcome::Done) {
         file.cancelWriting();
