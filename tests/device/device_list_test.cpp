@@ -1,4 +1,5 @@
 // The device list, the user's choice, the folders and the candidate ports, without a thread or a port.
+#include "device/ClockOutcome.h"
 #include "device/DeviceList.h"
 #include "device/DeviceSelection.h"
 #include "device/Discovery.h"
@@ -277,4 +278,21 @@ TEST(Discovery, RepeatedEnumerationFollowsTheNamedPorts)
     EXPECT_EQ(second.back(), QStringLiteral("/dev/ultrik2-b"));
     EXPECT_EQ(second.size(), first.size());
     qputenv(kExtraPortsVariable, saved);
+}
+
+TEST(ClockOutcome, AnswerOfTheClockSetting)
+{
+    EXPECT_FALSE(clockOutcome(2, 1));
+    const auto set = clockOutcome(1, 1);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->set);
+    EXPECT_EQ(textFor(set->logText, Language::Russian), QStringLiteral("Выполнена синхронизация времени прибора"));
+    EXPECT_EQ(textFor(set->messageText, Language::English), QStringLiteral("Instrument time synchronized"));
+    for (const int lParam : {0, 2, -1}) {
+        const auto failed = clockOutcome(1, lParam);
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(failed->set);
+        EXPECT_EQ(textFor(failed->logText, Language::Russian), QStringLiteral("Ошибка синхронизации времени прибора"));
+        EXPECT_EQ(textFor(failed->messageText, Language::English), QStringLiteral("Instrument time synchronization error"));
+    }
 }

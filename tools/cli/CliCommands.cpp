@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "device/ClockOutcome.h"
 #include "device/DeviceList.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
@@ -100,13 +101,13 @@ Output setClock(Language language, const QString& port)
         return failure(textFor(Text::MsgDeviceNotConnected, language));
     }
 
-    int outcome = 0;
+    ClockOutcome outcome;
     QEventLoop loop;
     QObject::connect(worker.get(), &ThreadCdc::clockMessage, &loop, [&](int wParam, int lParam) {
-        if (wParam != kClockSet)
-            return;
-        outcome = lParam;
-        loop.quit();
+        if (const auto o = clockOutcome(wParam, lParam)) {
+            outcome = *o;
+            loop.quit();
+        }
     });
     worker->requestClock();
     worker->setMode(WorkerMode::modeClock);
@@ -114,9 +115,9 @@ Output setClock(Language language, const QString& port)
     worker->setMode(WorkerMode::modeDiscovery);
     worker->stop();
 
-    if (outcome != 1)
-        return failure(textFor(Text::MsgClockError, language));
-    return Output{textFor(Text::MsgClockDone, language) + QLatin1Char('\n'), QString(), kExitSuccess};
+    if (!outcome.set)
+        return failure(textFor(outcome.messageText, language));
+    return Output{textFor(outcome.messageText, language) + QLatin1Char('\n'), QString(), kExitSuccess};
 }
 
 Output run(const QStringList& arguments)
