@@ -74,7 +74,8 @@ DeviceLink::Reception DeviceLink::receive(Deadline deadline)
         const ReadResult r = transport_.read(readBuffer_, deadline);
         if (r.status == ReadStatus::Failed)
             return Reception::PortFailed;
-        if (r.status == ReadStatus::TimedOut)
+        // An empty read past the deadline ends the wait like a time-out.
+        if (r.status == ReadStatus::TimedOut || (r.count == 0 && LinkClock::now() >= deadline))
             break;
         if (dropping)
             continue;

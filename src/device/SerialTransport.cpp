@@ -96,7 +96,8 @@ ReadResult SerialTransport::read(MutableBytes into, Deadline deadline)
                                         std::min<qint64>(available, qint64(into.size())));
             if (n < 0)
                 return {ReadStatus::Failed, 0};
-            return {ReadStatus::Data, std::size_t(n)};
+            if (n > 0)
+                return {ReadStatus::Data, std::size_t(n)};
         }
         const int wait = millisecondsUntil(deadline);
         if (wait == 0)
