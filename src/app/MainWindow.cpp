@@ -382,6 +382,7 @@ void MainWindow::applyTheme(int index)
     theme_ = validThemeIndex(index);
     itemThema_[std::size_t(theme_)]->setChecked(true);
     applyThemeToApplication(theme_);
+    toolBar_->setStyleSheet(themeStyleSheet(theme_));
 }
 
 void MainWindow::applyLanguage()
@@ -467,6 +468,7 @@ void MainWindow::itemThema1Click(QAction* item)
     log_.logMessage(textFor(kThemes[std::size_t(index)].logText, language_));
     theme_ = index;
     applyThemeToApplication(index);
+    toolBar_->setStyleSheet(themeStyleSheet(index));
 }
 
 void MainWindow::itemSaveIniClick()

@@ -47,7 +47,25 @@ constexpr std::array<ThemeColours, kThemeCount> kColours = {{
     {0x36352a, 0xece4c8, 0x25241c, 0x2d2c23, 0x45432f, 0xb08a2e, 0x1a1608, 0xe0b655, 0x979178, 0x45432f, 0xece4c8},
 }};
 
+// Each theme's signature: the tool bar strip (icons only, so no text has to stand on it).
+constexpr std::array<const char*, kThemeCount> kToolBarBackgrounds = {
+    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f2f3f4, stop:1 #bfc3c8)",
+    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef5fe, stop:1 #a9c6ee)",
+    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #b7c3d4, stop:0.5 #8797b0, stop:1 #6d84a2)",
+    "#00796b",
+    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7e9c8, stop:1 #d6b26c)",
+    "#ffffff",
+    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #46546a, stop:0.5 #202a38, stop:1 #121821)",
+    "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6a674a, stop:1 #2e2d22)",
+};
+
 } // namespace
+
+QString themeStyleSheet(int index)
+{
+    return QStringLiteral("QToolBar#ToolBar1 { background: %1; border: none; padding: 2px; }")
+        .arg(QLatin1String(kToolBarBackgrounds[std::size_t(validThemeIndex(index))]));
+}
 
 QPalette themePalette(int index)
 {
