@@ -10,7 +10,10 @@
 #include "app/ReadWindow.h"
 #include "app/ScreenWindow.h"
 #include "app/SignalGraphWindow.h"
+#include "device/ArchiveReadSession.h"
 #include "device/ThreadCdc.h"
+#include "project/ProjectCommands.h"
+#include "project/ProjectStore.h"
 
 #include <QApplication>
 
@@ -36,11 +39,40 @@ AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> wo
     form9_ = std::make_unique<SignalGraphWindow>();
     form1_->setWindows({form2_.get(), form3_.get(), form4_.get(), form5_.get(), form6_.get(),
                         form7_.get(), form8_.get(), form9_.get()});
+    connectProject(documentsFolder);
     // Closing the main window ends the run, whichever other windows are open.
     QObject::connect(form1_.get(), &MainWindow::formClosed, form1_.get(), [this] {
         form3_->close();
         form9_->close();
         QCoreApplication::quit();
+    });
+}
+
+void AppShell::connectProject(const QString& documentsFolder)
+{
+    ThreadCdc& worker = *worker_;
+    TStructureForm1Base& store = form1_->projectStore();
+    archiveRead_ = std::make_unique<ArchiveReadSession>(
+        worker.archiveSlot(),
+        [&worker](bool archive) { worker.setMode(archive ? WorkerMode::modeArchive : WorkerMode::modeDiscovery); },
+        store, *log_);
+    form6_->attach(*archiveRead_, worker);
+
+    ProjectCommands::Hooks hooks;
+    hooks.selectedDevice = [&worker] { return worker.selectedDevice(); };
+    hooks.startArchiveRead = [this](const SelectedDevice& device) {
+        archiveRead_->startArchiveRead(device.model, device.serial);
+    };
+    projectCommands_ = std::make_unique<ProjectCommands>(store, form1_->projectFolders(), documentsFolder, *log_,
+                                                         form1_->prompts(), std::move(hooks));
+    ProjectCommands& commands = *projectCommands_;
+    form1_->setProjectCommands({
+        [&commands] { commands.itemNewClick(); },
+        [&commands] { commands.itemOpenClick(); },
+        [&commands] { commands.itemSaveClick(); },
+        [&commands] { commands.itemSaveAsClick(); },
+        [&commands] { commands.itemDeviceReadClick(); },
+        [&commands] { return commands.FormCloseQuery(); },
     });
 }
 

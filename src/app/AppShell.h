@@ -1,6 +1,6 @@
 #pragma once
-// The running program: the message log, the worker and the nine windows, created in their order
-// and kept for the whole run.
+// The running program: the message log, the worker, the nine windows (created in their order)
+// and the project commands with the archive read session behind them, kept for the whole run.
 
 #include <QString>
 
@@ -9,11 +9,13 @@
 namespace ultrik2 {
 
 class AboutBox;
+class ArchiveReadSession;
 class HistoryWindow;
 class MainWindow;
 class MaterialsEditor;
 class MessageLog;
 class MessageWindow;
+class ProjectCommands;
 class QuestionWindow;
 class ReadWindow;
 class ScreenWindow;
@@ -44,8 +46,11 @@ public:
     QuestionWindow& questionWindow() { return *form7_; }
     AboutBox& aboutBox() { return *form8_; }
     SignalGraphWindow& signalGraphWindow() { return *form9_; }
+    ArchiveReadSession& archiveReadSession() { return *archiveRead_; }
 
 private:
+    void connectProject(const QString& documentsFolder);
+
     std::unique_ptr<MessageLog> log_;
     std::unique_ptr<ThreadCdc> worker_;
     std::unique_ptr<MainWindow> form1_;
@@ -57,6 +62,8 @@ private:
     std::unique_ptr<QuestionWindow> form7_;
     std::unique_ptr<AboutBox> form8_;
     std::unique_ptr<SignalGraphWindow> form9_;
+    std::unique_ptr<ArchiveReadSession> archiveRead_;
+    std::unique_ptr<ProjectCommands> projectCommands_;
 };
 
 } // namespace ultrik2

@@ -16,6 +16,7 @@
 #include "app/WindowPrompts.h"
 #include "device/DeviceSelection.h"
 #include "device/ThreadCdc.h"
+#include "project/ProjectStore.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -103,6 +104,7 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, const QString& docume
     , log_(log)
     , documentsFolder_(documentsFolder)
     , prompts_(std::make_unique<WindowPrompts>([this] { return language_; }, this))
+    , store_(std::make_unique<TStructureForm1Base>())
 {
     setObjectName(QStringLiteral("TForm1"));
     buildMenus();
@@ -125,7 +127,8 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, const QString& docume
     clock_ = new ClockCommand(worker_, log_, *prompts_, this);
     connect(clock_, &ClockCommand::deviceCommandsEnabled, this, &MainWindow::setDeviceCommandsEnabled);
     connectWorker();
-    setWindowTitle(textFor(Text::AppTitle, language_));
+    connectProjectStore();
+    store_->resetStore();
 }
 
 MainWindow::~MainWindow() = default;
@@ -272,8 +275,11 @@ void MainWindow::buildPages()
     // Typing or pasting past the limit keeps only the first 2000 characters.
     connect(description_, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = description_->toPlainText();
-        if (text.size() <= kDescriptionLimit)
+        if (text.size() <= kDescriptionLimit) {
+            store_->setComment(text);
             return;
+        }
+        store_->setComment(QStringView(text).left(kDescriptionLimit));
         QTextCursor cursor = description_->textCursor();
         const int position = std::min(cursor.position(), kDescriptionLimit);
         QSignalBlocker block(description_);
@@ -343,6 +349,27 @@ void MainWindow::connectWorker()
     connect(&worker_, &ThreadCdc::clockMessage, clock_, &ClockCommand::onClockMessage);
 }
 
+void MainWindow::connectProjectStore()
+{
+    connect(store_.get(), &TStructureForm1Base::captionChanged, this, &MainWindow::updateCaption);
+    connect(store_.get(), &TStructureForm1Base::viewsReset, this, &MainWindow::showProjectComment);
+    connect(store_.get(), &TStructureForm1Base::viewsRefreshed, this, &MainWindow::showProjectComment);
+}
+
+void MainWindow::showProjectComment()
+{
+    // Rewriting an unchanged text would move the user's cursor.
+    if (description_->toPlainText() == store_->comment())
+        return;
+    QSignalBlocker block(description_);
+    description_->setPlainText(store_->comment());
+}
+
+void MainWindow::updateCaption()
+{
+    setWindowTitle(store_->captionText(language_));
+}
+
 void MainWindow::placeWindow()
 {
     const QRect normal(settings_.windowLeft, settings_.windowTop,
@@ -390,7 +417,7 @@ void MainWindow::applyLanguage()
     const Language l = language_;
     worker_.deviceList().setLanguage(l);
     worker_.refillDeviceList();
-    setWindowTitle(textFor(Text::AppTitle, l));
+    updateCaption();
 
     menuFile_->setTitle(textFor(Text::MenuFile, l));
     menuDevice_->setTitle(textFor(Text::MenuDevice, l));

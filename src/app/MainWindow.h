@@ -36,6 +36,7 @@ class ReadWindow;
 class ScreenWindow;
 class SignalGraphWindow;
 class StatusLineButton;
+class TStructureForm1Base;
 class ThreadCdc;
 class WindowPrompts;
 class Prompts;
@@ -90,6 +91,8 @@ public:
     const AppSettings& workSettings() const { return settings_; }
     const QString& documentsFolder() const { return documentsFolder_; }
     ProjectFolders& projectFolders() { return folders_; }
+    // The open project, from the window's creation to its destruction.
+    TStructureForm1Base& projectStore() { return *store_; }
     Prompts& prompts();
     MessageLog& log() { return log_; }
     ThreadCdc& worker() { return worker_; }
@@ -144,6 +147,9 @@ private:
     void setLanguage(Language language);
     void setDeviceCommandsEnabled(bool enabled);
     void fillDeviceList(const DeviceListView& view);
+    void connectProjectStore();
+    void showProjectComment();
+    void updateCaption();
     QAction* addItem(QMenu* menu, const char* name, void (MainWindow::*handler)());
 
     ThreadCdc& worker_;
@@ -157,6 +163,7 @@ private:
     ProjectCommands commands_;
     std::function<TabLayouts()> tabLayoutSource_;
     std::unique_ptr<WindowPrompts> prompts_;
+    std::unique_ptr<TStructureForm1Base> store_;
     ClockCommand* clock_ = nullptr;
 
     QMenu* menuFile_ = nullptr;

@@ -4,6 +4,7 @@
 // A file that fails any test is ignored as a whole and the defaults are used.
 
 #include "common/Bytes.h"
+#include "project/SeriesRecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -45,9 +46,6 @@ inline constexpr std::size_t windowMaximized = 47;
 inline constexpr std::size_t headerChecksum = 200; // u32
 } // namespace SettingsField
 
-// The six result tabs in page order: Strength, Density, Elastic modulus, Sound index, Speed,
-// Crack depth.
-inline constexpr std::size_t kResultTabCount = 6;
 inline constexpr std::size_t kMaxResultColumns = 13;
 
 struct TabBlockLayout
