@@ -9,7 +9,9 @@
 #include "app/MainWindow.h"
 #include "app/MessageLog.h"
 #include "app/Prompts.h"
+#include "app/ReadWindow.h"
 #include "app/ThemeCatalog.h"
+#include "device/ArchiveReadSession.h"
 #include "device/ThreadCdc.h"
 
 #include <QComboBox>
@@ -167,6 +169,26 @@ TEST_F(ScreenshotsTest, DialogsAndMenus)
         child<QAction>(&shell->mainWindow(), "itemAbout")->trigger();
     }
     EXPECT_FALSE(shell->aboutBox().isVisible());
+}
+
+TEST_F(ScreenshotsTest, ReadWindowAfterAReadOfTheInstrument)
+{
+    if (qEnvironmentVariableIsEmpty("ULTRIK2_PORTS"))
+        GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
+    ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
+    ReadWindow& read = shell->readWindow();
+    child<QAction>(&shell->mainWindow(), "itemDeviceRead")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
+    const QImage image = grab(read, QStringLiteral("read_window"));
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(ReadWindow::kClientWidth, ReadWindow::kClientHeight));
+    // The result line and the Close button lie wholly inside the window.
+    for (const char* name : {"sLabel1", "sButton2"}) {
+        const QWidget* control = child<QWidget>(&read, name);
+        EXPECT_TRUE(read.rect().contains(control->geometry())) << name;
+    }
+    test::clickChild(&read, "sButton2");
+    EXPECT_FALSE(read.isVisible());
 }
 
 } // namespace
