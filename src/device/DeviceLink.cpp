@@ -131,26 +131,31 @@ bool DeviceLink::validate(std::uint8_t command)
     return true;
 }
 
+bool DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command)
+{
+    for (int t = 0; t < kExchangeTries; ++t) {
+        if (!sendFrame(request))
+            return false;
+        if (!waitForResponse()) {
+            if (lastReception_ == Reception::PortFailed)
+                return false;
+            continue;
+        }
+        if (validate(command))
+            return true;
+    }
+    return false;
+}
+
 std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& portName)
 {
     if (!openDevicePort(portName))
         return std::nullopt;
     const std::vector<std::uint8_t> request = frame::makeIdentifyRequest(sequenceNumber_);
     std::optional<InstrumentIdentity> identity;
-    for (int t = 0; t < kExchangeTries; ++t) {
-        if (!sendFrame(request))
-            break;
-        if (!waitForResponse()) {
-            if (lastReception_ == Reception::PortFailed)
-                break;
-            continue;
-        }
-        if (validate(cmdIdentify)) {
-            identity = InstrumentIdentity{readLE<std::uint8_t>(response(), 7).value_or(0),
-                                          readLE<std::uint16_t>(response(), 8).value_or(0)};
-            break;
-        }
-    }
+    if (exchangeWithTries(request, cmdIdentify))
+        identity = InstrumentIdentity{readLE<std::uint8_t>(response(), 7).value_or(0),
+                                      readLE<std::uint16_t>(response(), 8).value_or(0)};
     closeDevicePort();
     return identity;
 }
@@ -176,19 +181,10 @@ bool DeviceLink::setInstrumentClock(const QString& portName)
         return false;
     const std::vector<std::uint8_t> request = frame::makeClockRequest(clockReading(), sequenceNumber_);
     bool set = false;
-    for (int t = 0; t < kExchangeTries; ++t) {
-        if (!sendFrame(request))
-            break;
-        if (!waitForResponse()) {
-            if (lastReception_ == Reception::PortFailed)
-                break;
-            continue;
-        }
-        if (validate(cmdSetClock)) {
-            const std::uint8_t s = rxBuffer_[frame::kOffsetStatus] & 7;
-            set = !(s == 1 || s > 3);
-            break;
-        }
+    if (exchangeWithTries(request, cmdSetClock)) {
+        // A refusing status ends the exchange at once: no further try.
+        const std::uint8_t s = rxBuffer_[frame::kOffsetStatus] & 7;
+        set = !(s == 1 || s > 3);
     }
     closeDevicePort();
     return set;
@@ -198,23 +194,9 @@ bool DeviceLink::exchangeMaterials(const QString& portName, MutableBytes frame, 
 {
     if (!openDevicePort(portName))
         return false;
-    bool ok = false;
-    if (frame::stampRequest(frame, totalLength, sequenceNumber_)) {
-        const Bytes request(frame.data(), totalLength);
-        for (int t = 0; t < kExchangeTries; ++t) {
-            if (!sendFrame(request))
-                break;
-            if (!waitForResponse()) {
-                if (lastReception_ == Reception::PortFailed)
-                    break;
-                continue;
-            }
-            if (validate(cmdMaterials)) {
-                ok = (rxBuffer_[frame::kOffsetStatus] & 0x0F) <= 4;
-                break;
-            }
-        }
-    }
+    const bool ok = frame::stampRequest(frame, totalLength, sequenceNumber_)
+        && exchangeWithTries(Bytes(frame.data(), totalLength), cmdMaterials)
+        && (rxBuffer_[frame::kOffsetStatus] & 0x0F) <= 4;
     closeDevicePort();
     return ok;
 }

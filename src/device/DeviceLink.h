@@ -91,6 +91,8 @@ private:
     // Sends and waits once; the delivery's checks decide the rest.
     Reception sendAndReceive(Bytes frame);
     bool validate(std::uint8_t command);
+    // Up to three tries of send, wait and test; true once a response passed every test.
+    bool exchangeWithTries(Bytes request, std::uint8_t command);
     bool shuttingDown() const noexcept { return shutdown_ && shutdown_->load(std::memory_order_acquire); }
     frame::ClockFields clockReading();
 
