@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FileTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -15,21 +16,11 @@
 #include <vector>
 
 using namespace ultrik2;
+using namespace ultrik2::test;
 
 namespace {
 
 const QDateTime kSavedAt(QDate(2023, 4, 20), QTime(15, 30, 7));
-
-Bytes view(const QByteArray& a)
-{
-    return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())};
-}
-
-std::vector<std::uint8_t> slice(const QByteArray& a, qsizetype from, qsizetype count)
-{
-    const QByteArray part = a.mid(from, count);
-    return {part.begin(), part.end()};
-}
 
 MaterialTable defaults()
 {
@@ -54,23 +45,6 @@ void resealHeader(QByteArray& image)
 void setU16(QByteArray& image, std::size_t offset, std::uint16_t v)
 {
     storeLE<std::uint16_t>(reinterpret_cast<std::uint8_t*>(image.data()) + offset, v);
-}
-
-// Writes to regular files beyond `limit` bytes fail with EFBIG while f runs: a real failure
-// part-way through a save.
-template <typename F>
-auto withFileSizeLimit(rlim_t limit, F f)
-{
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &small);
-    auto result = f();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    return result;
 }
 
 QByteArray readAll(const QString& path)

@@ -7,6 +7,7 @@
 #include "project/ProjectFileCommands.h"
 #include "project/ProjectStore.h"
 
+#include "FileTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -260,17 +261,8 @@ TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheProjectState)
     const QString oldFolder = folders.projectsFolder;
 
     // The new file cannot grow past 64 KiB: every write beyond fails.
-    struct sigaction ignore {}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const ProjectSaveOutcome outcome = saveProjectFile(store, folders, p, kMoment);
-    setrlimit(RLIMIT_FSIZE, &old);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    const ProjectSaveOutcome outcome
+        = test::withFileSizeLimit(64 * 1024, [&] { return saveProjectFile(store, folders, p, kMoment); });
 
     EXPECT_EQ(outcome, ProjectSaveOutcome::Failed);
     EXPECT_EQ(fileBytes(p), before);

@@ -1,6 +1,7 @@
 #include "project/ProjectFile.h"
 #include "ReferenceChecksum.h"
 
+#include "FileTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 
 using namespace ultrik2;
+using ultrik2::test::FileSizeLimit;
 
 namespace {
 
@@ -146,29 +148,6 @@ void expectSameImage(const ProjectImage& got, const ProjectImage& want)
     }
 }
 
-// Makes every write fail once the file would grow past `bytes`, as a full disk or a quota does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
-// A memory device that refuses every byte past a limit.
 class LimitedBuffer : public QBuffer {
 public:
     explicit LimitedBuffer(qint64 limit) : limit_(limit) {}

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FileTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -13,21 +14,11 @@
 #include <vector>
 
 using namespace ultrik2;
+using namespace ultrik2::test;
 
 namespace {
 
 const QDateTime kSavedAt(QDate(2024, 3, 5), QTime(6, 7, 8));
-
-Bytes view(const QByteArray& a)
-{
-    return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())};
-}
-
-std::vector<std::uint8_t> slice(const QByteArray& a, qsizetype from, qsizetype count)
-{
-    const QByteArray part = a.mid(from, count);
-    return {part.begin(), part.end()};
-}
 
 void resealHeader(QByteArray& image)
 {
@@ -58,21 +49,6 @@ AppSettings distinctSettings()
             tab.unitIndex = std::uint8_t(2 + t);
     }
     return s;
-}
-
-template <typename F>
-auto withFileSizeLimit(rlim_t limit, F f)
-{
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &small);
-    auto result = f();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    return result;
 }
 
 void writeRaw(const QString& path, const QByteArray& bytes)
