@@ -10,12 +10,13 @@ namespace ultrik2 {
 
 namespace {
 
-// Request codes of the archive slot, echoed as wParam of the outcome.
-constexpr std::uint8_t kOpenPort = 1;
-constexpr std::uint8_t kInformation = 2;
-constexpr std::uint8_t kPiece = 3;
-constexpr std::uint8_t kEnd = 4;
-constexpr std::uint8_t kClosePort = 5;
+// The session's use of the archive slot's request codes, echoed as wParam of the outcome.
+constexpr std::uint8_t kOpenPort = kArchiveOpenPort;
+constexpr std::uint8_t kInformation = kArchiveFirstExchange;
+constexpr std::uint8_t kPiece = kArchiveFirstExchange + 1;
+constexpr std::uint8_t kEnd = kArchiveLastExchange;
+constexpr std::uint8_t kClosePort = kArchiveClosePort;
+static_assert(kEnd == kPiece + 1);
 
 // lParam of the exchanges.
 constexpr int kExchangeSuccess = 0;
