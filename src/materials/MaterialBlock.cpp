@@ -48,22 +48,29 @@ QByteArray encodeForm(const MaterialTable& table, const MaterialBlockLayout& lay
 
 std::optional<MaterialTable> decodeMaterialBlock(Bytes block)
 {
-    const MaterialBlockLayout& layout = kMaterialBlock;
-    if (block.size() < layout.size)
-        return std::nullopt;
-
     MaterialTable table;
-    for (std::size_t m = 0; m < kMaterialCount; ++m) {
-        MaterialEntry& entry = table.entries[m];
-        const auto pair = block.subspan(m * layout.pairSize(), layout.pairSize());
-        entry.nameRu = readNameSlot(pair.first(layout.nameSlotSize));
-        entry.nameEn = readNameSlot(pair.last(layout.nameSlotSize));
-        const std::uint8_t* row = block.data() + layout.coefficientOffset + m * kCoefficientRowSize;
-        for (std::size_t i = 0; i < kCoefficientCount; ++i)
-            entry.coefficients[i] = loadLE<float>(row + 4 * i);
-    }
+    if (!applyMaterialBlock(table, block, kMaterialBlock))
+        return std::nullopt;
     table.loaded = 1;
     return table;
+}
+
+bool applyMaterialBlock(MaterialTable& table, Bytes block, const MaterialBlockLayout& layout)
+{
+    if (block.size() < layout.size)
+        return false;
+    for (std::size_t u = 0; u < layout.namedCount; ++u) {
+        MaterialEntry& entry = table.entries[layout.firstNamed + u];
+        const auto pair = block.subspan(u * layout.pairSize(), layout.pairSize());
+        entry.nameRu = readNameSlot(pair.first(layout.nameSlotSize));
+        entry.nameEn = readNameSlot(pair.last(layout.nameSlotSize));
+    }
+    for (std::size_t m = 0; m < kMaterialCount; ++m) {
+        const std::uint8_t* row = block.data() + layout.coefficientOffset + m * kCoefficientRowSize;
+        for (std::size_t i = 0; i < kCoefficientCount; ++i)
+            table.entries[m].coefficients[i] = loadLE<float>(row + 4 * i);
+    }
+    return true;
 }
 
 QByteArray encodeMaterialBlock(const MaterialTable& table)

@@ -43,6 +43,11 @@ static_assert(kMaterialBlock.nameLimit() == kLongNameLength && kMaterialWriteBlo
 // past its slot.
 std::optional<MaterialTable> decodeMaterialBlock(Bytes block);
 
+// Takes the names and coefficients a block of the given form carries into `table` (the read form
+// carries every name, the write form those of materials 26..30); false, nothing changed, when
+// the block is shorter than its form.
+bool applyMaterialBlock(MaterialTable& table, Bytes block, const MaterialBlockLayout& layout);
+
 // The 3360-byte read form. Names longer than a slot holds are cut to 35 bytes.
 QByteArray encodeMaterialBlock(const MaterialTable& table);
 

@@ -183,3 +183,26 @@ TEST(MaterialBlock, OverlongNamesAreCutToTheirSlot)
     EXPECT_EQ(std::uint8_t(write[45]), 'E');
     EXPECT_EQ(std::uint8_t(write[46]), 11); // material 27 keeps its slot
 }
+
+TEST(MaterialBlock, WriteFormCarriesUserNamesAndEveryRowOnly)
+{
+    MaterialTable edited = defaults();
+    edited.entries[0].nameRu = QStringLiteral("Не передаётся");
+    edited.entries[27].nameRu = QStringLiteral("Бетон М300");
+    edited.entries[29].nameEn = QStringLiteral("Slab 7");
+    edited.entries[3].coefficients[2] = -27.3f;
+    edited.entries[29].coefficients[9] = 1.5e-7f;
+    const QByteArray block = encodeMaterialWriteBlock(edited);
+
+    MaterialTable received = defaults();
+    ASSERT_TRUE(applyMaterialBlock(received, view(block), kMaterialWriteBlock));
+    EXPECT_EQ(received.entries[0].nameRu, defaults().entries[0].nameRu); // names 1..25 are not sent
+    EXPECT_EQ(received.entries[27].nameRu, QStringLiteral("Бетон М300"));
+    EXPECT_EQ(received.entries[29].nameEn, QStringLiteral("Slab 7"));
+    for (std::size_t m = 0; m < kMaterialCount; ++m)
+        EXPECT_EQ(received.entries[m].coefficients, edited.entries[m].coefficients) << m;
+
+    MaterialTable untouched = defaults();
+    EXPECT_FALSE(applyMaterialBlock(untouched, view(block).first(kMaterialWriteBlock.size - 1), kMaterialWriteBlock));
+    EXPECT_EQ(untouched.entries[27].nameRu, defaults().entries[27].nameRu);
+}

@@ -39,25 +39,6 @@ Answer respond(Bytes request, std::uint8_t status, Bytes payload, std::string wh
     return {frame::makeResponse(sequenceOf(request), command, status, payload), std::move(what)};
 }
 
-// The write form carries the names of materials 26..30 and all coefficient rows.
-void applyWriteBlock(MaterialTable& table, Bytes block)
-{
-    const MaterialBlockLayout& layout = kMaterialWriteBlock;
-    auto name = [&](std::size_t offset) {
-        const std::size_t length = std::min<std::size_t>(block[offset], layout.nameLimit());
-        return fromWindows1251(QByteArrayView(block.data() + offset + 1, qsizetype(length)));
-    };
-    for (std::size_t u = 0; u < layout.namedCount; ++u) {
-        MaterialEntry& entry = table.entries[layout.firstNamed + u];
-        entry.nameRu = name(u * layout.pairSize());
-        entry.nameEn = name(u * layout.pairSize() + layout.nameSlotSize);
-    }
-    for (std::size_t m = 0; m < kMaterialCount; ++m)
-        for (std::size_t i = 0; i < kCoefficientCount; ++i)
-            table.entries[m].coefficients[i] =
-                loadLE<float>(block.data() + layout.coefficientOffset + m * kCoefficientRowSize + 4 * i);
-}
-
 } // namespace
 
 Instrument::Instrument(const Options& options, std::FILE* record)
@@ -124,7 +105,8 @@ Answer Instrument::materials(Bytes request)
     if (request.size() != frame::kMaterialsWriteRequestSize)
         status = kWriteRefused;
     else if (status == 1)
-        applyWriteBlock(*materials_, request.subspan(frame::kMaterialsBlockOffset, frame::kMaterialsBlockSize));
+        applyMaterialBlock(*materials_, request.subspan(frame::kMaterialsBlockOffset, frame::kMaterialsBlockSize),
+                           kMaterialWriteBlock);
 
     QStringList names;
     for (std::size_t u = 0; u < kUserMaterialCount; ++u)
