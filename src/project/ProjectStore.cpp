@@ -197,6 +197,36 @@ int TStructureForm1Base::deleteResultRows(ResultTab tab, int top, int bottom)
 
 // --- Series and lists ----------------------------------------------------------------------------
 
+void gatherIntoSeries(SeriesRecord& s, RecordView r, std::int16_t cellIndex)
+{
+    SeriesEntry& e = s.entries[std::size_t(r.seriesPosition() - 1)];
+    e.used = 1;
+    e.cellIndex = cellIndex;
+    e.value = r.resultValue();
+    e.timeUs = r.measuredTimeUs();
+    e.speed = r.measuredSpeed();
+    if (!s.headerFilled) {
+        s.measurementNumber = r.measurementNumber();
+        const RecordDate date = decodeDate(r);
+        s.day = std::uint8_t(date.day);
+        s.month = std::uint8_t(date.month);
+        s.year = std::uint8_t(date.year - 2000);
+        s.hour = r.hour();
+        s.minute = r.minute();
+        s.second = r.second();
+        s.materialName[0] = r.materialNameRu();
+        s.materialName[1] = r.materialNameEn();
+        s.workMode = r.workMode();
+        s.sensorType = r.sensorType();
+        s.quantity = r.quantity();
+        s.unitIndex = r.unitIndex();
+        s.crackMethod = r.crackMethod();
+        s.baseMm = r.baseMm();
+        s.coefficients = r.coefficients();
+        s.headerFilled = 1;
+    }
+}
+
 void TStructureForm1Base::rebuildSeries()
 {
     listsBuilt_ = false;
@@ -232,32 +262,7 @@ void TStructureForm1Base::rebuildSeries()
             if (p < 1 || p > int(kSeriesPositions))
                 continue;
             ++found;
-            SeriesEntry& e = s.entries[std::size_t(p - 1)];
-            e.used = 1;
-            e.cellIndex = std::int16_t(index);
-            e.value = r.resultValue();
-            e.timeUs = r.measuredTimeUs();
-            e.speed = r.measuredSpeed();
-            if (!s.headerFilled) {
-                s.measurementNumber = r.measurementNumber();
-                const RecordDate date = decodeDate(r);
-                s.day = std::uint8_t(date.day);
-                s.month = std::uint8_t(date.month);
-                s.year = std::uint8_t(date.year - 2000);
-                s.hour = r.hour();
-                s.minute = r.minute();
-                s.second = r.second();
-                s.materialName[0] = r.materialNameRu();
-                s.materialName[1] = r.materialNameEn();
-                s.workMode = r.workMode();
-                s.sensorType = r.sensorType();
-                s.quantity = r.quantity();
-                s.unitIndex = r.unitIndex();
-                s.crackMethod = r.crackMethod();
-                s.baseMm = r.baseMm();
-                s.coefficients = r.coefficients();
-                s.headerFilled = 1;
-            }
+            gatherIntoSeries(s, r, std::int16_t(index));
             if (remaining-- == 1)
                 break;
         }

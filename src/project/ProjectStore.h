@@ -35,6 +35,10 @@ struct ImportResult {
     std::size_t dropped = 0; // cells whose series key was already in the project
 };
 
+// Puts a cell whose series position is 1..10 into its entry of the series; the first such cell
+// also gives the series its header fields.
+void gatherIntoSeries(SeriesRecord& series, RecordView record, std::int16_t cellIndex);
+
 class TStructureForm1Base : public QObject {
     Q_OBJECT
 public:

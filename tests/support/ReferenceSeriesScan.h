@@ -72,31 +72,7 @@ inline Rebuilt rebuildByScan(const TStructureForm1Base& store)
             if (r.seriesKey() != key || p < 1 || p > 10)
                 continue;
             ++found;
-            SeriesEntry& e = s.entries[std::size_t(p - 1)];
-            e.used = 1;
-            e.cellIndex = std::int16_t(i);
-            e.value = r.resultValue();
-            e.timeUs = r.measuredTimeUs();
-            e.speed = r.measuredSpeed();
-            if (!s.headerFilled) {
-                const RecordDate d = decodeDate(r);
-                s.measurementNumber = r.measurementNumber();
-                s.day = std::uint8_t(d.day);
-                s.month = std::uint8_t(d.month);
-                s.year = std::uint8_t(d.year - 2000);
-                s.hour = r.hour();
-                s.minute = r.minute();
-                s.second = r.second();
-                s.materialName = {r.materialNameRu(), r.materialNameEn()};
-                s.workMode = r.workMode();
-                s.sensorType = r.sensorType();
-                s.quantity = r.quantity();
-                s.unitIndex = r.unitIndex();
-                s.crackMethod = r.crackMethod();
-                s.baseMm = r.baseMm();
-                s.coefficients = r.coefficients();
-                s.headerFilled = 1;
-            }
+            gatherIntoSeries(s, r, std::int16_t(i));
             if (remaining-- == 1)
                 break;
         }
