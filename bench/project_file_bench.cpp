@@ -1,7 +1,7 @@
 // Saving and loading a full project of 5000 cells (160 MB), measured against plain reading and
 // writing of the same number of bytes in 100 kB pieces. The files live in a temporary folder that
 // is removed at exit.
-#include "project/ProjectFile.h"
+#include "core/project/ProjectFile.h"
 
 #include <benchmark/benchmark.h>
 

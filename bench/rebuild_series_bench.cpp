@@ -2,7 +2,7 @@
 // the six tab lists and every series' statistics. The store's key-ordered rebuild against the
 // straightforward scan of every cell for every key.
 
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 #include "ReferenceSeriesScan.h"
 #include "StoreFixture.h"
 

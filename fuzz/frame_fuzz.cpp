@@ -1,7 +1,7 @@
 // Arbitrary bytes as instrument deliveries: the response tests must stay inside the delivery, and
 // the assembler, fed the same bytes in pieces, must only ever hand out whole frames of L + 4 bytes.
-#include "common/Bytes.h"
-#include "device/Frame.h"
+#include "core/common/Bytes.h"
+#include "core/protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>

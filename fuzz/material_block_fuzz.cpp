@@ -1,7 +1,7 @@
 // Arbitrary bytes as a material read block. Besides the sanitizers' checks: a block of full size
 // always decodes, its coefficient rows travel bit for bit, and encoding the decoded table gives
 // back every name slot's length and characters.
-#include "materials/MaterialBlock.h"
+#include "core/materials/MaterialBlock.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a material-parameter file, once as they come and once with both checksums
 // made to fit, so that the length, magic and offset checks are reached. Besides the sanitizers'
 // checks: a loaded file passed every test, and the table it gave is saved and loaded unchanged.
-#include "common/Checksum.h"
-#include "materials/MaterialFile.h"
+#include "core/common/Checksum.h"
+#include "core/materials/MaterialFile.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a project file in memory: the reader must refuse or accept without reading
 // outside the input, and whatever it accepts must write back and read back unchanged.
-#include "project/ProjectFile.h"
+#include "core/project/ProjectFile.h"
 
-#include "common/Checksum.h"
+#include "core/common/Checksum.h"
 
 #include <QBuffer>
 

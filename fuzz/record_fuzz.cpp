@@ -1,6 +1,6 @@
 // Arbitrary bytes as a measurement record: every reader, both checks and the signal unpacking must
 // stay inside the record and the output, and keep their stated limits.
-#include "project/MeasurementRecord.h"
+#include "core/project/MeasurementRecord.h"
 
 #include <algorithm>
 #include <cstring>

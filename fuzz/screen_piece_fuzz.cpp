@@ -1,7 +1,7 @@
 // Arbitrary screen image answers into the pixel array. Besides the sanitizers' checks: the decoder
 // must touch no pixel outside [S, next), report the whole piece only when it wrote all of it, and
 // the pixels of a decoded piece must survive a round trip through the encoder.
-#include "device/ScreenImage.h"
+#include "core/protocol/ScreenImage.h"
 
 #include <cstdlib>
 #include <cstring>

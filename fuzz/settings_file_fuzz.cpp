@@ -1,8 +1,8 @@
 // Arbitrary bytes as a settings file, once as they come and once cut or padded to 456 bytes with
 // both checksums made to fit. Besides the sanitizers' checks: only a file with the right size,
 // length field, magic and terminator is taken, and what is taken is written and read unchanged.
-#include "app/SettingsFile.h"
-#include "common/Checksum.h"
+#include "core/session/SettingsFile.h"
+#include "core/common/Checksum.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Ultrik-2.Ruririz: one instance per user session; a second start ends at once with code 1.
 
-#include "app/AppShell.h"
-#include "device/Folders.h"
+#include "ui/AppShell.h"
+#include "core/session/Folders.h"
 
 #include <QApplication>
 #include <QDir>

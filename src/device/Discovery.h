@@ -2,8 +2,8 @@
 // Finding the instruments: the serial ports of the instrument's USB interface (vendor 0483,
 // product 5740) in name order, then the ports named in ULTRIK2_PORTS; each one asked to identify.
 
-#include "device/DeviceLink.h"
-#include "device/DeviceList.h"
+#include "core/protocol/DeviceLink.h"
+#include "core/session/DeviceList.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // The instrument port as a QSerialPort. Created, used and destroyed on the worker thread only:
 // no event loop is needed, reads block in waitForReadyRead until the caller's deadline.
 
-#include "device/Transport.h"
+#include "core/protocol/Transport.h"
 
 #include <QSerialPort>
 

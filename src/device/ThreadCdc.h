@@ -8,10 +8,10 @@
 // request or stop) instead of turning every millisecond. stop() lets the running exchange finish
 // and joins; it never waits on anything the main thread would have to do.
 
-#include "device/DeviceLink.h"
-#include "device/DeviceList.h"
-#include "device/ExchangeSlot.h"
-#include "device/Transport.h"
+#include "core/protocol/DeviceLink.h"
+#include "core/session/DeviceList.h"
+#include "core/protocol/ExchangeSlot.h"
+#include "core/protocol/Transport.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // The archive read session against a scripted instrument: the worker is played by the test, which
 // takes each request from the slot, answers it with literal frame bytes and reports the outcome.
-#include "device/ArchiveReadSession.h"
+#include "core/session/ArchiveReadSession.h"
 
-#include "app/MessageLog.h"
-#include "device/Frame.h"
-#include "project/ProjectStore.h"
+#include "core/session/MessageLog.h"
+#include "core/protocol/Frame.h"
+#include "core/project/ProjectStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/Checksum.h"
+#include "core/common/Checksum.h"
 #include "ReferenceChecksum.h"
 
 #include <gtest/gtest.h>

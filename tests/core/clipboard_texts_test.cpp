@@ -1,5 +1,5 @@
-#include "views/ClipboardTexts.h"
-#include "project/ProjectStore.h"
+#include "core/results/ClipboardTexts.h"
+#include "core/project/ProjectStore.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>

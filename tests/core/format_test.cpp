@@ -1,4 +1,4 @@
-#include "common/Format.h"
+#include "core/common/Format.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

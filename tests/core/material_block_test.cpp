@@ -1,5 +1,5 @@
-#include "materials/MaterialBlock.h"
-#include "materials/MaterialDefaults.h"
+#include "core/materials/MaterialBlock.h"
+#include "core/materials/MaterialDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "common/Checksum.h"
-#include "materials/MaterialBlock.h"
-#include "materials/MaterialDefaults.h"
-#include "materials/MaterialFile.h"
+#include "core/common/Checksum.h"
+#include "core/materials/MaterialBlock.h"
+#include "core/materials/MaterialDefaults.h"
+#include "core/materials/MaterialFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "common/Format.h"
-#include "materials/MaterialDefaults.h"
-#include "materials/MaterialRules.h"
+#include "core/common/Format.h"
+#include "core/materials/MaterialDefaults.h"
+#include "core/materials/MaterialRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "project/MeasurementRecord.h"
+#include "core/project/MeasurementRecord.h"
 #include "ReferenceChecksum.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Saving and loading the project with the store, and the project commands over scripted prompts.
-#include "project/ProjectCommands.h"
+#include "core/session/ProjectCommands.h"
 
-#include "app/MessageLog.h"
-#include "app/Prompts.h"
-#include "device/Folders.h"
-#include "project/ProjectFileCommands.h"
-#include "project/ProjectStore.h"
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+#include "core/session/Folders.h"
+#include "core/session/ProjectFileCommands.h"
+#include "core/project/ProjectStore.h"
 
 #include "FileTestSupport.h"
 #include <gtest/gtest.h>

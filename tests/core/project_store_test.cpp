@@ -1,4 +1,4 @@
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 #include "ReferenceSeriesScan.h"
 #include "StoreFixture.h"
 

@@ -1,5 +1,5 @@
-#include "device/ScreenImage.h"
-#include "common/Checksum.h"
+#include "core/protocol/ScreenImage.h"
+#include "core/common/Checksum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "views/SeriesStatistics.h"
-#include "project/ProjectStore.h"
+#include "core/project/SeriesStatistics.h"
+#include "core/results/ResultLabels.h"
+#include "core/project/ProjectStore.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>

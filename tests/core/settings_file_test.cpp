@@ -1,5 +1,5 @@
-#include "app/SettingsFile.h"
-#include "common/Checksum.h"
+#include "core/session/SettingsFile.h"
+#include "core/common/Checksum.h"
 
 #include <QDir>
 #include <QFile>

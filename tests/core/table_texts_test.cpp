@@ -1,5 +1,5 @@
-#include "views/TableTexts.h"
-#include "project/ProjectStore.h"
+#include "core/results/TableTexts.h"
+#include "core/project/ProjectStore.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "common/Texts.h"
-#include "common/Win1251.h"
+#include "core/common/Texts.h"
+#include "core/common/Win1251.h"
 
 #include <gtest/gtest.h>
 

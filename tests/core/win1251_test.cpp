@@ -1,4 +1,4 @@
-#include "common/Win1251.h"
+#include "core/common/Win1251.h"
 
 #include <QSet>
 #include <QStringDecoder>

@@ -1,14 +1,14 @@
 // ultrik2-cli reading an emulated instrument's archive into a project file and showing it. The
 // archive is also fetched here directly over the link, piece by piece, as the reference the
 // project must hold.
-#include "device/ArchiveReadSession.h"
-#include "device/DeviceLink.h"
+#include "core/session/ArchiveReadSession.h"
+#include "core/protocol/DeviceLink.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
-#include "project/ProjectFile.h"
-#include "project/ProjectStore.h"
-#include "views/ClipboardTexts.h"
-#include "views/TableTexts.h"
+#include "core/project/ProjectFile.h"
+#include "core/project/ProjectStore.h"
+#include "core/results/ClipboardTexts.h"
+#include "core/results/TableTexts.h"
 
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"

@@ -1,9 +1,9 @@
 // The device list, the user's choice, the folders and the candidate ports, without a thread or a port.
-#include "device/ClockOutcome.h"
-#include "device/DeviceList.h"
-#include "device/DeviceSelection.h"
+#include "core/protocol/ClockOutcome.h"
+#include "core/session/DeviceList.h"
+#include "core/session/DeviceSelection.h"
 #include "device/Discovery.h"
-#include "device/Folders.h"
+#include "core/session/Folders.h"
 
 #include "QtPrinters.h"
 

@@ -1,11 +1,11 @@
 // The emulator's own behaviour over its pseudo-terminal: valid answers to every command, request
 // assembly, the archive and screen content, the options and each injected fault.
 
-#include "common/Checksum.h"
-#include "device/Frame.h"
-#include "device/ScreenImage.h"
-#include "materials/MaterialBlock.h"
-#include "materials/MaterialDefaults.h"
+#include "core/common/Checksum.h"
+#include "core/protocol/Frame.h"
+#include "core/protocol/ScreenImage.h"
+#include "core/materials/MaterialBlock.h"
+#include "core/materials/MaterialDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The device link over a real pseudo-terminal, answered by the emulator.
-#include "device/DeviceLink.h"
+#include "core/protocol/DeviceLink.h"
 #include "device/SerialTransport.h"
 
 #include "CoreApplication.h"

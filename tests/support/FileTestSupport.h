@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the tests of the file formats.
 
-#include "common/Bytes.h"
+#include "core/common/Bytes.h"
 
 #include <QByteArray>
 

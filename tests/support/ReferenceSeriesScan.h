@@ -4,8 +4,8 @@
 // series; notes are found and allocated by scanning the note table. Slow (cells x series visits)
 // and obviously right, so the store's rebuild is compared against it and measured against it.
 
-#include "project/ProjectStore.h"
-#include "views/SeriesStatistics.h"
+#include "core/project/ProjectStore.h"
+#include "core/project/SeriesStatistics.h"
 
 #include <array>
 #include <optional>

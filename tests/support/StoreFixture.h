@@ -2,8 +2,8 @@
 // Measurement records described by the few fields a test cares about, and a store filled with them
 // through the archive import.
 
-#include "project/MeasurementRecord.h"
-#include "project/ProjectStore.h"
+#include "core/project/MeasurementRecord.h"
+#include "core/project/ProjectStore.h"
 
 #include <functional>
 #include <memory>

@@ -2,11 +2,11 @@
 
 #include "UiTestSupport.h"
 
-#include "app/AboutBox.h"
-#include "app/HistoryWindow.h"
-#include "app/MessageLog.h"
-#include "app/MessageWindow.h"
-#include "app/QuestionWindow.h"
+#include "ui/AboutBox.h"
+#include "ui/HistoryWindow.h"
+#include "core/session/MessageLog.h"
+#include "ui/MessageWindow.h"
+#include "ui/QuestionWindow.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

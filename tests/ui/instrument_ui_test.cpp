@@ -2,11 +2,11 @@
 
 #include "UiTestSupport.h"
 
-#include "../device/EmulatorProcess.h"
+#include "EmulatorProcess.h"
 
-#include "app/AppShell.h"
-#include "app/MainWindow.h"
-#include "app/MessageLog.h"
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+#include "core/session/MessageLog.h"
 #include "device/Discovery.h"
 #include "device/ThreadCdc.h"
 

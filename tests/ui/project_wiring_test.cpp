@@ -3,16 +3,16 @@
 
 #include "UiTestSupport.h"
 
-#include "../device/EmulatorProcess.h"
+#include "EmulatorProcess.h"
 
-#include "app/AppShell.h"
-#include "app/MainWindow.h"
-#include "app/MessageLog.h"
-#include "app/ReadWindow.h"
-#include "device/ArchiveReadSession.h"
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+#include "core/session/MessageLog.h"
+#include "ui/ReadWindow.h"
+#include "core/session/ArchiveReadSession.h"
 #include "device/Discovery.h"
 #include "device/ThreadCdc.h"
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -3,15 +3,15 @@
 
 #include "UiTestSupport.h"
 
-#include "app/AboutBox.h"
-#include "app/AppShell.h"
-#include "app/HistoryWindow.h"
-#include "app/MainWindow.h"
-#include "app/MessageLog.h"
-#include "app/Prompts.h"
-#include "app/ReadWindow.h"
-#include "app/ThemeCatalog.h"
-#include "device/ArchiveReadSession.h"
+#include "ui/AboutBox.h"
+#include "ui/AppShell.h"
+#include "ui/HistoryWindow.h"
+#include "ui/MainWindow.h"
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+#include "ui/ReadWindow.h"
+#include "ui/ThemeCatalog.h"
+#include "core/session/ArchiveReadSession.h"
 #include "device/ThreadCdc.h"
 
 #include <QComboBox>

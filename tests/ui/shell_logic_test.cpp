@@ -3,13 +3,13 @@
 
 #include "UiTestSupport.h"
 
-#include "app/AboutContacts.h"
-#include "app/MessageLog.h"
-#include "app/Prompts.h"
-#include "app/SettingsCommand.h"
-#include "app/ThemeCatalog.h"
-#include "app/Themes.h"
-#include "app/WindowPrompts.h"
+#include "core/session/AboutContacts.h"
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+#include "core/session/SettingsCommand.h"
+#include "ui/ThemeCatalog.h"
+#include "ui/Themes.h"
+#include "ui/WindowPrompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "CliCommands.h"
 
-#include "device/ClockOutcome.h"
-#include "device/DeviceList.h"
+#include "core/protocol/ClockOutcome.h"
+#include "core/session/DeviceList.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
 #include "device/ThreadCdc.h"

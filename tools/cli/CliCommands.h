@@ -1,7 +1,7 @@
 #pragma once
 // The commands of ultrik2-cli over the worker thread, as the main window would use it.
 
-#include "common/Texts.h"
+#include "core/common/Texts.h"
 
 #include <QString>
 #include <QStringList>

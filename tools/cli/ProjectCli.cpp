@@ -2,19 +2,19 @@
 
 #include "CliCommands.h"
 
-#include "app/MessageLog.h"
-#include "app/Prompts.h"
-#include "common/Format.h"
-#include "device/ArchiveReadSession.h"
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+#include "core/common/Format.h"
+#include "core/session/ArchiveReadSession.h"
 #include "device/Discovery.h"
-#include "device/Folders.h"
+#include "core/session/Folders.h"
 #include "device/SerialTransport.h"
 #include "device/ThreadCdc.h"
-#include "project/ProjectCommands.h"
-#include "project/ProjectFileCommands.h"
-#include "project/ProjectStore.h"
-#include "views/ClipboardTexts.h"
-#include "views/TableTexts.h"
+#include "core/session/ProjectCommands.h"
+#include "core/session/ProjectFileCommands.h"
+#include "core/project/ProjectStore.h"
+#include "core/results/ClipboardTexts.h"
+#include "core/results/TableTexts.h"
 
 #include <QDateTime>
 #include <QEventLoop>

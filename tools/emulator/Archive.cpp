@@ -2,7 +2,7 @@
 
 #include "Prng.h"
 
-#include "project/MeasurementRecord.h"
+#include "core/project/MeasurementRecord.h"
 
 #include <QDateTime>
 

@@ -8,7 +8,7 @@
 #include "Prng.h"
 #include "Pty.h"
 
-#include "device/Frame.h"
+#include "core/protocol/Frame.h"
 
 #include <cstdio>
 #include <string>

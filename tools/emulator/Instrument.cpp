@@ -1,9 +1,9 @@
 #include "Instrument.h"
 
-#include "common/Win1251.h"
-#include "device/Frame.h"
-#include "materials/MaterialBlock.h"
-#include "materials/MaterialDefaults.h"
+#include "core/common/Win1251.h"
+#include "core/protocol/Frame.h"
+#include "core/materials/MaterialBlock.h"
+#include "core/materials/MaterialDefaults.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include "Options.h"
 #include "Screen.h"
 
-#include "common/Bytes.h"
+#include "core/common/Bytes.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,7 @@
 //   ultrik2-emulator-loop PORT [SECONDS [PIECE [CELLS]]]   exchanges for SECONDS (default 5)
 //   ultrik2-emulator-loop PORT --full [PIECE [CELLS]]      one whole read of CELLS cells
 
-#include "device/Frame.h"
+#include "core/protocol/Frame.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "Prng.h"
 
-#include "common/Format.h"
+#include "core/common/Format.h"
 
 #include <algorithm>
 #include <cmath>

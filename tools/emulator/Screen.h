@@ -2,7 +2,7 @@
 // The instrument's display: a deterministic 320 x 240 picture of a measurement screen, served
 // piece by piece as the screen image command asks for it.
 
-#include "device/ScreenImage.h"
+#include "core/protocol/ScreenImage.h"
 
 #include <cstdint>
 #include <memory>

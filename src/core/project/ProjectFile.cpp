@@ -1,0 +1,491 @@
+#include "core/project/ProjectFile.h"
+
+#include "core/common/Checksum.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ultrik2 {
+namespace {
+
+constexpr std::size_t kLongNoteTailMax = kMaxNoteBytes - kPlainNoteBytes;
+constexpr std::size_t kLongNoteAreaMax =
+    kLongNoteAreaHeadSize + kMaxProjectNotes * (kLongNoteTailHeadSize + kLongNoteTailMax);
+constexpr qint64 kFileLengthLimit = qint64(1) << 32;
+// Small pieces (note records, the comment) are gathered before they reach the device.
+constexpr std::size_t kWriteStage = 64 * 1024;
+
+bool isOccupied(const MeasurementCell* cell) noexcept
+{
+    return cell != nullptr && cell->state == 1;
+}
+
+std::vector<const MeasurementCell*> pointersTo(const std::vector<MeasurementCell>& cells)
+{
+    std::vector<const MeasurementCell*> pointers;
+    pointers.reserve(cells.size());
+    for (const MeasurementCell& cell : cells)
+        pointers.push_back(&cell);
+    return pointers;
+}
+
+// Feeds the checksum stream and counts the body while writing it in pieces.
+class BodyWriter {
+public:
+    BodyWriter(QIODevice& device, ChecksumStream& sum) : device_(device), sum_(sum)
+    {
+        stage_.reserve(kWriteStage);
+    }
+
+    void put(Bytes bytes)
+    {
+        sum_.feed(bytes);
+        length_ += bytes.size();
+        if (bytes.size() >= kWriteStage / 4) {
+            flush();
+            writeOut(bytes);
+            return;
+        }
+        if (stage_.size() + bytes.size() > kWriteStage)
+            flush();
+        stage_.insert(stage_.end(), bytes.begin(), bytes.end());
+    }
+
+    void putByte(std::uint8_t b) { put(Bytes(&b, 1)); }
+
+    template <typename T>
+    void putLE(T value)
+    {
+        std::array<std::uint8_t, sizeof(T)> raw;
+        storeLE<T>(raw.data(), value);
+        put(raw);
+    }
+
+    void flush()
+    {
+        if (!stage_.empty())
+            writeOut(stage_);
+        stage_.clear();
+    }
+
+    std::uint64_t length() const noexcept { return length_; }
+    bool ok() const noexcept { return ok_; }
+
+private:
+    void writeOut(Bytes bytes)
+    {
+        if (!ok_)
+            return;
+        const auto* p = reinterpret_cast<const char*>(bytes.data());
+        qint64 left = qint64(bytes.size());
+        while (left > 0) {
+            const qint64 n = device_.write(p, left);
+            if (n <= 0) {
+                ok_ = false;
+                return;
+            }
+            p += n;
+            left -= n;
+        }
+    }
+
+    QIODevice& device_;
+    ChecksumStream& sum_;
+    std::vector<std::uint8_t> stage_;
+    std::uint64_t length_ = 0;
+    bool ok_ = true;
+};
+
+// Reads the body strictly inside its stated length, feeding every byte to the checksum stream.
+class BodyReader {
+public:
+    BodyReader(QIODevice& device, ChecksumStream& sum, std::uint64_t length)
+        : device_(device), sum_(sum), remaining_(length)
+    {
+    }
+
+    bool take(std::uint8_t* dest, std::size_t n)
+    {
+        if (fault_ != ProjectFault::None)
+            return false;
+        if (n > remaining_) {
+            fault_ = ProjectFault::Layout;
+            return false;
+        }
+        while (n > 0) {
+            const std::size_t piece = std::min(n, kProjectReadPiece);
+            const qint64 got = device_.read(reinterpret_cast<char*>(dest), qint64(piece));
+            if (got < 0) {
+                fault_ = ProjectFault::DeviceError;
+                return false;
+            }
+            if (got == 0) {
+                fault_ = ProjectFault::ShortRead;
+                return false;
+            }
+            sum_.feed(Bytes(dest, std::size_t(got)));
+            dest += got;
+            n -= std::size_t(got);
+            remaining_ -= std::uint64_t(got);
+        }
+        return true;
+    }
+
+    // Reads what is left of the body; keeps it in `kept` only when it is at most `keepLimit` bytes.
+    bool drain(std::vector<std::uint8_t>& kept, std::size_t keepLimit)
+    {
+        kept.clear();
+        if (remaining_ <= keepLimit) {
+            kept.resize(std::size_t(remaining_));
+            return take(kept.data(), kept.size());
+        }
+        std::vector<std::uint8_t> scratch(kProjectReadPiece);
+        while (remaining_ > 0) {
+            if (!take(scratch.data(), std::size_t(std::min<std::uint64_t>(remaining_, scratch.size()))))
+                return false;
+        }
+        return true;
+    }
+
+    std::uint64_t remaining() const noexcept { return remaining_; }
+    ProjectFault fault() const noexcept { return fault_; }
+
+private:
+    QIODevice& device_;
+    ChecksumStream& sum_;
+    std::uint64_t remaining_;
+    ProjectFault fault_ = ProjectFault::None;
+};
+
+bool fitsCapacities(const ProjectImage& image, std::span<const MeasurementCell* const> cells) noexcept
+{
+    const auto occupied = std::size_t(std::count_if(cells.begin(), cells.end(), isOccupied));
+    if (occupied > kMaxProjectCells || image.notes.size() > kMaxProjectNotes)
+        return false;
+    if (std::size_t(image.comment.size()) > kMaxCommentBytes)
+        return false;
+    return std::all_of(image.notes.begin(), image.notes.end(),
+                       [](const ProjectNote& n) { return std::size_t(n.text.size()) <= kMaxNoteBytes; });
+}
+
+Bytes bytesOf(QByteArrayView view) noexcept
+{
+    return Bytes(reinterpret_cast<const std::uint8_t*>(view.data()), std::size_t(view.size()));
+}
+
+// Tails of long notes: index of the note record and the bytes that follow its first 255.
+struct LongNoteTail {
+    std::uint16_t noteIndex = 0;
+    Bytes bytes;
+};
+
+// Parses the tail area after the note records. Anything that is not exactly a well-formed area
+// for these notes is taken for padding or foreign bytes and ignored, as a plain reader would.
+std::vector<LongNoteTail> parseLongNoteArea(Bytes area, const std::vector<ProjectNote>& notes)
+{
+    if (area.size() < kLongNoteAreaHeadSize
+        || std::memcmp(area.data(), kLongNoteTag.data(), kLongNoteTag.size()) != 0)
+        return {};
+    const std::uint16_t count = loadLE<std::uint16_t>(area.data() + kLongNoteTag.size());
+    if (count == 0 || count > notes.size())
+        return {};
+    std::vector<LongNoteTail> tails;
+    tails.reserve(count);
+    std::size_t at = kLongNoteAreaHeadSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto index = readLE<std::uint16_t>(area, at);
+        const auto length = readLE<std::uint16_t>(area, at + 2);
+        if (!index || !length)
+            return {};
+        at += kLongNoteTailHeadSize;
+        if (*index >= notes.size() || (!tails.empty() && *index <= tails.back().noteIndex))
+            return {};
+        if (std::size_t(notes[*index].text.size()) != kPlainNoteBytes)
+            return {};
+        if (*length == 0 || *length > kLongNoteTailMax || !fits(area, at, *length))
+            return {};
+        tails.push_back({*index, area.subspan(at, *length)});
+        at += *length;
+    }
+    // Only padding may follow.
+    if (area.size() - at > 3)
+        return {};
+    return tails;
+}
+
+} // namespace
+
+std::optional<ProjectHeader> decodeProjectHeader(Bytes data) noexcept
+{
+    if (data.size() < kProjectHeaderSize)
+        return std::nullopt;
+    const std::uint8_t* p = data.data();
+    ProjectHeader h;
+    h.deviceModel = p[project_offset::deviceModel];
+    h.savedDay = p[project_offset::savedDay];
+    h.savedMonth = p[project_offset::savedMonth];
+    h.savedYear = p[project_offset::savedYear];
+    h.savedHour = p[project_offset::savedHour];
+    h.savedMinute = p[project_offset::savedMinute];
+    h.savedSecond = p[project_offset::savedSecond];
+    h.deviceSerial = loadLE<std::uint16_t>(p + project_offset::deviceSerial);
+    h.cellCount = loadLE<std::uint16_t>(p + project_offset::cellCount);
+    h.noteCount = loadLE<std::uint16_t>(p + project_offset::noteCount);
+    h.commentLength = loadLE<std::uint16_t>(p + project_offset::commentLength);
+    h.fileLength = loadLE<std::uint32_t>(p + project_offset::fileLength);
+    h.bodyChecksum = loadLE<std::uint32_t>(p + project_offset::bodyChecksum);
+    return h;
+}
+
+ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept
+{
+    const auto h = decodeProjectHeader(header);
+    if (!h || fileSize < qint64(kProjectHeaderSize))
+        return ProjectFault::TooShort;
+    if (checksum32(header, kProjectHeaderSize / 4) != 0)
+        return ProjectFault::HeaderChecksum;
+    if (fileSize >= kFileLengthLimit || fileSize != qint64(h->fileLength))
+        return ProjectFault::Length;
+    if (std::memcmp(header.data() + project_offset::magic, kProjectMagic.data(), kProjectMagic.size()) != 0)
+        return ProjectFault::Magic;
+    if (header[project_offset::reserved1] != 0 || header[project_offset::reserved2] != 0)
+        return ProjectFault::Reserved;
+    if (h->deviceModel >= 2)
+        return ProjectFault::DeviceModel;
+    if (h->cellCount > kMaxProjectCells)
+        return ProjectFault::CellCount;
+    if (h->noteCount > kMaxProjectNotes)
+        return ProjectFault::NoteCount;
+    if (h->commentLength > kMaxCommentBytes)
+        return ProjectFault::CommentLength;
+    return ProjectFault::None;
+}
+
+ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, const QDateTime& savedAt)
+{
+    return writeProject(device, image, pointersTo(image.cells), savedAt);
+}
+
+ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
+                                std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
+{
+    if (!fitsCapacities(image, cells) || !device.isWritable() || device.isSequential() || !device.seek(0))
+        return ProjectSaveOutcome::Failed;
+
+    // The header goes last, once the body's length and checksum are known.
+    std::array<std::uint8_t, kProjectHeaderSize> header{};
+    if (device.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) != qint64(header.size()))
+        return ProjectSaveOutcome::Failed;
+
+    ChecksumStream sum;
+    BodyWriter body(device, sum);
+    body.put(bytesOf(image.comment));
+
+    std::uint16_t cellCount = 0;
+    for (const MeasurementCell* cell : cells) {
+        if (!isOccupied(cell))
+            continue;
+        body.put(cell->record.bytes);
+        ++cellCount;
+    }
+
+    bool anyLong = false;
+    for (const ProjectNote& note : image.notes) {
+        const auto plain = std::min<qsizetype>(note.text.size(), kPlainNoteBytes);
+        anyLong = anyLong || note.text.size() > qsizetype(kPlainNoteBytes);
+        body.putLE<std::uint32_t>(note.seriesKey);
+        body.putByte(std::uint8_t(plain));
+        body.put(bytesOf(QByteArrayView(note.text).first(plain)));
+    }
+
+    if (anyLong) {
+        std::uint16_t tails = 0;
+        for (const ProjectNote& note : image.notes)
+            tails += note.text.size() > qsizetype(kPlainNoteBytes) ? 1 : 0;
+        body.put(bytesOf(QByteArrayView(kLongNoteTag.data(), qsizetype(kLongNoteTag.size()))));
+        body.putLE<std::uint16_t>(tails);
+        for (std::size_t i = 0; i < image.notes.size(); ++i) {
+            const QByteArray& text = image.notes[i].text;
+            if (text.size() <= qsizetype(kPlainNoteBytes))
+                continue;
+            const QByteArrayView rest = QByteArrayView(text).sliced(kPlainNoteBytes);
+            body.putLE<std::uint16_t>(std::uint16_t(i));
+            body.putLE<std::uint16_t>(std::uint16_t(rest.size()));
+            body.put(bytesOf(rest));
+        }
+    }
+
+    const std::size_t padding = (4 - body.length() % 4) % 4;
+    for (std::size_t i = 0; i < padding; ++i)
+        body.putByte(0);
+    body.flush();
+    if (!body.ok())
+        return ProjectSaveOutcome::Failed;
+
+    const std::uint64_t fileLength = kProjectHeaderSize + body.length();
+    std::memcpy(header.data() + project_offset::magic, kProjectMagic.data(), kProjectMagic.size());
+    // Any model byte other than 0 names the second model; a reader accepts only 0 and 1.
+    header[project_offset::deviceModel] = image.deviceModel == 0 ? 0 : 1;
+    const QDate date = savedAt.date();
+    const QTime time = savedAt.time();
+    header[project_offset::savedDay] = std::uint8_t(date.day());
+    header[project_offset::savedMonth] = std::uint8_t(date.month());
+    header[project_offset::savedYear] = std::uint8_t(date.year() - 2000);
+    header[project_offset::savedHour] = std::uint8_t(time.hour());
+    header[project_offset::savedMinute] = std::uint8_t(time.minute());
+    header[project_offset::savedSecond] = std::uint8_t(time.second());
+    storeLE<std::uint16_t>(header.data() + project_offset::deviceSerial, image.deviceSerial);
+    storeLE<std::uint16_t>(header.data() + project_offset::cellCount, cellCount);
+    storeLE<std::uint16_t>(header.data() + project_offset::noteCount, std::uint16_t(image.notes.size()));
+    storeLE<std::uint16_t>(header.data() + project_offset::commentLength, std::uint16_t(image.comment.size()));
+    storeLE<std::uint32_t>(header.data() + project_offset::fileLength, std::uint32_t(fileLength));
+    storeLE<std::uint32_t>(header.data() + project_offset::bodyChecksum, sum.value());
+    storeLE<std::uint32_t>(header.data() + project_offset::headerChecksum,
+                           checksum32(header, kProjectHeaderCheckedWords));
+
+    if (!device.seek(0)
+        || device.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) != qint64(header.size()))
+        return ProjectSaveOutcome::Failed;
+    return ProjectSaveOutcome::Done;
+}
+
+ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt)
+{
+    return saveProjectImage(path, image, pointersTo(image.cells), savedAt);
+}
+
+ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
+                                    std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
+{
+    if (!fitsCapacities(image, cells))
+        return ProjectSaveOutcome::Failed;
+    // Unbuffered: the writer stages its own pieces, and a failing write must show in its count
+    // rather than be lost in a buffer that is flushed, unchecked, when the file is committed.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return ProjectSaveOutcome::Failed;
+    if (writeProject(file, image, cells, savedAt) != ProjectSaveOutcome::Done) {
+        file.cancelWriting();
+        return ProjectSaveOutcome::Failed;
+    }
+    return file.commit() ? ProjectSaveOutcome::Done : ProjectSaveOutcome::Failed;
+}
+
+ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const ProjectCellPlace& place)
+{
+    ProjectLoadResult result;
+    auto refuse = [&result](ProjectFault fault) {
+        result.outcome = fault == ProjectFault::DeviceError || fault == ProjectFault::OpenFailed
+            ? ProjectLoadOutcome::ReadError
+            : ProjectLoadOutcome::NotAccepted;
+        result.fault = fault;
+        result.image = {};
+        return std::move(result);
+    };
+
+    if (!device.isReadable() || device.isSequential() || !device.seek(0))
+        return refuse(ProjectFault::DeviceError);
+    const qint64 size = device.size();
+    if (size < qint64(kProjectHeaderSize))
+        return refuse(ProjectFault::TooShort);
+
+    std::array<std::uint8_t, kProjectHeaderSize> header{};
+    ChecksumStream unused;
+    {
+        BodyReader headerReader(device, unused, kProjectHeaderSize);
+        if (!headerReader.take(header.data(), header.size()))
+            return refuse(headerReader.fault());
+    }
+    if (const ProjectFault fault = checkProjectHeader(header, size); fault != ProjectFault::None)
+        return refuse(fault);
+    result.header = *decodeProjectHeader(header);
+    const ProjectHeader& h = result.header;
+
+    const std::uint64_t bodyLength = h.fileLength - kProjectHeaderSize;
+    const std::uint64_t leastBody =
+        std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize + std::uint64_t(h.noteCount) * kNoteRecordHeadSize;
+    if (leastBody > bodyLength)
+        return refuse(ProjectFault::Layout);
+
+    ChecksumStream sum;
+    BodyReader body(device, sum, bodyLength);
+    ProjectImage& image = result.image;
+    image.deviceModel = h.deviceModel;
+    image.deviceSerial = h.deviceSerial;
+
+    image.comment.resize(h.commentLength);
+    if (!body.take(reinterpret_cast<std::uint8_t*>(image.comment.data()), std::size_t(h.commentLength)))
+        return refuse(body.fault());
+
+    // One cell at a time, straight from the device into its place.
+    if (cells == ProjectCells::Skip) {
+        std::vector<std::uint8_t> scratch(kRecordSize);
+        for (std::size_t i = 0; i < h.cellCount; ++i) {
+            std::uint8_t* into = place ? place(i) : nullptr;
+            if (!body.take(into ? into : scratch.data(), kRecordSize))
+                return refuse(body.fault());
+        }
+    } else {
+        image.cells.reserve(h.cellCount);
+        for (std::size_t i = 0; i < h.cellCount; ++i) {
+            MeasurementCell& cell = image.cells.emplace_back();
+            cell.state = 1;
+            if (!body.take(cell.record.bytes.data(), kRecordSize))
+                return refuse(body.fault());
+        }
+    }
+
+    image.notes.reserve(h.noteCount);
+    for (std::size_t i = 0; i < h.noteCount; ++i) {
+        std::array<std::uint8_t, kNoteRecordHeadSize> head;
+        if (!body.take(head.data(), head.size()))
+            return refuse(body.fault());
+        ProjectNote& note = image.notes.emplace_back();
+        note.seriesKey = loadLE<std::uint32_t>(head.data());
+        note.text.resize(head[4]);
+        if (!body.take(reinterpret_cast<std::uint8_t*>(note.text.data()), head[4]))
+            return refuse(body.fault());
+    }
+
+    std::vector<std::uint8_t> rest;
+    if (!body.drain(rest, kLongNoteAreaMax + 3))
+        return refuse(body.fault());
+    if (sum.value() != h.bodyChecksum)
+        return refuse(ProjectFault::BodyChecksum);
+
+    for (const LongNoteTail& tail : parseLongNoteArea(rest, image.notes))
+        image.notes[tail.noteIndex].text.append(reinterpret_cast<const char*>(tail.bytes.data()),
+                                                qsizetype(tail.bytes.size()));
+
+    result.outcome = ProjectLoadOutcome::Loaded;
+    result.fault = ProjectFault::None;
+    return result;
+}
+
+ProjectLoadResult readProjectBytes(QByteArrayView bytes)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return readProject(buffer);
+}
+
+ProjectLoadResult loadProjectImage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ProjectLoadResult result;
+        result.outcome = ProjectLoadOutcome::ReadError;
+        result.fault = ProjectFault::OpenFailed;
+        return result;
+    }
+    return readProject(file);
+}
+
+} // namespace ultrik2

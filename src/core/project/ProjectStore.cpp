@@ -1,0 +1,463 @@
+#include "core/project/ProjectStore.h"
+
+#include "core/common/Format.h"
+#include "core/project/SeriesStatistics.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+
+namespace ultrik2 {
+
+TStructureForm1Base::TStructureForm1Base(QObject* parent)
+    : QObject(parent), signalSamples_(kMaxSignalSamples, 0)
+{
+}
+
+TStructureForm1Base::~TStructureForm1Base() = default;
+
+// --- Whole project -------------------------------------------------------------------------------
+
+void TStructureForm1Base::resetStore()
+{
+    deviceModel_ = 0;
+    deviceSerial_ = 0;
+    cellCount_ = 0;
+    cells_.clear();
+    cells_.shrink_to_fit();
+    series_.clear();
+    series_.shrink_to_fit();
+    listsBuilt_ = false;
+    for (TabList& list : tabLists_)
+        list.seriesIndex.clear();
+    noteCount_ = 0;
+    notes_.clear();
+    notes_.shrink_to_fit();
+    signalCell_ = kNoSignalCell;
+    std::fill(signalSamples_.begin(), signalSamples_.end(), std::uint16_t(0));
+    comment_.clear();
+    work_.modified = false;
+    work_.hasFile = false;
+    emit viewsReset();
+    updateCaption();
+}
+
+bool TStructureForm1Base::setComment(QStringView text)
+{
+    if (std::size_t(text.size()) > kCommentMaxChars)
+        return false;
+    comment_ = text.toString();
+    return true;
+}
+
+void TStructureForm1Base::setDeviceIdentity(std::uint8_t model, std::uint16_t serial) noexcept
+{
+    deviceModel_ = model != 0 ? 1 : 0;
+    deviceSerial_ = serial;
+}
+
+// --- Cells ---------------------------------------------------------------------------------------
+
+std::uint8_t TStructureForm1Base::cellState(std::size_t index) const noexcept
+{
+    return index < cells_.size() && cells_[index] ? 1 : 0;
+}
+
+const MeasurementCell* TStructureForm1Base::cell(std::size_t index) const noexcept
+{
+    return index < cells_.size() ? cells_[index].get() : nullptr;
+}
+
+std::size_t TStructureForm1Base::lowestFreeCell(std::size_t from) const noexcept
+{
+    while (from < cells_.size() && cells_[from])
+        ++from;
+    return from;
+}
+
+void TStructureForm1Base::copyIntoFreeCells(std::span<const RecordView> records)
+{
+    // Free slots are taken in ascending order, so one forward walk finds each lowest free cell;
+    // with no gap at all the walk starts at the end.
+    std::size_t slot = cellCount_ == cells_.size() ? cells_.size() : 0;
+    for (const RecordView& r : records) {
+        slot = lowestFreeCell(slot);
+        auto c = std::make_unique<MeasurementCell>();
+        c->state = 1;
+        std::copy(r.bytes().begin(), r.bytes().end(), c->record.bytes.begin());
+        if (slot == cells_.size())
+            cells_.push_back(std::move(c));
+        else
+            cells_[slot] = std::move(c);
+        ++cellCount_;
+    }
+}
+
+ImportResult TStructureForm1Base::importCells(std::span<const RecordView> records, std::uint8_t model,
+                                              std::uint16_t serial)
+{
+    std::vector<std::uint32_t> present;
+    present.reserve(cellCount_);
+    for (const auto& c : cells_)
+        if (c)
+            present.push_back(RecordView(c->record).seriesKey());
+    std::sort(present.begin(), present.end());
+
+    std::vector<RecordView> fresh;
+    fresh.reserve(records.size());
+    for (const RecordView& r : records)
+        if (!std::binary_search(present.begin(), present.end(), r.seriesKey()))
+            fresh.push_back(r);
+
+    ImportResult result;
+    result.dropped = records.size() - fresh.size();
+    if (cellCount_ + fresh.size() > kStoreCellCapacity) {
+        result.refused = true;
+        return result;
+    }
+    copyIntoFreeCells(fresh);
+    result.copied = fresh.size();
+    if (result.copied > 0) {
+        setDeviceIdentity(model, serial);
+        rebuildSeries();
+        refreshViews();
+    }
+    return result;
+}
+
+bool TStructureForm1Base::placeCells(std::span<const RecordView> records)
+{
+    if (cellCount_ + records.size() > kStoreCellCapacity)
+        return false;
+    copyIntoFreeCells(records);
+    return true;
+}
+
+void TStructureForm1Base::freeCell(std::size_t index) noexcept
+{
+    cells_[index].reset();
+    --cellCount_;
+    // A freed index may soon hold another measurement; it must not pass for the one on show.
+    if (index == signalCell_)
+        signalCell_ = kNoSignalCell;
+}
+
+void TStructureForm1Base::trimFreeSlots() noexcept
+{
+    while (!cells_.empty() && !cells_.back())
+        cells_.pop_back();
+    while (!notes_.empty() && !notes_.back().used)
+        notes_.pop_back();
+}
+
+void TStructureForm1Base::deleteSeriesByKey(std::uint32_t key)
+{
+    deleteSeriesByKeys(std::span<const std::uint32_t>(&key, 1));
+}
+
+void TStructureForm1Base::deleteSeriesByKeys(std::span<const std::uint32_t> keys)
+{
+    if (cellCount_ == 0 || keys.empty())
+        return;
+    std::vector<std::uint32_t> sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end());
+    const auto doomed = [&](std::uint32_t k) { return std::binary_search(sorted.begin(), sorted.end(), k); };
+
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        if (cells_[i] && doomed(RecordView(cells_[i]->record).seriesKey()))
+            freeCell(i);
+    for (SeriesNote& n : notes_)
+        if (n.used && doomed(n.seriesKey)) {
+            n = SeriesNote{};
+            --noteCount_;
+        }
+    trimFreeSlots();
+}
+
+int TStructureForm1Base::deleteResultRows(ResultTab tab, int top, int bottom)
+{
+    if (!tabHasSeries(tab))
+        return 0;
+    const TabList& list = tabList(tab);
+    top = std::max(top, 1);
+    bottom = std::min(bottom, int(list.count()));
+    if (top > bottom)
+        return 0;
+    std::vector<std::uint32_t> keys;
+    keys.reserve(std::size_t(bottom - top + 1));
+    for (int row = top; row <= bottom; ++row)
+        keys.push_back(series_[list.seriesIndex[std::size_t(row - 1)]].seriesKey);
+    deleteSeriesByKeys(keys);
+    rebuildSeries();
+    refreshViews();
+    work_.modified = true;
+    return bottom - top + 1;
+}
+
+// --- Series and lists ----------------------------------------------------------------------------
+
+void gatherIntoSeries(SeriesRecord& s, RecordView r, std::int16_t cellIndex)
+{
+    SeriesEntry& e = s.entries[std::size_t(r.seriesPosition() - 1)];
+    e.used = 1;
+    e.cellIndex = cellIndex;
+    e.value = r.resultValue();
+    e.timeUs = r.measuredTimeUs();
+    e.speed = r.measuredSpeed();
+    if (!s.headerFilled) {
+        s.measurementNumber = r.measurementNumber();
+        const RecordDate date = decodeDate(r);
+        s.day = std::uint8_t(date.day);
+        s.month = std::uint8_t(date.month);
+        s.year = std::uint8_t(date.year - 2000);
+        s.hour = r.hour();
+        s.minute = r.minute();
+        s.second = r.second();
+        s.materialName[0] = r.materialNameRu();
+        s.materialName[1] = r.materialNameEn();
+        s.workMode = r.workMode();
+        s.sensorType = r.sensorType();
+        s.quantity = r.quantity();
+        s.unitIndex = r.unitIndex();
+        s.crackMethod = r.crackMethod();
+        s.baseMm = r.baseMm();
+        s.coefficients = r.coefficients();
+        s.headerFilled = 1;
+    }
+}
+
+void TStructureForm1Base::rebuildSeries()
+{
+    listsBuilt_ = false;
+    series_.clear();
+    if (cellCount_ == 0)
+        return;
+
+    // Occupied cells ordered by key, and within a key by store order: each run of equal keys is
+    // one series, its first element the cell that gives the series' size.
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> order;
+    order.reserve(cellCount_);
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        if (cells_[i])
+            order.emplace_back(RecordView(cells_[i]->record).seriesKey(), std::uint16_t(i));
+    std::sort(order.begin(), order.end());
+
+    for (std::size_t begin = 0; begin < order.size();) {
+        const std::uint32_t key = order[begin].first;
+        std::size_t end = begin;
+        while (end < order.size() && order[end].first == key)
+            ++end;
+
+        SeriesRecord& s = series_.emplace_back();
+        s.seriesKey = key;
+        s.seriesSize = RecordView(cells_[order[begin].second]->record).seriesSize();
+        // 8-bit countdown: a stated size of 0 wraps and allows 256 cells.
+        std::uint8_t remaining = s.seriesSize;
+        std::uint16_t found = 0;
+        for (std::size_t j = begin; j < end; ++j) {
+            const std::uint16_t index = order[j].second;
+            const RecordView r(cells_[index]->record);
+            const int p = r.seriesPosition();
+            if (p < 1 || p > int(kSeriesPositions))
+                continue;
+            ++found;
+            gatherIntoSeries(s, r, std::int16_t(index));
+            if (remaining-- == 1)
+                break;
+        }
+        s.foundCount = found;
+        s.used = 1;
+        begin = end;
+    }
+
+    attachNotes();
+    recomputeSeriesStatistics();
+}
+
+void TStructureForm1Base::attachNotes()
+{
+    // Lowest note index in use per key.
+    std::vector<std::pair<std::uint32_t, std::int16_t>> byKey;
+    byKey.reserve(noteCount_);
+    for (std::size_t i = 0; i < notes_.size(); ++i)
+        if (notes_[i].used)
+            byKey.emplace_back(notes_[i].seriesKey, std::int16_t(i));
+    std::sort(byKey.begin(), byKey.end());
+
+    std::size_t freeSlot = 0;
+    for (SeriesRecord& s : series_) {
+        const auto it = std::lower_bound(byKey.begin(), byKey.end(), std::pair(s.seriesKey, std::int16_t(-1)));
+        if (it != byKey.end() && it->first == s.seriesKey) {
+            s.noteIndex = it->second;
+            continue;
+        }
+        while (freeSlot < notes_.size() && notes_[freeSlot].used)
+            ++freeSlot;
+        if (freeSlot == notes_.size()) {
+            if (notes_.size() >= kStoreNoteCapacity) {
+                s.noteIndex = -1;
+                continue;
+            }
+            notes_.emplace_back();
+        }
+        SeriesNote& n = notes_[freeSlot];
+        n.used = 1;
+        n.seriesKey = s.seriesKey;
+        n.text.clear();
+        ++noteCount_;
+        s.noteIndex = std::int16_t(freeSlot);
+    }
+}
+
+void TStructureForm1Base::recomputeSeriesStatistics()
+{
+    ultrik2::recomputeSeriesStatistics(series_, units_);
+}
+
+bool TStructureForm1Base::selectUnit(std::uint8_t quantity, int index)
+{
+    if (quantity > kQuantityElasticModulus || index < 0 || index > 2)
+        return false;
+    units_.index[quantity] = std::uint8_t(index);
+    recomputeSeriesStatistics();
+    return true;
+}
+
+void TStructureForm1Base::refreshViews()
+{
+    listsBuilt_ = false;
+    for (TabList& list : tabLists_)
+        list.seriesIndex.clear();
+    for (std::size_t i = 0; i < series_.size(); ++i)
+        if (series_[i].used)
+            if (const auto tab = tabOfSeries(series_[i]))
+                tabLists_[tabIndex(*tab)].seriesIndex.push_back(std::uint16_t(i));
+    listsBuilt_ = true;
+    work_.modified = true;
+    updateCaption();
+    emit viewsRefreshed();
+}
+
+bool TStructureForm1Base::tabHasSeries(ResultTab tab) const noexcept
+{
+    return listsBuilt_ && tabList(tab).count() > 0;
+}
+
+int TStructureForm1Base::seriesIndexAtRow(ResultTab tab, int row) const noexcept
+{
+    if (!tabHasSeries(tab) || row < 1 || row > int(tabList(tab).count()))
+        return -1;
+    return tabList(tab).seriesIndex[std::size_t(row - 1)];
+}
+
+const SeriesRecord* TStructureForm1Base::seriesAtRow(ResultTab tab, int row) const noexcept
+{
+    const int index = seriesIndexAtRow(tab, row);
+    return index < 0 ? nullptr : &series_[std::size_t(index)];
+}
+
+int TStructureForm1Base::resultRowCount(ResultTab tab) const noexcept
+{
+    return tabHasSeries(tab) ? int(tabList(tab).count()) + 1 : 2;
+}
+
+int TStructureForm1Base::seriesGridRowCount(ResultTab tab, int row) const noexcept
+{
+    const SeriesRecord* s = seriesAtRow(tab, row);
+    if (!s)
+        return 2;
+    // A series has ten positions whatever size its cells state.
+    return std::min<int>(s->seriesSize, int(kSeriesPositions)) + 1;
+}
+
+// --- Notes ---------------------------------------------------------------------------------------
+
+const SeriesNote* TStructureForm1Base::note(int index) const noexcept
+{
+    if (index < 0 || std::size_t(index) >= notes_.size() || !notes_[std::size_t(index)].used)
+        return nullptr;
+    return &notes_[std::size_t(index)];
+}
+
+const SeriesNote* TStructureForm1Base::noteOfSeries(const SeriesRecord& series) const noexcept
+{
+    return note(series.noteIndex);
+}
+
+bool TStructureForm1Base::placeNote(std::uint32_t key, QStringView text)
+{
+    if (std::size_t(text.size()) > kNoteMaxChars)
+        return false;
+    std::size_t slot = noteCount_ == notes_.size() ? notes_.size() : 0;
+    while (slot < notes_.size() && notes_[slot].used)
+        ++slot;
+    if (slot == notes_.size()) {
+        if (notes_.size() >= kStoreNoteCapacity)
+            return false;
+        notes_.emplace_back();
+    }
+    SeriesNote& n = notes_[slot];
+    n.used = 1;
+    n.seriesKey = key;
+    n.text = text.toString();
+    ++noteCount_;
+    return true;
+}
+
+QString TStructureForm1Base::noteText(ResultTab tab, int row) const
+{
+    const SeriesRecord* s = seriesAtRow(tab, row);
+    const SeriesNote* n = s ? noteOfSeries(*s) : nullptr;
+    return n ? n->text : QString();
+}
+
+bool TStructureForm1Base::storeNote(ResultTab tab, int row, QStringView text)
+{
+    const SeriesRecord* s = seriesAtRow(tab, row);
+    if (!s || !noteOfSeries(*s) || std::size_t(text.size()) > kNoteMaxChars)
+        return false;
+    notes_[std::size_t(s->noteIndex)].text = text.toString();
+    return true;
+}
+
+// --- Signal --------------------------------------------------------------------------------------
+
+bool TStructureForm1Base::selectSignal(ResultTab tab, int tableRow, int position)
+{
+    const SeriesRecord* s = seriesAtRow(tab, tableRow);
+    const SeriesEntry* e = s ? s->entryAt(position) : nullptr;
+    if (!e || e->cellIndex < 0 || std::uint16_t(e->cellIndex) == signalCell_ || deviceModel_ != 1)
+        return false;
+    const MeasurementCell* c = cell(std::size_t(e->cellIndex));
+    if (!c)
+        return false;
+    const std::size_t n = decodeSignal(RecordView(c->record), signalSamples_);
+    std::fill(signalSamples_.begin() + std::ptrdiff_t(n), signalSamples_.end(), std::uint16_t(0));
+    signalCell_ = std::uint16_t(e->cellIndex);
+    return true;
+}
+
+// --- Caption -------------------------------------------------------------------------------------
+
+QString TStructureForm1Base::captionText(Language language) const
+{
+    QString caption = textFor(Text::AppTitle, language);
+    if (cellCount_ != 0) {
+        caption += QStringLiteral(" - ") + textFor(Text::CaptionDevice, language) + QLatin1Char(' ')
+                   + textFor(deviceModel_ == 0 ? Text::CaptionModel21 : Text::CaptionModel22, language)
+                   + QStringLiteral(" №") + formatDeviceNumber(deviceSerial_);
+    }
+    if (work_.hasFile) {
+        caption += QStringLiteral(", ") + textFor(Text::CaptionFile, language) + QLatin1Char(' ')
+                   + QFileInfo(work_.projectPath).completeBaseName();
+    }
+    return caption;
+}
+
+void TStructureForm1Base::updateCaption()
+{
+    emit captionChanged();
+}
+
+} // namespace ultrik2

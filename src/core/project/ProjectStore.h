@@ -1,0 +1,206 @@
+#pragma once
+// The open project: the measurement cells, the identity of the device they came from, the series
+// built from them, the six per-tab lists, one note per series, the project comment and the decoded
+// signal of the measurement on show.
+//
+// Every change follows one chain: change the cells, rebuildSeries(), refreshViews(). The store
+// does the data part of each step and tells the windows through its signals; the windows then read
+// what they show from here.
+//
+// Cells are allocated one by one as they arrive and released when freed, so an empty project is
+// small; a cell keeps its index for as long as it is occupied, because series entries and
+// signalCell refer to cells by index. New cells go to the lowest-numbered free index.
+
+#include "core/common/Texts.h"
+#include "core/project/MeasurementRecord.h"
+#include "core/project/SeriesRecord.h"
+#include "core/project/WorkControl.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace ultrik2 {
+
+struct ImportResult {
+    bool refused = false;    // the project would exceed 5000 cells; nothing was changed
+    std::size_t copied = 0;  // cells added to the project
+    std::size_t dropped = 0; // cells whose series key was already in the project
+};
+
+// Puts a cell whose series position is 1..10 into its entry of the series; the first such cell
+// also gives the series its header fields.
+void gatherIntoSeries(SeriesRecord& series, RecordView record, std::int16_t cellIndex);
+
+class TStructureForm1Base : public QObject {
+    Q_OBJECT
+public:
+    explicit TStructureForm1Base(QObject* parent = nullptr);
+    ~TStructureForm1Base() override;
+
+    // --- Whole project -------------------------------------------------------------------------
+
+    // Empties the project: identity, cells, series, lists, notes, comment, signal; clears the
+    // modified and has-file flags. Emits viewsReset() and captionChanged().
+    void resetStore();
+
+    TStructureForm1WorkControl& workControl() noexcept { return work_; }
+    const TStructureForm1WorkControl& workControl() const noexcept { return work_; }
+
+    // The project comment (description tab), at most 2000 characters; a longer text is refused.
+    const QString& comment() const noexcept { return comment_; }
+    bool setComment(QStringView text);
+
+    // --- Device identity -----------------------------------------------------------------------
+
+    // Any model byte other than 0 is the second model and is kept as 1.
+    void setDeviceIdentity(std::uint8_t model, std::uint16_t serial) noexcept;
+    std::uint8_t deviceModel() const noexcept { return deviceModel_; }
+    std::uint16_t deviceSerial() const noexcept { return deviceSerial_; }
+    // Charts, chart buttons and gain labels are shown only for the model that stores signals.
+    bool showsSignals() const noexcept { return deviceModel_ != 0; }
+
+    // --- Cells ---------------------------------------------------------------------------------
+
+    std::uint16_t cellCount() const noexcept { return cellCount_; }
+    // Indices 0..cellSlotCount()-1 may be occupied; every index from cellSlotCount() on is free.
+    std::size_t cellSlotCount() const noexcept { return cells_.size(); }
+    // 1 occupied, 0 free (any index).
+    std::uint8_t cellState(std::size_t index) const noexcept;
+    // The occupied cell at `index`, nullptr when free.
+    const MeasurementCell* cell(std::size_t index) const noexcept;
+
+    // The hand-over of an archive read: drops records whose series key is already held, refuses
+    // the whole batch when the rest would exceed 5000 cells, otherwise copies the rest in order
+    // into the lowest free cells; when at least one was copied, sets the device identity and runs
+    // rebuildSeries() and refreshViews().
+    ImportResult importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial);
+
+    // For loading a file: copies the records in order into the lowest free cells, with no key
+    // check and no rebuild. Refuses the whole batch (returns false) beyond 5000 cells.
+    bool placeCells(std::span<const RecordView> records);
+
+    // Frees every cell with `key` and every note with `key`. Does nothing when the project holds
+    // no cell. Does not rebuild: callers deleting several series rebuild once at the end.
+    void deleteSeriesByKey(std::uint32_t key);
+    void deleteSeriesByKeys(std::span<const std::uint32_t> keys);
+
+    // The deletion command: the series of result rows top..bottom (1-based, clipped to the list)
+    // of `tab` are freed with their cells and notes, then rebuildSeries(), refreshViews() and the
+    // project is marked modified. Returns the number of rows deleted (0 when there was nothing).
+    int deleteResultRows(ResultTab tab, int top, int bottom);
+
+    // --- Series and lists ----------------------------------------------------------------------
+
+    // Rebuilds the series from the cells (ascending key; each key's first cell in store order gives
+    // the header), attaches notes by key and recomputes the statistics in the selected units.
+    // The tab lists are stale until refreshViews(): listsBuilt() reads false in between.
+    void rebuildSeries();
+
+    // Rebuilds the six tab lists, sets listsBuilt, marks the project modified, emits
+    // captionChanged() and viewsRefreshed().
+    void refreshViews();
+
+    std::uint16_t seriesCount() const noexcept { return std::uint16_t(series_.size()); }
+    std::span<const SeriesRecord> series() const noexcept { return series_; }
+    bool listsBuilt() const noexcept { return listsBuilt_; }
+    const TabList& tabList(ResultTab tab) const noexcept { return tabLists_[tabIndex(tab)]; }
+
+    // Whether `tab` has series to show: lists built and the tab's list not empty.
+    bool tabHasSeries(ResultTab tab) const noexcept;
+    // The series of result row `row` (1-based) of `tab`; nullptr unless tabHasSeries and the row
+    // lies in the list.
+    const SeriesRecord* seriesAtRow(ResultTab tab, int row) const noexcept;
+    int seriesIndexAtRow(ResultTab tab, int row) const noexcept; // -1 when none
+
+    // Rows of the result table: the list's count + 1, at least 2.
+    int resultRowCount(ResultTab tab) const noexcept;
+    // Rows of the series grid for result row `row`: seriesSize (at most 10) + 1; 2 when the tab
+    // has no series.
+    int seriesGridRowCount(ResultTab tab, int row) const noexcept;
+
+    // Selected units of strength, density and elastic modulus (settings, unit selectors).
+    const UnitSelection& units() const noexcept { return units_; }
+    // Selects unit `index` (0..2) of `quantity` (0..2) and converts every series into it.
+    // Returns false, changing nothing, for an index or quantity outside those ranges.
+    bool selectUnit(std::uint8_t quantity, int index);
+    // Recomputes every series' statistics (and converts values) in the selected units.
+    void recomputeSeriesStatistics();
+
+    // --- Notes ---------------------------------------------------------------------------------
+
+    std::uint16_t noteCount() const noexcept { return noteCount_; }
+    // Note slots; slots past the end are free.
+    std::span<const SeriesNote> notes() const noexcept { return notes_; }
+    // The note in use at `index`, nullptr when free or out of range.
+    const SeriesNote* note(int index) const noexcept;
+    // The note of a series, nullptr when it has none in use.
+    const SeriesNote* noteOfSeries(const SeriesRecord& series) const noexcept;
+
+    // For loading a file: puts a note in use with `key` and `text` into the lowest free slot.
+    // Refuses a text over 1000 characters or a full note table.
+    bool placeNote(std::uint32_t key, QStringView text);
+
+    // The note box of `tab`: the note text of result row `row`; empty when the tab has no series
+    // or the series no note.
+    QString noteText(ResultTab tab, int row) const;
+    // Writes the note box's text into the note of result row `row`. Returns false (nothing
+    // stored) when there is no such series or note, or the text exceeds 1000 characters. Does not
+    // mark the project modified.
+    bool storeNote(ResultTab tab, int row, QStringView text);
+
+    // --- Signal of the measurement on show -----------------------------------------------------
+
+    std::uint16_t signalCell() const noexcept { return signalCell_; }
+    // 21,090 samples; positions past the decoded sampleCount read 0.
+    std::span<const std::uint16_t> signalSamples() const noexcept { return signalSamples_; }
+
+    // The data part of showing a signal: the cell at `position` (1..10) of result row `tableRow`
+    // of `tab` is decoded into signalSamples and becomes signalCell. Returns true when it did;
+    // false when the tab has no series, the position holds no cell, the cell is already on show,
+    // or the project's model stores no signals.
+    bool selectSignal(ResultTab tab, int tableRow, int position);
+
+    // --- Caption -------------------------------------------------------------------------------
+
+    // "Ultrik-2.Ruririz - Device ULTRIK-2.2 №123, file Bridge" and its shorter forms.
+    QString captionText(Language language) const;
+    // Emits captionChanged(); windows read captionText() in their language.
+    void updateCaption();
+
+signals:
+    void viewsReset();
+    void viewsRefreshed();
+    void captionChanged();
+
+private:
+    std::size_t lowestFreeCell(std::size_t from) const noexcept;
+    void copyIntoFreeCells(std::span<const RecordView> records);
+    void freeCell(std::size_t index) noexcept;
+    void trimFreeSlots() noexcept;
+    void attachNotes();
+
+    TStructureForm1WorkControl work_;
+    QString comment_;
+    std::uint8_t deviceModel_ = 0;
+    std::uint16_t deviceSerial_ = 0;
+    std::uint16_t cellCount_ = 0;
+    std::vector<std::unique_ptr<MeasurementCell>> cells_;
+    std::vector<SeriesRecord> series_;
+    bool listsBuilt_ = false;
+    std::array<TabList, kResultTabCount> tabLists_;
+    std::uint16_t noteCount_ = 0;
+    std::vector<SeriesNote> notes_;
+    std::uint16_t signalCell_ = kNoSignalCell;
+    std::vector<std::uint16_t> signalSamples_;
+    UnitSelection units_;
+};
+
+} // namespace ultrik2

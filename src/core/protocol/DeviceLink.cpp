@@ -1,0 +1,251 @@
+#include "core/protocol/DeviceLink.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcDeviceLink, "ultrik2.device.link", QtInfoMsg)
+
+namespace ultrik2 {
+
+namespace {
+
+QByteArray hex(Bytes bytes)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex(' ');
+}
+
+} // namespace
+
+DeviceLink::DeviceLink(Transport& transport, LinkEnvironment environment)
+    : transport_(transport)
+    , env_(std::move(environment))
+    , generator_(static_cast<std::mt19937::result_type>(
+          std::chrono::system_clock::now().time_since_epoch().count()))
+{
+    if (!env_.localTime)
+        env_.localTime = [] { return QDateTime::currentDateTime(); };
+    if (!env_.sleep)
+        env_.sleep = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
+    if (!env_.random)
+        env_.random = [this] { return static_cast<std::uint32_t>(generator_()); };
+}
+
+bool DeviceLink::openDevicePort(const QString& portName)
+{
+    return transport_.open(portName);
+}
+
+void DeviceLink::closeDevicePort()
+{
+    transport_.close();
+}
+
+void DeviceLink::failPort()
+{
+    qCDebug(lcDeviceLink).noquote() << "port failed:" << transport_.portName();
+    transport_.close();
+}
+
+bool DeviceLink::sendFrame(Bytes frame)
+{
+    lastReception_ = Reception::TimedOut;
+    if (!transport_.isOpen()) {
+        lastReception_ = Reception::PortFailed;
+        return false;
+    }
+    transport_.clearInput();
+    qCDebug(lcDeviceLink).noquote() << "tx" << transport_.portName() << hex(frame);
+    if (!transport_.write(frame)) {
+        lastReception_ = Reception::PortFailed;
+        failPort();
+        return false;
+    }
+    return true;
+}
+
+DeviceLink::Reception DeviceLink::receive(Deadline deadline)
+{
+    using State = FrameAssembler::State;
+    assembler_.reset();
+    bool dropping = false;
+    for (;;) {
+        const ReadResult r = transport_.read(readBuffer_, deadline);
+        if (r.status == ReadStatus::Failed)
+            return Reception::PortFailed;
+        // An empty read past the deadline ends the wait like a time-out.
+        if (r.status == ReadStatus::TimedOut || (r.count == 0 && LinkClock::now() >= deadline))
+            break;
+        if (dropping)
+            continue;
+        const State state = assembler_.feed(Bytes(readBuffer_.data(), std::min(r.count, readBuffer_.size())));
+        if (state == State::Complete || state == State::BadSync) {
+            // A delivery with the wrong sync pair is handed on whole: its first test refuses it.
+            const Bytes delivery = state == State::Complete ? assembler_.frame() : assembler_.buffered();
+            rxLength_ = static_cast<std::uint16_t>(std::min(delivery.size(), rxBuffer_.size()));
+            std::copy_n(delivery.begin(), rxLength_, rxBuffer_.begin());
+            qCDebug(lcDeviceLink).noquote() << "rx" << transport_.portName() << hex(response());
+            return Reception::Delivered;
+        }
+        if (state == State::Oversize) {
+            qCDebug(lcDeviceLink).noquote() << "rx dropped, announced" << assembler_.expectedSize() << "bytes";
+            dropping = true;
+        }
+    }
+    if (!dropping && !assembler_.buffered().empty()) {
+        // Part of a frame came and the rest did not: the length test refuses this short delivery.
+        const Bytes partial = assembler_.buffered();
+        rxLength_ = static_cast<std::uint16_t>(std::min(partial.size(), rxBuffer_.size()));
+        std::copy_n(partial.begin(), rxLength_, rxBuffer_.begin());
+        qCDebug(lcDeviceLink).noquote() << "rx short" << transport_.portName() << hex(response());
+        return Reception::Delivered;
+    }
+    return Reception::TimedOut;
+}
+
+bool DeviceLink::waitForResponse()
+{
+    lastReception_ = receive(LinkClock::now() + kResponseWait);
+    if (lastReception_ == Reception::PortFailed)
+        failPort();
+    if (lastReception_ != Reception::Delivered)
+        lastCheck_ = ResponseCheck::NoDelivery;
+    return lastReception_ == Reception::Delivered;
+}
+
+WaitOutcome DeviceLink::waitForResponseOrStop(const std::atomic<bool>* stopRequest)
+{
+    const bool came = waitForResponse();
+    if (stopRequest && stopRequest->load(std::memory_order_acquire))
+        return WaitOutcome::Stopped;
+    return came ? WaitOutcome::Response : WaitOutcome::TimedOut;
+}
+
+bool DeviceLink::validate(std::uint8_t command)
+{
+    lastCheck_ = validateResponse(response(), sequenceNumber_, command);
+    if (lastCheck_ != ResponseCheck::Valid)
+        return false;
+    ++sequenceNumber_;
+    return true;
+}
+
+bool DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command)
+{
+    for (int t = 0; t < kExchangeTries; ++t) {
+        if (!sendFrame(request))
+            return false;
+        if (!waitForResponse()) {
+            if (lastReception_ == Reception::PortFailed)
+                return false;
+            continue;
+        }
+        if (validate(command))
+            return true;
+    }
+    return false;
+}
+
+std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& portName)
+{
+    if (!openDevicePort(portName))
+        return std::nullopt;
+    const std::vector<std::uint8_t> request = frame::makeIdentifyRequest(sequenceNumber_);
+    std::optional<InstrumentIdentity> identity;
+    if (exchangeWithTries(request, cmdIdentify))
+        identity = InstrumentIdentity{readLE<std::uint8_t>(response(), 7).value_or(0),
+                                      readLE<std::uint16_t>(response(), 8).value_or(0)};
+    closeDevicePort();
+    return identity;
+}
+
+frame::ClockFields DeviceLink::clockReading()
+{
+    // Sleep to the next second instead of spinning: the reading used has at most 150 ms.
+    for (;;) {
+        const QDateTime now = env_.localTime();
+        const int ms = now.time().msec();
+        if (ms <= kClockLatestMs) {
+            const QDate d = now.date();
+            const QTime t = now.time();
+            return frame::ClockFields{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+        }
+        env_.sleep(std::chrono::milliseconds(1000 - ms));
+    }
+}
+
+bool DeviceLink::setInstrumentClock(const QString& portName)
+{
+    if (!openDevicePort(portName))
+        return false;
+    const std::vector<std::uint8_t> request = frame::makeClockRequest(clockReading(), sequenceNumber_);
+    bool set = false;
+    if (exchangeWithTries(request, cmdSetClock)) {
+        // A refusing status ends the exchange at once: no further try.
+        const std::uint8_t s = rxBuffer_[frame::kOffsetStatus] & 7;
+        set = !(s == 1 || s > 3);
+    }
+    closeDevicePort();
+    return set;
+}
+
+bool DeviceLink::exchangeMaterials(const QString& portName, MutableBytes frame, std::size_t totalLength)
+{
+    if (!openDevicePort(portName))
+        return false;
+    const bool ok = frame::stampRequest(frame, totalLength, sequenceNumber_)
+        && exchangeWithTries(Bytes(frame.data(), totalLength), cmdMaterials)
+        && (rxBuffer_[frame::kOffsetStatus] & 0x0F) <= 4;
+    closeDevicePort();
+    return ok;
+}
+
+bool DeviceLink::writeMaterialsWithRetry(const QString& portName, MutableBytes frame, std::size_t totalLength)
+{
+    for (int attempt = 1; attempt <= kMaterialsWriteAttempts; ++attempt) {
+        if (attempt > 1 && shuttingDown())
+            return false;
+        if (!exchangeMaterials(portName, frame, totalLength))
+            return false;
+        const std::uint8_t s = rxBuffer_[frame::kOffsetStatus];
+        if (s == 1)
+            return true;
+        if (s == 3)
+            return false;
+        if (attempt < kMaterialsWriteAttempts)
+            env_.sleep(std::chrono::milliseconds(kMaterialsBackoffMinMs + env_.random() % kMaterialsBackoffSpanMs));
+    }
+    return false;
+}
+
+SessionOutcome DeviceLink::exchangeSessionFrame(MutableBytes frame, std::size_t totalLength,
+                                                const std::atomic<bool>* stopRequest)
+{
+    // A prepared length outside the frame or above 4096 bytes is never sent.
+    if (!frame::stampRequest(frame, totalLength, sequenceNumber_))
+        return SessionOutcome::Failure;
+    const std::uint8_t command = frame[frame::kOffsetCommand];
+    const Bytes request(frame.data(), totalLength);
+    for (int t = 0; t < kExchangeTries; ++t) {
+        if (!sendFrame(request)) {
+            // A broken port ends the exchange; the window's stop request still names the cause.
+            if (stopRequest && stopRequest->load(std::memory_order_acquire))
+                return SessionOutcome::Stopped;
+            break;
+        }
+        const WaitOutcome r = waitForResponseOrStop(stopRequest);
+        if (r == WaitOutcome::Stopped)
+            return SessionOutcome::Stopped;
+        if (r == WaitOutcome::TimedOut) {
+            if (lastReception_ == Reception::PortFailed)
+                break;
+            continue;
+        }
+        if (validate(command))
+            return SessionOutcome::Success;
+    }
+    return SessionOutcome::Failure;
+}
+
+} // namespace ultrik2

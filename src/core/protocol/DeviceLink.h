@@ -1,0 +1,112 @@
+#pragma once
+// Exchanges with the instrument over a Transport: send a request, collect its answer, check it,
+// repeat up to three tries. Used on the worker thread only.
+
+#include "core/common/Bytes.h"
+#include "core/protocol/Frame.h"
+#include "core/protocol/Transport.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDeviceLink)
+
+namespace ultrik2 {
+
+inline constexpr std::chrono::milliseconds kResponseWait{300};
+inline constexpr int kExchangeTries = 3;
+inline constexpr int kMaterialsWriteAttempts = 5;
+inline constexpr int kMaterialsBackoffMinMs = 30;
+inline constexpr int kMaterialsBackoffSpanMs = 71; // 30 + (random % 71): 30..100 ms
+inline constexpr int kClockLatestMs = 150;         // the clock request leaves within this part of a second
+
+// waitForResponseOrStop: 0 a response came, 1 time-out, 2 the window asked to stop.
+enum class WaitOutcome : std::uint8_t { Response = 0, TimedOut = 1, Stopped = 2 };
+// exchangeSessionFrame: 0 success, 1 failure, 2 stopped by the window.
+enum class SessionOutcome : std::uint8_t { Success = 0, Failure = 1, Stopped = 2 };
+
+struct InstrumentIdentity {
+    std::uint8_t model = 0;
+    std::uint16_t serial = 0;
+};
+
+// What the link asks of the machine, replaceable in tests.
+struct LinkEnvironment {
+    std::function<QDateTime()> localTime;                  // default: the local date and time
+    std::function<void(std::chrono::milliseconds)> sleep;  // default: sleep on this thread
+    std::function<std::uint32_t()> random;                 // default: a generator seeded once with the time
+};
+
+class DeviceLink {
+public:
+    explicit DeviceLink(Transport& transport, LinkEnvironment environment = {});
+
+    // Port operations.
+    bool openDevicePort(const QString& portName);
+    void closeDevicePort();
+    // Clears the input, then writes; false when the port is closed or broke.
+    bool sendFrame(Bytes frame);
+
+    // Waits up to 300 ms for one answer; true when a delivery came (it is in rxBuffer).
+    bool waitForResponse();
+    WaitOutcome waitForResponseOrStop(const std::atomic<bool>* stopRequest);
+
+    // The exchanges.
+    std::optional<InstrumentIdentity> identifyInstrument(const QString& portName);
+    bool setInstrumentClock(const QString& portName);                                // 1 set, 0 failed
+    bool exchangeMaterials(const QString& portName, MutableBytes frame, std::size_t totalLength); // 1 success
+    bool writeMaterialsWithRetry(const QString& portName, MutableBytes frame, std::size_t totalLength);
+    SessionOutcome exchangeSessionFrame(MutableBytes frame, std::size_t totalLength,
+                                        const std::atomic<bool>* stopRequest);
+
+    // The sequence counter: advanced by every response that passes the tests.
+    std::uint8_t sequenceNumber() const noexcept { return sequenceNumber_; }
+    void setSequenceNumber(std::uint8_t value) noexcept { sequenceNumber_ = value; }
+
+    // The last accepted delivery (byte 0 is byte 0 of the response frame).
+    Bytes response() const noexcept { return {rxBuffer_.data(), rxLength_}; }
+    std::uint16_t rxLength() const noexcept { return rxLength_; }
+    // Test result of the last answer looked at (NoDelivery after a time-out).
+    ResponseCheck lastCheck() const noexcept { return lastCheck_; }
+
+    // Set by the worker when it shuts down: no further materials write attempt is started.
+    void setShutdownFlag(const std::atomic<bool>* flag) noexcept { shutdown_ = flag; }
+
+    Transport& transport() noexcept { return transport_; }
+
+private:
+    enum class Reception : std::uint8_t { Delivered, TimedOut, PortFailed };
+
+    Reception receive(Deadline deadline);
+    void failPort();
+    // Sends and waits once; the delivery's checks decide the rest.
+    Reception sendAndReceive(Bytes frame);
+    bool validate(std::uint8_t command);
+    // Up to three tries of send, wait and test; true once a response passed every test.
+    bool exchangeWithTries(Bytes request, std::uint8_t command);
+    bool shuttingDown() const noexcept { return shutdown_ && shutdown_->load(std::memory_order_acquire); }
+    frame::ClockFields clockReading();
+
+    Transport& transport_;
+    LinkEnvironment env_;
+    std::mt19937 generator_;
+    const std::atomic<bool>* shutdown_ = nullptr;
+    std::uint8_t sequenceNumber_ = 0;
+    std::uint16_t rxLength_ = 0;
+    std::array<std::uint8_t, frame::kMaxFrameSize> rxBuffer_{};
+    std::array<std::uint8_t, frame::kMaxFrameSize> readBuffer_{};
+    FrameAssembler assembler_{frame::Direction::Response};
+    ResponseCheck lastCheck_ = ResponseCheck::NoDelivery;
+    Reception lastReception_ = Reception::TimedOut;
+};
+
+} // namespace ultrik2

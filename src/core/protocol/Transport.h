@@ -1,0 +1,48 @@
+#pragma once
+// The byte stream to one instrument port. The device link never opens a port itself: it is handed
+// a Transport, so tests can script bytes and faults and the serial port stays on the worker thread.
+
+#include "core/common/Bytes.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace ultrik2 {
+
+using LinkClock = std::chrono::steady_clock;
+using Deadline = LinkClock::time_point;
+
+enum class ReadStatus : std::uint8_t {
+    Data,     // `count` bytes were placed at the start of the buffer
+    TimedOut, // nothing arrived before the deadline
+    Failed,   // the port broke (unplugged device, closed pseudo-terminal, read error)
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::TimedOut;
+    std::size_t count = 0;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // True when the port of that name is open afterwards; a port open under another name is
+    // closed first. Never reports anything itself.
+    virtual bool open(const QString& portName) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual QString portName() const = 0;
+
+    // Writes all bytes; false when the port is closed or broke.
+    virtual bool write(Bytes data) = 0;
+    // Returns as soon as some bytes are in (at most into.size()), or at the deadline.
+    virtual ReadResult read(MutableBytes into, Deadline deadline) = 0;
+    // Drops every byte received and not yet read.
+    virtual void clearInput() = 0;
+};
+
+} // namespace ultrik2

@@ -1,0 +1,69 @@
+#pragma once
+// The texts of the result tables: headers, the cell texts of every series row, the per-position
+// series-data texts used by the clipboard copies, and the log line of a deletion. Everything
+// takes the language and decimal separator as parameters, so no locale or window is needed.
+
+#include "core/common/Texts.h"
+#include "core/project/SeriesRecord.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace ultrik2 {
+
+class TStructureForm1Base;
+
+// 13, 12, 12, 12, 11, 9.
+int resultColumnCount(ResultTab tab) noexcept;
+
+// Header of a result table column as stored in the table (density column 7 is "Ro").
+QString resultHeaderText(ResultTab tab, int column, Language language);
+QStringList resultHeaderTexts(ResultTab tab, Language language);
+
+// Decimals of the tab's result values in the selected unit: strength and elastic modulus 1 (0 in
+// kg/cm2), density 0 in kg/m3 (else 2), sound index and speed 0, crack depth 1.
+int resultDecimals(ResultTab tab, const UnitSelection& units) noexcept;
+
+// Texts of one data row (row number `row`, 1-based) for the series `s`.
+QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Language language,
+                           const UnitSelection& units, QChar separator);
+
+// The whole table of a tab as fillResultTables writes it: the header row, then one row per listed
+// series (none when the tab has no series).
+QList<QStringList> resultTableTexts(const TStructureForm1Base& store, ResultTab tab, Language language,
+                                    QChar separator);
+
+// The tab's title ("Прочность"/"Strength", ...).
+QString resultTabTitle(ResultTab tab, Language language);
+
+// --- Series data: the measurements of a series, one group of fields per position --------------
+
+// Fields per position: 5 on strength to sound index, 4 on speed, 2 on crack depth.
+int seriesDataFieldCount(ResultTab tab) noexcept;
+QStringList seriesDataHeaderTexts(ResultTab tab, Language language);
+
+// Texts of field f (0..4), position p (1..10) at index 10 f + p - 1.
+struct SeriesTexts {
+    std::array<QString, 50> text;
+    const QString& at(int field, int position) const { return text[std::size_t(10 * field + position - 1)]; }
+};
+
+// The series-data texts of positions 1..count (count clipped to 1..10) of series `s` on `tab`.
+// A position without a measurement reads "---" in every field but the number (crack depth: its
+// time is written whatever the entry holds).
+SeriesTexts prepareSeriesTexts(const SeriesRecord& s, int count, ResultTab tab, const UnitSelection& units,
+                               QChar separator);
+// The same for result row `row` of `tab`; all empty when there is no such series.
+SeriesTexts prepareSeriesTexts(const TStructureForm1Base& store, ResultTab tab, int row, int count,
+                               QChar separator);
+
+// --- Log ------------------------------------------------------------------------------------
+
+// "Результат(ы) удалены из проекта (вкладка ''Прочность''): 3".
+QString resultsDeletedLogText(ResultTab tab, int rows, Language language);
+
+} // namespace ultrik2

@@ -1,0 +1,372 @@
+#include "core/session/ArchiveReadSession.h"
+
+#include "core/session/MessageLog.h"
+#include "core/project/ProjectStore.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ultrik2 {
+
+namespace {
+
+// The session's use of the archive slot's request codes, echoed as wParam of the outcome.
+constexpr std::uint8_t kOpenPort = kArchiveOpenPort;
+constexpr std::uint8_t kInformation = kArchiveFirstExchange;
+constexpr std::uint8_t kPiece = kArchiveFirstExchange + 1;
+constexpr std::uint8_t kEnd = kArchiveLastExchange;
+constexpr std::uint8_t kClosePort = kArchiveClosePort;
+static_assert(kEnd == kPiece + 1);
+
+// lParam of the exchanges.
+constexpr int kExchangeSuccess = 0;
+constexpr int kExchangeStopped = 2;
+
+constexpr std::uint8_t kCellSkip = 0;
+constexpr std::uint8_t kCellToFetch = 1;
+constexpr std::uint8_t kCellFetched = 2;
+
+// acceptPiece results.
+constexpr int kPieceRefused = 0;
+constexpr int kPieceNext = 1;
+constexpr int kPieceLast = 2;
+
+struct TextPair {
+    const char8_t* russian;
+    const char8_t* english;
+    QString in(Language language) const
+    {
+        return QString::fromUtf8(language == Language::Russian ? russian : english);
+    }
+};
+
+constexpr TextPair kReadErrorText{u8"Ошибка чтения данных из прибора", u8"Error reading data from device"};
+constexpr TextPair kInterruptedText{u8"Прервано чтение данных из прибора", u8"Interrupted reading data from device"};
+constexpr TextPair kNoRoomText{u8"Нет места для сохранения считанных ячеек", u8"No place to save read cells"};
+constexpr TextPair kResultPrefix{u8"Считано: ", u8"Read: "};
+constexpr TextPair kSuffixOne{u8" ячейка", u8" cells"};
+constexpr TextPair kSuffixFew{u8" ячейки", u8" cells"};
+constexpr TextPair kSuffixMany{u8" ячеек", u8" cells"};
+
+std::uint16_t field16(Bytes frame, std::size_t offset)
+{
+    return readLE<std::uint16_t>(frame, offset).value_or(0);
+}
+
+// The bytes in front of the checksum that the frame's own length field and the copy both cover.
+std::size_t frameContentEnd(Bytes frame)
+{
+    if (frame.size() < frame::kHeaderSize + frame::kChecksumSize)
+        return 0;
+    return std::min<std::size_t>(field16(frame, frame::kOffsetLength), frame.size() - frame::kChecksumSize);
+}
+
+} // namespace
+
+QString archiveResultText(int cellsRead, Language language)
+{
+    const int last = (cellsRead < 0 ? -cellsRead : cellsRead) % 10;
+    const TextPair& suffix = last == 1 ? kSuffixOne : (last >= 2 && last <= 4 ? kSuffixFew : kSuffixMany);
+    return kResultPrefix.in(language) + QString::number(cellsRead) + suffix.in(language);
+}
+
+QString archiveMessageText(ArchiveOutcome outcome, Language language)
+{
+    switch (outcome) {
+    case ArchiveOutcome::Failed: return kReadErrorText.in(language);
+    case ArchiveOutcome::Interrupted: return kInterruptedText.in(language);
+    case ArchiveOutcome::NoRoom: return kNoRoomText.in(language);
+    case ArchiveOutcome::Running:
+    case ArchiveOutcome::Done: break;
+    }
+    return {};
+}
+
+ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, TStructureForm1Base& store,
+                                       MessageLog& log, QObject* parent)
+    : QObject(parent)
+    , slot_(slot)
+    , setArchiveMode_(std::move(setArchiveMode))
+    , store_(store)
+    , log_(log)
+    , records_(new std::uint8_t[kArchiveCapacity * kRecordSize])
+{
+}
+
+ArchiveReadSession::~ArchiveReadSession() = default;
+
+std::uint8_t ArchiveReadSession::cellState(std::size_t cell) const noexcept
+{
+    return cell < cellStates_.size() ? cellStates_[cell] : 0;
+}
+
+MutableRecordBytes ArchiveReadSession::record(std::size_t cell) const noexcept
+{
+    return MutableRecordBytes(records_.get() + std::min<std::size_t>(cell, kArchiveCapacity - 1) * kRecordSize,
+                              kRecordSize);
+}
+
+void ArchiveReadSession::logLine(Text text)
+{
+    log_.logDeviceMessage(text, sessionSerial_, sessionModel_);
+}
+
+void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t serial)
+{
+    viewState_ = ArchiveView::Nothing;
+    canClose_ = false;
+    slot_.stopRequest.store(false, std::memory_order_release);
+    running_ = true;
+    outcome_ = ArchiveOutcome::Running;
+    progress_ = 0;
+    cellsRead_ = 0;
+    sessionModel_ = model;
+    sessionSerial_ = serial;
+    logLine(Text::LogArchiveOpened);
+    slot_.clearRequestCode();
+    setArchiveMode_(true);
+    request(kOpenPort);
+}
+
+void ArchiveReadSession::request(std::uint8_t code)
+{
+    slot_.setRequestCode(code);
+}
+
+void ArchiveReadSession::requestBytes(Bytes frame, std::uint8_t code)
+{
+    slot_.prepareRequest(frame);
+    request(code);
+}
+
+void ArchiveReadSession::abort()
+{
+    slot_.stopRequest.store(true, std::memory_order_release);
+}
+
+bool ArchiveReadSession::closeButton()
+{
+    if (!canClose_)
+        return false;
+    logLine(Text::LogArchiveClosed);
+    return true;
+}
+
+QString ArchiveReadSession::viewText(Language language) const
+{
+    if (viewState_ == ArchiveView::Result)
+        return archiveResultText(cellsRead_, language);
+    if (viewState_ == ArchiveView::Message)
+        return archiveMessageText(outcome_, language);
+    return {};
+}
+
+void ArchiveReadSession::fail(ArchiveOutcome outcome)
+{
+    request(kClosePort);
+    logLine(outcome == ArchiveOutcome::Interrupted ? Text::LogArchiveInterrupted : Text::LogArchiveReadError);
+    canClose_ = true;
+    outcome_ = outcome;
+    showArchiveView(ArchiveView::Message);
+}
+
+void ArchiveReadSession::onArchiveMessage(int wParam, int lParam)
+{
+    switch (wParam) {
+    case kOpenPort:
+        if (lParam != 0) {
+            setArchiveMode_(false);
+            logLine(Text::LogArchiveReadError);
+            logLine(Text::LogArchiveClosed);
+            canClose_ = true;
+            running_ = false;
+            outcome_ = ArchiveOutcome::Failed;
+            emit finished();
+            showArchiveView(ArchiveView::Message);
+            return;
+        }
+        requestBytes(frame::makeArchiveInformationRequest(), kInformation);
+        return;
+
+    case kInformation:
+    case kPiece:
+    case kEnd:
+        if (lParam == kExchangeStopped) {
+            fail(ArchiveOutcome::Interrupted);
+            return;
+        }
+        if (lParam != kExchangeSuccess) {
+            fail(ArchiveOutcome::Failed);
+            return;
+        }
+        break;
+
+    case kClosePort:
+        setArchiveMode_(false);
+        canClose_ = true;
+        running_ = false;
+        emit finished();
+        return;
+
+    default:
+        return;
+    }
+
+    if (wParam == kInformation) {
+        if (!acceptInformation()) {
+            fail(ArchiveOutcome::Failed);
+            return;
+        }
+        cellsRead_ = 0;
+        if (requestNextCell()) {
+            request(kPiece);
+            showArchiveView(ArchiveView::Progress);
+        } else {
+            request(kClosePort);
+            canClose_ = true;
+            outcome_ = ArchiveOutcome::Done;
+            showArchiveView(ArchiveView::Result);
+        }
+    } else if (wParam == kPiece) {
+        const int r = acceptPiece();
+        if (r == kPieceRefused)
+            fail(ArchiveOutcome::Failed);
+        else if (r == kPieceNext)
+            request(kPiece);
+        else
+            requestBytes(frame::makeArchiveEndRequest(), kEnd);
+    } else {
+        const bool imported = checkAndImport() == 1;
+        request(kClosePort);
+        canClose_ = true;
+        outcome_ = imported ? ArchiveOutcome::Done : ArchiveOutcome::NoRoom;
+        showArchiveView(imported ? ArchiveView::Result : ArchiveView::Message);
+    }
+}
+
+bool ArchiveReadSession::acceptInformation()
+{
+    const Bytes f = slot_.received();
+    capacity_ = field16(f, archive_info::capacity);
+    archiveCount_ = field16(f, archive_info::archiveCount);
+    usedCount_ = field16(f, archive_info::usedCount);
+    recordSize_ = field16(f, archive_info::recordSize);
+    maxPiece_ = field16(f, archive_info::maxPiece);
+
+    // An answer too short for the bitmap would leave cells marked from stale bytes.
+    if (frameContentEnd(f) < archive_info::end)
+        return false;
+    if (capacity_ != kArchiveCapacity || archiveCount_ > capacity_ || usedCount_ > capacity_
+        || recordSize_ != kRecordSize || f[frame::kOffsetStatus] != 0 || f[frame::kOffsetPayload] != 0)
+        return false;
+    // A largest piece of 0 would never finish a record; one above 4079 cannot come back in one answer.
+    if (maxPiece_ == 0 || maxPiece_ > kLargestPieceInAnswer)
+        return false;
+
+    for (std::size_t k = 0; k < kArchiveCapacity; ++k) {
+        const std::uint8_t byte = f[archive_info::bitmap + k / 8];
+        cellStates_[k] = (byte >> (k % 8)) & 1 ? kCellToFetch : kCellSkip;
+    }
+    scanFrom_ = 0;
+    return true;
+}
+
+bool ArchiveReadSession::requestNextCell()
+{
+    // Fetched cells are never to fetch again, so the scan goes on where the last one ended.
+    while (scanFrom_ < capacity_ && cellStates_[scanFrom_] != kCellToFetch)
+        ++scanFrom_;
+    if (scanFrom_ >= capacity_)
+        return false;
+    currentCell_ = std::uint16_t(scanFrom_);
+    remaining_ = recordSize_;
+    pieceOffset_ = 0;
+    prepareCurrentPiece();
+    return true;
+}
+
+void ArchiveReadSession::prepareCurrentPiece()
+{
+    pieceSize_ = std::min(maxPiece_, remaining_);
+    slot_.prepareRequest(frame::makeArchivePieceRequest(std::uint16_t(currentCell_ + 1), pieceOffset_, pieceSize_));
+}
+
+int ArchiveReadSession::acceptPiece()
+{
+    const Bytes f = slot_.received();
+    const std::uint16_t cell = field16(f, archive_piece::cellNumber);
+    const std::uint16_t offset = field16(f, archive_piece::offset);
+    const std::uint16_t count = field16(f, archive_piece::count);
+    const bool matches = f.size() > archive_piece::status && f[archive_piece::status] == archive_piece::statusPiece
+                         && cell != 0 && cell == currentCell_ + 1 && offset == pieceOffset_ && count == pieceSize_;
+    // The data must lie inside the answer, and inside the record.
+    const bool inside = archive_piece::data + std::size_t(count) <= frameContentEnd(f)
+                        && std::size_t(offset) + count <= kRecordSize;
+
+    int result = kPieceRefused;
+    if (matches && inside) {
+        std::copy_n(f.begin() + std::ptrdiff_t(archive_piece::data), count,
+                    record(currentCell_).begin() + std::ptrdiff_t(offset));
+        pieceOffset_ = std::uint16_t(pieceOffset_ + count);
+        remaining_ = std::uint16_t(remaining_ - count);
+        if (remaining_ != 0) {
+            prepareCurrentPiece();
+            result = kPieceNext;
+        } else {
+            cellStates_[currentCell_] = kCellFetched;
+            ++cellsRead_;
+            result = requestNextCell() ? kPieceNext : kPieceLast;
+        }
+    }
+    updateGauge();
+    return result;
+}
+
+void ArchiveReadSession::updateGauge()
+{
+    if (usedCount_ == 0)
+        return;
+    const std::uint64_t done = std::uint64_t(cellsRead_) * kRecordSize + pieceOffset_;
+    const std::uint64_t percent = done * 100 / (std::uint64_t(usedCount_) * kRecordSize);
+    const int value = int(std::min<std::uint64_t>(percent, 100));
+    if (value == progress_)
+        return;
+    progress_ = value;
+    emit progressChanged(progress_);
+}
+
+int ArchiveReadSession::checkAndImport()
+{
+    std::vector<RecordView> good;
+    good.reserve(cellsRead_);
+    for (std::size_t k = 0; k < kArchiveCapacity; ++k) {
+        if (cellStates_[k] != kCellFetched)
+            continue;
+        const RecordView fetched{RecordBytes(record(k))};
+        if (!headerValid(fetched) || !signalValid(fetched)) {
+            cellStates_[k] = kCellSkip;
+            --cellsRead_;
+            continue;
+        }
+        good.push_back(fetched);
+    }
+    const ImportResult imported = store_.importCells(good, sessionModel_, sessionSerial_);
+    if (imported.refused)
+        return 0;
+    cellsRead_ = std::uint16_t(cellsRead_ - imported.dropped);
+    return 1;
+}
+
+void ArchiveReadSession::showArchiveView(ArchiveView view)
+{
+    if (view == viewState_)
+        return;
+    viewState_ = view;
+    if (view == ArchiveView::Progress && progress_ != 0) {
+        progress_ = 0;
+        emit progressChanged(0);
+    }
+    emit viewChanged(view);
+}
+
+} // namespace ultrik2

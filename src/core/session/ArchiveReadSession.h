@@ -1,0 +1,172 @@
+#pragma once
+// One read of the instrument's archive, driven by the worker's archive outcomes (message 1027):
+// open the port, ask for the archive information, fetch every used cell piece by piece, end the
+// session on the instrument, close the port, check the fetched records and hand the good ones to
+// the project. The read window only shows what this class decides: its view, progress and text.
+//
+// Every failure or abort from the information exchange on asks the worker to close the port
+// before anything is reported; the project changes only in the hand-over, after the end exchange.
+
+#include "core/common/Texts.h"
+#include "core/protocol/ExchangeSlot.h"
+#include "core/project/MeasurementRecord.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ultrik2 {
+
+class MessageLog;
+class TStructureForm1Base;
+
+inline constexpr std::uint16_t kArchiveCapacity = 2000;
+inline constexpr std::size_t kUsedCellBitmapBytes = kArchiveCapacity / 8; // 250
+
+// Fields of the information answer.
+namespace archive_info {
+inline constexpr std::size_t capacity = 8;
+inline constexpr std::size_t archiveCount = 10;
+inline constexpr std::size_t usedCount = 12;
+inline constexpr std::size_t recordSize = 14;
+inline constexpr std::size_t maxPiece = 16;
+inline constexpr std::size_t bitmap = 18;
+inline constexpr std::size_t end = bitmap + kUsedCellBitmapBytes; // 268, the checksum follows
+} // namespace archive_info
+
+// Fields of a piece answer.
+namespace archive_piece {
+inline constexpr std::size_t status = 6;
+inline constexpr std::uint8_t statusPiece = 6;
+inline constexpr std::size_t cellNumber = 7;
+inline constexpr std::size_t offset = 9;
+inline constexpr std::size_t count = 11;
+inline constexpr std::size_t data = 13;
+} // namespace archive_piece
+
+// The largest piece whose answer (13 bytes, the data padded to whole words, the checksum) still
+// fits the 4096 bytes a receiver takes.
+inline constexpr std::uint16_t kLargestPieceInAnswer =
+    std::uint16_t(frame::kMaxFrameSize - frame::kChecksumSize - archive_piece::data); // 4079
+
+// What the read window shows.
+enum class ArchiveView : std::uint8_t { Nothing = 0, Message = 1, Progress = 2, Result = 3 };
+
+// How a read ended.
+enum class ArchiveOutcome : std::uint8_t {
+    Running,
+    Done,        // the result view: cellsRead cells were added
+    Failed,      // "Ошибка чтения данных из прибора"
+    Interrupted, // "Прервано чтение данных из прибора"
+    NoRoom,      // "Нет места для сохранения считанных ячеек"; nothing was added
+};
+
+// "Считано: 21 ячейка", "Считано: 22 ячейки", "Считано: 25 ячеек" (by the last digit only);
+// "Read: 21 cells".
+QString archiveResultText(int cellsRead, Language language);
+// The message view's text for a failed, interrupted or refused read; empty otherwise.
+QString archiveMessageText(ArchiveOutcome outcome, Language language);
+
+class ArchiveReadSession : public QObject {
+    Q_OBJECT
+public:
+    // Switches the worker between the archive mode (true) and discovery (false).
+    using SetArchiveMode = std::function<void(bool archive)>;
+
+    // The read buffer of 2000 cells is allocated here, once.
+    ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, TStructureForm1Base& store,
+                       MessageLog& log, QObject* parent = nullptr);
+    ~ArchiveReadSession() override;
+
+    // Starts a read of the instrument (model, serial): logs the opening line, switches the worker
+    // to the archive mode and asks it to open the port. Nothing is shown yet.
+    void startArchiveRead(std::uint8_t model, std::uint16_t serial);
+
+    // The worker's outcome: wParam the request code it answers, lParam its result.
+    void onArchiveMessage(int wParam, int lParam);
+
+    // The Abort button: the running or next exchange ends as stopped.
+    void abort();
+    // The Close button: logs the closing line. Returns false (nothing logged) while the read runs.
+    bool closeButton();
+    // Whether the window may close now.
+    bool canClose() const noexcept { return canClose_; }
+
+    ArchiveView viewState() const noexcept { return viewState_; }
+    ArchiveOutcome outcome() const noexcept { return outcome_; }
+    // The label of the message or result view in `language`; empty in the other views.
+    QString viewText(Language language) const;
+    int progress() const noexcept { return progress_; }
+    // True from the start until the worker is back in discovery.
+    bool running() const noexcept { return running_; }
+
+    std::uint8_t sessionModel() const noexcept { return sessionModel_; }
+    std::uint16_t sessionSerial() const noexcept { return sessionSerial_; }
+    std::uint16_t capacity() const noexcept { return capacity_; }
+    std::uint16_t archiveCount() const noexcept { return archiveCount_; }
+    std::uint16_t usedCount() const noexcept { return usedCount_; }
+    std::uint16_t recordSize() const noexcept { return recordSize_; }
+    std::uint16_t maxPiece() const noexcept { return maxPiece_; }
+    // Cells fetched so far; after the hand-over, the cells added to the project.
+    std::uint16_t cellsRead() const noexcept { return cellsRead_; }
+    // 0 not to fetch or dropped, 1 to fetch, 2 fetched.
+    std::uint8_t cellState(std::size_t cell) const noexcept;
+    // The record bytes of a cell (0-based) as fetched; meaningful once its state is 2.
+    MutableRecordBytes record(std::size_t cell) const noexcept;
+
+signals:
+    // The window is to show `view` (the first one of a read opens it).
+    void viewChanged(ultrik2::ArchiveView view);
+    void progressChanged(int percent);
+    // The worker is back in discovery: the port is closed or was never opened.
+    void finished();
+
+private:
+    void request(std::uint8_t code);
+    void requestBytes(Bytes frame, std::uint8_t code);
+    void fail(ArchiveOutcome outcome);
+    bool acceptInformation();
+    bool requestNextCell();
+    void prepareCurrentPiece();
+    int acceptPiece();
+    int checkAndImport();
+    void updateGauge();
+    void showArchiveView(ArchiveView view);
+    void logLine(Text text);
+
+    ExchangeSlot& slot_;
+    SetArchiveMode setArchiveMode_;
+    TStructureForm1Base& store_;
+    MessageLog& log_;
+
+    ArchiveView viewState_ = ArchiveView::Nothing;
+    bool canClose_ = false;
+    bool running_ = false;
+    ArchiveOutcome outcome_ = ArchiveOutcome::Running;
+    int progress_ = 0;
+    std::uint8_t sessionModel_ = 0;
+    std::uint16_t sessionSerial_ = 0;
+    std::uint16_t capacity_ = 0;
+    std::uint16_t archiveCount_ = 0;
+    std::uint16_t usedCount_ = 0;
+    std::uint16_t recordSize_ = 0;
+    std::uint16_t maxPiece_ = 0;
+    std::uint16_t cellsRead_ = 0;
+    std::uint16_t currentCell_ = 0;
+    std::uint16_t remaining_ = 0;
+    std::uint16_t pieceOffset_ = 0;
+    std::uint16_t pieceSize_ = 0;
+    std::size_t scanFrom_ = 0; // cells below it are never to fetch again in this read
+    // The read buffer: a state per cell and room for every record. A record is used only once
+    // all its bytes were fetched, so the room is left uninitialised and grows into memory as
+    // cells arrive.
+    std::array<std::uint8_t, kArchiveCapacity> cellStates_{};
+    std::unique_ptr<std::uint8_t[]> records_;
+};
+
+} // namespace ultrik2

@@ -1,0 +1,157 @@
+#include "core/session/DeviceList.h"
+
+#include "core/common/Format.h"
+
+#include <algorithm>
+
+namespace ultrik2 {
+
+QString noPortName()
+{
+    return QStringLiteral("None");
+}
+
+QString modelName(std::uint8_t model, Language language)
+{
+    return textFor(model == 0 ? Text::CaptionModel21 : Text::CaptionModel22, language);
+}
+
+QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language language)
+{
+    return modelName(model, language) + QStringLiteral(" №") + formatDeviceNumber(serial);
+}
+
+QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language)
+{
+    return textFor(text, language) + QStringLiteral(" ''") + deviceIdentity(serial, model, language) +
+           QStringLiteral("''");
+}
+
+QString deviceMessageText(const DeviceLogLine& line, Language language)
+{
+    return deviceMessageText(line.text, line.serial, line.model, language);
+}
+
+DeviceList::DeviceList()
+{
+    // Neither a port name nor "None": the first update takes its not-connected branch.
+    selection_.port = QStringLiteral("1");
+}
+
+SelectedDevice DeviceList::selectedDevice() const
+{
+    std::lock_guard lock(selectionMutex_);
+    return selection_;
+}
+
+QString DeviceList::selectedPort() const
+{
+    return selectedDevice().port;
+}
+
+std::uint16_t DeviceList::selectedSerial() const
+{
+    return selectedDevice().serial;
+}
+
+std::uint8_t DeviceList::selectedModel() const
+{
+    return selectedDevice().model;
+}
+
+void DeviceList::setSelection(SelectedDevice selection)
+{
+    std::lock_guard lock(selectionMutex_);
+    selection_ = std::move(selection);
+}
+
+QString DeviceList::textOf(std::size_t n) const
+{
+    return language_ == Language::Russian ? listTexts_[n].first : listTexts_[n].second;
+}
+
+DeviceListUpdate DeviceList::updateDeviceList(const DeviceTable& devices, std::uint16_t deviceCount)
+{
+    DeviceListUpdate update;
+    const std::size_t count = std::min<std::size_t>(deviceCount, kMaxDevices);
+    const auto listed = [&](const DeviceTable& table, std::size_t n, const DeviceEntry& e) {
+        return std::any_of(table.begin(), table.begin() + std::ptrdiff_t(n),
+                           [&](const DeviceEntry& d) { return d.present == 1 && d.sameInstrument(e); });
+    };
+
+    if (count == 0) {
+        if (selectedPort() != noPortName()) {
+            for (const DeviceEntry& e : previousDevices_)
+                if (e.present == 1)
+                    update.log.push_back({Text::LogDeviceDisconnected, e.serial, e.model});
+            setSelection({});
+            listCount_ = 1;
+            listIndex_ = 0;
+            listTexts_[0] = {textFor(Text::MsgDeviceNotConnected, Language::Russian),
+                             textFor(Text::MsgDeviceNotConnected, Language::English)};
+            shownCount_ = 0;
+            update.refilled = true;
+            update.view = refillDeviceList();
+        }
+    } else if (devices != previousDevices_) {
+        for (const DeviceEntry& e : previousDevices_)
+            if (e.present == 1 && !listed(devices, count, e))
+                update.log.push_back({Text::LogDeviceDisconnected, e.serial, e.model});
+        for (std::size_t n = 0; n < count; ++n)
+            if (!listed(previousDevices_, kMaxDevices, devices[n]))
+                update.log.push_back({Text::LogDeviceConnected, devices[n].serial, devices[n].model});
+
+        for (std::size_t n = 0; n < count; ++n)
+            listTexts_[n] = {deviceIdentity(devices[n].serial, devices[n].model, Language::Russian),
+                             deviceIdentity(devices[n].serial, devices[n].model, Language::English)};
+        listCount_ = static_cast<std::uint16_t>(count);
+
+        // Keep the selected instrument when it is still there, otherwise take the first one.
+        const SelectedDevice current = selectedDevice();
+        std::size_t k = 0;
+        if (current.port != noPortName()) {
+            for (std::size_t n = 0; n < count; ++n) {
+                if (devices[n].portName == current.port && devices[n].serial == current.serial &&
+                    devices[n].model == current.model) {
+                    k = n;
+                    break;
+                }
+            }
+        }
+        listIndex_ = int(k);
+        setSelection({devices[k].portName, devices[k].serial, devices[k].model});
+        shownCount_ = int(count);
+        update.refilled = true;
+        update.view = refillDeviceList();
+    }
+    previousDevices_ = devices;
+    return update;
+}
+
+DeviceListView DeviceList::refillDeviceList() const
+{
+    DeviceListView view;
+    for (std::size_t i = 0; i < listCount_; ++i)
+        view.texts.append(textOf(i));
+    view.index = listIndex_;
+    view.countText = countText();
+    return view;
+}
+
+void DeviceList::selectDeviceByIndex(int index)
+{
+    if (listCount_ == 1 && shownCount_ == 0) {
+        setSelection({});
+        return;
+    }
+    // An index outside the table (an empty drop-down reports -1) leaves the selection alone.
+    if (index < 0 || std::size_t(index) >= kMaxDevices)
+        return;
+    const DeviceEntry& e = previousDevices_[std::size_t(index)];
+    setSelection({e.portName, e.serial, e.model});
+    // The drop-down shows the choice again after a language switch.
+    if (index < listCount_)
+        listIndex_ = index;
+}
+
+} // namespace ultrik2

@@ -1,0 +1,118 @@
+#pragma once
+// The device list of the status bar as data: which instruments discovery found, what the list
+// shows in both languages, which instrument is selected, and which log lines a change produces.
+// Runs on the main thread; only the selection is read by the worker, under a lock.
+
+#include "core/common/Texts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace ultrik2 {
+
+inline constexpr std::size_t kMaxDevices = 256;
+
+// The port name of no instrument.
+QString noPortName();
+
+struct DeviceEntry {
+    std::uint8_t present = 0; // 1 identified
+    QString portName = noPortName();
+    std::uint8_t model = 0;
+    std::uint16_t serial = 0;
+
+    bool sameInstrument(const DeviceEntry& other) const
+    {
+        return portName == other.portName && model == other.model && serial == other.serial;
+    }
+    friend bool operator==(const DeviceEntry&, const DeviceEntry&) = default;
+};
+
+using DeviceTable = std::array<DeviceEntry, kMaxDevices>;
+
+struct SelectedDevice {
+    QString port = noPortName();
+    std::uint16_t serial = 0;
+    std::uint8_t model = 0;
+
+    bool connected() const { return port != noPortName(); }
+    friend bool operator==(const SelectedDevice&, const SelectedDevice&) = default;
+};
+
+// A log line naming an instrument: the pair's text, then the instrument's identity.
+struct DeviceLogLine {
+    Text text;
+    std::uint16_t serial = 0;
+    std::uint8_t model = 0;
+    friend bool operator==(const DeviceLogLine&, const DeviceLogLine&) = default;
+};
+
+// "УЛЬТРИК-2.1" for model byte 0, "УЛЬТРИК-2.2" for any other (English "ULTRIK-2.x").
+QString modelName(std::uint8_t model, Language language);
+// Model name + " №" + device number: the device list's entry, "УЛЬТРИК-2.2 №123".
+QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language language);
+// The text of a log line about an instrument: Device connected ''ULTRIK-2.2 №123''.
+QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language);
+QString deviceMessageText(const DeviceLogLine& line, Language language);
+
+// What the drop-down shows: its entries, the selected one, and the count in status panel 2.
+struct DeviceListView {
+    QStringList texts;
+    int index = 0;
+    QString countText;
+    friend bool operator==(const DeviceListView&, const DeviceListView&) = default;
+};
+
+struct DeviceListUpdate {
+    bool refilled = false; // the drop-down is to be replaced by `view` (closed and reopened if it was open)
+    DeviceListView view;
+    std::vector<DeviceLogLine> log; // in the order they are to be written
+};
+
+class DeviceList {
+public:
+    DeviceList();
+
+    void setLanguage(Language language) { language_ = language; }
+    Language language() const { return language_; }
+
+    // The result of a discovery: entries 0..deviceCount-1 of `devices` are the identified instruments.
+    DeviceListUpdate updateDeviceList(const DeviceTable& devices, std::uint16_t deviceCount);
+    // The entries again, in the current language (after a language switch).
+    DeviceListView refillDeviceList() const;
+    // The user picked list entry `index`.
+    void selectDeviceByIndex(int index);
+
+    // The selection; safe from any thread.
+    SelectedDevice selectedDevice() const;
+    QString selectedPort() const;
+    std::uint16_t selectedSerial() const;
+    std::uint8_t selectedModel() const;
+
+    std::uint16_t listCount() const { return listCount_; }
+    int listIndex() const { return listIndex_; }
+    const std::pair<QString, QString>& listText(std::size_t n) const { return listTexts_.at(n); }
+    const DeviceTable& previousDevices() const { return previousDevices_; }
+    QString countText() const { return QString::number(shownCount_); }
+
+private:
+    void setSelection(SelectedDevice selection);
+    QString textOf(std::size_t n) const;
+
+    Language language_ = Language::Russian;
+    mutable std::mutex selectionMutex_;
+    SelectedDevice selection_;
+    DeviceTable previousDevices_;
+    std::uint16_t listCount_ = 0;
+    int listIndex_ = 0;
+    std::array<std::pair<QString, QString>, kMaxDevices> listTexts_;
+    int shownCount_ = 0; // the number shown in status panel 2
+};
+
+} // namespace ultrik2

@@ -1,0 +1,122 @@
+#include "core/session/ProjectFileCommands.h"
+
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+#include "core/common/Win1251.h"
+#include "core/session/Folders.h"
+#include "core/project/ProjectStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <vector>
+
+namespace ultrik2 {
+
+namespace {
+
+// What the file holds besides the cells: identity, comment and the notes in use, in store order.
+ProjectImage projectImageOf(const TStructureForm1Base& store)
+{
+    ProjectImage image;
+    image.deviceModel = store.deviceModel();
+    image.deviceSerial = store.deviceSerial();
+    image.comment = toWindows1251(store.comment()).bytes;
+    for (const SeriesNote& n : store.notes()) {
+        if (n.used)
+            image.notes.push_back({n.seriesKey, toWindows1251(n.text).bytes});
+    }
+    return image;
+}
+
+} // namespace
+
+QString folderOfFile(const QString& path)
+{
+    QString folder = QDir::fromNativeSeparators(QFileInfo(path).absolutePath());
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QString withFileName(const QString& logText, const QString& path)
+{
+    return logText + QFileInfo(path).fileName() + QStringLiteral("''");
+}
+
+ProjectSaveOutcome saveProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
+                                   const QDateTime& savedAt)
+{
+    // The cells are written from where the store keeps them, in store order.
+    std::vector<const MeasurementCell*> cells;
+    cells.reserve(store.cellCount());
+    for (std::size_t i = 0; i < store.cellSlotCount(); ++i) {
+        if (const MeasurementCell* c = store.cell(i))
+            cells.push_back(c);
+    }
+    if (saveProjectImage(path, projectImageOf(store), cells, savedAt) != ProjectSaveOutcome::Done)
+        return ProjectSaveOutcome::Failed;
+    TStructureForm1WorkControl& work = store.workControl();
+    work.modified = false;
+    work.hasFile = true;
+    work.projectPath = path;
+    folders.projectsFolder = folderOfFile(path);
+    store.updateCaption();
+    return ProjectSaveOutcome::Done;
+}
+
+ProjectLoadOutcome loadProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
+                                   MessageLog& log, Prompts& prompts)
+{
+    const Language language = log.language();
+    const QString readError = textFor(Text::LogFileReadError, language);
+    auto fail = [&](ProjectLoadOutcome outcome) {
+        log.logMessage(outcome == ProjectLoadOutcome::NotAccepted ? withFileName(readError + QStringLiteral(" ''"), path)
+                                                                  : readError);
+        prompts.showMessage(Text::MsgProjectReadError);
+        return outcome;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(ProjectLoadOutcome::ReadError);
+    // The cells are read once, each into a cell of its own, and kept aside until the whole file
+    // has been accepted; only then does the open project change.
+    // Each record is read into a buffer nobody clears first: the read fills it completely.
+    std::vector<std::unique_ptr<std::uint8_t[]>> staged;
+    const ProjectLoadResult checked = readProject(file, ProjectCells::Skip, [&staged](std::size_t) {
+        staged.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordSize));
+        return staged.back().get();
+    });
+    file.close();
+    if (checked.outcome != ProjectLoadOutcome::Loaded)
+        return fail(checked.outcome);
+
+    const ProjectHeader& header = checked.header;
+    store.resetStore();
+    for (std::unique_ptr<std::uint8_t[]>& bytes : staged) {
+        const RecordView record(RecordBytes(bytes.get(), kRecordSize));
+        store.placeCells(std::span<const RecordView>(&record, 1));
+        bytes.reset(); // the store holds its own copy now
+    }
+
+    store.setComment(fromWindows1251(checked.image.comment));
+    for (const ProjectNote& note : checked.image.notes)
+        store.placeNote(note.seriesKey, fromWindows1251(note.text));
+    store.setDeviceIdentity(header.deviceModel, header.deviceSerial);
+    TStructureForm1WorkControl& work = store.workControl();
+    work.hasFile = true;
+    work.projectPath = path;
+    folders.projectsFolder = folderOfFile(path);
+
+    store.rebuildSeries();
+    store.refreshViews();
+    work.modified = false;
+    log.logMessage(withFileName(textFor(Text::LogFileRead, language), path));
+    store.updateCaption();
+    return ProjectLoadOutcome::Loaded;
+}
+
+} // namespace ultrik2

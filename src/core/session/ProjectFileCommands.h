@@ -1,0 +1,36 @@
+#pragma once
+// The open project and its file: saving the store (which then belongs to that file) and loading a
+// file into it. A save never destroys the file that was there when it fails; a load changes the
+// open project only once the whole file has been accepted.
+
+#include "core/project/ProjectFile.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace ultrik2 {
+
+class MessageLog;
+class Prompts;
+class TStructureForm1Base;
+struct ProjectFolders;
+
+// Writes the open project to `path`. On success (Done) the project is no longer modified, belongs
+// to `path`, the file's folder becomes the projects folder and the caption is updated; on failure
+// (Failed) none of that changes. Reports nothing: the caller does.
+ProjectSaveOutcome saveProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
+                                   const QDateTime& savedAt = QDateTime::currentDateTime());
+
+// Replaces the open project with the file at `path`, or leaves it untouched when the file is not
+// accepted. Logs "Считан файл ''name''" on success; on failure logs "Ошибка чтения файла" (with
+// " ''name''" when the file was read but refused) and shows "Ошибка чтения файла проекта".
+ProjectLoadOutcome loadProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
+                                   MessageLog& log, Prompts& prompts);
+
+// The folder of a file as the dialogs take it: absolute, with '/' separators and a final '/'.
+QString folderOfFile(const QString& path);
+
+// A log text followed by the file name without its folder and "''": "Сохранен файл ''a.ultrik2''".
+QString withFileName(const QString& logText, const QString& path);
+
+} // namespace ultrik2

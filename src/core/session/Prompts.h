@@ -1,0 +1,28 @@
+#pragma once
+// What command logic asks of the user. The windows supply the real dialogs; tests supply
+// scripted answers. Texts are bilingual pairs shown in the current language.
+
+#include "core/common/Texts.h"
+
+#include <QString>
+
+namespace ultrik2 {
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // The modal message window with the pair's text; returns once the user closed it.
+    virtual void showMessage(Text text) = 0;
+
+    // The modal question window; true for Yes, false for No.
+    virtual bool askYesNo(Text question) = 0;
+
+    // File choice. `filter` is a pair in the "Description (*.ext)|*.ext" form of the text table.
+    // The result is the full path, empty when the user cancelled.
+    virtual QString chooseFileToOpen(Text title, const QString& folder, Text filter) = 0;
+    virtual QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName,
+                                     Text filter) = 0;
+};
+
+} // namespace ultrik2

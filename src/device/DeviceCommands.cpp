@@ -1,0 +1,49 @@
+#include "device/DeviceCommands.h"
+
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+#include "device/ThreadCdc.h"
+
+namespace ultrik2 {
+
+bool requireDevice(const SelectedDevice& selection, Prompts& prompts)
+{
+    if (selection.connected())
+        return true;
+    prompts.showMessage(Text::MsgDeviceNotConnected);
+    return false;
+}
+
+ClockCommand::ClockCommand(ThreadCdc& worker, MessageLog& log, Prompts& prompts, QObject* parent)
+    : QObject(parent)
+    , worker_(worker)
+    , log_(log)
+    , prompts_(prompts)
+{
+}
+
+void ClockCommand::itemTimeSyncClick()
+{
+    if (running_ || !requireDevice(worker_.selectedDevice(), prompts_))
+        return;
+    running_ = true;
+    emit deviceCommandsEnabled(false);
+    // The request goes in before the mode, so the worker finds it on its first turn in clock mode.
+    worker_.requestClock();
+    worker_.setMode(WorkerMode::modeClock);
+}
+
+void ClockCommand::onClockMessage(int wParam, int lParam)
+{
+    if (wParam != kClockSet)
+        return;
+    const SelectedDevice device = worker_.selectedDevice();
+    const bool set = lParam == 1;
+    log_.logDeviceMessage(set ? Text::LogClockDone : Text::LogClockError, device.serial, device.model);
+    prompts_.showMessage(set ? Text::MsgClockDone : Text::MsgClockError);
+    worker_.setMode(WorkerMode::modeDiscovery);
+    running_ = false;
+    emit deviceCommandsEnabled(true);
+}
+
+} // namespace ultrik2

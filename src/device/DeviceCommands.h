@@ -1,0 +1,41 @@
+#pragma once
+// The main window's device commands without their windows: the guard shared by the device
+// commands and the clock setting with its outcome.
+
+#include "core/session/DeviceList.h"
+
+#include <QObject>
+
+namespace ultrik2 {
+
+class MessageLog;
+class Prompts;
+class ThreadCdc;
+
+// False, after showing "Прибор не подключен", when no instrument is selected.
+bool requireDevice(const SelectedDevice& selection, Prompts& prompts);
+
+class ClockCommand : public QObject {
+    Q_OBJECT
+public:
+    ClockCommand(ThreadCdc& worker, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
+
+    // Guard, disable the device commands, hand the request to the worker.
+    void itemTimeSyncClick();
+    // Message 1024: log and show the outcome; once the message is closed, discovery resumes and
+    // the device commands come back.
+    void onClockMessage(int wParam, int lParam);
+
+    bool running() const { return running_; }
+
+signals:
+    void deviceCommandsEnabled(bool enabled);
+
+private:
+    ThreadCdc& worker_;
+    MessageLog& log_;
+    Prompts& prompts_;
+    bool running_ = false;
+};
+
+} // namespace ultrik2

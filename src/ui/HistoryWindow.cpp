@@ -1,0 +1,47 @@
+#include "ui/HistoryWindow.h"
+
+#include "core/session/MessageLog.h"
+#include "ui/WindowPlacement.h"
+
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace ultrik2 {
+
+HistoryWindow::HistoryWindow(MessageLog& log, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , memo_(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("TForm3"));
+    resize(kClientWidth, kClientHeight);
+    memo_->setObjectName(QStringLiteral("sMemo1"));
+    memo_->setReadOnly(true);
+    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(memo_);
+    for (const QString& line : log.history())
+        memo_->appendPlainText(line);
+    connect(&log, &MessageLog::messageLogged, memo_,
+            [this](const QString&, const QString& line) { memo_->appendPlainText(line); });
+    applyLanguage(log.language());
+}
+
+void HistoryWindow::applyLanguage(Language language)
+{
+    setWindowTitle(textFor(Text::HistoryCaption, language));
+}
+
+void HistoryWindow::showHistory()
+{
+    if (!isVisible() && !placed_) {
+        centreOnDesktop(this);
+        placed_ = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace ultrik2

@@ -1,0 +1,33 @@
+#pragma once
+// TForm3: every log line of the run, oldest first, shown beside the main window.
+
+#include "core/common/Texts.h"
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace ultrik2 {
+
+class MessageLog;
+
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 600;
+    static constexpr int kClientHeight = 150;
+
+    explicit HistoryWindow(MessageLog& log, QWidget* parent = nullptr);
+
+    void applyLanguage(Language language);
+    // Shows the window centred on the desktop, or raises it when already open.
+    void showHistory();
+
+    QPlainTextEdit* memo() const { return memo_; }
+
+private:
+    QPlainTextEdit* memo_;
+    bool placed_ = false;
+};
+
+} // namespace ultrik2

@@ -1,0 +1,209 @@
+#pragma once
+// TForm1: the main window. It holds the language and theme indices, the settings work state,
+// the folders and the device list of the status bar; its handlers forward to the command logic.
+
+#include "core/session/SettingsFile.h"
+#include "core/common/Texts.h"
+#include "core/session/DeviceList.h"
+#include "core/session/Folders.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+
+namespace ultrik2 {
+
+class AboutBox;
+class ClockCommand;
+class DeviceComboBox;
+class HistoryWindow;
+class MaterialsEditor;
+class MessageLog;
+class MessageWindow;
+class QuestionWindow;
+class ReadWindow;
+class ScreenWindow;
+class SignalGraphWindow;
+class StatusLineButton;
+class TStructureForm1Base;
+class ThreadCdc;
+class WindowPrompts;
+class Prompts;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 1200;
+    static constexpr int kClientHeight = 653;
+    static constexpr int kDescriptionLimit = 2000;
+    static constexpr int kPageCount = 7;
+    // The stored placement is the outer rectangle; this much of it is the window frame.
+    static constexpr int kFrameExtraWidth = 16;
+    static constexpr int kFrameExtraHeight = 39;
+
+    struct Windows {
+        ScreenWindow* screen = nullptr;
+        HistoryWindow* history = nullptr;
+        MaterialsEditor* materials = nullptr;
+        MessageWindow* message = nullptr;
+        ReadWindow* read = nullptr;
+        QuestionWindow* question = nullptr;
+        AboutBox* about = nullptr;
+        SignalGraphWindow* graph = nullptr;
+    };
+
+    // The commands of the project layer; an unset one does nothing, an unset close check allows.
+    struct ProjectCommands {
+        std::function<void()> itemNewClick;
+        std::function<void()> itemOpenClick;
+        std::function<void()> itemSaveClick;
+        std::function<void()> itemSaveAsClick;
+        std::function<void()> itemDeviceReadClick;
+        std::function<bool()> FormCloseQuery;
+    };
+
+    using TabLayouts = std::array<TabLayout, kResultTabCount>;
+
+    // The creation steps: folders, settings, theme, placement, limits. The worker is started by
+    // the caller once every window exists.
+    MainWindow(ThreadCdc& worker, MessageLog& log, const QString& documentsFolder,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void setWindows(const Windows& windows);
+    void setProjectCommands(ProjectCommands commands) { commands_ = std::move(commands); }
+    // Reads the six tab layouts from the live result tabs; unset, the work state is written back.
+    void setTabLayoutSource(std::function<TabLayouts()> source) { tabLayoutSource_ = std::move(source); }
+
+    Language language() const { return language_; }
+    int theme() const { return theme_; }
+    const AppSettings& workSettings() const { return settings_; }
+    const QString& documentsFolder() const { return documentsFolder_; }
+    ProjectFolders& projectFolders() { return folders_; }
+    // The open project, from the window's creation to its destruction.
+    TStructureForm1Base& projectStore() { return *store_; }
+    Prompts& prompts();
+    MessageLog& log() { return log_; }
+    ThreadCdc& worker() { return worker_; }
+
+    // Shows the window in the stored placement (normal rectangle, maximised or not).
+    void showPlaced();
+    // Re-labels every window in the current language.
+    void applyLanguage();
+    // Applies a theme without logging; an index outside 0..7 counts as 0.
+    void applyTheme(int index);
+    // The settings as they would be saved now.
+    AppSettings liveSettings() const;
+
+    // Menu and tool bar handlers.
+    void itemNewClick();
+    void itemOpenClick();
+    void itemSaveClick();
+    void itemSaveAsClick();
+    void itemExitClick();
+    void itemDeviceReadClick();
+    void itemTimeSyncClick();
+    void itemMaterialEditClick();
+    void itemScreenClick();
+    void N2Click();
+    void N3Click();
+    void itemThema1Click(QAction* item);
+    void itemSaveIniClick();
+    void itemAboutClick();
+
+    // Status bar device list.
+    void sComboBox1DropDown();
+    void sComboBox1CloseUp();
+
+signals:
+    // After every re-labelling, for the parts of the window that other layers fill.
+    void languageApplied(ultrik2::Language language);
+    // The close check allowed closing and the worker has stopped.
+    void formClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildPages();
+    void buildStatusBar();
+    void connectWorker();
+    void placeWindow();
+    void setLanguage(Language language);
+    void setDeviceCommandsEnabled(bool enabled);
+    void fillDeviceList(const DeviceListView& view);
+    void connectProjectStore();
+    void showProjectComment();
+    void updateCaption();
+    QAction* addItem(QMenu* menu, const char* name, void (MainWindow::*handler)());
+
+    ThreadCdc& worker_;
+    MessageLog& log_;
+    QString documentsFolder_;
+    ProjectFolders folders_;
+    Language language_ = Language::Russian;
+    int theme_ = 0;
+    AppSettings settings_;
+    Windows windows_;
+    ProjectCommands commands_;
+    std::function<TabLayouts()> tabLayoutSource_;
+    std::unique_ptr<WindowPrompts> prompts_;
+    std::unique_ptr<TStructureForm1Base> store_;
+    ClockCommand* clock_ = nullptr;
+
+    QMenu* menuFile_ = nullptr;
+    QMenu* menuDevice_ = nullptr;
+    QMenu* menuSettings_ = nullptr;
+    QMenu* menuHelp_ = nullptr;
+    QMenu* menuLanguage_ = nullptr;
+    QMenu* menuAppearance_ = nullptr;
+    QAction* itemNew_ = nullptr;
+    QAction* itemOpen_ = nullptr;
+    QAction* itemSave_ = nullptr;
+    QAction* itemSaveAs_ = nullptr;
+    QAction* itemPrint_ = nullptr;
+    QAction* itemExit_ = nullptr;
+    QAction* itemDeviceRead_ = nullptr;
+    QAction* itemTimeSync_ = nullptr;
+    QAction* itemMaterialEdit_ = nullptr;
+    QAction* itemScreen_ = nullptr;
+    QAction* itemRussian_ = nullptr;
+    QAction* itemEnglish_ = nullptr;
+    std::array<QAction*, 8> itemThema_{};
+    QActionGroup* themeGroup_ = nullptr;
+    QAction* itemSaveIni_ = nullptr;
+    QAction* itemAutoTime_ = nullptr;
+    QAction* itemHelp_ = nullptr;
+    QAction* itemAbout_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+
+    QTabWidget* pages_ = nullptr;
+    QPlainTextEdit* description_ = nullptr;
+    StatusLineButton* logButton_ = nullptr;
+    DeviceComboBox* deviceList_ = nullptr;
+    QLabel* deviceCount_ = nullptr;
+    QLabel* panel3_ = nullptr;
+
+    bool refillingDeviceList_ = false;
+    bool shownOnce_ = false;
+    bool paintedOnce_ = false;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
+};
+
+} // namespace ultrik2

@@ -1,0 +1,76 @@
+#include "ui/QuestionWindow.h"
+
+#include "ui/WindowPlacement.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace ultrik2 {
+
+namespace {
+constexpr int kLabelTop = 20;
+constexpr int kButtonTop = 56;
+} // namespace
+
+QuestionWindow::QuestionWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , label_(new QLabel(this))
+    , yes_(new QPushButton(this))
+    , no_(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("TForm7"));
+    setModal(true);
+    setFixedSize(kClientWidth, kClientHeight);
+    label_->setObjectName(QStringLiteral("sLabel1"));
+    yes_->setObjectName(QStringLiteral("sButton1"));
+    no_->setObjectName(QStringLiteral("sButton2"));
+    yes_->setFixedSize(kButtonWidth, kButtonHeight);
+    no_->setFixedSize(kButtonWidth, kButtonHeight);
+    // Three equal gaps: before Yes, between the buttons, after No.
+    const int gap = (kClientWidth - 2 * kButtonWidth) / 3;
+    yes_->move(gap, kButtonTop);
+    no_->move(2 * gap + kButtonWidth, kButtonTop);
+    connect(yes_, &QPushButton::clicked, this, [this] { answer(true); });
+    connect(no_, &QPushButton::clicked, this, [this] { answer(false); });
+}
+
+bool QuestionWindow::ask(const QString& question, Language language)
+{
+    answered_ = false;
+    answerYes_ = false;
+    setWindowTitle(textFor(Text::QuestionCaption, language));
+    yes_->setText(textFor(Text::QuestionYes, language));
+    no_->setText(textFor(Text::QuestionNo, language));
+    label_->setText(question);
+    label_->adjustSize();
+    label_->move(centredLeft(kClientWidth, label_->width()), kLabelTop);
+    centreOnDesktop(this);
+    yes_->setFocus();
+    exec();
+    return answered_ && answerYes_;
+}
+
+void QuestionWindow::answer(bool yes)
+{
+    answered_ = true;
+    answerYes_ = yes;
+    accept();
+}
+
+void QuestionWindow::reject()
+{
+    if (answered_)
+        QDialog::reject();
+}
+
+void QuestionWindow::closeEvent(QCloseEvent* event)
+{
+    if (answered_)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+} // namespace ultrik2

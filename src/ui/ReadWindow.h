@@ -1,0 +1,50 @@
+#pragma once
+// TForm6: the read from the instrument's archive, shown modally. It only shows what the archive
+// read session decides (progress, message or result) and hands the user's Abort and Close to it.
+
+#include "core/common/Texts.h"
+#include "core/session/ArchiveReadSession.h"
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace ultrik2 {
+
+class ThreadCdc;
+
+class ReadWindow : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 280;
+    static constexpr int kClientHeight = 104;
+
+    explicit ReadWindow(QWidget* parent = nullptr);
+
+    // The session this window shows; the worker's archive outcomes are forwarded to it.
+    void attach(ArchiveReadSession& session, ThreadCdc& worker);
+
+    void applyLanguage(Language language);
+
+    // Shows `view` as the session describes it; the first view of a read opens the window.
+    void showArchiveView(ArchiveView view);
+
+public slots:
+    // Closes only once the session allows it.
+    void reject() override;
+
+private:
+    void arrange();
+    void centre(QWidget* widget, int top);
+
+    ArchiveReadSession* session_ = nullptr;
+    Language language_ = Language::Russian;
+    QProgressBar* gauge_ = nullptr;
+    QLabel* label_ = nullptr;
+    QPushButton* abort_ = nullptr;
+    QPushButton* close_ = nullptr;
+};
+
+} // namespace ultrik2

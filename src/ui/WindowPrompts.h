@@ -1,0 +1,41 @@
+#pragma once
+// The prompts of the running program: the message and question windows and the file dialogs.
+
+#include "core/session/Prompts.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace ultrik2 {
+
+class MessageWindow;
+class QuestionWindow;
+
+class WindowPrompts : public Prompts {
+public:
+    WindowPrompts(std::function<Language()> language, QWidget* dialogParent);
+
+    void setWindows(MessageWindow* message, QuestionWindow* question)
+    {
+        message_ = message;
+        question_ = question;
+    }
+
+    void showMessage(Text text) override;
+    bool askYesNo(Text question) override;
+    QString chooseFileToOpen(Text title, const QString& folder, Text filter) override;
+    QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName,
+                             Text filter) override;
+
+    // "Description (*.ext)|*.ext" as a file dialog filter: "Description (*.ext)".
+    static QString dialogFilter(const QString& tableFilter);
+
+private:
+    std::function<Language()> language_;
+    QWidget* dialogParent_;
+    MessageWindow* message_ = nullptr;
+    QuestionWindow* question_ = nullptr;
+};
+
+} // namespace ultrik2
