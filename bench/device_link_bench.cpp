@@ -117,8 +117,8 @@ public:
         : worker_([] { return std::unique_ptr<Transport>(new SerialTransport); }, [port] { return QStringList{port}; })
     {
         QObject::connect(&worker_, &ThreadCdc::discoveryFinished, &loop_, &QEventLoop::quit);
-        QObject::connect(&worker_, &ThreadCdc::archiveMessage, &loop_, [this](int, int outcome) {
-            outcome_ = outcome;
+        QObject::connect(&worker_, &ThreadCdc::archiveAnswered, &loop_, [this](std::uint8_t, SessionOutcome outcome) {
+            outcome_ = int(outcome);
             loop_.quit();
         });
         worker_.start();

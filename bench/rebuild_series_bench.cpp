@@ -16,10 +16,10 @@ using namespace ultrik2;
 
 namespace {
 
-TStructureForm1Base& fullStore()
+ProjectStore& fullStore()
 {
-    static TStructureForm1Base* store = [] {
-        auto* s = new TStructureForm1Base;
+    static ProjectStore* store = [] {
+        auto* s = new ProjectStore;
         std::vector<std::uint32_t> keys(kStoreCellCapacity);
         std::iota(keys.begin(), keys.end(), 1000u);
         std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
@@ -48,7 +48,7 @@ TStructureForm1Base& fullStore()
 
 void BM_RebuildByKeyOrder(benchmark::State& state)
 {
-    TStructureForm1Base& store = fullStore();
+    ProjectStore& store = fullStore();
     for (auto _ : state) {
         store.rebuildSeries();
         store.refreshViews();
@@ -60,7 +60,7 @@ BENCHMARK(BM_RebuildByKeyOrder)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildByScanPerKey(benchmark::State& state)
 {
-    const TStructureForm1Base& store = fullStore();
+    const ProjectStore& store = fullStore();
     std::size_t series = 0;
     for (auto _ : state) {
         const reference::Rebuilt r = reference::rebuildByScan(store);

@@ -2,6 +2,7 @@
 
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
+#include "core/protocol/ClockOutcome.h"
 #include "device/ThreadCdc.h"
 
 namespace ultrik2 {
@@ -22,7 +23,7 @@ ClockCommand::ClockCommand(ThreadCdc& worker, MessageLog& log, Prompts& prompts,
 {
 }
 
-void ClockCommand::itemTimeSyncClick()
+void ClockCommand::onSetClock()
 {
     if (running_ || !requireDevice(worker_.selectedDevice(), prompts_))
         return;
@@ -33,14 +34,12 @@ void ClockCommand::itemTimeSyncClick()
     worker_.setMode(WorkerMode::modeClock);
 }
 
-void ClockCommand::onClockMessage(int wParam, int lParam)
+void ClockCommand::onClockAnswered(bool set)
 {
-    if (wParam != kClockSet)
-        return;
     const SelectedDevice device = worker_.selectedDevice();
-    const bool set = lParam == 1;
-    log_.logDeviceMessage(set ? Text::LogClockDone : Text::LogClockError, device.serial, device.model);
-    prompts_.showMessage(set ? Text::MsgClockDone : Text::MsgClockError);
+    const ClockOutcome outcome = clockOutcome(set);
+    log_.logDeviceMessage(outcome.logText, device.serial, device.model);
+    prompts_.showMessage(outcome.messageText);
     worker_.setMode(WorkerMode::modeDiscovery);
     running_ = false;
     emit deviceCommandsEnabled(true);

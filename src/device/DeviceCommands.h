@@ -21,10 +21,10 @@ public:
     ClockCommand(ThreadCdc& worker, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
 
     // Guard, disable the device commands, hand the request to the worker.
-    void itemTimeSyncClick();
+    void onSetClock();
     // Message 1024: log and show the outcome; once the message is closed, discovery resumes and
     // the device commands come back.
-    void onClockMessage(int wParam, int lParam);
+    void onClockAnswered(bool set);
 
     bool running() const { return running_; }
 

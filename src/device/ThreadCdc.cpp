@@ -209,26 +209,33 @@ void ThreadCdc::copyResponse(const DeviceLink& link, ExchangeSlot& slot)
     slot.receivedLength = static_cast<std::uint16_t>(r.size());
 }
 
+namespace {
+SessionOutcome portOutcome(bool opened)
+{
+    return opened ? SessionOutcome::Success : SessionOutcome::Failure;
+}
+} // namespace
+
 void ThreadCdc::serveScreen(DeviceLink& link)
 {
     ExchangeSlot& slot = screenSlot_;
     switch (const std::uint8_t c = slot.requestCode()) {
     case kScreenOpenPort:
         slot.clearRequestCode();
-        emit screenMessage(c, link.openDevicePort(deviceList_.selectedPort()) ? 0 : 1);
+        emit screenAnswered(c, portOutcome(link.openDevicePort(deviceList_.selectedPort())));
         break;
     case kScreenExchange: {
         slot.clearRequestCode();
         const SessionOutcome r = link.exchangeSessionFrame(slot.requestFrame, slot.requestLength, &slot.stopRequest);
         if (r == SessionOutcome::Success)
             copyResponse(link, slot);
-        emit screenMessage(c, int(r));
+        emit screenAnswered(c, r);
         break;
     }
     case kScreenClosePort:
         slot.clearRequestCode();
         link.closeDevicePort();
-        emit screenMessage(c, 0);
+        emit screenAnswered(c, SessionOutcome::Success);
         break;
     default: break;
     }
@@ -240,7 +247,7 @@ void ThreadCdc::serveClock(DeviceLink& link)
         return;
     clockRequest_.store(0, std::memory_order_release);
     const bool set = link.setInstrumentClock(deviceList_.selectedPort());
-    emit clockMessage(kClockSet, set ? 1 : 0);
+    emit clockAnswered(set);
 }
 
 void ThreadCdc::serveMaterials(DeviceLink& link)
@@ -252,14 +259,14 @@ void ThreadCdc::serveMaterials(DeviceLink& link)
         const bool ok = link.exchangeMaterials(deviceList_.selectedPort(), slot.requestFrame, slot.requestLength);
         if (ok)
             copyResponse(link, slot);
-        emit materialsMessage(c, ok ? 1 : 0);
+        emit materialsAnswered(c, ok);
         break;
     }
     case kMaterialsWriteRequest: {
         slot.clearRequestCode();
         const bool ok =
             link.writeMaterialsWithRetry(deviceList_.selectedPort(), slot.requestFrame, slot.requestLength);
-        emit materialsMessage(c, ok ? 1 : 0);
+        emit materialsAnswered(c, ok);
         break;
     }
     default: break;
@@ -272,17 +279,17 @@ void ThreadCdc::serveArchive(DeviceLink& link)
     const std::uint8_t c = slot.requestCode();
     if (c == kArchiveOpenPort) {
         slot.clearRequestCode();
-        emit archiveMessage(c, link.openDevicePort(deviceList_.selectedPort()) ? 0 : 1);
+        emit archiveAnswered(c, portOutcome(link.openDevicePort(deviceList_.selectedPort())));
     } else if (c >= kArchiveFirstExchange && c <= kArchiveLastExchange) {
         slot.clearRequestCode();
         const SessionOutcome r = link.exchangeSessionFrame(slot.requestFrame, slot.requestLength, &slot.stopRequest);
         if (r == SessionOutcome::Success)
             copyResponse(link, slot);
-        emit archiveMessage(c, int(r));
+        emit archiveAnswered(c, r);
     } else if (c == kArchiveClosePort) {
         slot.clearRequestCode();
         link.closeDevicePort();
-        emit archiveMessage(c, 0);
+        emit archiveAnswered(c, SessionOutcome::Success);
     }
 }
 

@@ -2,7 +2,7 @@
 // The worker thread that alone talks to the instruments. In discovery mode it looks for
 // instruments about every 232 ms and has the device list updated on the main thread; in a
 // window's mode it serves that window's requests one at a time and reports each outcome as a
-// queued signal carrying the (wParam, lParam) pair of the window's message.
+// queued signal typed by the kind of exchange.
 //
 // The worker sleeps on a condition between requests (woken by setMode, a request code, a clock
 // request or stop) instead of turning every millisecond. stop() lets the running exchange finish
@@ -38,7 +38,7 @@ inline constexpr std::uint8_t kDiscoveryPeriodTurns = 232; // one turn is a mill
 
 // The worker's control record: mode, countdown and the discovery tables. The sequence counter and
 // the receive buffer live in the worker's DeviceLink; the selection and the list in DeviceList.
-struct TStructureThreadCdcControl {
+struct WorkerControl {
     std::atomic<WorkerMode> mode{WorkerMode::modeDiscovery};
     std::uint8_t discoveryCountdown = 1;
     std::uint16_t deviceCount = 0;
@@ -85,10 +85,12 @@ public:
     bool listUpdatePending() const;
 
 signals:
-    void clockMessage(int wParam, int lParam);     // 1024
-    void screenMessage(int wParam, int lParam);    // 1025
-    void materialsMessage(int wParam, int lParam); // 1026
-    void archiveMessage(int wParam, int lParam);   // 1027
+    // One per served request, in the order served. `request` is the slot's request code it
+    // answers; opening a port reports Success or Failure, closing it always Success.
+    void clockAnswered(bool set);
+    void screenAnswered(std::uint8_t request, ultrik2::SessionOutcome outcome);
+    void materialsAnswered(std::uint8_t request, bool ok);
+    void archiveAnswered(std::uint8_t request, ultrik2::SessionOutcome outcome);
 
     // The drop-down is to show `view` (closed and dropped down again if it was open).
     void deviceListChanged(const ultrik2::DeviceListView& view);
@@ -115,7 +117,7 @@ private:
     TransportFactory transportFactory_;
     PortLister portLister_;
 
-    TStructureThreadCdcControl control_;
+    WorkerControl control_;
     std::atomic<std::uint8_t> clockRequest_{0};
     ExchangeSlot screenSlot_;
     ExchangeSlot materialsSlot_;

@@ -118,7 +118,7 @@ AboutBox::AboutBox(QWidget* parent)
     closeButton_ = new QPushButton(this);
     closeButton_->setObjectName(QStringLiteral("sBitBtn1"));
     closeButton_->setFixedSize(100, 25);
-    connect(closeButton_, &QPushButton::clicked, this, &AboutBox::sBitBtn1Click);
+    connect(closeButton_, &QPushButton::clicked, this, &AboutBox::onCloseClicked);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 8);
@@ -186,17 +186,17 @@ void AboutBox::showAbout(Language language)
     exec();
 }
 
-void AboutBox::sLabel8Click()
+void AboutBox::onSiteLinkClicked()
 {
     openUrl_(siteUrl(siteLink_->text()));
 }
 
-void AboutBox::sLabel10Click(QLabel* link)
+void AboutBox::onMailLinkClicked(QLabel* link)
 {
     openUrl_(mailUrl(link->text(), textFor(Text::AppTitle, language_)));
 }
 
-void AboutBox::sBitBtn1Click()
+void AboutBox::onCloseClicked()
 {
     accept();
 }
@@ -206,12 +206,12 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == logo_ || watched == siteLink_) {
-            sLabel8Click();
+            onSiteLinkClicked();
             return true;
         }
         for (QLabel* link : mailLinks_) {
             if (watched == link) {
-                sLabel10Click(link);
+                onMailLinkClicked(link);
                 return true;
             }
         }

@@ -32,9 +32,9 @@ public:
     // Replaceable for tests; defaults to the system's handler of web and mail links.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
 
-    void sLabel8Click();
-    void sLabel10Click(QLabel* link);
-    void sBitBtn1Click();
+    void onSiteLinkClicked();
+    void onMailLinkClicked(QLabel* link);
+    void onCloseClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -28,22 +28,22 @@ AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> wo
     : log_(std::make_unique<MessageLog>())
     , worker_(worker ? std::move(worker) : std::make_unique<ThreadCdc>())
 {
-    form1_ = std::make_unique<MainWindow>(*worker_, *log_, documentsFolder);
-    form2_ = std::make_unique<ScreenWindow>();
-    form3_ = std::make_unique<HistoryWindow>(*log_);
-    form4_ = std::make_unique<MaterialsEditor>();
-    form5_ = std::make_unique<MessageWindow>();
-    form6_ = std::make_unique<ReadWindow>();
-    form7_ = std::make_unique<QuestionWindow>();
-    form8_ = std::make_unique<AboutBox>();
-    form9_ = std::make_unique<SignalGraphWindow>();
-    form1_->setWindows({form2_.get(), form3_.get(), form4_.get(), form5_.get(), form6_.get(),
-                        form7_.get(), form8_.get(), form9_.get()});
+    mainWindow_ = std::make_unique<MainWindow>(*worker_, *log_, documentsFolder);
+    screenWindow_ = std::make_unique<ScreenWindow>();
+    historyWindow_ = std::make_unique<HistoryWindow>(*log_);
+    materialsEditor_ = std::make_unique<MaterialsEditor>();
+    messageWindow_ = std::make_unique<MessageWindow>();
+    readWindow_ = std::make_unique<ReadWindow>();
+    questionWindow_ = std::make_unique<QuestionWindow>();
+    aboutBox_ = std::make_unique<AboutBox>();
+    signalGraphWindow_ = std::make_unique<SignalGraphWindow>();
+    mainWindow_->setWindows({screenWindow_.get(), historyWindow_.get(), materialsEditor_.get(), messageWindow_.get(), readWindow_.get(),
+                        questionWindow_.get(), aboutBox_.get(), signalGraphWindow_.get()});
     connectProject(documentsFolder);
     // Closing the main window ends the run, whichever other windows are open.
-    QObject::connect(form1_.get(), &MainWindow::formClosed, form1_.get(), [this] {
-        form3_->close();
-        form9_->close();
+    QObject::connect(mainWindow_.get(), &MainWindow::formClosed, mainWindow_.get(), [this] {
+        historyWindow_->close();
+        signalGraphWindow_->close();
         QCoreApplication::quit();
     });
 }
@@ -51,28 +51,28 @@ AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> wo
 void AppShell::connectProject(const QString& documentsFolder)
 {
     ThreadCdc& worker = *worker_;
-    TStructureForm1Base& store = form1_->projectStore();
+    ProjectStore& store = mainWindow_->projectStore();
     archiveRead_ = std::make_unique<ArchiveReadSession>(
         worker.archiveSlot(),
         [&worker](bool archive) { worker.setMode(archive ? WorkerMode::modeArchive : WorkerMode::modeDiscovery); },
         store, *log_);
-    form6_->attach(*archiveRead_, worker);
+    readWindow_->attach(*archiveRead_, worker);
 
     ProjectCommands::Hooks hooks;
     hooks.selectedDevice = [&worker] { return worker.selectedDevice(); };
     hooks.startArchiveRead = [this](const SelectedDevice& device) {
         archiveRead_->startArchiveRead(device.model, device.serial);
     };
-    projectCommands_ = std::make_unique<ProjectCommands>(store, form1_->projectFolders(), documentsFolder, *log_,
-                                                         form1_->prompts(), std::move(hooks));
+    projectCommands_ = std::make_unique<ProjectCommands>(store, mainWindow_->projectFolders(), documentsFolder, *log_,
+                                                         mainWindow_->prompts(), std::move(hooks));
     ProjectCommands& commands = *projectCommands_;
-    form1_->setProjectCommands({
-        [&commands] { commands.itemNewClick(); },
-        [&commands] { commands.itemOpenClick(); },
-        [&commands] { commands.itemSaveClick(); },
-        [&commands] { commands.itemSaveAsClick(); },
-        [&commands] { commands.itemDeviceReadClick(); },
-        [&commands] { return commands.FormCloseQuery(); },
+    mainWindow_->setProjectActions({
+        [&commands] { commands.newProject(); },
+        [&commands] { commands.openProject(); },
+        [&commands] { commands.saveProject(); },
+        [&commands] { commands.saveProjectAs(); },
+        [&commands] { commands.readArchive(); },
+        [&commands] { return commands.mayClose(); },
     });
 }
 
@@ -85,7 +85,7 @@ AppShell::~AppShell()
 void AppShell::start()
 {
     worker_->start();
-    form1_->showPlaced();
+    mainWindow_->showPlaced();
 }
 
 } // namespace ultrik2

@@ -37,15 +37,15 @@ public:
 
     MessageLog& log() { return *log_; }
     ThreadCdc& worker() { return *worker_; }
-    MainWindow& mainWindow() { return *form1_; }
-    ScreenWindow& screenWindow() { return *form2_; }
-    HistoryWindow& historyWindow() { return *form3_; }
-    MaterialsEditor& materialsEditor() { return *form4_; }
-    MessageWindow& messageWindow() { return *form5_; }
-    ReadWindow& readWindow() { return *form6_; }
-    QuestionWindow& questionWindow() { return *form7_; }
-    AboutBox& aboutBox() { return *form8_; }
-    SignalGraphWindow& signalGraphWindow() { return *form9_; }
+    MainWindow& mainWindow() { return *mainWindow_; }
+    ScreenWindow& screenWindow() { return *screenWindow_; }
+    HistoryWindow& historyWindow() { return *historyWindow_; }
+    MaterialsEditor& materialsEditor() { return *materialsEditor_; }
+    MessageWindow& messageWindow() { return *messageWindow_; }
+    ReadWindow& readWindow() { return *readWindow_; }
+    QuestionWindow& questionWindow() { return *questionWindow_; }
+    AboutBox& aboutBox() { return *aboutBox_; }
+    SignalGraphWindow& signalGraphWindow() { return *signalGraphWindow_; }
     ArchiveReadSession& archiveReadSession() { return *archiveRead_; }
 
 private:
@@ -53,15 +53,15 @@ private:
 
     std::unique_ptr<MessageLog> log_;
     std::unique_ptr<ThreadCdc> worker_;
-    std::unique_ptr<MainWindow> form1_;
-    std::unique_ptr<ScreenWindow> form2_;
-    std::unique_ptr<HistoryWindow> form3_;
-    std::unique_ptr<MaterialsEditor> form4_;
-    std::unique_ptr<MessageWindow> form5_;
-    std::unique_ptr<ReadWindow> form6_;
-    std::unique_ptr<QuestionWindow> form7_;
-    std::unique_ptr<AboutBox> form8_;
-    std::unique_ptr<SignalGraphWindow> form9_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<ScreenWindow> screenWindow_;
+    std::unique_ptr<HistoryWindow> historyWindow_;
+    std::unique_ptr<MaterialsEditor> materialsEditor_;
+    std::unique_ptr<MessageWindow> messageWindow_;
+    std::unique_ptr<ReadWindow> readWindow_;
+    std::unique_ptr<QuestionWindow> questionWindow_;
+    std::unique_ptr<AboutBox> aboutBox_;
+    std::unique_ptr<SignalGraphWindow> signalGraphWindow_;
     std::unique_ptr<ArchiveReadSession> archiveRead_;
     std::unique_ptr<ProjectCommands> projectCommands_;
 };

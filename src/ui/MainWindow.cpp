@@ -104,7 +104,7 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, const QString& docume
     , log_(log)
     , documentsFolder_(documentsFolder)
     , prompts_(std::make_unique<WindowPrompts>([this] { return language_; }, this))
-    , store_(std::make_unique<TStructureForm1Base>())
+    , store_(std::make_unique<ProjectStore>())
 {
     setObjectName(QStringLiteral("TForm1"));
     buildMenus();
@@ -160,28 +160,28 @@ void MainWindow::buildMenus()
     bar->setObjectName(QStringLiteral("MainMenu1"));
     menuFile_ = bar->addMenu(QString());
     menuFile_->setObjectName(QStringLiteral("menuFile"));
-    itemNew_ = addItem(menuFile_, "itemNew", &MainWindow::itemNewClick);
-    itemOpen_ = addItem(menuFile_, "itemOpen", &MainWindow::itemOpenClick);
-    itemSave_ = addItem(menuFile_, "itemSave", &MainWindow::itemSaveClick);
-    itemSaveAs_ = addItem(menuFile_, "itemSaveAs", &MainWindow::itemSaveAsClick);
+    itemNew_ = addItem(menuFile_, "itemNew", &MainWindow::newProject);
+    itemOpen_ = addItem(menuFile_, "itemOpen", &MainWindow::openProject);
+    itemSave_ = addItem(menuFile_, "itemSave", &MainWindow::saveProject);
+    itemSaveAs_ = addItem(menuFile_, "itemSaveAs", &MainWindow::saveProjectAs);
     menuFile_->addSeparator();
     itemPrint_ = addItem(menuFile_, "itemPrint", nullptr);
     itemPrint_->setVisible(false);
-    itemExit_ = addItem(menuFile_, "itemExit", &MainWindow::itemExitClick);
+    itemExit_ = addItem(menuFile_, "itemExit", &MainWindow::onExit);
 
     menuDevice_ = bar->addMenu(QString());
     menuDevice_->setObjectName(QStringLiteral("menuDevice"));
-    itemDeviceRead_ = addItem(menuDevice_, "itemDeviceRead", &MainWindow::itemDeviceReadClick);
-    itemTimeSync_ = addItem(menuDevice_, "itemTimeSync", &MainWindow::itemTimeSyncClick);
-    itemMaterialEdit_ = addItem(menuDevice_, "itemMaterialEdit", &MainWindow::itemMaterialEditClick);
-    itemScreen_ = addItem(menuDevice_, "itemScreen", &MainWindow::itemScreenClick);
+    itemDeviceRead_ = addItem(menuDevice_, "itemDeviceRead", &MainWindow::readArchive);
+    itemTimeSync_ = addItem(menuDevice_, "itemTimeSync", &MainWindow::onSetClock);
+    itemMaterialEdit_ = addItem(menuDevice_, "itemMaterialEdit", &MainWindow::onEditMaterials);
+    itemScreen_ = addItem(menuDevice_, "itemScreen", &MainWindow::onShowScreen);
 
     menuSettings_ = bar->addMenu(QString());
     menuSettings_->setObjectName(QStringLiteral("menuSettings"));
     menuLanguage_ = menuSettings_->addMenu(QString());
     menuLanguage_->setObjectName(QStringLiteral("N1"));
-    itemRussian_ = addItem(menuLanguage_, "N2", &MainWindow::N2Click);
-    itemEnglish_ = addItem(menuLanguage_, "N3", &MainWindow::N3Click);
+    itemRussian_ = addItem(menuLanguage_, "N2", &MainWindow::onRussianChosen);
+    itemEnglish_ = addItem(menuLanguage_, "N3", &MainWindow::onEnglishChosen);
     itemRussian_->setText(QStringLiteral("Русский"));
     itemEnglish_->setText(QStringLiteral("English"));
     menuAppearance_ = menuSettings_->addMenu(QString());
@@ -196,10 +196,10 @@ void MainWindow::buildMenus()
         item->setData(i); // the tag
         themeGroup_->addAction(item);
         menuAppearance_->addAction(item);
-        connect(item, &QAction::triggered, this, [this, item] { itemThema1Click(item); });
+        connect(item, &QAction::triggered, this, [this, item] { onThemeChosen(item); });
         itemThema_[std::size_t(i)] = item;
     }
-    itemSaveIni_ = addItem(menuSettings_, "itemSaveIni", &MainWindow::itemSaveIniClick);
+    itemSaveIni_ = addItem(menuSettings_, "itemSaveIni", &MainWindow::onSaveSettings);
     itemAutoTime_ = addItem(menuSettings_, "itemAutoTime", nullptr);
     itemAutoTime_->setVisible(false);
 
@@ -207,7 +207,7 @@ void MainWindow::buildMenus()
     menuHelp_->setObjectName(QStringLiteral("menuHelp"));
     itemHelp_ = addItem(menuHelp_, "itemHelp", nullptr);
     itemHelp_->setVisible(false);
-    itemAbout_ = addItem(menuHelp_, "itemAbout", &MainWindow::itemAboutClick);
+    itemAbout_ = addItem(menuHelp_, "itemAbout", &MainWindow::onAbout);
 }
 
 void MainWindow::buildToolBar()
@@ -322,8 +322,8 @@ void MainWindow::buildStatusBar()
     deviceList_ = new DeviceComboBox;
     deviceList_->setObjectName(QStringLiteral("sComboBox1"));
     deviceList_->setFixedWidth(kDevicePanelWidth);
-    connect(deviceList_, &DeviceComboBox::dropDown, this, &MainWindow::sComboBox1DropDown);
-    connect(deviceList_, &DeviceComboBox::closeUp, this, &MainWindow::sComboBox1CloseUp);
+    connect(deviceList_, &DeviceComboBox::dropDown, this, &MainWindow::onDeviceListDropDown);
+    connect(deviceList_, &DeviceComboBox::closeUp, this, &MainWindow::onDeviceChosen);
 
     deviceCount_ = new QLabel(QStringLiteral("0"));
     deviceCount_->setObjectName(QStringLiteral("StatusPanel2"));
@@ -346,14 +346,14 @@ void MainWindow::connectWorker()
     connect(&worker_, &ThreadCdc::deviceListChanged, this, &MainWindow::fillDeviceList);
     connect(&worker_, &ThreadCdc::deviceLogged, this,
             [this](const DeviceLogLine& line) { log_.logDeviceMessage(line.text, line.serial, line.model); });
-    connect(&worker_, &ThreadCdc::clockMessage, clock_, &ClockCommand::onClockMessage);
+    connect(&worker_, &ThreadCdc::clockAnswered, clock_, &ClockCommand::onClockAnswered);
 }
 
 void MainWindow::connectProjectStore()
 {
-    connect(store_.get(), &TStructureForm1Base::captionChanged, this, &MainWindow::updateCaption);
-    connect(store_.get(), &TStructureForm1Base::viewsReset, this, &MainWindow::showProjectComment);
-    connect(store_.get(), &TStructureForm1Base::viewsRefreshed, this, &MainWindow::showProjectComment);
+    connect(store_.get(), &ProjectStore::captionChanged, this, &MainWindow::updateCaption);
+    connect(store_.get(), &ProjectStore::viewsReset, this, &MainWindow::showProjectComment);
+    connect(store_.get(), &ProjectStore::viewsRefreshed, this, &MainWindow::showProjectComment);
 }
 
 void MainWindow::showProjectComment()
@@ -478,17 +478,17 @@ void MainWindow::setLanguage(Language language)
     log_.logMessage(textFor(Text::LogLanguageSelected, language));
 }
 
-void MainWindow::N2Click()
+void MainWindow::onRussianChosen()
 {
     setLanguage(Language::Russian);
 }
 
-void MainWindow::N3Click()
+void MainWindow::onEnglishChosen()
 {
     setLanguage(Language::English);
 }
 
-void MainWindow::itemThema1Click(QAction* item)
+void MainWindow::onThemeChosen(QAction* item)
 {
     const int index = validThemeIndex(item->data().toInt());
     itemThema_[std::size_t(index)]->setChecked(true);
@@ -498,59 +498,59 @@ void MainWindow::itemThema1Click(QAction* item)
     toolBar_->setStyleSheet(themeStyleSheet(index));
 }
 
-void MainWindow::itemSaveIniClick()
+void MainWindow::onSaveSettings()
 {
     const QDateTime now = QDateTime::currentDateTime();
     saveSettings(*prompts_, log_, documentsFolder_ + kSettingsFileName, liveSettings(), settings_, now);
 }
 
-void MainWindow::itemAboutClick()
+void MainWindow::onAbout()
 {
     if (windows_.about)
         windows_.about->showAbout(language_);
 }
 
-void MainWindow::itemNewClick()
+void MainWindow::newProject()
 {
-    if (commands_.itemNewClick)
-        commands_.itemNewClick();
+    if (commands_.newProject)
+        commands_.newProject();
 }
 
-void MainWindow::itemOpenClick()
+void MainWindow::openProject()
 {
-    if (commands_.itemOpenClick)
-        commands_.itemOpenClick();
+    if (commands_.openProject)
+        commands_.openProject();
 }
 
-void MainWindow::itemSaveClick()
+void MainWindow::saveProject()
 {
-    if (commands_.itemSaveClick)
-        commands_.itemSaveClick();
+    if (commands_.saveProject)
+        commands_.saveProject();
 }
 
-void MainWindow::itemSaveAsClick()
+void MainWindow::saveProjectAs()
 {
-    if (commands_.itemSaveAsClick)
-        commands_.itemSaveAsClick();
+    if (commands_.saveProjectAs)
+        commands_.saveProjectAs();
 }
 
-void MainWindow::itemExitClick()
+void MainWindow::onExit()
 {
     close();
 }
 
-void MainWindow::itemDeviceReadClick()
+void MainWindow::readArchive()
 {
-    if (commands_.itemDeviceReadClick)
-        commands_.itemDeviceReadClick();
+    if (commands_.readArchive)
+        commands_.readArchive();
 }
 
-void MainWindow::itemTimeSyncClick()
+void MainWindow::onSetClock()
 {
-    clock_->itemTimeSyncClick();
+    clock_->onSetClock();
 }
 
-void MainWindow::itemMaterialEditClick()
+void MainWindow::onEditMaterials()
 {
     if (!requireDevice(worker_.selectedDevice(), *prompts_))
         return;
@@ -558,7 +558,7 @@ void MainWindow::itemMaterialEditClick()
         windows_.materials->exec();
 }
 
-void MainWindow::itemScreenClick()
+void MainWindow::onShowScreen()
 {
     if (!requireDevice(worker_.selectedDevice(), *prompts_))
         return;
@@ -590,7 +590,7 @@ void MainWindow::fillDeviceList(const DeviceListView& view)
     deviceCount_->setText(view.countText);
 }
 
-void MainWindow::sComboBox1DropDown()
+void MainWindow::onDeviceListDropDown()
 {
     if (refillingDeviceList_)
         return;
@@ -598,7 +598,7 @@ void MainWindow::sComboBox1DropDown()
     pointerX_ = kLogPanelWidth + x() + kDevicePanelWidth / 2;
 }
 
-void MainWindow::sComboBox1CloseUp()
+void MainWindow::onDeviceChosen()
 {
     if (refillingDeviceList_)
         return;
@@ -631,7 +631,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (commands_.FormCloseQuery && !commands_.FormCloseQuery()) {
+    if (commands_.mayClose && !commands_.mayClose()) {
         event->ignore();
         return;
     }

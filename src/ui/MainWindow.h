@@ -1,5 +1,5 @@
 #pragma once
-// TForm1: the main window. It holds the language and theme indices, the settings work state,
+// The main window (TForm1). It holds the language and theme indices, the settings work state,
 // the folders and the device list of the status bar; its handlers forward to the command logic.
 
 #include "core/session/SettingsFile.h"
@@ -36,7 +36,7 @@ class ReadWindow;
 class ScreenWindow;
 class SignalGraphWindow;
 class StatusLineButton;
-class TStructureForm1Base;
+class ProjectStore;
 class ThreadCdc;
 class WindowPrompts;
 class Prompts;
@@ -64,13 +64,13 @@ public:
     };
 
     // The commands of the project layer; an unset one does nothing, an unset close check allows.
-    struct ProjectCommands {
-        std::function<void()> itemNewClick;
-        std::function<void()> itemOpenClick;
-        std::function<void()> itemSaveClick;
-        std::function<void()> itemSaveAsClick;
-        std::function<void()> itemDeviceReadClick;
-        std::function<bool()> FormCloseQuery;
+    struct ProjectActions {
+        std::function<void()> newProject;
+        std::function<void()> openProject;
+        std::function<void()> saveProject;
+        std::function<void()> saveProjectAs;
+        std::function<void()> readArchive;
+        std::function<bool()> mayClose;
     };
 
     using TabLayouts = std::array<TabLayout, kResultTabCount>;
@@ -82,7 +82,7 @@ public:
     ~MainWindow() override;
 
     void setWindows(const Windows& windows);
-    void setProjectCommands(ProjectCommands commands) { commands_ = std::move(commands); }
+    void setProjectActions(ProjectActions commands) { commands_ = std::move(commands); }
     // Reads the six tab layouts from the live result tabs; unset, the work state is written back.
     void setTabLayoutSource(std::function<TabLayouts()> source) { tabLayoutSource_ = std::move(source); }
 
@@ -92,7 +92,7 @@ public:
     const QString& documentsFolder() const { return documentsFolder_; }
     ProjectFolders& projectFolders() { return folders_; }
     // The open project, from the window's creation to its destruction.
-    TStructureForm1Base& projectStore() { return *store_; }
+    ProjectStore& projectStore() { return *store_; }
     Prompts& prompts();
     MessageLog& log() { return log_; }
     ThreadCdc& worker() { return worker_; }
@@ -107,24 +107,24 @@ public:
     AppSettings liveSettings() const;
 
     // Menu and tool bar handlers.
-    void itemNewClick();
-    void itemOpenClick();
-    void itemSaveClick();
-    void itemSaveAsClick();
-    void itemExitClick();
-    void itemDeviceReadClick();
-    void itemTimeSyncClick();
-    void itemMaterialEditClick();
-    void itemScreenClick();
-    void N2Click();
-    void N3Click();
-    void itemThema1Click(QAction* item);
-    void itemSaveIniClick();
-    void itemAboutClick();
+    void newProject();
+    void openProject();
+    void saveProject();
+    void saveProjectAs();
+    void onExit();
+    void readArchive();
+    void onSetClock();
+    void onEditMaterials();
+    void onShowScreen();
+    void onRussianChosen();
+    void onEnglishChosen();
+    void onThemeChosen(QAction* item);
+    void onSaveSettings();
+    void onAbout();
 
     // Status bar device list.
-    void sComboBox1DropDown();
-    void sComboBox1CloseUp();
+    void onDeviceListDropDown();
+    void onDeviceChosen();
 
 signals:
     // After every re-labelling, for the parts of the window that other layers fill.
@@ -160,10 +160,10 @@ private:
     int theme_ = 0;
     AppSettings settings_;
     Windows windows_;
-    ProjectCommands commands_;
+    ProjectActions commands_;
     std::function<TabLayouts()> tabLayoutSource_;
     std::unique_ptr<WindowPrompts> prompts_;
-    std::unique_ptr<TStructureForm1Base> store_;
+    std::unique_ptr<ProjectStore> store_;
     ClockCommand* clock_ = nullptr;
 
     QMenu* menuFile_ = nullptr;

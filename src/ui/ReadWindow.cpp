@@ -62,7 +62,7 @@ ReadWindow::ReadWindow(QWidget* parent)
 void ReadWindow::attach(ArchiveReadSession& session, ThreadCdc& worker)
 {
     session_ = &session;
-    connect(&worker, &ThreadCdc::archiveMessage, &session, &ArchiveReadSession::onArchiveMessage);
+    connect(&worker, &ThreadCdc::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
     connect(&session, &ArchiveReadSession::viewChanged, this, &ReadWindow::showArchiveView);
     connect(&session, &ArchiveReadSession::progressChanged, gauge_, &QProgressBar::setValue);
 }

@@ -93,7 +93,7 @@ struct PieceRequest {
 class ArchiveSession : public ::testing::Test {
 protected:
     ExchangeSlot slot;
-    TStructureForm1Base store;
+    ProjectStore store;
     MessageLog log;
     std::vector<bool> modes;
     ArchiveReadSession session{slot, [this](bool archive) { modes.push_back(archive); }, store, log};
@@ -127,11 +127,11 @@ protected:
             slot.clearRequestCode();
             codes.push_back(code);
             if (code == 1) {
-                session.onArchiveMessage(1, portOpens ? 0 : 1);
+                session.onArchiveAnswered(1, SessionOutcome(portOpens ? 0 : 1));
                 continue;
             }
             if (code == 5) {
-                session.onArchiveMessage(5, 0);
+                session.onArchiveAnswered(5, SessionOutcome(0));
                 continue;
             }
             const Bytes request(slot.requestFrame.data(), slot.requestLength);
@@ -159,7 +159,7 @@ protected:
                 std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
                 slot.receivedLength = std::uint16_t(answer.size());
             }
-            session.onArchiveMessage(code, outcome);
+            session.onArchiveAnswered(code, SessionOutcome(outcome));
         }
         FAIL() << "the session never stopped asking";
     }
@@ -178,7 +178,7 @@ protected:
         slot.receivedFrame.fill(0xEE);
         std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
         slot.receivedLength = std::uint16_t(answer.size());
-        session.onArchiveMessage(code, outcome);
+        session.onArchiveAnswered(code, SessionOutcome(outcome));
     }
 
     // Starts a read and lets the port open; the information request is pending.
@@ -187,7 +187,7 @@ protected:
         session.startArchiveRead(model, serial);
         ASSERT_EQ(slot.requestCode(), 1);
         slot.clearRequestCode();
-        session.onArchiveMessage(1, 0);
+        session.onArchiveAnswered(1, SessionOutcome(0));
     }
 
     // Ends the read as the worker does after the port was closed.
@@ -195,7 +195,7 @@ protected:
     {
         ASSERT_EQ(slot.requestCode(), 5);
         slot.clearRequestCode();
-        session.onArchiveMessage(5, 0);
+        session.onArchiveAnswered(5, SessionOutcome(0));
     }
 
     std::vector<std::uint32_t> storeKeys() const

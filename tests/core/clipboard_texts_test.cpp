@@ -37,7 +37,7 @@ QStringList fieldsOf(const QString& line)
 
 TEST(TableCopy, TwoSeriesWithEmptyNotes)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1, .value = 30}, {.key = 2, .value = 32}});
     const QString text = tableCopyText(store, ResultTab::Strength, SeriesData::Without, Language::Russian, kPoint);
     const QStringList lines = linesOf(text);
@@ -52,7 +52,7 @@ TEST(TableCopy, TwoSeriesWithEmptyNotes)
 
 TEST(TableCopy, NotesBecomeOneFieldAndSeriesWithoutNoteEndAtTheirCells)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     for (std::uint32_t k = 0; k < kStoreNoteCapacity - 1; ++k)
         store.placeNote(100000 + k, u"");
     importCellFields(store, {{.key = 1}, {.key = 2}}); // key 2 finds no free note
@@ -69,7 +69,7 @@ TEST(TableCopy, NotesBecomeOneFieldAndSeriesWithoutNoteEndAtTheirCells)
 
 TEST(TableCopy, SelectionCopiesOnlyItsRows)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1}, {.key = 2}, {.key = 3}, {.key = 4}});
     for (SeriesData data : {SeriesData::Without, SeriesData::With}) {
         const QStringList lines =
@@ -86,7 +86,7 @@ TEST(TableCopy, SelectionCopiesOnlyItsRows)
 
 TEST(TableCopy, SeriesDataFollowsEachRowUnderTheSeriesHeaders)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1, .position = 1, .size = 3, .value = 30, .timeUs = 40, .speed = 4000},
                         {.key = 1, .position = 3, .size = 3, .value = 35, .timeUs = 38.5f, .speed = 4100}});
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, u"pier 2"));
@@ -102,7 +102,7 @@ TEST(TableCopy, SeriesDataFollowsEachRowUnderTheSeriesHeaders)
 
 TEST(TableCopy, StatedSizeDecidesTheSeriesLines)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     std::vector<CellFields> cellList = {{.key = 1, .size = 0}};
     for (std::uint8_t p = 1; p <= 12; ++p)
         cellList.push_back({.key = 2, .position = p, .size = 12, .value = 10});
@@ -118,7 +118,7 @@ TEST(TableCopy, StatedSizeDecidesTheSeriesLines)
 
 TEST(TableCopy, SpeedHeaderWithSeriesData)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1, .quantity = kQuantitySpeed, .value = 4100}});
     const QStringList header =
         fieldsOf(linesOf(tableCopyText(store, ResultTab::Speed, SeriesData::With, Language::Russian, kPoint))[0]);
@@ -128,7 +128,7 @@ TEST(TableCopy, SpeedHeaderWithSeriesData)
 
 TEST(TableCopy, Windows1251BytesReportAnUnmappableCharacter)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1}});
     const ClipboardText plain =
         clipboardText(tableCopyText(store, ResultTab::Strength, SeriesData::Without, Language::Russian, kPoint));
@@ -171,7 +171,7 @@ void crackMeasurement(RecordWriter& w)
 
 TEST(SignalCopy, DetailsBesideTheFirstSamplesThenOneSamplePerLine)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     EXPECT_TRUE(signalCopyText(store, ResultTab::CrackDepth, 1, Language::Russian, kComma).isEmpty());
     importCellFields(store,
                 {{.key = 1, .position = 2, .size = 3, .workMode = kWorkModeCrackDepth, .timeUs = 123.456f, .more = crackMeasurement}},
@@ -227,7 +227,7 @@ TEST(SignalCopy, WorkModesAndTheNoteField)
         {2, 0, 0, "crack depth measurement, surface sensor, russian method"},
     };
     for (const Case& c : cases) {
-        TStructureForm1Base store;
+        ProjectStore store;
         importCellFields(store, {{.key = 1, .workMode = c.workMode, .more = [&](RecordWriter& w) {
                                  w.setSensorType(c.sensor).setCrackMethod(c.method);
                              }}},

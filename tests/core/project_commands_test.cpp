@@ -101,7 +101,7 @@ MeasurementRecord makeRecord(std::uint32_t key, std::uint8_t position = 1, std::
 }
 
 // Imports cells of `keys` as a read from instrument (model, serial) would.
-void importKeys(TStructureForm1Base& store, std::initializer_list<std::uint32_t> keys, std::uint8_t model = 1,
+void importKeys(ProjectStore& store, std::initializer_list<std::uint32_t> keys, std::uint8_t model = 1,
                 std::uint16_t serial = 123)
 {
     std::vector<MeasurementRecord> records;
@@ -111,7 +111,7 @@ void importKeys(TStructureForm1Base& store, std::initializer_list<std::uint32_t>
     ASSERT_FALSE(store.importCells(views, model, serial).refused);
 }
 
-std::vector<std::uint32_t> keysOf(const TStructureForm1Base& store)
+std::vector<std::uint32_t> keysOf(const ProjectStore& store)
 {
     std::vector<std::uint32_t> keys;
     for (std::size_t i = 0; i < store.cellSlotCount(); ++i)
@@ -137,7 +137,7 @@ const QDateTime kMoment(QDate(2023, 4, 20), QTime(15, 30, 5));
 class ProjectTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    TStructureForm1Base store;
+    ProjectStore store;
     ProjectFolders folders;
     MessageLog log;
     ScriptedPrompts prompts;
@@ -171,7 +171,7 @@ protected:
     // A saved project of instrument 123 with keys 1 and 2, a comment and a note.
     QString savedProject(const char* name)
     {
-        TStructureForm1Base other;
+        ProjectStore other;
         ProjectFolders f;
         importKeys(other, {1, 2});
         other.setComment(QStringLiteral("Мост, опора 3"));
@@ -218,7 +218,7 @@ TEST_F(ProjectTest, SaveThenLoadGivesTheSameProject)
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, QStringLiteral("Короткая")));
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 2, QString(600, QChar(u'ж')))); // beyond one length byte
     int captions = 0;
-    QObject::connect(&store, &TStructureForm1Base::captionChanged, [&] { ++captions; });
+    QObject::connect(&store, &ProjectStore::captionChanged, [&] { ++captions; });
 
     folders.projectsFolder.clear();
     const QString p = dir.filePath(QStringLiteral("sub/Мост.ultrik2"));
@@ -231,7 +231,7 @@ TEST_F(ProjectTest, SaveThenLoadGivesTheSameProject)
     EXPECT_GE(captions, 1);
     EXPECT_TRUE(store.captionText(Language::English).endsWith(QStringLiteral(", file Мост")));
 
-    TStructureForm1Base loaded;
+    ProjectStore loaded;
     ProjectFolders f;
     importKeys(loaded, {100}, 0, 5); // replaced by the load
     EXPECT_EQ(loadProjectFile(loaded, f, p, log, prompts), ProjectLoadOutcome::Loaded);
@@ -331,11 +331,11 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
 
 TEST_F(ProjectTest, NewProject)
 {
-    commands.itemNewClick(); // empty: nothing at all
+    commands.newProject(); // empty: nothing at all
     EXPECT_TRUE(log.history().isEmpty());
 
     store.setComment(QStringLiteral("x"));
-    commands.itemNewClick(); // a comment alone is cleared without a question
+    commands.newProject(); // a comment alone is cleared without a question
     EXPECT_TRUE(store.comment().isEmpty());
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Создан новый проект")});
     EXPECT_TRUE(prompts.questions.empty());
@@ -344,14 +344,14 @@ TEST_F(ProjectTest, NewProject)
     importKeys(store, {1});
     prompts.answers = {true};
     prompts.saveChoices = {QString()};
-    commands.itemNewClick();
+    commands.newProject();
     EXPECT_EQ(store.cellCount(), 1);
     EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
     EXPECT_TRUE(commands.saveAsReports());
 
     // No: discarded.
     prompts.answers = {false};
-    commands.itemNewClick();
+    commands.newProject();
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(logTexts().last(), QStringLiteral("Создан новый проект"));
 
@@ -361,11 +361,11 @@ TEST_F(ProjectTest, NewProject)
     ASSERT_EQ(saveProjectFile(store, folders, p, kMoment), ProjectSaveOutcome::Done);
     importKeys(store, {4});
     prompts.answers = {true};
-    commands.itemNewClick();
+    commands.newProject();
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(logTexts().mid(logTexts().size() - 2),
               (QStringList{QStringLiteral("Сохранен файл ''n.ultrik2''"), QStringLiteral("Создан новый проект")}));
-    TStructureForm1Base check;
+    ProjectStore check;
     ProjectFolders f;
     ASSERT_EQ(loadProjectFile(check, f, p, log, prompts), ProjectLoadOutcome::Loaded);
     EXPECT_EQ(keysOf(check), (std::vector<std::uint32_t>{3, 4}));
@@ -377,7 +377,7 @@ TEST_F(ProjectTest, NewStopsWhenTheSaveFails)
     importKeys(store, {1});
     prompts.answers = {true};
     prompts.saveChoices = {path("no/such/folder/x")};
-    commands.itemNewClick();
+    commands.newProject();
     EXPECT_EQ(store.cellCount(), 1);
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла")});
     EXPECT_TRUE(prompts.messages.empty()); // New reports in the log only
@@ -391,20 +391,20 @@ TEST_F(ProjectTest, OpenProject)
     // No, then the dialog is cancelled: the project stays.
     prompts.answers = {false};
     prompts.openChoices = {QString()};
-    commands.itemOpenClick();
+    commands.openProject();
     EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{9});
     EXPECT_EQ(prompts.openFolders.back(), folders.projectsFolder);
 
     prompts.answers = {false};
     prompts.openChoices = {p};
-    commands.itemOpenClick();
+    commands.openProject();
     EXPECT_EQ(keysOf(store), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(store.comment(), QStringLiteral("Мост, опора 3"));
     EXPECT_EQ(logTexts().last(), QStringLiteral("Считан файл ''open.ultrik2''"));
 
     // A loaded project is not modified: no question before the next Open.
     prompts.openChoices = {QString()};
-    commands.itemOpenClick();
+    commands.openProject();
     EXPECT_EQ(prompts.questions.size(), 2u);
 }
 
@@ -413,8 +413,8 @@ TEST_F(ProjectTest, OpenProject)
 TEST_F(ProjectTest, SaveWithoutCellsSaysNoData)
 {
     store.setComment(QStringLiteral("только описание"));
-    commands.itemSaveClick();
-    commands.itemSaveAsClick();
+    commands.saveProject();
+    commands.saveProjectAs();
     EXPECT_EQ(prompts.messages, (std::vector<Text>{Text::MsgNoDataToSave, Text::MsgNoDataToSave}));
     EXPECT_TRUE(prompts.saveDialogs.empty());
     EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
@@ -424,7 +424,7 @@ TEST_F(ProjectTest, SaveGoesThroughSaveAsOnceAndReportsOnce)
 {
     importKeys(store, {1});
     prompts.saveChoices = {path("report.txt")};
-    commands.itemSaveClick();
+    commands.saveProject();
     ASSERT_EQ(prompts.saveDialogs.size(), 1u);
     EXPECT_EQ(prompts.saveDialogs[0].suggested, QStringLiteral("230420.1530_123.ultrik2"));
     EXPECT_EQ(prompts.saveDialogs[0].folder, dir.path() + QStringLiteral("/"));
@@ -437,7 +437,7 @@ TEST_F(ProjectTest, SaveGoesThroughSaveAsOnceAndReportsOnce)
 
     // Now it has a file: Save writes there without a dialog.
     importKeys(store, {2});
-    commands.itemSaveClick();
+    commands.saveProject();
     EXPECT_EQ(prompts.saveDialogs.size(), 1u);
     EXPECT_FALSE(store.workControl().modified);
     EXPECT_EQ(prompts.messages.size(), 2u);
@@ -448,15 +448,15 @@ TEST_F(ProjectTest, SaveAsFromTheMenuReportsItself)
 {
     importKeys(store, {1});
     prompts.saveChoices = {path("REPORT.ULTRIK2"), path("no/folder/a.ultrik2"), QString()};
-    commands.itemSaveAsClick();
+    commands.saveProjectAs();
     EXPECT_EQ(commands.saveAsResult(), SaveResult::Saved);
     EXPECT_TRUE(QFileInfo::exists(path("REPORT.ULTRIK2.ultrik2")));
 
-    commands.itemSaveAsClick();
+    commands.saveProjectAs();
     EXPECT_EQ(commands.saveAsResult(), SaveResult::Failed);
     EXPECT_EQ(store.workControl().projectPath, path("REPORT.ULTRIK2.ultrik2"));
 
-    commands.itemSaveAsClick();
+    commands.saveProjectAs();
     EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
 
     EXPECT_EQ(logTexts(), (QStringList{QStringLiteral("Сохранен файл ''REPORT.ULTRIK2.ultrik2''"),
@@ -469,7 +469,7 @@ TEST_F(ProjectTest, SaveToTheProjectFileFails)
     importKeys(store, {1});
     store.workControl().hasFile = true;
     store.workControl().projectPath = path("gone/p.ultrik2");
-    commands.itemSaveClick();
+    commands.saveProject();
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла")});
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectWriteError});
     EXPECT_TRUE(store.workControl().modified);
@@ -481,7 +481,7 @@ TEST_F(ProjectTest, ReadWithoutAnInstrument)
 {
     selected = SelectedDevice{};
     importKeys(store, {1});
-    commands.itemDeviceReadClick();
+    commands.readArchive();
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgDeviceNotConnected});
     EXPECT_TRUE(reads.empty());
     EXPECT_EQ(store.cellCount(), 1);
@@ -490,7 +490,7 @@ TEST_F(ProjectTest, ReadWithoutAnInstrument)
 TEST_F(ProjectTest, ReadKeepsAProjectOfTheSameInstrument)
 {
     importKeys(store, {1, 2}); // modified, same instrument: no question
-    commands.itemDeviceReadClick();
+    commands.readArchive();
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0], selected);
     EXPECT_EQ(store.cellCount(), 2);
@@ -504,7 +504,7 @@ TEST_F(ProjectTest, ReadDiscardsAnUnchangedProjectOfAnotherInstrumentWithoutAski
 {
     importKeys(store, {1}, 1, 124);
     store.workControl().modified = false;
-    commands.itemDeviceReadClick();
+    commands.readArchive();
     EXPECT_TRUE(prompts.questions.empty());
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(reads.size(), 1u);
@@ -512,7 +512,7 @@ TEST_F(ProjectTest, ReadDiscardsAnUnchangedProjectOfAnotherInstrumentWithoutAski
     // The other model of the same serial is another instrument too.
     importKeys(store, {1}, 0, 123);
     store.workControl().modified = false;
-    commands.itemDeviceReadClick();
+    commands.readArchive();
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(reads.size(), 2u);
 }
@@ -522,7 +522,7 @@ TEST_F(ProjectTest, ReadAsksBeforeDiscardingChangedResultsOfAnotherInstrument)
     // No: emptied and read.
     importKeys(store, {1}, 1, 124);
     prompts.answers = {false};
-    commands.itemDeviceReadClick();
+    commands.readArchive();
     EXPECT_EQ(prompts.questions, std::vector<Text>{Text::QuestionSaveProject});
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(reads.size(), 1u);
@@ -535,14 +535,14 @@ TEST_F(ProjectTest, ReadAsksBeforeDiscardingChangedResultsOfAnotherInstrument)
     ProjectCommands vanishing{store, folders, dir.path() + QStringLiteral("/docs/"), log, prompts,
                               {[self, &gone, n = 0]() mutable { return n++ == 0 ? self->selected : gone; },
                                [self](const SelectedDevice& d) { self->reads.push_back(d); }, [] { return kMoment; }}};
-    vanishing.itemDeviceReadClick();
+    vanishing.readArchive();
     EXPECT_EQ(store.cellCount(), 1);
     EXPECT_EQ(reads.size(), 1u);
 
     // Yes, and the Save As dialog (offered in the folder before the last device choice) is cancelled.
     prompts.answers = {true};
     prompts.saveChoices = {QString()};
-    commands.itemDeviceReadClick();
+    commands.readArchive();
     EXPECT_EQ(prompts.saveDialogs.back().folder, dir.path() + QStringLiteral("/previous/"));
     EXPECT_EQ(prompts.saveDialogs.back().suggested, QStringLiteral("230420.1530_124.ultrik2"));
     EXPECT_EQ(store.cellCount(), 1);
@@ -551,7 +551,7 @@ TEST_F(ProjectTest, ReadAsksBeforeDiscardingChangedResultsOfAnotherInstrument)
     // Yes and saved: logged, emptied, read.
     prompts.answers = {true};
     prompts.saveChoices = {path("other.ultrik2")};
-    commands.itemDeviceReadClick();
+    commands.readArchive();
     EXPECT_EQ(logTexts().last(), QStringLiteral("Сохранен файл ''other.ultrik2''"));
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_FALSE(store.workControl().hasFile);
@@ -564,32 +564,32 @@ TEST_F(ProjectTest, ReadAsksBeforeDiscardingChangedResultsOfAnotherInstrument)
 
 TEST_F(ProjectTest, CloseCheck)
 {
-    EXPECT_TRUE(commands.FormCloseQuery()); // nothing to lose
+    EXPECT_TRUE(commands.mayClose()); // nothing to lose
     store.setComment(QStringLiteral("x"));
-    EXPECT_TRUE(commands.FormCloseQuery()); // a comment alone is not asked about
+    EXPECT_TRUE(commands.mayClose()); // a comment alone is not asked about
     EXPECT_TRUE(prompts.questions.empty());
 
     importKeys(store, {1});
     prompts.answers = {true};
     prompts.saveChoices = {QString()};
-    EXPECT_FALSE(commands.FormCloseQuery()); // Yes, then Save As cancelled: the window stays
+    EXPECT_FALSE(commands.mayClose()); // Yes, then Save As cancelled: the window stays
     EXPECT_EQ(prompts.saveDialogs.back().folder, dir.path() + QStringLiteral("/previous/"));
 
     prompts.answers = {true};
     prompts.saveChoices = {path("nowhere/x.ultrik2")};
-    EXPECT_FALSE(commands.FormCloseQuery());
+    EXPECT_FALSE(commands.mayClose());
     EXPECT_EQ(prompts.messages.back(), Text::MsgProjectWriteError);
 
     prompts.answers = {false};
-    EXPECT_TRUE(commands.FormCloseQuery());
+    EXPECT_TRUE(commands.mayClose());
 
     prompts.answers = {true};
     prompts.saveChoices = {path("closing")};
-    EXPECT_TRUE(commands.FormCloseQuery());
+    EXPECT_TRUE(commands.mayClose());
     EXPECT_EQ(prompts.messages.back(), Text::MsgProjectSaved);
     EXPECT_TRUE(QFileInfo::exists(path("closing.ultrik2")));
     EXPECT_TRUE(log.history().isEmpty()); // the close check reports in messages only
-    EXPECT_TRUE(commands.FormCloseQuery()); // saved: nothing to ask
+    EXPECT_TRUE(commands.mayClose()); // saved: nothing to ask
 }
 
 } // namespace

@@ -22,15 +22,15 @@ struct Observed {
     int resets = 0;
     int refreshes = 0;
     int captions = 0;
-    explicit Observed(TStructureForm1Base& store)
+    explicit Observed(ProjectStore& store)
     {
-        QObject::connect(&store, &TStructureForm1Base::viewsReset, [this] { ++resets; });
-        QObject::connect(&store, &TStructureForm1Base::viewsRefreshed, [this] { ++refreshes; });
-        QObject::connect(&store, &TStructureForm1Base::captionChanged, [this] { ++captions; });
+        QObject::connect(&store, &ProjectStore::viewsReset, [this] { ++resets; });
+        QObject::connect(&store, &ProjectStore::viewsRefreshed, [this] { ++refreshes; });
+        QObject::connect(&store, &ProjectStore::captionChanged, [this] { ++captions; });
     }
 };
 
-std::vector<std::uint32_t> seriesKeys(const TStructureForm1Base& store)
+std::vector<std::uint32_t> seriesKeys(const ProjectStore& store)
 {
     std::vector<std::uint32_t> keys;
     for (const SeriesRecord& s : store.series())
@@ -47,7 +47,7 @@ std::vector<std::int16_t> entryCells(const SeriesRecord& s)
 }
 
 // Places `count` cells of distinct keys starting at `firstKey`, reusing one record buffer.
-void placeDistinctKeys(TStructureForm1Base& store, std::uint32_t firstKey, int count)
+void placeDistinctKeys(ProjectStore& store, std::uint32_t firstKey, int count)
 {
     auto record = test::makeRecord({});
     for (int i = 0; i < count; ++i) {
@@ -63,7 +63,7 @@ void placeDistinctKeys(TStructureForm1Base& store, std::uint32_t firstKey, int c
 
 TEST(RebuildSeries, KeysInAscendingOrderWithTheFirstCellGivingTheHeader)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {
                            {.key = 7, .position = 1, .size = 2, .value = 10, .more = [](RecordWriter& w) { w.setMeasurementNumber(70); }},
                            {.key = 5, .position = 1, .size = 1, .value = 20},
@@ -83,7 +83,7 @@ TEST(RebuildSeries, KeysInAscendingOrderWithTheFirstCellGivingTheHeader)
 
 TEST(RebuildSeries, StatedSizeLimitsTheCellsGathered)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 3, .position = 1, .size = 2}, {.key = 3, .position = 2, .size = 2}, {.key = 3, .position = 3, .size = 2}});
     const SeriesRecord& s = store.series()[0];
     EXPECT_EQ(s.foundCount, 2);
@@ -93,7 +93,7 @@ TEST(RebuildSeries, StatedSizeLimitsTheCellsGathered)
 TEST(RebuildSeries, PositionsOutsideOneToTenDefineASeriesButAreNotGathered)
 {
     for (std::uint8_t p : {0, 11, 12, 13, 14, 15}) {
-        TStructureForm1Base store;
+        ProjectStore store;
         importCellFields(store, {{.key = 9, .position = p, .size = 3},
                             {.key = 4, .position = 1, .size = 2},
                             {.key = 4, .position = p, .size = 2},
@@ -114,7 +114,7 @@ TEST(RebuildSeries, PositionsOutsideOneToTenDefineASeriesButAreNotGathered)
 
 TEST(RebuildSeries, SizeComesFromTheFirstCellAndTheHeaderFromTheFirstGatheredOne)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 2, .position = 0, .size = 1, .more = [](RecordWriter& w) { w.setMeasurementNumber(1); }},
                         {.key = 2, .position = 1, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(2); }},
                         {.key = 2, .position = 2, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(3); }}});
@@ -129,7 +129,7 @@ TEST(RebuildSeries, UnstatedSizeGathersUpTo256CellsAndLaterCellsOverwriteTheirPo
     std::vector<CellFields> cellList;
     for (int i = 0; i < 300; ++i)
         cellList.push_back({.key = 8, .position = std::uint8_t(i % 10 + 1), .size = 0, .value = float(i)});
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, cellList);
     const SeriesRecord& s = store.series()[0];
     EXPECT_EQ(s.foundCount, 256);
@@ -148,7 +148,7 @@ TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
 {
     std::mt19937 rng(20240611);
     for (int round = 0; round < 20; ++round) {
-        TStructureForm1Base store;
+        ProjectStore store;
         std::vector<CellFields> cellList;
         const int cells = 1 + int(rng() % 120);
         const int keys = 1 + int(rng() % 30);
@@ -214,7 +214,7 @@ TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
 
 TEST(RefreshViews, ListsSeriesByWorkModeAndQuantity)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     Observed seen(store);
     importCellFields(store, {{.key = 1, .quantity = 0},
                         {.key = 2, .quantity = 4},
@@ -249,7 +249,7 @@ TEST(RefreshViews, ListsSeriesByWorkModeAndQuantity)
 
 TEST(RefreshViews, SeriesGridRowsFollowTheStatedSizeUpToTenPositions)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1, .size = 3}, {.key = 2, .size = 12}, {.key = 3, .size = 0}});
     EXPECT_EQ(store.seriesGridRowCount(ResultTab::Strength, 1), 4);
     EXPECT_EQ(store.seriesGridRowCount(ResultTab::Strength, 2), 11);
@@ -259,7 +259,7 @@ TEST(RefreshViews, SeriesGridRowsFollowTheStatedSizeUpToTenPositions)
 
 TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1}, {.key = 2}}, 1, 77);
     store.setComment(u"bridge");
     store.workControl().hasFile = true;
@@ -289,7 +289,7 @@ TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
 
 TEST(ImportCells, DropsKeysAlreadyHeldAndFillsTheLowestFreeCells)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1}, {.key = 2}, {.key = 3}});
     store.deleteSeriesByKey(2);
     store.rebuildSeries();
@@ -310,7 +310,7 @@ TEST(ImportCells, DropsKeysAlreadyHeldAndFillsTheLowestFreeCells)
 
 TEST(ImportCells, NothingNewLeavesIdentityAndViewsAlone)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1}}, 1, 10);
     store.workControl().modified = false;
     Observed seen(store);
@@ -324,7 +324,7 @@ TEST(ImportCells, NothingNewLeavesIdentityAndViewsAlone)
 
 TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     placeDistinctKeys(store, 1000, 4999);
     store.rebuildSeries();
     store.refreshViews();
@@ -348,7 +348,7 @@ TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
 
 TEST(DeviceIdentity, AnySecondModelByteIsKeptAsOne)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     store.setDeviceIdentity(2, 300);
     EXPECT_EQ(store.deviceModel(), 1);
     EXPECT_TRUE(store.showsSignals());
@@ -360,7 +360,7 @@ TEST(DeviceIdentity, AnySecondModelByteIsKeptAsOne)
 
 TEST(Notes, FollowTheirKeyThroughRebuildsAndLeaveWithTheirSeries)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     store.placeNote(42, u"orphan"); // a note whose key has no cells, as a file may bring
     importCellFields(store, {{.key = 5}, {.key = 9}});
     ASSERT_EQ(store.noteCount(), 3);
@@ -388,7 +388,7 @@ TEST(Notes, FollowTheirKeyThroughRebuildsAndLeaveWithTheirSeries)
 
 TEST(Notes, ASeriesWithoutAFreeNoteShowsNone)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     for (std::uint32_t k = 0; k < kStoreNoteCapacity; ++k)
         ASSERT_TRUE(store.placeNote(100000 + k, u""));
     EXPECT_FALSE(store.placeNote(1, u""));
@@ -403,7 +403,7 @@ TEST(Notes, ASeriesWithoutAFreeNoteShowsNone)
 
 TEST(DeleteResultRows, FreesTheCellsAndNotesOfTheSelectedSeries)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1}, {.key = 2, .position = 1, .size = 2}, {.key = 2, .position = 2, .size = 2},
                         {.key = 3}, {.key = 4, .quantity = 1}});
     store.workControl().modified = false;
@@ -434,7 +434,7 @@ TEST(SelectSignal, DecodesOnceAndForgetsAFreedCell)
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = std::uint16_t(i * 40);
     const auto withSignal = [&](RecordWriter& w) { w.setSignal(samples); };
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1, .position = 1, .size = 2, .more = withSignal}, {.key = 1, .position = 2, .size = 2}});
 
     EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 3)); // empty position
@@ -456,7 +456,7 @@ TEST(SelectSignal, DecodesOnceAndForgetsAFreedCell)
 
 TEST(SelectSignal, FirstModelStoresNoSignals)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1}}, 0, 5);
     EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 1));
     EXPECT_EQ(store.signalCell(), kNoSignalCell);
@@ -466,7 +466,7 @@ TEST(SelectSignal, FirstModelStoresNoSignals)
 
 TEST(Caption, NamesTheDeviceAndTheFile)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     EXPECT_EQ(store.captionText(Language::Russian), QStringLiteral("Ультрик-2.Ruririz"));
     importCellFields(store, {{.key = 1}}, 1, 123);
     EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));

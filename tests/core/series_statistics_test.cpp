@@ -187,7 +187,7 @@ TEST(UnitConversion, RoundTripsKeepValuesAndClass)
 
 TEST(UnitConversion, TheStoreConvertsFreshSeriesIntoTheSelectedUnit)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     ASSERT_TRUE(store.selectUnit(kQuantityDensity, 1));
     EXPECT_FALSE(store.selectUnit(kQuantityDensity, 3));
     EXPECT_FALSE(store.selectUnit(kQuantitySoundIndex, 0));
@@ -252,7 +252,7 @@ TEST(CoefficientLabels, ScientificAndFixedFormsAndTheirMissingForms)
               (QStringList{"Gamma = ---", "Phi = ---"}));
 
     // Through the store: the series of the row, "---" on a tab without series.
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1, .more = [](RecordWriter& w) { w.setCoefficient(0, 12.3456f); }}});
     EXPECT_EQ(coefficientLabelTexts(store, ResultTab::Strength, 1, Language::English, kPoint).front(),
               QStringLiteral("A0 = 1.2346E+01"));
@@ -266,7 +266,7 @@ TEST(GainLabel, ShowsTheGainOfTheMeasurementOnShow)
     EXPECT_EQ(gainLabelText(std::nullopt, Language::Russian), QStringLiteral("Усиление: --- дБ"));
     EXPECT_EQ(gainLabelText(std::nullopt, Language::English), QStringLiteral("Gain: --- dB"));
 
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 1, .more = [](RecordWriter& w) { w.setGainCode(5); }}});
     EXPECT_EQ(gainLabelText(store, ResultTab::Strength, Language::Russian), QStringLiteral("Усиление: --- дБ"));
     ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));

@@ -148,7 +148,7 @@ TEST(ResultRows, CrackDepthRow)
 
 TEST(ResultTable, RowsInKeyOrderAndOnlyTheHeaderWithoutSeries)
 {
-    TStructureForm1Base store;
+    ProjectStore store;
     importCellFields(store, {{.key = 20, .value = 10}, {.key = 10, .value = 30}});
     const QList<QStringList> table = resultTableTexts(store, ResultTab::Strength, Language::English, kPoint);
     ASSERT_EQ(table.size(), 3);

@@ -134,7 +134,7 @@ protected:
         ASSERT_TRUE(emulator_->started());
         reference_ = new Records(fetchArchive(emulator_->port()));
         ASSERT_EQ(reference_->size(), 30u);
-        store_ = new TStructureForm1Base;
+        store_ = new ProjectStore;
         std::vector<RecordView> views;
         for (const auto& [cell, r] : *reference_)
             views.emplace_back(r);
@@ -153,12 +153,12 @@ protected:
 
     static EmulatorProcess* emulator_;
     static Records* reference_;
-    static TStructureForm1Base* store_; // the reference records imported as a read would
+    static ProjectStore* store_; // the reference records imported as a read would
 };
 
 EmulatorProcess* CliEndToEnd::emulator_ = nullptr;
 Records* CliEndToEnd::reference_ = nullptr;
-TStructureForm1Base* CliEndToEnd::store_ = nullptr;
+ProjectStore* CliEndToEnd::store_ = nullptr;
 
 TEST_F(CliEndToEnd, ReadWritesTheArchiveAndShowPrintsItsTables)
 {
@@ -219,7 +219,7 @@ TEST_F(CliEndToEnd, SeparatorEncodingUnitAndSignal)
     EXPECT_NE(cp.out, utf.out);
 
     // Another unit converts the values.
-    TStructureForm1Base kgcm2;
+    ProjectStore kgcm2;
     {
         std::vector<RecordView> views;
         for (const auto& [cell, r] : *reference_)
@@ -232,7 +232,7 @@ TEST_F(CliEndToEnd, SeparatorEncodingUnitAndSignal)
               tableCopyText(kgcm2, ResultTab::Strength, SeriesData::Without, Language::Russian, u'.'));
 
     // The signal of row 1, position 2 of the density tab.
-    TStructureForm1Base shown;
+    ProjectStore shown;
     {
         std::vector<RecordView> views;
         for (const auto& [cell, r] : *reference_)
@@ -294,7 +294,7 @@ TEST_F(CliEndToEnd, FaultInjectedReadCompletesOrLeavesTheProjectUnchanged)
 {
     const QString clean = path("clean.ultrik2");
     ASSERT_EQ(cli({"read", "-o", clean}, {port()}).code, 0);
-    TStructureForm1Base partial;
+    ProjectStore partial;
     {
         const ProjectLoadResult loaded = loadProjectImage(clean);
         ASSERT_EQ(loaded.outcome, ProjectLoadOutcome::Loaded);

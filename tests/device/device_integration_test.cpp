@@ -36,7 +36,7 @@ struct Recorder {
             ++discoveries;
             lastCount = n;
         });
-        QObject::connect(&w, &ThreadCdc::archiveMessage, [this](int a, int b) { archive.emplace_back(a, b); });
+        QObject::connect(&w, &ThreadCdc::archiveAnswered, [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, int(b)); });
     }
     bool waitDiscoveries(int more)
     {

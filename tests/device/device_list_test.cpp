@@ -282,17 +282,12 @@ TEST(Discovery, RepeatedEnumerationFollowsTheNamedPorts)
 
 TEST(ClockOutcome, AnswerOfTheClockSetting)
 {
-    EXPECT_FALSE(clockOutcome(2, 1));
-    const auto set = clockOutcome(1, 1);
-    ASSERT_TRUE(set);
-    EXPECT_TRUE(set->set);
-    EXPECT_EQ(textFor(set->logText, Language::Russian), QStringLiteral("Выполнена синхронизация времени прибора"));
-    EXPECT_EQ(textFor(set->messageText, Language::English), QStringLiteral("Instrument time synchronized"));
-    for (const int lParam : {0, 2, -1}) {
-        const auto failed = clockOutcome(1, lParam);
-        ASSERT_TRUE(failed);
-        EXPECT_FALSE(failed->set);
-        EXPECT_EQ(textFor(failed->logText, Language::Russian), QStringLiteral("Ошибка синхронизации времени прибора"));
-        EXPECT_EQ(textFor(failed->messageText, Language::English), QStringLiteral("Instrument time synchronization error"));
-    }
+    const ClockOutcome set = clockOutcome(true);
+    EXPECT_TRUE(set.set);
+    EXPECT_EQ(textFor(set.logText, Language::Russian), QStringLiteral("Выполнена синхронизация времени прибора"));
+    EXPECT_EQ(textFor(set.messageText, Language::English), QStringLiteral("Instrument time synchronized"));
+    const ClockOutcome failed = clockOutcome(false);
+    EXPECT_FALSE(failed.set);
+    EXPECT_EQ(textFor(failed.logText, Language::Russian), QStringLiteral("Ошибка синхронизации времени прибора"));
+    EXPECT_EQ(textFor(failed.messageText, Language::English), QStringLiteral("Instrument time synchronization error"));
 }

@@ -147,10 +147,10 @@ struct Recorder {
         QObject::connect(&w, &ThreadCdc::deviceListChanged, [this](const DeviceListView& v) { lists.push_back(v); });
         QObject::connect(&w, &ThreadCdc::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
         QObject::connect(&w, &ThreadCdc::discoveryFinished, [this](int) { discoveries.push_back(LinkClock::now()); });
-        QObject::connect(&w, &ThreadCdc::clockMessage, [this](int a, int b) { clock.emplace_back(a, b); });
-        QObject::connect(&w, &ThreadCdc::screenMessage, [this](int a, int b) { screen.emplace_back(a, b); });
-        QObject::connect(&w, &ThreadCdc::materialsMessage, [this](int a, int b) { materials.emplace_back(a, b); });
-        QObject::connect(&w, &ThreadCdc::archiveMessage, [this](int a, int b) { archive.emplace_back(a, b); });
+        QObject::connect(&w, &ThreadCdc::clockAnswered, [this](bool set) { clock.emplace_back(1, set ? 1 : 0); });
+        QObject::connect(&w, &ThreadCdc::screenAnswered, [this](std::uint8_t a, SessionOutcome b) { screen.emplace_back(a, int(b)); });
+        QObject::connect(&w, &ThreadCdc::materialsAnswered, [this](std::uint8_t a, bool ok) { materials.emplace_back(a, ok ? 1 : 0); });
+        QObject::connect(&w, &ThreadCdc::archiveAnswered, [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, int(b)); });
     }
 };
 

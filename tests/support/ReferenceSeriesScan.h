@@ -24,7 +24,7 @@ struct Rebuilt {
     std::array<std::vector<std::uint16_t>, kResultTabCount> lists;
 };
 
-inline std::optional<std::uint32_t> keyOf(const TStructureForm1Base& store, std::size_t i)
+inline std::optional<std::uint32_t> keyOf(const ProjectStore& store, std::size_t i)
 {
     const MeasurementCell* c = store.cell(i);
     if (!c)
@@ -33,7 +33,7 @@ inline std::optional<std::uint32_t> keyOf(const TStructureForm1Base& store, std:
 }
 
 // Smallest key above `after` (or the smallest of all) and the first cell holding it.
-inline std::optional<std::pair<std::uint32_t, std::size_t>> nextKey(const TStructureForm1Base& store,
+inline std::optional<std::pair<std::uint32_t, std::size_t>> nextKey(const ProjectStore& store,
                                                                     std::optional<std::uint32_t> after)
 {
     std::optional<std::pair<std::uint32_t, std::size_t>> best;
@@ -47,7 +47,7 @@ inline std::optional<std::pair<std::uint32_t, std::size_t>> nextKey(const TStruc
     return best;
 }
 
-inline Rebuilt rebuildByScan(const TStructureForm1Base& store)
+inline Rebuilt rebuildByScan(const ProjectStore& store)
 {
     Rebuilt out;
     for (const SeriesNote& n : store.notes())

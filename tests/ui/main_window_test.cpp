@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, ExitStopsTheWorkerAndEndsTheRun)
 TEST_F(MainWindowTest, ACloseCheckThatRefusesKeepsTheWindowAndTheWorker)
 {
     start();
-    main().setProjectCommands({.FormCloseQuery = [] { return false; }});
+    main().setProjectActions({.mayClose = [] { return false; }});
     EXPECT_FALSE(main().close());
     EXPECT_TRUE(main().isVisible());
     EXPECT_TRUE(shell->worker().isRunning());

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, kWait));
     }
     MainWindow& main() { return shell->mainWindow(); }
-    TStructureForm1Base& store() { return main().projectStore(); }
+    ProjectStore& store() { return main().projectStore(); }
     QAction* action(const char* name) { return child<QAction>(&main(), name); }
     QPlainTextEdit* memo() { return child<QPlainTextEdit>(&main(), "sMemo1"); }
     int logged(const QString& text) const

@@ -103,11 +103,9 @@ Output setClock(Language language, const QString& port)
 
     ClockOutcome outcome;
     QEventLoop loop;
-    QObject::connect(worker.get(), &ThreadCdc::clockMessage, &loop, [&](int wParam, int lParam) {
-        if (const auto o = clockOutcome(wParam, lParam)) {
-            outcome = *o;
-            loop.quit();
-        }
+    QObject::connect(worker.get(), &ThreadCdc::clockAnswered, &loop, [&](bool set) {
+        outcome = clockOutcome(set);
+        loop.quit();
     });
     worker->requestClock();
     worker->setMode(WorkerMode::modeClock);

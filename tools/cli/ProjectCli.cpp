@@ -114,7 +114,7 @@ std::optional<int> number(const QString& text, int lo, int hi)
 
 // A loaded project with what loading it logged and showed.
 struct LoadedProject {
-    TStructureForm1Base store;
+    ProjectStore store;
     ProjectFolders folders;
     MessageLog log;
     std::unique_ptr<CliPrompts> prompts;
@@ -139,7 +139,7 @@ ProjectOutput info(const Arguments& a)
     LoadedProject p(a.language);
     if (!p.load(a.file))
         return failure(p.prompts->shown.trimmed());
-    const TStructureForm1Base& s = p.store;
+    const ProjectStore& s = p.store;
     const Language l = a.language;
     QString text;
     text += textFor(Text::CaptionDevice, l) + QStringLiteral(": ") + deviceText(s.deviceModel(), s.deviceSerial(), l)
@@ -268,7 +268,7 @@ ProjectOutput readArchive(const Arguments& a)
     if (file.isEmpty())
         file = defaultProjectFileName(QDateTime::currentDateTime(), device.serial);
 
-    TStructureForm1Base& store = p.store;
+    ProjectStore& store = p.store;
     if (store.cellCount() != 0
         && (store.deviceSerial() != device.serial || store.deviceModel() != (device.model != 0 ? 1 : 0))) {
         worker->stop();
@@ -282,7 +282,7 @@ ProjectOutput readArchive(const Arguments& a)
         w.archiveSlot(),
         [&w](bool archive) { w.setMode(archive ? WorkerMode::modeArchive : WorkerMode::modeDiscovery); }, store,
         p.log);
-    QObject::connect(&w, &ThreadCdc::archiveMessage, &session, &ArchiveReadSession::onArchiveMessage);
+    QObject::connect(&w, &ThreadCdc::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
     bool progressShown = false;
     QObject::connect(&session, &ArchiveReadSession::progressChanged, [&progressShown](int percent) {
         std::fprintf(stderr, "\r%3d%%", percent);

@@ -10,16 +10,16 @@
 
 namespace ultrik2 {
 
-TStructureForm1Base::TStructureForm1Base(QObject* parent)
+ProjectStore::ProjectStore(QObject* parent)
     : QObject(parent), signalSamples_(kMaxSignalSamples, 0)
 {
 }
 
-TStructureForm1Base::~TStructureForm1Base() = default;
+ProjectStore::~ProjectStore() = default;
 
 // --- Whole project -------------------------------------------------------------------------------
 
-void TStructureForm1Base::resetStore()
+void ProjectStore::resetStore()
 {
     deviceModel_ = 0;
     deviceSerial_ = 0;
@@ -43,7 +43,7 @@ void TStructureForm1Base::resetStore()
     updateCaption();
 }
 
-bool TStructureForm1Base::setComment(QStringView text)
+bool ProjectStore::setComment(QStringView text)
 {
     if (std::size_t(text.size()) > kCommentMaxChars)
         return false;
@@ -51,7 +51,7 @@ bool TStructureForm1Base::setComment(QStringView text)
     return true;
 }
 
-void TStructureForm1Base::setDeviceIdentity(std::uint8_t model, std::uint16_t serial) noexcept
+void ProjectStore::setDeviceIdentity(std::uint8_t model, std::uint16_t serial) noexcept
 {
     deviceModel_ = model != 0 ? 1 : 0;
     deviceSerial_ = serial;
@@ -59,24 +59,24 @@ void TStructureForm1Base::setDeviceIdentity(std::uint8_t model, std::uint16_t se
 
 // --- Cells ---------------------------------------------------------------------------------------
 
-std::uint8_t TStructureForm1Base::cellState(std::size_t index) const noexcept
+std::uint8_t ProjectStore::cellState(std::size_t index) const noexcept
 {
     return index < cells_.size() && cells_[index] ? 1 : 0;
 }
 
-const MeasurementCell* TStructureForm1Base::cell(std::size_t index) const noexcept
+const MeasurementCell* ProjectStore::cell(std::size_t index) const noexcept
 {
     return index < cells_.size() ? cells_[index].get() : nullptr;
 }
 
-std::size_t TStructureForm1Base::lowestFreeCell(std::size_t from) const noexcept
+std::size_t ProjectStore::lowestFreeCell(std::size_t from) const noexcept
 {
     while (from < cells_.size() && cells_[from])
         ++from;
     return from;
 }
 
-void TStructureForm1Base::copyIntoFreeCells(std::span<const RecordView> records)
+void ProjectStore::copyIntoFreeCells(std::span<const RecordView> records)
 {
     // Free slots are taken in ascending order, so one forward walk finds each lowest free cell;
     // with no gap at all the walk starts at the end.
@@ -94,7 +94,7 @@ void TStructureForm1Base::copyIntoFreeCells(std::span<const RecordView> records)
     }
 }
 
-ImportResult TStructureForm1Base::importCells(std::span<const RecordView> records, std::uint8_t model,
+ImportResult ProjectStore::importCells(std::span<const RecordView> records, std::uint8_t model,
                                               std::uint16_t serial)
 {
     std::vector<std::uint32_t> present;
@@ -126,7 +126,7 @@ ImportResult TStructureForm1Base::importCells(std::span<const RecordView> record
     return result;
 }
 
-bool TStructureForm1Base::placeCells(std::span<const RecordView> records)
+bool ProjectStore::placeCells(std::span<const RecordView> records)
 {
     if (cellCount_ + records.size() > kStoreCellCapacity)
         return false;
@@ -134,7 +134,7 @@ bool TStructureForm1Base::placeCells(std::span<const RecordView> records)
     return true;
 }
 
-void TStructureForm1Base::freeCell(std::size_t index) noexcept
+void ProjectStore::freeCell(std::size_t index) noexcept
 {
     cells_[index].reset();
     --cellCount_;
@@ -143,7 +143,7 @@ void TStructureForm1Base::freeCell(std::size_t index) noexcept
         signalCell_ = kNoSignalCell;
 }
 
-void TStructureForm1Base::trimFreeSlots() noexcept
+void ProjectStore::trimFreeSlots() noexcept
 {
     while (!cells_.empty() && !cells_.back())
         cells_.pop_back();
@@ -151,12 +151,12 @@ void TStructureForm1Base::trimFreeSlots() noexcept
         notes_.pop_back();
 }
 
-void TStructureForm1Base::deleteSeriesByKey(std::uint32_t key)
+void ProjectStore::deleteSeriesByKey(std::uint32_t key)
 {
     deleteSeriesByKeys(std::span<const std::uint32_t>(&key, 1));
 }
 
-void TStructureForm1Base::deleteSeriesByKeys(std::span<const std::uint32_t> keys)
+void ProjectStore::deleteSeriesByKeys(std::span<const std::uint32_t> keys)
 {
     if (cellCount_ == 0 || keys.empty())
         return;
@@ -175,7 +175,7 @@ void TStructureForm1Base::deleteSeriesByKeys(std::span<const std::uint32_t> keys
     trimFreeSlots();
 }
 
-int TStructureForm1Base::deleteResultRows(ResultTab tab, int top, int bottom)
+int ProjectStore::deleteResultRows(ResultTab tab, int top, int bottom)
 {
     if (!tabHasSeries(tab))
         return 0;
@@ -227,7 +227,7 @@ void gatherIntoSeries(SeriesRecord& s, RecordView r, std::int16_t cellIndex)
     }
 }
 
-void TStructureForm1Base::rebuildSeries()
+void ProjectStore::rebuildSeries()
 {
     listsBuilt_ = false;
     series_.clear();
@@ -275,7 +275,7 @@ void TStructureForm1Base::rebuildSeries()
     recomputeSeriesStatistics();
 }
 
-void TStructureForm1Base::attachNotes()
+void ProjectStore::attachNotes()
 {
     // Lowest note index in use per key.
     std::vector<std::pair<std::uint32_t, std::int16_t>> byKey;
@@ -310,12 +310,12 @@ void TStructureForm1Base::attachNotes()
     }
 }
 
-void TStructureForm1Base::recomputeSeriesStatistics()
+void ProjectStore::recomputeSeriesStatistics()
 {
     ultrik2::recomputeSeriesStatistics(series_, units_);
 }
 
-bool TStructureForm1Base::selectUnit(std::uint8_t quantity, int index)
+bool ProjectStore::selectUnit(std::uint8_t quantity, int index)
 {
     if (quantity > kQuantityElasticModulus || index < 0 || index > 2)
         return false;
@@ -324,7 +324,7 @@ bool TStructureForm1Base::selectUnit(std::uint8_t quantity, int index)
     return true;
 }
 
-void TStructureForm1Base::refreshViews()
+void ProjectStore::refreshViews()
 {
     listsBuilt_ = false;
     for (TabList& list : tabLists_)
@@ -339,30 +339,30 @@ void TStructureForm1Base::refreshViews()
     emit viewsRefreshed();
 }
 
-bool TStructureForm1Base::tabHasSeries(ResultTab tab) const noexcept
+bool ProjectStore::tabHasSeries(ResultTab tab) const noexcept
 {
     return listsBuilt_ && tabList(tab).count() > 0;
 }
 
-int TStructureForm1Base::seriesIndexAtRow(ResultTab tab, int row) const noexcept
+int ProjectStore::seriesIndexAtRow(ResultTab tab, int row) const noexcept
 {
     if (!tabHasSeries(tab) || row < 1 || row > int(tabList(tab).count()))
         return -1;
     return tabList(tab).seriesIndex[std::size_t(row - 1)];
 }
 
-const SeriesRecord* TStructureForm1Base::seriesAtRow(ResultTab tab, int row) const noexcept
+const SeriesRecord* ProjectStore::seriesAtRow(ResultTab tab, int row) const noexcept
 {
     const int index = seriesIndexAtRow(tab, row);
     return index < 0 ? nullptr : &series_[std::size_t(index)];
 }
 
-int TStructureForm1Base::resultRowCount(ResultTab tab) const noexcept
+int ProjectStore::resultRowCount(ResultTab tab) const noexcept
 {
     return tabHasSeries(tab) ? int(tabList(tab).count()) + 1 : 2;
 }
 
-int TStructureForm1Base::seriesGridRowCount(ResultTab tab, int row) const noexcept
+int ProjectStore::seriesGridRowCount(ResultTab tab, int row) const noexcept
 {
     const SeriesRecord* s = seriesAtRow(tab, row);
     if (!s)
@@ -373,19 +373,19 @@ int TStructureForm1Base::seriesGridRowCount(ResultTab tab, int row) const noexce
 
 // --- Notes ---------------------------------------------------------------------------------------
 
-const SeriesNote* TStructureForm1Base::note(int index) const noexcept
+const SeriesNote* ProjectStore::note(int index) const noexcept
 {
     if (index < 0 || std::size_t(index) >= notes_.size() || !notes_[std::size_t(index)].used)
         return nullptr;
     return &notes_[std::size_t(index)];
 }
 
-const SeriesNote* TStructureForm1Base::noteOfSeries(const SeriesRecord& series) const noexcept
+const SeriesNote* ProjectStore::noteOfSeries(const SeriesRecord& series) const noexcept
 {
     return note(series.noteIndex);
 }
 
-bool TStructureForm1Base::placeNote(std::uint32_t key, QStringView text)
+bool ProjectStore::placeNote(std::uint32_t key, QStringView text)
 {
     if (std::size_t(text.size()) > kNoteMaxChars)
         return false;
@@ -405,14 +405,14 @@ bool TStructureForm1Base::placeNote(std::uint32_t key, QStringView text)
     return true;
 }
 
-QString TStructureForm1Base::noteText(ResultTab tab, int row) const
+QString ProjectStore::noteText(ResultTab tab, int row) const
 {
     const SeriesRecord* s = seriesAtRow(tab, row);
     const SeriesNote* n = s ? noteOfSeries(*s) : nullptr;
     return n ? n->text : QString();
 }
 
-bool TStructureForm1Base::storeNote(ResultTab tab, int row, QStringView text)
+bool ProjectStore::storeNote(ResultTab tab, int row, QStringView text)
 {
     const SeriesRecord* s = seriesAtRow(tab, row);
     if (!s || !noteOfSeries(*s) || std::size_t(text.size()) > kNoteMaxChars)
@@ -423,7 +423,7 @@ bool TStructureForm1Base::storeNote(ResultTab tab, int row, QStringView text)
 
 // --- Signal --------------------------------------------------------------------------------------
 
-bool TStructureForm1Base::selectSignal(ResultTab tab, int tableRow, int position)
+bool ProjectStore::selectSignal(ResultTab tab, int tableRow, int position)
 {
     const SeriesRecord* s = seriesAtRow(tab, tableRow);
     const SeriesEntry* e = s ? s->entryAt(position) : nullptr;
@@ -440,7 +440,7 @@ bool TStructureForm1Base::selectSignal(ResultTab tab, int tableRow, int position
 
 // --- Caption -------------------------------------------------------------------------------------
 
-QString TStructureForm1Base::captionText(Language language) const
+QString ProjectStore::captionText(Language language) const
 {
     QString caption = textFor(Text::AppTitle, language);
     if (cellCount_ != 0) {
@@ -455,7 +455,7 @@ QString TStructureForm1Base::captionText(Language language) const
     return caption;
 }
 
-void TStructureForm1Base::updateCaption()
+void ProjectStore::updateCaption()
 {
     emit captionChanged();
 }

@@ -39,11 +39,11 @@ struct ImportResult {
 // also gives the series its header fields.
 void gatherIntoSeries(SeriesRecord& series, RecordView record, std::int16_t cellIndex);
 
-class TStructureForm1Base : public QObject {
+class ProjectStore : public QObject {
     Q_OBJECT
 public:
-    explicit TStructureForm1Base(QObject* parent = nullptr);
-    ~TStructureForm1Base() override;
+    explicit ProjectStore(QObject* parent = nullptr);
+    ~ProjectStore() override;
 
     // --- Whole project -------------------------------------------------------------------------
 
@@ -51,8 +51,8 @@ public:
     // modified and has-file flags. Emits viewsReset() and captionChanged().
     void resetStore();
 
-    TStructureForm1WorkControl& workControl() noexcept { return work_; }
-    const TStructureForm1WorkControl& workControl() const noexcept { return work_; }
+    WorkControl& workControl() noexcept { return work_; }
+    const WorkControl& workControl() const noexcept { return work_; }
 
     // The project comment (description tab), at most 2000 characters; a longer text is refused.
     const QString& comment() const noexcept { return comment_; }
@@ -187,7 +187,7 @@ private:
     void trimFreeSlots() noexcept;
     void attachNotes();
 
-    TStructureForm1WorkControl work_;
+    WorkControl work_;
     QString comment_;
     std::uint8_t deviceModel_ = 0;
     std::uint16_t deviceSerial_ = 0;

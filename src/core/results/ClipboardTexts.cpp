@@ -56,7 +56,7 @@ QString flattenNote(QStringView note)
     return out;
 }
 
-QString tableCopyText(const TStructureForm1Base& store, ResultTab tab, RowRange rows, SeriesData seriesData,
+QString tableCopyText(const ProjectStore& store, ResultTab tab, RowRange rows, SeriesData seriesData,
                       Language language, QChar separator)
 {
     const bool withSeries = seriesData == SeriesData::With;
@@ -117,13 +117,13 @@ QString tableCopyText(const TStructureForm1Base& store, ResultTab tab, RowRange 
     return out;
 }
 
-QString tableCopyText(const TStructureForm1Base& store, ResultTab tab, SeriesData seriesData, Language language,
+QString tableCopyText(const ProjectStore& store, ResultTab tab, SeriesData seriesData, Language language,
                       QChar separator)
 {
     return tableCopyText(store, tab, RowRange{1, store.tabList(tab).count()}, seriesData, language, separator);
 }
 
-QString signalCopyText(const TStructureForm1Base& store, ResultTab tab, int tableRow, Language language,
+QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language,
                        QChar separator)
 {
     const MeasurementCell* c = store.cell(store.signalCell());

@@ -53,7 +53,7 @@ QStringList coefficientLabelTexts(ResultTab tab, const SeriesRecord* series, Lan
     return out;
 }
 
-QStringList coefficientLabelTexts(const TStructureForm1Base& store, ResultTab tab, int row, Language language,
+QStringList coefficientLabelTexts(const ProjectStore& store, ResultTab tab, int row, Language language,
                                   QChar separator)
 {
     return coefficientLabelTexts(tab, store.seriesAtRow(tab, row), language, separator);
@@ -66,7 +66,7 @@ QString gainLabelText(std::optional<int> gainDb, Language language)
            + textFor(Text::GainSuffix, language);
 }
 
-QString gainLabelText(const TStructureForm1Base& store, ResultTab tab, Language language)
+QString gainLabelText(const ProjectStore& store, ResultTab tab, Language language)
 {
     std::optional<int> gain;
     if (store.tabHasSeries(tab))

@@ -12,18 +12,18 @@
 
 namespace ultrik2 {
 
-class TStructureForm1Base;
+class ProjectStore;
 
 // Coefficient labels of a tab, in coefficient order: strength "A0".."A3", density "B0".."B2",
 // elastic modulus "Гамма"/"Gamma" and "Пси"/"Phi", sound index "K"; none for speed and crack
 // depth. Without a series each reads its "---" form ("A0 = ---").
 QStringList coefficientLabelTexts(ResultTab tab, const SeriesRecord* series, Language language, QChar separator);
-QStringList coefficientLabelTexts(const TStructureForm1Base& store, ResultTab tab, int row, Language language,
+QStringList coefficientLabelTexts(const ProjectStore& store, ResultTab tab, int row, Language language,
                                   QChar separator);
 
 // "Усиление: 30 дБ"; "Усиление: --- дБ" without a gain.
 QString gainLabelText(std::optional<int> gainDb, Language language);
 // The gain of the cell on show when `tab` has series and a signal is selected.
-QString gainLabelText(const TStructureForm1Base& store, ResultTab tab, Language language);
+QString gainLabelText(const ProjectStore& store, ResultTab tab, Language language);
 
 } // namespace ultrik2

@@ -203,7 +203,7 @@ QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Langua
     return out;
 }
 
-QList<QStringList> resultTableTexts(const TStructureForm1Base& store, ResultTab tab, Language language,
+QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, Language language,
                                     QChar separator)
 {
     QList<QStringList> table;
@@ -268,7 +268,7 @@ SeriesTexts prepareSeriesTexts(const SeriesRecord& s, int count, ResultTab tab, 
     return out;
 }
 
-SeriesTexts prepareSeriesTexts(const TStructureForm1Base& store, ResultTab tab, int row, int count,
+SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row, int count,
                                QChar separator)
 {
     const SeriesRecord* s = store.seriesAtRow(tab, row);

@@ -15,7 +15,7 @@
 
 namespace ultrik2 {
 
-class TStructureForm1Base;
+class ProjectStore;
 
 // 13, 12, 12, 12, 11, 9.
 int resultColumnCount(ResultTab tab) noexcept;
@@ -34,7 +34,7 @@ QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Langua
 
 // The whole table of a tab as fillResultTables writes it: the header row, then one row per listed
 // series (none when the tab has no series).
-QList<QStringList> resultTableTexts(const TStructureForm1Base& store, ResultTab tab, Language language,
+QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, Language language,
                                     QChar separator);
 
 // The tab's title ("Прочность"/"Strength", ...).
@@ -58,7 +58,7 @@ struct SeriesTexts {
 SeriesTexts prepareSeriesTexts(const SeriesRecord& s, int count, ResultTab tab, const UnitSelection& units,
                                QChar separator);
 // The same for result row `row` of `tab`; all empty when there is no such series.
-SeriesTexts prepareSeriesTexts(const TStructureForm1Base& store, ResultTab tab, int row, int count,
+SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row, int count,
                                QChar separator);
 
 // --- Log ------------------------------------------------------------------------------------

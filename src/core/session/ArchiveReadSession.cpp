@@ -19,8 +19,6 @@ constexpr std::uint8_t kClosePort = kArchiveClosePort;
 static_assert(kEnd == kPiece + 1);
 
 // lParam of the exchanges.
-constexpr int kExchangeSuccess = 0;
-constexpr int kExchangeStopped = 2;
 
 constexpr std::uint8_t kCellSkip = 0;
 constexpr std::uint8_t kCellToFetch = 1;
@@ -82,7 +80,7 @@ QString archiveMessageText(ArchiveOutcome outcome, Language language)
     return {};
 }
 
-ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, TStructureForm1Base& store,
+ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, ProjectStore& store,
                                        MessageLog& log, QObject* parent)
     : QObject(parent)
     , slot_(slot)
@@ -170,11 +168,11 @@ void ArchiveReadSession::fail(ArchiveOutcome outcome)
     showArchiveView(ArchiveView::Message);
 }
 
-void ArchiveReadSession::onArchiveMessage(int wParam, int lParam)
+void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome outcome)
 {
-    switch (wParam) {
+    switch (code) {
     case kOpenPort:
-        if (lParam != 0) {
+        if (outcome != SessionOutcome::Success) {
             setArchiveMode_(false);
             logLine(Text::LogArchiveReadError);
             logLine(Text::LogArchiveClosed);
@@ -191,11 +189,11 @@ void ArchiveReadSession::onArchiveMessage(int wParam, int lParam)
     case kInformation:
     case kPiece:
     case kEnd:
-        if (lParam == kExchangeStopped) {
+        if (outcome == SessionOutcome::Stopped) {
             fail(ArchiveOutcome::Interrupted);
             return;
         }
-        if (lParam != kExchangeSuccess) {
+        if (outcome != SessionOutcome::Success) {
             fail(ArchiveOutcome::Failed);
             return;
         }
@@ -212,7 +210,7 @@ void ArchiveReadSession::onArchiveMessage(int wParam, int lParam)
         return;
     }
 
-    if (wParam == kInformation) {
+    if (code == kInformation) {
         if (!acceptInformation()) {
             fail(ArchiveOutcome::Failed);
             return;
@@ -227,7 +225,7 @@ void ArchiveReadSession::onArchiveMessage(int wParam, int lParam)
             outcome_ = ArchiveOutcome::Done;
             showArchiveView(ArchiveView::Result);
         }
-    } else if (wParam == kPiece) {
+    } else if (code == kPiece) {
         const int r = acceptPiece();
         if (r == kPieceRefused)
             fail(ArchiveOutcome::Failed);

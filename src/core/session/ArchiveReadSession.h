@@ -8,6 +8,7 @@
 // before anything is reported; the project changes only in the hand-over, after the end exchange.
 
 #include "core/common/Texts.h"
+#include "core/protocol/DeviceLink.h"
 #include "core/protocol/ExchangeSlot.h"
 #include "core/project/MeasurementRecord.h"
 
@@ -23,7 +24,7 @@
 namespace ultrik2 {
 
 class MessageLog;
-class TStructureForm1Base;
+class ProjectStore;
 
 inline constexpr std::uint16_t kArchiveCapacity = 2000;
 inline constexpr std::size_t kUsedCellBitmapBytes = kArchiveCapacity / 8; // 250
@@ -79,7 +80,7 @@ public:
     using SetArchiveMode = std::function<void(bool archive)>;
 
     // The read buffer of 2000 cells is allocated here, once.
-    ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, TStructureForm1Base& store,
+    ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, ProjectStore& store,
                        MessageLog& log, QObject* parent = nullptr);
     ~ArchiveReadSession() override;
 
@@ -88,7 +89,7 @@ public:
     void startArchiveRead(std::uint8_t model, std::uint16_t serial);
 
     // The worker's outcome: wParam the request code it answers, lParam its result.
-    void onArchiveMessage(int wParam, int lParam);
+    void onArchiveAnswered(std::uint8_t code, ultrik2::SessionOutcome outcome);
 
     // The Abort button: the running or next exchange ends as stopped.
     void abort();
@@ -141,7 +142,7 @@ private:
 
     ExchangeSlot& slot_;
     SetArchiveMode setArchiveMode_;
-    TStructureForm1Base& store_;
+    ProjectStore& store_;
     MessageLog& log_;
 
     ArchiveView viewState_ = ArchiveView::Nothing;

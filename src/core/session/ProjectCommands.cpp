@@ -23,7 +23,7 @@ QString withProjectExtension(const QString& path)
     return path.endsWith(extension, Qt::CaseSensitive) ? path : path + extension;
 }
 
-ProjectCommands::ProjectCommands(TStructureForm1Base& store, ProjectFolders& folders, QString documentsFolder,
+ProjectCommands::ProjectCommands(ProjectStore& store, ProjectFolders& folders, QString documentsFolder,
                                  MessageLog& log, Prompts& prompts, Hooks hooks)
     : store_(store)
     , folders_(folders)
@@ -81,7 +81,7 @@ void ProjectCommands::runSaveAs()
 
 SaveResult ProjectCommands::saveOnRequest(Caller caller)
 {
-    const TStructureForm1WorkControl& work = store_.workControl();
+    const WorkControl& work = store_.workControl();
     if (work.hasFile) {
         return saveProjectFile(store_, folders_, work.projectPath, now()) == ProjectSaveOutcome::Done
                    ? SaveResult::Saved
@@ -117,7 +117,7 @@ bool ProjectCommands::offerToSave(Caller caller, bool* answeredNo)
     return false;
 }
 
-void ProjectCommands::itemNewClick()
+void ProjectCommands::newProject()
 {
     if (store_.cellCount() == 0 && store_.comment().isEmpty())
         return;
@@ -127,7 +127,7 @@ void ProjectCommands::itemNewClick()
     log_.logMessage(textFor(Text::LogNewProject, log_.language()));
 }
 
-void ProjectCommands::itemOpenClick()
+void ProjectCommands::openProject()
 {
     if (store_.cellCount() != 0 && !offerToSave(Caller::Open))
         return;
@@ -137,13 +137,13 @@ void ProjectCommands::itemOpenClick()
     loadProjectFile(store_, folders_, path, log_, prompts_);
 }
 
-void ProjectCommands::itemSaveClick()
+void ProjectCommands::saveProject()
 {
     if (store_.cellCount() == 0) {
         prompts_.showMessage(Text::MsgNoDataToSave);
         return;
     }
-    const TStructureForm1WorkControl& work = store_.workControl();
+    const WorkControl& work = store_.workControl();
     SaveResult result;
     if (work.hasFile) {
         result = saveProjectFile(store_, folders_, work.projectPath, now()) == ProjectSaveOutcome::Done
@@ -157,12 +157,12 @@ void ProjectCommands::itemSaveClick()
     reportSave(result, work.projectPath);
 }
 
-void ProjectCommands::itemSaveAsClick()
+void ProjectCommands::saveProjectAs()
 {
     runSaveAs();
 }
 
-void ProjectCommands::itemDeviceReadClick()
+void ProjectCommands::readArchive()
 {
     auto selection = [this] { return hooks_.selectedDevice ? hooks_.selectedDevice() : SelectedDevice{}; };
     SelectedDevice selected = selection();
@@ -193,7 +193,7 @@ void ProjectCommands::itemDeviceReadClick()
     folders_.projectsFolder = ensureDeviceFolder(documentsFolder_, selected.serial, DeviceFolder::Projects);
 }
 
-bool ProjectCommands::FormCloseQuery()
+bool ProjectCommands::mayClose()
 {
     if (!projectHasSeriesToLose() || !prompts_.askYesNo(Text::QuestionSaveProject))
         return true;

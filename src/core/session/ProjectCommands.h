@@ -16,7 +16,7 @@ namespace ultrik2 {
 
 class MessageLog;
 class Prompts;
-class TStructureForm1Base;
+class ProjectStore;
 struct ProjectFolders;
 
 inline constexpr char kProjectExtension[] = ".ultrik2";
@@ -43,16 +43,16 @@ public:
     };
 
     // `documentsFolder` ends with '/'; the per-instrument project folders lie under it.
-    ProjectCommands(TStructureForm1Base& store, ProjectFolders& folders, QString documentsFolder, MessageLog& log,
+    ProjectCommands(ProjectStore& store, ProjectFolders& folders, QString documentsFolder, MessageLog& log,
                     Prompts& prompts, Hooks hooks);
 
-    void itemNewClick();
-    void itemOpenClick();
-    void itemSaveClick();
-    void itemSaveAsClick();
-    void itemDeviceReadClick();
+    void newProject();
+    void openProject();
+    void saveProject();
+    void saveProjectAs();
+    void readArchive();
     // Whether the main window may close.
-    bool FormCloseQuery();
+    bool mayClose();
 
     SaveResult saveAsResult() const noexcept { return saveAsResult_; }
     bool saveAsReports() const noexcept { return saveAsReports_; }
@@ -69,7 +69,7 @@ private:
     bool projectHasSeriesToLose() const;
     QDateTime now() const;
 
-    TStructureForm1Base& store_;
+    ProjectStore& store_;
     ProjectFolders& folders_;
     QString documentsFolder_;
     MessageLog& log_;

@@ -18,7 +18,7 @@ namespace ultrik2 {
 namespace {
 
 // What the file holds besides the cells: identity, comment and the notes in use, in store order.
-ProjectImage projectImageOf(const TStructureForm1Base& store)
+ProjectImage projectImageOf(const ProjectStore& store)
 {
     ProjectImage image;
     image.deviceModel = store.deviceModel();
@@ -46,7 +46,7 @@ QString withFileName(const QString& logText, const QString& path)
     return logText + QFileInfo(path).fileName() + QStringLiteral("''");
 }
 
-ProjectSaveOutcome saveProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
+ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
                                    const QDateTime& savedAt)
 {
     // The cells are written from where the store keeps them, in store order.
@@ -58,7 +58,7 @@ ProjectSaveOutcome saveProjectFile(TStructureForm1Base& store, ProjectFolders& f
     }
     if (saveProjectImage(path, projectImageOf(store), cells, savedAt) != ProjectSaveOutcome::Done)
         return ProjectSaveOutcome::Failed;
-    TStructureForm1WorkControl& work = store.workControl();
+    WorkControl& work = store.workControl();
     work.modified = false;
     work.hasFile = true;
     work.projectPath = path;
@@ -67,7 +67,7 @@ ProjectSaveOutcome saveProjectFile(TStructureForm1Base& store, ProjectFolders& f
     return ProjectSaveOutcome::Done;
 }
 
-ProjectLoadOutcome loadProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
+ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
                                    MessageLog& log, Prompts& prompts)
 {
     const Language language = log.language();
@@ -106,7 +106,7 @@ ProjectLoadOutcome loadProjectFile(TStructureForm1Base& store, ProjectFolders& f
     for (const ProjectNote& note : checked.image.notes)
         store.placeNote(note.seriesKey, fromWindows1251(note.text));
     store.setDeviceIdentity(header.deviceModel, header.deviceSerial);
-    TStructureForm1WorkControl& work = store.workControl();
+    WorkControl& work = store.workControl();
     work.hasFile = true;
     work.projectPath = path;
     folders.projectsFolder = folderOfFile(path);

@@ -12,19 +12,19 @@ namespace ultrik2 {
 
 class MessageLog;
 class Prompts;
-class TStructureForm1Base;
+class ProjectStore;
 struct ProjectFolders;
 
 // Writes the open project to `path`. On success (Done) the project is no longer modified, belongs
 // to `path`, the file's folder becomes the projects folder and the caption is updated; on failure
 // (Failed) none of that changes. Reports nothing: the caller does.
-ProjectSaveOutcome saveProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
+ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
                                    const QDateTime& savedAt = QDateTime::currentDateTime());
 
 // Replaces the open project with the file at `path`, or leaves it untouched when the file is not
 // accepted. Logs "Считан файл ''name''" on success; on failure logs "Ошибка чтения файла" (with
 // " ''name''" when the file was read but refused) and shows "Ошибка чтения файла проекта".
-ProjectLoadOutcome loadProjectFile(TStructureForm1Base& store, ProjectFolders& folders, const QString& path,
+ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
                                    MessageLog& log, Prompts& prompts);
 
 // The folder of a file as the dialogs take it: absolute, with '/' separators and a final '/'.
