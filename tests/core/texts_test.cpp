@@ -22,7 +22,8 @@ QString fromView(std::string_view v)
 
 TEST(Texts, EveryTextIsNonEmptyAndFitsWindows1251)
 {
-    ASSERT_EQ(kTextPairCount, 287u);
+    // The original table of 287 pairs ends at the graph axis; additions of this program follow.
+    ASSERT_EQ(std::size_t(Text::GraphTimeAxis) + 1, 287u);
     for (std::size_t i = 0; i < kTextPairCount; ++i) {
         for (Language lang : {Language::Russian, Language::English}) {
             const QString s = textFor(Text(i), lang);

@@ -333,6 +333,14 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::GraphCaption, u8"График сигнала", u8"Signal graph"},
     {Text::GraphTitle, u8"Сигнал", u8"Signal"},
     {Text::GraphTimeAxis, u8"Время, мкс", u8"Time, uS"},
+
+    {Text::CliOtherInstrument, u8"Проект %1 принадлежит прибору %2, а не %3; чтение не выполнено",
+     u8"Project %1 belongs to %2, not to %3; nothing was read"},
+    {Text::CliCells, u8"Ячейки", u8"Cells"},
+    {Text::CliSeries, u8"Серии", u8"Series"},
+    {Text::CliNoSignal, u8"Нет сигнала: строка %1, позиция %2", u8"No signal: row %1, position %2"},
+    {Text::CliUnmappable, u8"Символ без кода Windows-1251 заменён на '?'",
+     u8"A character without a Windows-1251 code was written as '?'"},
 }};
 
 constexpr bool inTableOrder()
@@ -345,8 +353,7 @@ constexpr bool inTableOrder()
 }
 
 static_assert(inTableOrder(), "text pairs must follow the order of Text");
-static_assert(static_cast<std::size_t>(Text::GraphTimeAxis) + 1 == kTextPairCount,
-              "every Text needs a pair");
+static_assert(kPairs.back().id == Text(kTextPairCount - 1), "every Text needs a pair");
 
 } // namespace
 

@@ -342,9 +342,20 @@ enum class Text : std::uint16_t {
     GraphCaption,
     GraphTitle,
     GraphTimeAxis,
+
+    // Texts of this program's own additions follow, each block after the last one.
+
+    // Command-line tool: project summary and refusals
+    CliOtherInstrument,
+    CliCells,
+    CliSeries,
+    CliNoSignal,
+    CliUnmappable,
+
+    TextCount // not a text: the number of pairs
 };
 
-inline constexpr std::size_t kTextPairCount = 287;
+inline constexpr std::size_t kTextPairCount = static_cast<std::size_t>(Text::TextCount);
 
 // The text of `text` in `language`; a language index other than Russian reads English, an
 // identifier outside the table reads empty.
