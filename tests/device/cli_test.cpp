@@ -103,3 +103,27 @@ TEST(Cli, WrongUsageExitsWith2)
     }
     EXPECT_EQ(cli({"--help"}).code, 0);
 }
+
+TEST(Cli, EachCommandHasItsOwnHelpAndTheProgramItsVersion)
+{
+    const struct {
+        const char* command;
+        const char* option;
+    } cases[] = {{"devices", "--lang"}, {"clock", "--port"}, {"read", "--output"},
+                 {"info", "--lang"},    {"show", "--series-data"}, {"signal", "--position"}};
+    for (const auto& c : cases) {
+        const CliRun r = cli({QString::fromLatin1(c.command), QStringLiteral("--help")});
+        EXPECT_EQ(r.code, 0) << c.command;
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: ultrik2-cli [options] ") + QString::fromLatin1(c.command)))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(c.option))) << c.command;
+        // An option of another command is refused, naming the command's own help.
+        const CliRun wrong = cli({QString::fromLatin1(c.command), QStringLiteral("--bogus")});
+        EXPECT_EQ(wrong.code, 2) << c.command;
+        EXPECT_TRUE(wrong.err.contains(QString::fromLatin1(c.option))) << c.command;
+    }
+    const CliRun version = cli({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ultrik2-cli \\d+\\.\\d+")).match(version.out).hasMatch())
+        << version.out.toStdString();
+}

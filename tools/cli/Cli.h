@@ -1,0 +1,79 @@
+#pragma once
+// What every command of ultrik2-cli shares: the exit codes, the output of a run, the parsed
+// invocation, and the worker start-up with the choice of instrument.
+
+#include "core/common/Texts.h"
+#include "core/session/Prompts.h"
+
+#include <QByteArray>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace ultrik2 {
+class ThreadCdc;
+}
+
+namespace ultrik2::cli {
+
+enum ExitCode : int { kExitSuccess = 0, kExitFailed = 1, kExitUsage = 2 };
+
+struct Output {
+    QByteArray out; // standard output, already encoded
+    QString err;    // standard error
+    int code = kExitSuccess;
+};
+
+// One command as its run sees it: its parsed options, its positional arguments and the language.
+struct Invocation {
+    const QCommandLineParser& parser;
+    QStringList positional;
+    Language language = Language::Russian;
+    QString help; // the command's help, repeated on wrong usage
+
+    bool isSet(const QString& option) const { return parser.isSet(option); }
+    QString value(const QString& option) const { return parser.value(option); }
+    // Wrong usage: the command's help and the reason, exit code 2.
+    Output usageError(const QString& why) const;
+};
+
+struct Command {
+    QString name;
+    QString synopsis;    // arguments after the name, for the general help
+    QString description; // a few lines for the general help and the command's own
+    QList<QCommandLineOption> (*options)();
+    Output (*run)(const Invocation&);
+};
+
+Output success(const QString& text);
+// A failure with its one-line cause, exit code 1.
+Output failure(const QString& text);
+
+// Messages the commands would show go to standard error; nothing is ever asked.
+class CliPrompts : public Prompts {
+public:
+    explicit CliPrompts(Language language) : language_(language) {}
+    void showMessage(Text text) override { shown += textFor(text, language_) + u'\n'; }
+    bool askYesNo(Text) override { return false; }
+    QString chooseFileToOpen(Text, const QString&, Text) override { return {}; }
+    QString chooseFileToSave(Text, const QString&, const QString&, Text) override { return {}; }
+    QString shown;
+
+private:
+    Language language_;
+};
+
+// The worker with this machine's instrument ports plus `port` when named, after its first
+// discovery pass.
+std::unique_ptr<ThreadCdc> startWorker(const QString& port, Language language);
+// Selects the instrument on `port` (the first listed one when empty); false when there is none.
+bool selectInstrument(ThreadCdc& worker, const QString& port);
+
+// The --port option of the commands that talk to an instrument.
+QCommandLineOption portOption();
+
+} // namespace ultrik2::cli

@@ -1,0 +1,79 @@
+#include "DeviceCli.h"
+
+#include "core/protocol/ClockOutcome.h"
+#include "core/session/DeviceList.h"
+#include "device/ThreadCdc.h"
+
+#include <QEventLoop>
+
+namespace ultrik2::cli {
+
+namespace {
+
+// One line per identified instrument: port name, a tab, model name + " №" + device number;
+// the not-connected text when there is none.
+Output listDevices(const Invocation& in)
+{
+    if (!in.positional.isEmpty())
+        return in.usageError(QStringLiteral("devices takes no arguments"));
+    auto worker = startWorker(QString(), in.language);
+    worker->stop();
+
+    const DeviceList& list = worker->deviceList();
+    if (!list.selectedDevice().connected())
+        return success(textFor(Text::MsgDeviceNotConnected, in.language) + u'\n');
+    QString text;
+    for (std::size_t n = 0; n < list.listCount(); ++n) {
+        const DeviceEntry& e = list.previousDevices()[n];
+        text += e.portName + u'\t' + deviceIdentity(e.serial, e.model, in.language) + u'\n';
+    }
+    return success(text);
+}
+
+// Sets the clock of the instrument on --port, or of the selected (first) one.
+Output setClock(const Invocation& in)
+{
+    if (!in.positional.isEmpty())
+        return in.usageError(QStringLiteral("clock takes no arguments"));
+    const QString port = in.value(QStringLiteral("port"));
+    auto worker = startWorker(port, in.language);
+    if (!selectInstrument(*worker, port)) {
+        worker->stop();
+        return failure(textFor(Text::MsgDeviceNotConnected, in.language));
+    }
+
+    ClockOutcome outcome;
+    QEventLoop loop;
+    QObject::connect(worker.get(), &ThreadCdc::clockAnswered, &loop, [&](bool set) {
+        outcome = clockOutcome(set);
+        loop.quit();
+    });
+    worker->requestClock();
+    worker->setMode(WorkerMode::modeClock);
+    loop.exec();
+    worker->setMode(WorkerMode::modeDiscovery);
+    worker->stop();
+
+    if (!outcome.set)
+        return failure(textFor(outcome.messageText, in.language));
+    return success(textFor(outcome.messageText, in.language) + u'\n');
+}
+
+} // namespace
+
+Command devicesCommand()
+{
+    return {QStringLiteral("devices"), QString(),
+            QStringLiteral("List the connected instruments: port, model and device number."),
+            [] { return QList<QCommandLineOption>{}; }, listDevices};
+}
+
+Command clockCommand()
+{
+    return {QStringLiteral("clock"), QStringLiteral("[--port NAME]"),
+            QStringLiteral("Set the clock of the selected (first) instrument, or of the one on port NAME,\n"
+                           "to this computer's local time."),
+            [] { return QList<QCommandLineOption>{portOption()}; }, setClock};
+}
+
+} // namespace ultrik2::cli
