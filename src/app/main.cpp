@@ -7,13 +7,17 @@
 #include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include <exception>
 
 int main(int argc, char* argv[])
 {
-    QLockFile instanceLock(QDir::temp().filePath(QStringLiteral("Ultrik2_Daduriz_One_Only")));
-    // Only a lock whose owner has gone counts as stale, never one that is merely old.
+    // One copy per user: the lock lives in the user's own runtime folder, so other users of the
+    // machine never see it, and only a lock whose owner has gone counts as stale.
+    const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QDir().mkpath(runtimeFolder);
+    QLockFile instanceLock(QDir(runtimeFolder).filePath(QStringLiteral("Ultrik2_Daduriz_One_Only")));
     instanceLock.setStaleLockTime(0);
     if (!instanceLock.tryLock(0))
         return 1;

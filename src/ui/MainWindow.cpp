@@ -13,7 +13,6 @@
 #include "ui/StatusLineButton.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
-#include "ui/WindowPrompts.h"
 #include "core/session/DeviceSelection.h"
 #include "device/ThreadCdc.h"
 #include "core/project/ProjectStore.h"
@@ -97,14 +96,15 @@ QIcon languageIcon(Language language)
 
 } // namespace
 
-MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, const QString& documentsFolder,
-                       QWidget* parent)
+MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
+                       AppSettings& settings, const QString& documentsFolder, QWidget* parent)
     : QMainWindow(parent)
     , worker_(worker)
     , log_(log)
+    , store_(store)
+    , prompts_(prompts)
+    , settings_(settings)
     , documentsFolder_(documentsFolder)
-    , prompts_(std::make_unique<WindowPrompts>([this] { return language_; }, this))
-    , store_(std::make_unique<ProjectStore>())
 {
     setObjectName(QStringLiteral("TForm1"));
     buildMenus();
@@ -117,31 +117,41 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, const QString& docume
     folders_.projectsFolder = documentsFolder_;
     folders_.previousProjectsFolder = documentsFolder_;
 
-    settings_ = loadSettingsFile(documentsFolder_ + kSettingsFileName);
     language_ = settings_.language == 0 ? Language::Russian : Language::English;
     log_.setLanguage(language_);
     worker_.deviceList().setLanguage(language_);
     applyTheme(settings_.theme);
     placeWindow();
 
-    clock_ = new ClockCommand(worker_, log_, *prompts_, this);
+    clock_ = new ClockCommand(worker_, log_, prompts_, this);
     connect(clock_, &ClockCommand::deviceCommandsEnabled, this, &MainWindow::setDeviceCommandsEnabled);
     connectWorker();
     connectProjectStore();
-    store_->resetStore();
+    store_.resetStore();
 }
 
 MainWindow::~MainWindow() = default;
 
-Prompts& MainWindow::prompts()
+QAction* MainWindow::projectAction(ProjectAction action) const
 {
-    return *prompts_;
+    switch (action) {
+    case ProjectAction::New:
+        return itemNew_;
+    case ProjectAction::Open:
+        return itemOpen_;
+    case ProjectAction::Save:
+        return itemSave_;
+    case ProjectAction::SaveAs:
+        return itemSaveAs_;
+    case ProjectAction::ReadArchive:
+        return itemDeviceRead_;
+    }
+    return nullptr;
 }
 
 void MainWindow::setWindows(const Windows& windows)
 {
     windows_ = windows;
-    prompts_->setWindows(windows.message, windows.question);
 }
 
 QAction* MainWindow::addItem(QMenu* menu, const char* name, void (MainWindow::*handler)())
@@ -160,10 +170,10 @@ void MainWindow::buildMenus()
     bar->setObjectName(QStringLiteral("MainMenu1"));
     menuFile_ = bar->addMenu(QString());
     menuFile_->setObjectName(QStringLiteral("menuFile"));
-    itemNew_ = addItem(menuFile_, "itemNew", &MainWindow::newProject);
-    itemOpen_ = addItem(menuFile_, "itemOpen", &MainWindow::openProject);
-    itemSave_ = addItem(menuFile_, "itemSave", &MainWindow::saveProject);
-    itemSaveAs_ = addItem(menuFile_, "itemSaveAs", &MainWindow::saveProjectAs);
+    itemNew_ = addItem(menuFile_, "itemNew", nullptr);
+    itemOpen_ = addItem(menuFile_, "itemOpen", nullptr);
+    itemSave_ = addItem(menuFile_, "itemSave", nullptr);
+    itemSaveAs_ = addItem(menuFile_, "itemSaveAs", nullptr);
     menuFile_->addSeparator();
     itemPrint_ = addItem(menuFile_, "itemPrint", nullptr);
     itemPrint_->setVisible(false);
@@ -171,7 +181,7 @@ void MainWindow::buildMenus()
 
     menuDevice_ = bar->addMenu(QString());
     menuDevice_->setObjectName(QStringLiteral("menuDevice"));
-    itemDeviceRead_ = addItem(menuDevice_, "itemDeviceRead", &MainWindow::readArchive);
+    itemDeviceRead_ = addItem(menuDevice_, "itemDeviceRead", nullptr);
     itemTimeSync_ = addItem(menuDevice_, "itemTimeSync", &MainWindow::onSetClock);
     itemMaterialEdit_ = addItem(menuDevice_, "itemMaterialEdit", &MainWindow::onEditMaterials);
     itemScreen_ = addItem(menuDevice_, "itemScreen", &MainWindow::onShowScreen);
@@ -276,10 +286,10 @@ void MainWindow::buildPages()
     connect(description_, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = description_->toPlainText();
         if (text.size() <= kDescriptionLimit) {
-            store_->setComment(text);
+            store_.setComment(text);
             return;
         }
-        store_->setComment(QStringView(text).left(kDescriptionLimit));
+        store_.setComment(QStringView(text).left(kDescriptionLimit));
         QTextCursor cursor = description_->textCursor();
         const int position = std::min(cursor.position(), kDescriptionLimit);
         QSignalBlocker block(description_);
@@ -351,23 +361,23 @@ void MainWindow::connectWorker()
 
 void MainWindow::connectProjectStore()
 {
-    connect(store_.get(), &ProjectStore::captionChanged, this, &MainWindow::updateCaption);
-    connect(store_.get(), &ProjectStore::viewsReset, this, &MainWindow::showProjectComment);
-    connect(store_.get(), &ProjectStore::viewsRefreshed, this, &MainWindow::showProjectComment);
+    connect(&store_, &ProjectStore::captionChanged, this, &MainWindow::updateCaption);
+    connect(&store_, &ProjectStore::viewsReset, this, &MainWindow::showProjectComment);
+    connect(&store_, &ProjectStore::viewsRefreshed, this, &MainWindow::showProjectComment);
 }
 
 void MainWindow::showProjectComment()
 {
     // Rewriting an unchanged text would move the user's cursor.
-    if (description_->toPlainText() == store_->comment())
+    if (description_->toPlainText() == store_.comment())
         return;
     QSignalBlocker block(description_);
-    description_->setPlainText(store_->comment());
+    description_->setPlainText(store_.comment());
 }
 
 void MainWindow::updateCaption()
 {
-    setWindowTitle(store_->captionText(language_));
+    setWindowTitle(store_.captionText(language_));
 }
 
 void MainWindow::placeWindow()
@@ -491,17 +501,14 @@ void MainWindow::onEnglishChosen()
 void MainWindow::onThemeChosen(QAction* item)
 {
     const int index = validThemeIndex(item->data().toInt());
-    itemThema_[std::size_t(index)]->setChecked(true);
     log_.logMessage(textFor(kThemes[std::size_t(index)].logText, language_));
-    theme_ = index;
-    applyThemeToApplication(index);
-    toolBar_->setStyleSheet(themeStyleSheet(index));
+    applyTheme(index);
 }
 
 void MainWindow::onSaveSettings()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    saveSettings(*prompts_, log_, documentsFolder_ + kSettingsFileName, liveSettings(), settings_, now);
+    saveSettings(prompts_, log_, documentsFolder_ + kSettingsFileName, liveSettings(), settings_, now);
 }
 
 void MainWindow::onAbout()
@@ -510,39 +517,9 @@ void MainWindow::onAbout()
         windows_.about->showAbout(language_);
 }
 
-void MainWindow::newProject()
-{
-    if (commands_.newProject)
-        commands_.newProject();
-}
-
-void MainWindow::openProject()
-{
-    if (commands_.openProject)
-        commands_.openProject();
-}
-
-void MainWindow::saveProject()
-{
-    if (commands_.saveProject)
-        commands_.saveProject();
-}
-
-void MainWindow::saveProjectAs()
-{
-    if (commands_.saveProjectAs)
-        commands_.saveProjectAs();
-}
-
 void MainWindow::onExit()
 {
     close();
-}
-
-void MainWindow::readArchive()
-{
-    if (commands_.readArchive)
-        commands_.readArchive();
 }
 
 void MainWindow::onSetClock()
@@ -552,7 +529,7 @@ void MainWindow::onSetClock()
 
 void MainWindow::onEditMaterials()
 {
-    if (!requireDevice(worker_.selectedDevice(), *prompts_))
+    if (!requireDevice(worker_.selectedDevice(), prompts_))
         return;
     if (windows_.materials)
         windows_.materials->exec();
@@ -560,7 +537,7 @@ void MainWindow::onEditMaterials()
 
 void MainWindow::onShowScreen()
 {
-    if (!requireDevice(worker_.selectedDevice(), *prompts_))
+    if (!requireDevice(worker_.selectedDevice(), prompts_))
         return;
     if (windows_.screen)
         windows_.screen->exec();
@@ -631,7 +608,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (commands_.mayClose && !commands_.mayClose()) {
+    if (mayClose_ && !mayClose_()) {
         event->ignore();
         return;
     }

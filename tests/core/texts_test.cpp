@@ -1,15 +1,10 @@
+#include "QtPrinters.h"
 #include "core/common/Texts.h"
 #include "core/common/Win1251.h"
 
 #include <gtest/gtest.h>
 
 using namespace ultrik2;
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTime>
 
 using namespace ultrik2;
 using namespace ultrik2::test;
@@ -274,6 +275,33 @@ TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
     QElapsedTimer t;
     t.start();
     worker.stop();
-    EXPECT_LT(t.elapsed(), 3 * 300 + 600); // at most one exchange of three 300 ms waits
+    // The wait for the answer ends at the stop request, not after its three 300 ms tries.
+    EXPECT_LT(t.elapsed(), 500);
     EXPECT_FALSE(worker.isRunning());
+}
+
+TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
+{
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.started());
+    usePorts({emulator.port()});
+    ThreadCdc worker;
+    Recorder rec;
+    rec.attach(worker);
+    int answers = 0;
+    QObject::connect(&worker, &ThreadCdc::clockAnswered, [&](bool) { ++answers; });
+    worker.start();
+    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    // Early in a second, but past the part of it a clock reading may use: the worker has to wait
+    // some 700 ms for the next second before it sends anything.
+    ASSERT_TRUE(waitUntil([] { const int ms = QTime::currentTime().msec(); return ms >= 250 && ms < 300; }, 3000));
+    worker.requestClock();
+    worker.setMode(WorkerMode::modeClock);
+    ASSERT_TRUE(waitUntil([&] { return !worker.clockRequestPending(); }, kLongWait));
+    QElapsedTimer t;
+    t.start();
+    worker.stop();
+    EXPECT_LT(t.elapsed(), 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 1); // the setting ends as failed, it is not left unanswered
 }

@@ -127,7 +127,7 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
         const char* deviceActions[] = {"itemDeviceRead", "itemTimeSync", "itemMaterialEdit", "itemScreen"};
         const char* deviceButtons[] = {"ToolButton6", "ToolButton7", "ToolButton8", "ToolButton9"};
         QString shown;
-        whenModalOpens([&](QWidget* modal) {
+        whenModalOpens("TForm5", [&](QWidget* modal) {
             shown = child<QLabel>(modal, "sLabel1")->text();
             for (const char* name : deviceActions)
                 EXPECT_FALSE(action(name)->isEnabled()) << name;

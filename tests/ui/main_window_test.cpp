@@ -64,7 +64,7 @@ protected:
     // Answers the question window that the settings save opens.
     void saveSettings(bool yes)
     {
-        whenModalOpens([yes](QWidget* modal) {
+        whenModalOpens("TForm7", [yes](QWidget* modal) {
             test::clickChild(modal, yes ? "sButton1" : "sButton2");
         });
         action("itemSaveIni")->trigger();
@@ -272,8 +272,7 @@ TEST_F(MainWindowTest, DeviceCommandsWithoutAnInstrumentOnlySayNotConnected)
     for (const char* name : {"itemTimeSync", "itemMaterialEdit", "itemScreen"}) {
         SCOPED_TRACE(name);
         QString shown;
-        whenModalOpens([&](QWidget* modal) {
-            EXPECT_EQ(modal->objectName(), QStringLiteral("TForm5"));
+        whenModalOpens("TForm5", [&](QWidget* modal) {
             shown = child<QLabel>(modal, "sLabel1")->text();
             test::clickChild(modal, "sButton1");
         });
@@ -324,7 +323,7 @@ TEST_F(MainWindowTest, ExitStopsTheWorkerAndEndsTheRun)
 TEST_F(MainWindowTest, ACloseCheckThatRefusesKeepsTheWindowAndTheWorker)
 {
     start();
-    main().setProjectActions({.mayClose = [] { return false; }});
+    main().setCloseCheck([] { return false; });
     EXPECT_FALSE(main().close());
     EXPECT_TRUE(main().isVisible());
     EXPECT_TRUE(shell->worker().isRunning());

@@ -341,6 +341,11 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::CliNoSignal, u8"Нет сигнала: строка %1, позиция %2", u8"No signal: row %1, position %2"},
     {Text::CliUnmappable, u8"Символ без кода Windows-1251 заменён на '?'",
      u8"A character without a Windows-1251 code was written as '?'"},
+
+    {Text::AboutMakerLine, u8"Велиметрика, Россия", u8"Velimetrika, Russia"},
+    {Text::AboutPhoneLine1, u8"+7 (000) 000-00-01", u8"+7 (000) 000-00-01"},
+    {Text::AboutPhoneLine2, u8"+7 (000) 000-00-02", u8"+7 (000) 000-00-02"},
+    {Text::AboutSiteAddress, u8"www.velimetrika-ru.example", u8"www.velimetrika.example"},
 }};
 
 constexpr bool inTableOrder()

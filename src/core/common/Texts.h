@@ -352,6 +352,12 @@ enum class Text : std::uint16_t {
     CliNoSignal,
     CliUnmappable,
 
+    // The maker's contacts in the about box (a national site in Russian, an international one in English)
+    AboutMakerLine,
+    AboutPhoneLine1,
+    AboutPhoneLine2,
+    AboutSiteAddress,
+
     TextCount // not a text: the number of pairs
 };
 
