@@ -19,6 +19,7 @@
 #include "device/Discovery.h"
 #include "device/ThreadCdc.h"
 
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -83,7 +84,8 @@ TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), QStringLiteral("Прибор не подключен"));
     EXPECT_EQ(child<QLabel>(&main(), "StatusPanel2")->text(), QStringLiteral("0"));
-    QTest::qWait(600); // a few discoveries
+    QSignalSpy discoveries(&shell->worker(), &ThreadCdc::discoveryFinished);
+    ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000)); // a few passes, nothing logged
     EXPECT_TRUE(shell->log().history().isEmpty());
     EXPECT_TRUE(QFile::exists(docs() + QStringLiteral("Devices")));
 
