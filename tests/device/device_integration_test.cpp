@@ -51,6 +51,21 @@ void usePorts(const QStringList& ports)
     qputenv(kExtraPortsVariable, ports.join(extraPortsSeparator()).toLocal8Bit());
 }
 
+// A worker over the one emulated instrument `emulator`, with a recorder, started and past the
+// discovery that found the instrument.
+struct WorkerOn {
+    explicit WorkerOn(const EmulatorProcess& emulator)
+    {
+        usePorts({emulator.port()});
+        rec.attach(worker);
+        worker.start();
+        found = waitUntil([&] { return rec.lastCount == 1; }, kLongWait);
+    }
+    ThreadCdc worker;
+    Recorder rec;
+    bool found = false;
+};
+
 // An archive session driven like the read window: open, exchanges, close; returns each outcome.
 class ArchiveSession {
 public:
@@ -224,12 +239,10 @@ TEST(DeviceIntegration, DisconnectDuringASessionEndsItAndDiscoveryGoesOn)
 {
     EmulatorProcess emulator({"--disconnect-after", "12"});
     ASSERT_TRUE(emulator.started());
-    usePorts({emulator.port()});
-    ThreadCdc worker;
-    Recorder rec;
-    rec.attach(worker);
-    worker.start();
-    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    WorkerOn on(emulator);
+    ASSERT_TRUE(on.found);
+    ThreadCdc& worker = on.worker;
+    Recorder& rec = on.rec;
     const int identifies = rec.discoveries; // each discovery used one request of the twelve
     ASSERT_LT(identifies, 10);
 
@@ -260,14 +273,11 @@ TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
     // 200 bytes a second: the identify answer comes in time, the archive information never does.
     EmulatorProcess emulator({"--rate", "200"});
     ASSERT_TRUE(emulator.started());
-    usePorts({emulator.port()});
-    ThreadCdc worker;
-    Recorder rec;
-    rec.attach(worker);
-    worker.start();
-    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    WorkerOn on(emulator);
+    ASSERT_TRUE(on.found);
+    ThreadCdc& worker = on.worker;
     worker.setMode(WorkerMode::modeArchive);
-    ArchiveSession session(worker, rec);
+    ArchiveSession session(worker, on.rec);
     ASSERT_EQ(session.ask(kArchiveOpenPort), 0);
     ASSERT_TRUE(worker.archiveSlot().prepareRequest(frame::makeArchiveInformationRequest()));
     worker.archiveSlot().setRequestCode(2);
@@ -284,14 +294,11 @@ TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
 {
     EmulatorProcess emulator;
     ASSERT_TRUE(emulator.started());
-    usePorts({emulator.port()});
-    ThreadCdc worker;
-    Recorder rec;
-    rec.attach(worker);
+    WorkerOn on(emulator);
+    ASSERT_TRUE(on.found);
+    ThreadCdc& worker = on.worker;
     int answers = 0;
     QObject::connect(&worker, &ThreadCdc::clockAnswered, [&](bool) { ++answers; });
-    worker.start();
-    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
     // Early in a second, but past the part of it a clock reading may use: the worker has to wait
     // some 700 ms for the next second before it sends anything.
     ASSERT_TRUE(waitUntil([] { const int ms = QTime::currentTime().msec(); return ms >= 250 && ms < 300; }, 3000));
