@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
+class QTranslator;
 
 namespace ultrik2 {
 
@@ -111,6 +112,7 @@ public:
     void openProject();
     void saveProject();
     void saveProjectAs();
+    void onReportToPdf();
     void onExit();
     void readArchive();
     void onSetClock();
@@ -164,6 +166,8 @@ private:
     std::function<TabLayouts()> tabLayoutSource_;
     std::unique_ptr<WindowPrompts> prompts_;
     std::unique_ptr<ProjectStore> store_;
+    // Qt's own texts (file dialogs, standard buttons) in the chosen language.
+    std::unique_ptr<QTranslator> qtTranslator_;
     ClockCommand* clock_ = nullptr;
 
     QMenu* menuFile_ = nullptr;
@@ -177,6 +181,7 @@ private:
     QAction* itemSave_ = nullptr;
     QAction* itemSaveAs_ = nullptr;
     QAction* itemPrint_ = nullptr;
+    QAction* itemReportPdf_ = nullptr;
     QAction* itemExit_ = nullptr;
     QAction* itemDeviceRead_ = nullptr;
     QAction* itemTimeSync_ = nullptr;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -653,6 +654,13 @@ TEST(Emulator, ExitsOnItsOwnWhenAsked)
                                    "--wrong-seq", "--split", "--disconnect-after", "--rate", "--link",
                                    "--exit-after", "--exit-on-eof", "--log"})
             EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    {
+        EmulatorProcess emu({"--version"});
+        EXPECT_EQ(emu.wait(10s), 0);
+        const std::string version = emu.port() + emu.readAll(1s);
+        EXPECT_EQ(version.rfind("ultrik2-emulator ", 0), 0u) << version;
+        EXPECT_TRUE(version.size() > 17 && std::isdigit(static_cast<unsigned char>(version[17]))) << version;
     }
     {
         EmulatorProcess emu({"--late", "1.5"});
