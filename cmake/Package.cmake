@@ -11,13 +11,14 @@ set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "companion program of the ULTRIK-2 ultrasonic testers\n"
-    " Reads the measurement archive of ULTRIK-2.1 and ULTRIK-2.2 instruments over USB\n"
-    " into projects, shows strength, density, elastic modulus, sound index, speed and\n"
-    " crack depth with their statistics and signals, writes PDF reports, edits the\n"
-    " instrument's material table, sets its clock and shows its screen, in Russian\n"
-    " or English. Includes ultrik2-cli and the instrument emulator ultrik2-emulator.")
+# The summary above is the synopsis; this is the extended description under it.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Reads the measurement archive of ULTRIK-2.1 and ULTRIK-2.2 instruments over\n"
+  "USB into projects and shows strength, density, elastic modulus, sound index,\n"
+  "speed and crack depth with their statistics and signals. Writes PDF reports,\n"
+  "edits the instrument's material table, sets its clock and shows its screen,\n"
+  "in Russian or English. Includes ultrik2-cli and the instrument emulator\n"
+  "ultrik2-emulator.")
 # dpkg-shlibdeps finds the libraries the programs link; the platform plugin is loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")

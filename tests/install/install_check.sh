@@ -21,7 +21,7 @@ expected=(
   share/icons/hicolor/128x128/apps/ultrik2.png share/icons/hicolor/256x256/apps/ultrik2.png
   lib/udev/rules.d/60-ultrik2.rules
   share/man/man1/ultrik2.1.gz share/man/man1/ultrik2-cli.1.gz share/man/man1/ultrik2-emulator.1.gz
-  share/doc/ultrik2/copyright
+  share/doc/ultrik2/copyright share/doc/ultrik2/changelog.gz
 )
 for f in "${expected[@]}"; do [ -s "$usr/$f" ] || fail "missing $f"; done
 [ ! -e "$usr/bin/ultrik2-emulator-loop" ] || fail "the benchmark aid was installed"
