@@ -4,6 +4,7 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ResultLabels.h"
 #include "core/results/TableTexts.h"
 #include "core/session/DeviceList.h"
 
@@ -381,6 +382,8 @@ private:
         if (!cell)
             return;
         const RecordView record(cell->record);
+        // The gain label of the screen's chart strip; the gain code counts steps of 6 dB.
+        const QString gain = gainLabelText(int(record.gainCode()) * 6, request_.language);
         std::fill(samples_.begin(), samples_.end(), std::uint16_t(0));
         decodeSignal(record, samples_);
         const std::uint16_t z = record.startMarker();
@@ -397,8 +400,13 @@ private:
 
         p.setFont(titleFont);
         p.setPen(Qt::black);
-        p.drawText(QRectF(area.left(), area.top(), area.width(), titleHeight), Qt::AlignLeft | Qt::AlignTop,
-                   QFontMetricsF(titleFont, p.device()).elidedText(title, Qt::ElideRight, area.width()));
+        const QFontMetricsF titleMetrics(titleFont, p.device());
+        const double gainWidth = QFontMetricsF(small, p.device()).horizontalAdvance(gain);
+        p.drawText(QRectF(area.left(), area.top(), area.width() - gainWidth - mm(2), titleHeight),
+                   Qt::AlignLeft | Qt::AlignTop,
+                   titleMetrics.elidedText(title, Qt::ElideRight, area.width() - gainWidth - mm(2)));
+        p.setFont(small);
+        p.drawText(QRectF(area.left(), area.top(), area.width(), titleHeight), Qt::AlignRight | Qt::AlignTop, gain);
 
         const double x0 = sampleTimeUs(window.start, z);
         const double x1 = sampleTimeUs(window.end - 1, z);

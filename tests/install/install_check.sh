@@ -45,8 +45,10 @@ desktop=$usr/share/applications/org.ruririz.Ultrik2.desktop
 grep -qx 'Exec=ultrik2 %f' "$desktop" || fail "Exec line"
 grep -qx 'Icon=ultrik2' "$desktop" || fail "Icon line"
 mime=$usr/share/mime/packages/ultrik2.xml
+# The program opens projects; material files get a type of their own but are loaded from the
+# materials editor.
+grep -qx 'MimeType=application/x-ultrik2-project;' "$desktop" || fail "the desktop entry does not open projects"
 for t in application/x-ultrik2-project application/x-ultrik2-materials; do
-  grep -q "MimeType=.*$t;" "$desktop" || fail "the desktop entry does not open $t"
   grep -q "<mime-type type=\"$t\">" "$mime" || fail "no type $t"
 done
 grep -q '<glob pattern="\*.ultrik2"/>' "$mime" || fail "no .ultrik2 glob"

@@ -7,6 +7,7 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ResultLabels.h"
 #include "core/results/TableTexts.h"
 #include "core/session/DeviceList.h"
 #include "core/session/Folders.h"
@@ -67,7 +68,7 @@ std::function<void(RecordWriter&)> withSignal(std::uint16_t startMarker, std::ui
         }
         w.setSignal(samples);
         w.setStartMarker(startMarker).setFirstArrivalMarker(firstArrival).setMaterialNameRu(QStringLiteral("Бетон тяжелый"))
-            .setMaterialNameEn(QStringLiteral("Heavy concrete")).setBaseMm(150).setMeasurementNumber(7);
+            .setMaterialNameEn(QStringLiteral("Heavy concrete")).setBaseMm(150).setMeasurementNumber(7).setGainCode(5);
         w.stampChecksums();
     };
 }
@@ -148,6 +149,7 @@ TEST_F(PdfReportTest, ReadsBackTheTitleAndTheScreenTablesOfEveryTabWithSeriesInB
         // One chart per series, under a heading per tab.
         EXPECT_EQ(text.count(textFor(Text::DetailsNumberInSeries, l).trimmed()), 5);
         EXPECT_EQ(text.count(textFor(Text::ChartTimeAxis, l)), 5);
+        EXPECT_EQ(text.count(gainLabelText(30, l)), 5);
         const QString lastPage = textFor(Text::ReportPage, l).arg(QStringLiteral("(\\d+)"), QStringLiteral("\\1"));
         EXPECT_TRUE(QRegularExpression(lastPage).match(text).hasMatch()) << "Page N of N";
         EXPECT_TRUE(text.contains(textFor(Text::ReportPage, l).arg(1).arg(QString())));
