@@ -16,14 +16,17 @@
 #include "core/session/DeviceSelection.h"
 #include "device/ThreadCdc.h"
 #include "core/project/ProjectStore.h"
+#include "report/ReportCommand.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QPainter>
@@ -38,6 +41,7 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcStartup, "ultrik2.startup", QtWarningMsg)
 
@@ -105,6 +109,7 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, ProjectStore& store, 
     , prompts_(prompts)
     , settings_(settings)
     , documentsFolder_(documentsFolder)
+    , qtTranslator_(std::make_unique<QTranslator>())
 {
     setObjectName(QStringLiteral("TForm1"));
     buildMenus();
@@ -178,6 +183,8 @@ void MainWindow::buildMenus()
     itemPrint_ = addItem(menuFile_, "itemPrint", nullptr);
     itemPrint_->setVisible(false);
     itemExit_ = addItem(menuFile_, "itemExit", &MainWindow::onExit);
+    itemReportPdf_ = addItem(menuFile_, "itemReportPdf", &MainWindow::onReportToPdf);
+    menuFile_->insertAction(itemExit_, itemReportPdf_); // with the other output, above Exit
 
     menuDevice_ = bar->addMenu(QString());
     menuDevice_->setObjectName(QStringLiteral("menuDevice"));
@@ -433,12 +440,20 @@ void MainWindow::applyLanguage()
     menuDevice_->setTitle(textFor(Text::MenuDevice, l));
     menuSettings_->setTitle(textFor(Text::MenuSettings, l));
     menuHelp_->setTitle(textFor(Text::MenuHelp, l));
-    const std::array<std::pair<QAction*, Text>, 16> items = {{
+    // Installing or removing the translator re-labels Qt's own dialogs at once, open ones too.
+    QCoreApplication::removeTranslator(qtTranslator_.get());
+    if (l == Language::Russian
+        && (!qtTranslator_->isEmpty()
+            || qtTranslator_->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))))
+        QCoreApplication::installTranslator(qtTranslator_.get());
+
+    const std::array<std::pair<QAction*, Text>, 17> items = {{
         {itemNew_, Text::MenuNewProject},
         {itemOpen_, Text::MenuOpen},
         {itemSave_, Text::MenuSave},
         {itemSaveAs_, Text::MenuSaveAs},
         {itemPrint_, Text::MenuPrintReport},
+        {itemReportPdf_, Text::MenuReportPdf},
         {itemExit_, Text::MenuExit},
         {itemDeviceRead_, Text::MenuReadFromDevice},
         {itemTimeSync_, Text::MenuTimeSync},
@@ -515,6 +530,11 @@ void MainWindow::onAbout()
 {
     if (windows_.about)
         windows_.about->showAbout(language_);
+}
+
+void MainWindow::onReportToPdf()
+{
+    reportToPdf(store_, folders_.projectsFolder, log_, prompts_);
 }
 
 void MainWindow::onExit()

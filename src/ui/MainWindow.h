@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
+class QTranslator;
 
 namespace ultrik2 {
 
@@ -102,6 +103,7 @@ public:
     AppSettings liveSettings() const;
 
     // Menu and tool bar handlers of the window's own commands.
+    void onReportToPdf();
     void onExit();
     void onSetClock();
     void onEditMaterials();
@@ -155,6 +157,8 @@ private:
     Windows windows_;
     std::function<bool()> mayClose_;
     std::function<TabLayouts()> tabLayoutSource_;
+    // Qt's own texts (file dialogs, standard buttons) in the chosen language.
+    std::unique_ptr<QTranslator> qtTranslator_;
     ClockCommand* clock_ = nullptr;
 
     QMenu* menuFile_ = nullptr;
@@ -168,6 +172,7 @@ private:
     QAction* itemSave_ = nullptr;
     QAction* itemSaveAs_ = nullptr;
     QAction* itemPrint_ = nullptr;
+    QAction* itemReportPdf_ = nullptr;
     QAction* itemExit_ = nullptr;
     QAction* itemDeviceRead_ = nullptr;
     QAction* itemTimeSync_ = nullptr;

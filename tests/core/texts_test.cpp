@@ -53,6 +53,7 @@ TEST(Texts, SpotChecksAcrossTopics)
         {Text::StrengthUnitNmm2, "Н/мм2", "N/mm2"}, // Cyrillic Н
         {Text::SpeedDeltaResult, "Дельта V, %", "Delta V, %"},
         {Text::CrackSensorThrough, "Сквозной", "Through"},
+        {Text::MenuReportPdf, "Отчёт в PDF…", "Report to PDF…"},
         {Text::GainPrefix, "Усиление: ", "Gain: "},
         {Text::GainSuffix, " дБ", " dB"},
         {Text::LogLanguageSelected, "Выбран русский язык", "English selected"},

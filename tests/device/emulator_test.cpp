@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -538,6 +539,13 @@ TEST(Emulator, ExitsOnItsOwnWhenAsked)
                                    "--wrong-seq", "--split", "--disconnect-after", "--rate", "--link",
                                    "--exit-after", "--exit-on-eof", "--log"})
             EXPECT_TRUE(help.contains(option)) << option;
+    }
+    {
+        EmulatorProcess emu({"--version"}, kBare);
+        EXPECT_EQ(emu.exitCode(10000), 0);
+        const QByteArray version = emu.output(1000);
+        EXPECT_TRUE(version.startsWith("ultrik2-emulator ")) << version.toStdString();
+        EXPECT_TRUE(version.size() > 17 && std::isdigit(static_cast<unsigned char>(version[17]))) << version.toStdString();
     }
     {
         EmulatorProcess emu({"--late", "1.5"}, kBare);

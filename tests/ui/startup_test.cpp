@@ -7,10 +7,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -130,3 +132,31 @@ TEST_F(StartupTest, AnotherUsersCopyDoesNotKeepThisOneOut)
 }
 
 } // namespace
+
+// --help and --version answer on a terminal with no display, and while another instance holds
+// the lock: neither the window system nor the lock is involved.
+TEST_F(StartupTest, HelpAndVersionAnswerWithoutADisplayOrTheLock)
+{
+    QLockFile held(lockPath());
+    ASSERT_TRUE(held.tryLock(0));
+    for (const auto& [option, expected] : {std::pair{"--version", "ultrik2 "}, std::pair{"--help", "--version"}}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(programPath(), {QString::fromLatin1(option)});
+        ASSERT_TRUE(process.waitForFinished(30000)) << option;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(process.exitCode(), 0) << option;
+        const QByteArray out = process.readAllStandardOutput();
+        EXPECT_TRUE(out.contains(expected)) << option << ": " << out.toStdString();
+    }
+    // Without them the same start meets the lock and ends with code 1.
+    auto plain = launch();
+    ASSERT_TRUE(plain->waitForFinished(30000));
+    EXPECT_EQ(plain->exitCode(), 1);
+}

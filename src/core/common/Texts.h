@@ -358,6 +358,18 @@ enum class Text : std::uint16_t {
     AboutPhoneLine2,
     AboutSiteAddress,
 
+    // PDF report: the File menu entry, its file dialog, the report's own headings, log and message
+    MenuReportPdf,
+    ReportPdfFilter,
+    ReportTitle,
+    ReportProjectFile,
+    ReportUnsavedProject,
+    ReportDate,
+    ReportPage,
+    LogReportSaved,
+    LogReportWriteError,
+    MsgReportWriteError,
+
     TextCount // not a text: the number of pairs
 };
 
