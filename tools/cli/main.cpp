@@ -1,8 +1,10 @@
 // ultrik2-cli: lists the connected instruments, sets their clock, reads their archive into
-// project files and shows what project files hold.
+// project files and shows what project files hold, fetches their screen and reads and writes
+// their material table.
 
 #include "Cli.h"
 #include "DeviceCli.h"
+#include "InstrumentCli.h"
 #include "ProjectCli.h"
 
 #include <QCoreApplication>
@@ -16,7 +18,8 @@ namespace {
 const QList<Command>& commands()
 {
     static const QList<Command> all = {
-        devicesCommand(), clockCommand(), readCommand(), infoCommand(), showCommand(), signalCommand(),
+        devicesCommand(), clockCommand(),  readCommand(),       infoCommand(),
+        showCommand(),    signalCommand(), screenshotCommand(), materialsCommand(),
     };
     return all;
 }
