@@ -45,7 +45,7 @@ MaterialsSession::MaterialsSession(ExchangeSlot& slot, SetMaterialsMode setMater
     , setMaterialsMode_(std::move(setMaterialsMode))
     , selectedDevice_(std::move(selectedDevice))
     , log_(log)
-    , prompts_(prompts)
+    , prompts_(&prompts)
 {
 }
 
@@ -133,21 +133,21 @@ void MaterialsSession::onMaterialsAnswered(std::uint8_t code, bool ok)
             emit descriptionChanged();
             logDevice(Text::LogMaterialsReadFromDevice);
             emit tableChanged();
-            prompts_.showMessage(Text::MsgMaterialsReadFromDevice);
+            prompts_->showMessage(Text::MsgMaterialsReadFromDevice);
         } else if (loaded()) {
             logDevice(Text::LogMaterialsReadFromDeviceError);
-            prompts_.showMessage(Text::MsgMaterialsReadFromDeviceError);
+            prompts_->showMessage(Text::MsgMaterialsReadFromDeviceError);
         } else {
             loadMaterialDefaults(table_);
             description_.clear();
             emit descriptionChanged();
             logPlain(Text::LogMaterialsReadErrorDefaults);
             emit tableChanged();
-            prompts_.showMessage(Text::MsgMaterialsDefaults);
+            prompts_->showMessage(Text::MsgMaterialsDefaults);
         }
     } else {
         logDevice(ok ? Text::LogMaterialsWrittenToDevice : Text::LogMaterialsWriteToDeviceError);
-        prompts_.showMessage(ok ? Text::MsgMaterialsWrittenToDevice : Text::MsgMaterialsWriteToDeviceError);
+        prompts_->showMessage(ok ? Text::MsgMaterialsWrittenToDevice : Text::MsgMaterialsWriteToDeviceError);
     }
     becomeReady();
 }
@@ -167,20 +167,20 @@ void MaterialsSession::loadDefaults()
     loadMaterialDefaults(table_);
     logPlain(Text::LogMaterialsDefaults);
     emit tableChanged();
-    prompts_.showMessage(Text::MsgMaterialsDefaults);
+    prompts_->showMessage(Text::MsgMaterialsDefaults);
 }
 
 void MaterialsSession::loadFile()
 {
     if (busy_)
         return;
-    const QString path = prompts_.chooseFileToOpen(Text::DialogOpen, materialsFolder_, Text::MaterialsOpenFilter);
+    const QString path = prompts_->chooseFileToOpen(Text::DialogOpen, materialsFolder_, Text::MaterialsOpenFilter);
     if (path.isEmpty())
         return;
     const MaterialLoadResult result = readMaterialFile(path);
     if (!result.ok()) {
         logPlain(Text::LogMaterialsReadFromFileError);
-        prompts_.showMessage(Text::MsgMaterialsReadFromFileError);
+        prompts_->showMessage(Text::MsgMaterialsReadFromFileError);
         return;
     }
     table_ = result.table;
@@ -189,7 +189,7 @@ void MaterialsSession::loadFile()
     emit descriptionChanged();
     emit tableChanged();
     logPlain(Text::LogMaterialsReadFromFile);
-    prompts_.showMessage(Text::MsgMaterialsReadFromFile);
+    prompts_->showMessage(Text::MsgMaterialsReadFromFile);
 }
 
 void MaterialsSession::saveFile()
@@ -199,19 +199,19 @@ void MaterialsSession::saveFile()
     const QDateTime now = QDateTime::currentDateTime();
     const QString proposed = proposedMaterialFileName(now, opened_.serial) + kMaterialFileExtension;
     const QString chosen =
-        prompts_.chooseFileToSave(Text::DialogSaveAs, materialsFolder_, proposed, Text::MaterialsSaveFilter);
+        prompts_->chooseFileToSave(Text::DialogSaveAs, materialsFolder_, proposed, Text::MaterialsSaveFilter);
     if (chosen.isEmpty())
         return;
     const QString path = withMaterialFileExtension(chosen);
     const auto image = buildMaterialFile(table_, description_, opened_.serial, now);
     if (!image || writeMaterialFile(path, *image) != MaterialSaveOutcome::Saved) {
         logDevice(Text::LogMaterialsSaveError);
-        prompts_.showMessage(Text::MsgMaterialsSaveError);
+        prompts_->showMessage(Text::MsgMaterialsSaveError);
         return;
     }
     materialsFolder_ = QFileInfo(path).absolutePath() + u'/';
     logDevice(Text::LogMaterialsSaved);
-    prompts_.showMessage(Text::MsgMaterialsSaved);
+    prompts_->showMessage(Text::MsgMaterialsSaved);
 }
 
 MaterialEditOutcome MaterialsSession::applyEdit(MaterialPage page, int row, int column, QStringView text)

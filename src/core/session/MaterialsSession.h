@@ -86,6 +86,8 @@ public:
     void setDescription(const QString& text);
     const QString& materialsFolder() const noexcept { return materialsFolder_; }
     const SelectedDevice& openedDevice() const noexcept { return opened_; }
+    // Other prompts for messages and file choices (tests answer them with a script).
+    void setPrompts(Prompts& prompts) noexcept { prompts_ = &prompts; }
 
 signals:
     // Busy or ready changed: the buttons follow.
@@ -104,7 +106,7 @@ private:
     SetMaterialsMode setMaterialsMode_;
     SelectedDeviceSource selectedDevice_;
     MessageLog& log_;
-    Prompts& prompts_;
+    Prompts* prompts_;
 
     SelectedDevice opened_;
     MaterialTable table_;
