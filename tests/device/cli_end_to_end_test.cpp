@@ -10,6 +10,7 @@
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
 
+#include "CliProcess.h"
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
 
@@ -31,30 +32,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
-
-CliRun cli(const QStringList& arguments, const QStringList& ports = {}, const QString& numericLocale = QStringLiteral("C"))
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kExtraPortsVariable), ports.join(extraPortsSeparator()));
-    env.remove(QStringLiteral("LC_ALL"));
-    env.insert(QStringLiteral("LC_NUMERIC"), numericLocale);
-    p.setProcessEnvironment(env);
-    p.start(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), arguments);
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 QByteArray fileBytes(const QString& path)
 {
