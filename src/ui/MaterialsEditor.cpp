@@ -66,17 +66,10 @@ MaterialsEditor::MaterialsEditor(QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 4);
-    layout->setSpacing(2);
+    layout->setContentsMargins(0, 0, 0, 2);
+    layout->setSpacing(0);
     buildToolBar();
     buildPages();
-
-    refusal_ = new QLabel(this);
-    refusal_->setObjectName(QStringLiteral("sLabel1"));
-    refusal_->setContentsMargins(8, 0, 8, 0);
-    QPalette warning = refusal_->palette();
-    warning.setColor(QPalette::WindowText, QColor(QRgb(0xb00020)));
-    refusal_->setPalette(warning);
 
     deviceTimer_ = new QTimer(this);
     deviceTimer_->setInterval(kDeviceCheckMs);
@@ -109,6 +102,16 @@ void MaterialsEditor::buildToolBar()
     writeDevice_ = addButton("ToolButton6", QStyle::SP_ArrowUp);
     bar->addSeparator();
     defaults_ = addButton("ToolButton8", QStyle::SP_BrowserReload);
+    // Why the last edit was refused, on the free part of the tool bar.
+    refusal_ = new QLabel(bar);
+    refusal_->setObjectName(QStringLiteral("sLabel1"));
+    refusal_->setContentsMargins(16, 0, 8, 0);
+    refusal_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QPalette warning = refusal_->palette();
+    warning.setColor(QPalette::WindowText, QColor(QRgb(0xb00020)));
+    refusal_->setPalette(warning);
+    bar->addWidget(refusal_);
+    bar->setFixedHeight(kButtonSize + 4);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
 
     // Every button first drops a cell edit that was not ended with Enter.
@@ -136,6 +139,11 @@ void MaterialsEditor::buildPages()
     auto* tabStyle = new FixedTabStyle;
     tabStyle->setParent(pages_->tabBar());
     pages_->tabBar()->setStyle(tabStyle);
+    // The rotated captions have to fit their 120 pixels.
+    QFont tabFont = pages_->tabBar()->font();
+    tabFont.setPointSizeF(tabFont.pointSizeF() * 0.85);
+    pages_->tabBar()->setFont(tabFont);
+    pages_->tabBar()->setUsesScrollButtons(false);
 
     auto* memoPage = new QWidget;
     memoPage->setObjectName(QStringLiteral("sTabSheet1"));
@@ -183,8 +191,13 @@ void MaterialsEditor::buildPages()
                               | QAbstractItemView::AnyKeyPressed);
         grid->setWordWrap(false);
         grid->setTextElideMode(Qt::ElideRight);
+        // The numbers have to fit the 80-pixel coefficient columns.
+        QFont gridFont = grid->font();
+        gridFont.setPointSizeF(gridFont.pointSizeF() * 0.85);
+        grid->setFont(gridFont);
+        grid->horizontalHeader()->setFont(gridFont);
         auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(4, 4, 4, 4);
+        pageLayout->setContentsMargins(2, 2, 2, 2);
         pageLayout->addWidget(grid);
         grids_[std::size_t(k)] = grid;
         pages_->addTab(page, QString());

@@ -189,6 +189,8 @@ void ScreenWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!session_ || !worker_ || session_->running())
         return;
+    // Every opening starts at the size that shows the picture 1:1.
+    resize(sizeHint());
     const SelectedDevice device = worker_->selectedDevice();
     session_->open(device.serial, device.model,
                    ensureDeviceFolder(documentsFolder_, device.serial, DeviceFolder::Screenshots));

@@ -20,7 +20,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -169,13 +168,7 @@ void typeIntoCell(QTableView* grid, int row, int column, const QString& text, bo
     auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->text().isEmpty());
-    // One key event per character, carrying the character (Cyrillic has no key code of its own).
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(editor, &release);
-    }
+    test::typeText(editor, text);
     if (enter)
         QTest::keyClick(editor, Qt::Key_Return);
 }
