@@ -18,6 +18,9 @@ namespace ultrik2 {
 
 namespace {
 constexpr int kRateIntervalMs = 500;
+// Images may arrive faster than a display refreshes: the view takes the newest one at most
+// every 16 ms.
+constexpr int kRepaintIntervalMs = 16;
 constexpr int kButtonWidth = 130;
 } // namespace
 
@@ -105,6 +108,11 @@ ScreenWindow::ScreenWindow(QWidget* parent)
     layout->addWidget(panel_);
     layout->addWidget(status_);
 
+    repaint_ = new QTimer(this);
+    repaint_->setSingleShot(true);
+    repaint_->setInterval(kRepaintIntervalMs);
+    connect(repaint_, &QTimer::timeout, this, &ScreenWindow::showBitmap);
+
     auto* rateTimer = new QTimer(this);
     rateTimer->setInterval(kRateIntervalMs);
     connect(rateTimer, &QTimer::timeout, this, &ScreenWindow::updateRate);
@@ -120,8 +128,12 @@ void ScreenWindow::attach(ScreenSession& session, ThreadCdc& worker, const QStri
     documentsFolder_ = documentsFolder;
     prompts_ = &prompts;
     connect(&worker, &ThreadCdc::screenAnswered, &session, &ScreenSession::onScreenAnswered);
-    connect(&session, &ScreenSession::imageShown, this, &ScreenWindow::showBitmap);
+    connect(&session, &ScreenSession::imageShown, this, [this] {
+        if (!repaint_->isActive())
+            repaint_->start();
+    });
     connect(&session, &ScreenSession::closed, this, [this] {
+        repaint_->stop();
         updateRate();
         QDialog::reject();
     });

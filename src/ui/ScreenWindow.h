@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace ultrik2 {
 
@@ -79,7 +80,7 @@ private:
     QPushButton* copy_ = nullptr;
     QPushButton* close_ = nullptr;
     QLabel* status_ = nullptr;
-    qint64 rateShownAt_ = -1;
+    QTimer* repaint_ = nullptr;
 };
 
 } // namespace ultrik2

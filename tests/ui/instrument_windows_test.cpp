@@ -18,6 +18,7 @@
 #include "ui/MaterialsEditor.h"
 #include "ui/ScreenWindow.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -124,6 +125,10 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
         // At its first size the image is shown 1:1.
         EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
 
+        test::clickChild(modal, "sButton3");
+        EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(324, 244));
+        EXPECT_EQ(pixelsDiffering(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture), 0);
+
         test::clickChild(modal, "sButton2");
         test::clickChild(modal, "sButton2");
         EXPECT_EQ(QFileInfo(shots + QStringLiteral("shot.bmp")).size(), 237222);
@@ -156,6 +161,7 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
     EXPECT_TRUE(logged(QStringLiteral("Открытие окна образа экрана прибора ''УЛЬТРИК-2.2 №042''")));
     EXPECT_TRUE(logged(QStringLiteral("Закрытие окна образа экрана прибора ''УЛЬТРИК-2.2 №042''")));
     EXPECT_TRUE(logged(QStringLiteral("Образ экрана прибора сохранен в файл ''shot.BMP.bmp''")));
+    EXPECT_TRUE(logged(QStringLiteral("Образ экрана прибора скопирован в буфер обмена")));
     EXPECT_EQ(shell->worker().mode(), WorkerMode::modeDiscovery);
 }
 

@@ -47,9 +47,11 @@ ScreenSession::ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, Me
     , setScreenMode_(std::move(setScreenMode))
     , log_(log)
     , pixels_(std::make_unique<ScreenPixels>())
+    , shownPixels_(std::make_unique<ScreenPixels>())
     , bitmap_(std::make_unique<BitmapFileImage>())
 {
     pixels_->fill(0);
+    shownPixels_->fill(0);
     prepareBitmapFile(*bitmap_);
     clearScreenArea(*bitmap_);
     timer_.setSingleShot(true);
@@ -58,6 +60,15 @@ ScreenSession::ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, Me
 }
 
 ScreenSession::~ScreenSession() = default;
+
+const BitmapFileImage& ScreenSession::bitmap() const noexcept
+{
+    if (bitmapStale_) {
+        renderScreenImage(*shownPixels_, *bitmap_);
+        bitmapStale_ = false;
+    }
+    return *bitmap_;
+}
 
 void ScreenSession::logLine(Text text)
 {
@@ -82,6 +93,7 @@ void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString
     setScreenMode_(true);
     screenshotsFolder_ = screenshotsFolder;
     clearScreenArea(*bitmap_);
+    bitmapStale_ = false;
     emit imageShown();
     timer_.start(kImageIntervalMs);
     logLine(Text::LogScreenOpened);
@@ -143,7 +155,8 @@ void ScreenSession::onScreenAnswered(std::uint8_t code, SessionOutcome outcome)
             while (fetchTimes_.size() > 2 && now - fetchTimes_.front() > kRateWindowMs)
                 fetchTimes_.pop_front();
             if (!paused_) {
-                renderScreenImage(*pixels_, *bitmap_);
+                std::swap(pixels_, shownPixels_);
+                bitmapStale_ = true;
                 ++imagesShown_;
                 emit imageShown();
             }
@@ -202,7 +215,7 @@ double ScreenSession::framesPerSecond() const
 QString ScreenSession::saveAs(const QString& chosen)
 {
     const QString path = withBitmapExtension(chosen);
-    if (!writeBitmapFile(path, *bitmap_)) {
+    if (!writeBitmapFile(path, bitmap())) {
         log_.logMessage(textFor(Text::LogScreenSaveError, log_.language()));
         return {};
     }

@@ -41,8 +41,10 @@ public:
     // Switches the worker between the screen mode (true) and discovery (false).
     using SetScreenMode = std::function<void(bool screen)>;
 
-    // Milliseconds between one complete image and the request of the next.
-    static constexpr int kImageIntervalMs = 3;
+    // Milliseconds between one complete image and the request of the next: none, the next image
+    // starts as soon as the event loop has had its turn (painting, buttons), so the link and not
+    // a pause sets the rate. A pause of 3 ms would cap it at 333 images per second.
+    static constexpr int kImageIntervalMs = 0;
 
     // Pixels and bitmap are allocated here, once; the bitmap gets its headers and frame.
     ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, MessageLog& log, QObject* parent = nullptr);
@@ -82,8 +84,10 @@ public:
 
     const QString& screenshotsFolder() const noexcept { return screenshotsFolder_; }
     std::uint32_t piecePosition() const noexcept { return piecePosition_; }
-    // The shown bitmap (a complete 237,222-byte file image) and the pixels of the last pieces.
-    const BitmapFileImage& bitmap() const noexcept { return *bitmap_; }
+    // The shown bitmap (a complete 237,222-byte file image), converted from the last shown
+    // image when first asked for: images may come faster than anyone looks at them.
+    const BitmapFileImage& bitmap() const noexcept;
+    // The pixels the pieces of the image being fetched go to.
     const ScreenPixels& pixels() const noexcept { return *pixels_; }
     // Complete images fetched and shown since open().
     int imagesFetched() const noexcept { return imagesFetched_; }
@@ -124,8 +128,12 @@ private:
     std::uint8_t model_ = 0;
     int imagesFetched_ = 0;
     int imagesShown_ = 0;
+    // Two pixel arrays: the pieces go to one while the other holds the last shown image. Every
+    // image covers all 76,800 pixels, so the arrays simply trade places when one is complete.
     std::unique_ptr<ScreenPixels> pixels_;
+    std::unique_ptr<ScreenPixels> shownPixels_;
     std::unique_ptr<BitmapFileImage> bitmap_;
+    mutable bool bitmapStale_ = false;
 };
 
 } // namespace ultrik2
