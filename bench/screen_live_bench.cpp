@@ -11,10 +11,10 @@
 #include "ui/ScreenWindow.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -32,15 +32,21 @@ double cpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Runs the event loop as the program does (blocked until something happens) until `done` holds,
+// looking every 50 ms, or `ms` passed.
 bool runUntil(const std::function<bool()>& done, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(50);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 } // namespace
@@ -65,7 +71,7 @@ int main(int argc, char* argv[])
     const double cpu = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    runUntil([&] { return wall.elapsed() >= qint64(seconds * 1000); }, int(seconds * 1000) + 1000);
+    runUntil([] { return false; }, int(seconds * 1000));
     const double elapsed = double(wall.elapsed()) / 1000.0;
     const double used = cpuSeconds() - cpu;
     std::printf("%d images fetched, %d shown in %.2f s: %.1f fetched and %.1f shown per second; "
