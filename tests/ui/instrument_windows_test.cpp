@@ -236,8 +236,12 @@ TEST_F(InstrumentWindowsTest, EditorReadsEditsWritesRefusesAndKeepsFiles)
         test::clickChild(modal, "ToolButton6");
         ASSERT_TRUE(waitReady());
         EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsWrittenToDevice);
+        // A tool bar button drops an edit left open.
+        typeIntoCell(strength, 2, 3, QStringLiteral("7"), false);
         test::clickChild(modal, "ToolButton8");
+        EXPECT_EQ(strength->indexWidget(strength->model()->index(1, 3)), nullptr);
         EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsDefaults);
+        EXPECT_EQ(cell(strength, 2, 3), number("-3.7600E+01"));
         EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Noname-2"));
         EXPECT_EQ(cell(strength, 1, 3), number("-2.7300E+01"));
         test::clickChild(modal, "ToolButton5");
