@@ -113,10 +113,10 @@ ScreenWindow::ScreenWindow(QWidget* parent)
     repaint_->setInterval(kRepaintIntervalMs);
     connect(repaint_, &QTimer::timeout, this, &ScreenWindow::showBitmap);
 
-    auto* rateTimer = new QTimer(this);
-    rateTimer->setInterval(kRateIntervalMs);
-    connect(rateTimer, &QTimer::timeout, this, &ScreenWindow::updateRate);
-    rateTimer->start();
+    // The frame rate line is refreshed twice a second while the window is open.
+    rate_ = new QTimer(this);
+    rate_->setInterval(kRateIntervalMs);
+    connect(rate_, &QTimer::timeout, this, &ScreenWindow::updateRate);
 
     applyLanguage(Language::Russian);
 }
@@ -134,6 +134,7 @@ void ScreenWindow::attach(ScreenSession& session, ThreadCdc& worker, const QStri
     });
     connect(&session, &ScreenSession::closed, this, [this] {
         repaint_->stop();
+        rate_->stop();
         updateRate();
         QDialog::reject();
     });
@@ -208,6 +209,7 @@ void ScreenWindow::showEvent(QShowEvent* event)
                    ensureDeviceFolder(documentsFolder_, device.serial, DeviceFolder::Screenshots));
     updatePauseButton();
     updateRate();
+    rate_->start();
     panel_->setFocus();
 }
 

@@ -81,6 +81,7 @@ private:
     QPushButton* close_ = nullptr;
     QLabel* status_ = nullptr;
     QTimer* repaint_ = nullptr;
+    QTimer* rate_ = nullptr;
 };
 
 } // namespace ultrik2

@@ -308,5 +308,37 @@ TEST_F(InstrumentWindowsTest, EditorOpenedWithASilentInstrumentShowsTheDefaults)
     EXPECT_TRUE(logged(QStringLiteral("Ошибка чтения параметров материалов. Установлены значения по умолчанию")));
 }
 
+TEST_F(InstrumentWindowsTest, LabelsFollowTheLanguageSwitch)
+{
+    shell = std::make_unique<AppShell>(dir.path() + QStringLiteral("/"));
+    shell->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
+    ScreenWindow& screen = shell->screenWindow();
+    MaterialsEditor& editor = shell->materialsEditor();
+    auto texts = [&] {
+        QStringList t = {screen.windowTitle()};
+        for (const char* name : {"sButton1", "sButton2", "sButton3", "sButton4"})
+            t << child<QPushButton>(&screen, name)->text();
+        t << editor.windowTitle();
+        auto* pages = child<QTabWidget>(&editor, "sPageControl1");
+        for (int i = 0; i < pages->count(); ++i)
+            t << pages->tabText(i);
+        for (const char* name : {"ToolButton2", "ToolButton3", "ToolButton5", "ToolButton6", "ToolButton8"})
+            t << child<QToolButton>(&editor, name)->toolTip();
+        t << child<QTableView>(&editor, "StringGrid3")->model()->headerData(3, Qt::Horizontal).toString();
+        return t;
+    };
+    // The Russian read hints begin with a Latin C.
+    EXPECT_EQ(texts(), (QStringList{"Экран прибора", "Остановить", "Запись в файл...", "Копировать в буфер", "Закрыть",
+                                    "Редактирование параметров материалов", "Описание", "Прочность", "Плотность",
+                                    "Модуль упругости", "Звуковой индекс", "Cчитать из файла", "Записать в файл",
+                                    "Cчитать из прибора", "Записать в прибор", "Значения по умолчанию", "Гамма"}));
+    action("N3")->trigger();
+    EXPECT_EQ(texts(), (QStringList{"Screenshot", "Stop", "Save to file...", "Copy to clipboard", "Close",
+                                    "Materials parameters edit", "Description", "Strength", "Density",
+                                    "Elastic modulus", "Sound index", "Read from file", "Save to file",
+                                    "Read from device", "Save to device", "Default value", "Gamma"}));
+}
+
 } // namespace
 } // namespace ultrik2
