@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace ultrik2 {
 
 namespace {
@@ -115,20 +117,20 @@ void MaterialsEditor::buildToolBar()
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
 
     // Every button first drops a cell edit that was not ended with Enter.
-    auto wire = [this](QToolButton* b, void (MaterialsSession::*action)()) {
-        connect(b, &QToolButton::clicked, this, [this, action] {
+    auto wire = [this](QToolButton* b, std::function<void(MaterialsSession&)> action) {
+        connect(b, &QToolButton::clicked, this, [this, action = std::move(action)] {
             leaveCellEditor();
             if (session_)
-                (session_->*action)();
+                action(*session_);
             if (pages_->currentIndex() != 0)
                 setFocus();
         });
     };
-    wire(readFile_, &MaterialsSession::loadFile);
-    wire(saveFile_, &MaterialsSession::saveFile);
-    wire(readDevice_, &MaterialsSession::readFromDevice);
-    wire(writeDevice_, &MaterialsSession::writeToDevice);
-    wire(defaults_, &MaterialsSession::loadDefaults);
+    wire(readFile_, [](MaterialsSession& s) { s.loadFile(); });
+    wire(saveFile_, [](MaterialsSession& s) { s.saveFile(); });
+    wire(readDevice_, [](MaterialsSession& s) { s.readFromDevice(); });
+    wire(writeDevice_, [](MaterialsSession& s) { s.writeToDevice(); });
+    wire(defaults_, [](MaterialsSession& s) { s.loadDefaults(); });
 }
 
 void MaterialsEditor::buildPages()
