@@ -10,6 +10,8 @@
 #include "ui/ScreenWindow.h"
 #include "ui/SignalGraphWindow.h"
 #include "ui/WindowPrompts.h"
+#include "core/session/MaterialsSession.h"
+#include "core/session/ScreenSession.h"
 #include "core/project/ProjectStore.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/MessageLog.h"
@@ -57,6 +59,7 @@ AppShell::AppShell(const QString& documentsFolder, Options options)
     mainWindow_->setWindows({screenWindow_.get(), historyWindow_.get(), materialsEditor_.get(), messageWindow_.get(),
                              readWindow_.get(), questionWindow_.get(), aboutBox_.get(), signalGraphWindow_.get()});
     connectProject(documentsFolder);
+    connectInstrumentWindows(documentsFolder);
     // Closing the main window ends the run, whichever other windows are open.
     QObject::connect(mainWindow_.get(), &MainWindow::formClosed, mainWindow_.get(), [this] {
         historyWindow_->close();
@@ -93,6 +96,23 @@ void AppShell::connectProject(const QString& documentsFolder)
     connectAction(Action::SaveAs, &ProjectCommands::saveProjectAs);
     connectAction(Action::ReadArchive, &ProjectCommands::readArchive);
     mainWindow_->setCloseCheck([commands] { return commands->mayClose(); });
+}
+
+void AppShell::connectInstrumentWindows(const QString& documentsFolder)
+{
+    ThreadCdc& worker = *worker_;
+    screenSession_ = std::make_unique<ScreenSession>(
+        worker.screenSlot(),
+        [&worker](bool screen) { worker.setMode(screen ? WorkerMode::modeScreen : WorkerMode::modeDiscovery); },
+        *log_);
+    screenWindow_->attach(*screenSession_, worker, documentsFolder, mainWindow_->prompts());
+    materialsSession_ = std::make_unique<MaterialsSession>(
+        worker.materialsSlot(),
+        [&worker](bool materials) {
+            worker.setMode(materials ? WorkerMode::modeMaterials : WorkerMode::modeDiscovery);
+        },
+        [&worker] { return worker.selectedDevice(); }, *log_, mainWindow_->prompts());
+    materialsEditor_->attach(*materialsSession_, worker, documentsFolder);
 }
 
 AppShell::~AppShell()

@@ -17,6 +17,7 @@ class ArchiveReadSession;
 class HistoryWindow;
 class MainWindow;
 class MaterialsEditor;
+class MaterialsSession;
 class MessageLog;
 class MessageWindow;
 class ProjectCommands;
@@ -24,6 +25,7 @@ class ProjectStore;
 class Prompts;
 class QuestionWindow;
 class ReadWindow;
+class ScreenSession;
 class ScreenWindow;
 class SignalGraphWindow;
 class ThreadCdc;
@@ -66,9 +68,12 @@ public:
     AboutBox& aboutBox() { return *aboutBox_; }
     SignalGraphWindow& signalGraphWindow() { return *signalGraphWindow_; }
     ArchiveReadSession& archiveReadSession() { return *archiveRead_; }
+    ScreenSession& screenSession() { return *screenSession_; }
+    MaterialsSession& materialsSession() { return *materialsSession_; }
 
 private:
     void connectProject(const QString& documentsFolder);
+    void connectInstrumentWindows(const QString& documentsFolder);
 
     std::unique_ptr<MessageLog> log_;
     std::unique_ptr<ThreadCdc> worker_;
@@ -88,6 +93,8 @@ private:
     std::unique_ptr<SignalGraphWindow> signalGraphWindow_;
     std::unique_ptr<ArchiveReadSession> archiveRead_;
     std::unique_ptr<ProjectCommands> projectCommands_;
+    std::unique_ptr<ScreenSession> screenSession_;
+    std::unique_ptr<MaterialsSession> materialsSession_;
 };
 
 } // namespace ultrik2

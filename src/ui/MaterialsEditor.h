@@ -1,18 +1,80 @@
 #pragma once
-// TForm4: the editor of the instrument's material table, shown modally.
+// TForm4: the editor of the instrument's material table, shown modally. Four grids (one per
+// quantity) and the description memo show the materials session's table; the tool bar, the cell
+// edits and the close check are handed to the session.
 
 #include "core/common/Texts.h"
+#include "core/materials/MaterialRules.h"
 
 #include <QDialog>
 
+#include <array>
+
+class QLabel;
+class QPlainTextEdit;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+
 namespace ultrik2 {
+
+class MaterialsGridModel;
+class MaterialsSession;
+class ThreadCdc;
 
 class MaterialsEditor : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kClientWidth = 848;
+    static constexpr int kClientHeight = 641;
+    static constexpr int kGridCount = 4;
+
     explicit MaterialsEditor(QWidget* parent = nullptr);
+    ~MaterialsEditor() override;
+
+    // The session this window shows; the worker's materials outcomes are forwarded to it. The
+    // materials folder of the selected instrument is made under `documentsFolder`.
+    void attach(MaterialsSession& session, ThreadCdc& worker, const QString& documentsFolder);
 
     void applyLanguage(Language language);
+
+    // The line under the grids: why the last edit was refused; empty after a stored one.
+    QString refusalText() const;
+
+public slots:
+    // Closes only while no device exchange runs.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildToolBar();
+    void buildPages();
+    void updateButtons();
+    void refreshGrids();
+    void leaveCellEditor();
+    void reportEdit(int outcome, MaterialPage page, const QString& text);
+    void resetCurrentCells();
+
+    MaterialsSession* session_ = nullptr;
+    QString documentsFolder_;
+    Language language_ = Language::Russian;
+    QTabWidget* pages_ = nullptr;
+    QPlainTextEdit* description_ = nullptr;
+    std::array<QTableView*, kGridCount> grids_{};
+    std::array<MaterialsGridModel*, kGridCount> models_{};
+    QToolButton* readFile_ = nullptr;
+    QToolButton* saveFile_ = nullptr;
+    QToolButton* readDevice_ = nullptr;
+    QToolButton* writeDevice_ = nullptr;
+    QToolButton* defaults_ = nullptr;
+    QLabel* refusal_ = nullptr;
+    QTimer* deviceTimer_ = nullptr;
+    QString refusalSource_; // the refused text, kept to re-word it after a language switch
+    int refusalOutcome_ = 0;
+    MaterialPage refusalPage_ = MaterialPage::Strength;
 };
 
 } // namespace ultrik2

@@ -130,3 +130,55 @@ TEST(MaterialCellEdit, NamesOnlyOnUserRowsCutTo22)
     EXPECT_TRUE(isEditableCell(MaterialPage::Strength, 26, 0));
     EXPECT_FALSE(isEditableCell(MaterialPage::Strength, 25, 0));
 }
+
+TEST(MaterialKeyRules, EachColumnTakesItsCharactersUpToItsLongestText)
+{
+    struct Case {
+        MaterialPage page;
+        int column;
+        int length;
+        char16_t key;
+        bool taken;
+    };
+    constexpr char16_t kBackspace = 8;
+    const Case cases[] = {
+        // Russian name: no Latin letters, no Ё or ё; digits, signs and other Cyrillic letters.
+        {MaterialPage::Strength, 1, 0, u'Ж', true},
+        {MaterialPage::Strength, 1, 0, u'я', true},
+        {MaterialPage::Strength, 1, 0, u'7', true},
+        {MaterialPage::Strength, 1, 0, u'-', true},
+        {MaterialPage::Strength, 1, 0, u'[', true},
+        {MaterialPage::Strength, 1, 0, u'A', false},
+        {MaterialPage::Strength, 1, 0, u'z', false},
+        {MaterialPage::Strength, 1, 0, u'Ё', false},
+        {MaterialPage::Strength, 1, 0, u'ё', false},
+        {MaterialPage::Strength, 1, 21, u'Ж', true},
+        {MaterialPage::Strength, 1, 22, u'Ж', false},
+        {MaterialPage::Strength, 1, 22, kBackspace, true},
+        // English name: codes 32..192, so Latin letters and the Cyrillic А (192) but not Б (193).
+        {MaterialPage::Density, 2, 0, u'q', true},
+        {MaterialPage::Density, 2, 0, u'А', true},
+        {MaterialPage::Density, 2, 0, u'Б', false},
+        {MaterialPage::Density, 2, 22, u'q', false},
+        {MaterialPage::Density, 2, 0, u'\u20AC', true}, // the euro sign is 0x88 in Windows-1251
+        {MaterialPage::Density, 2, 0, u'\u4E00', false}, // no Windows-1251 code at all
+        // Numbers: digits, signs, separators and E; 11 characters on strength and density, 4 else.
+        {MaterialPage::Strength, 3, 0, u'5', true},
+        {MaterialPage::Strength, 3, 0, u',', true},
+        {MaterialPage::Strength, 3, 0, u'e', true},
+        {MaterialPage::Strength, 3, 0, u'E', true},
+        {MaterialPage::Strength, 3, 0, u'+', true},
+        {MaterialPage::Strength, 3, 0, u'x', false},
+        {MaterialPage::Strength, 3, 0, u' ', false},
+        {MaterialPage::Density, 4, 10, u'1', true},
+        {MaterialPage::Density, 4, 11, u'1', false},
+        {MaterialPage::ElasticModulus, 3, 3, u'9', true},
+        {MaterialPage::ElasticModulus, 4, 4, u'9', false},
+        {MaterialPage::SoundIndex, 3, 4, u'1', false},
+        {MaterialPage::SoundIndex, 3, 4, kBackspace, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(acceptsKey(c.page, c.column, c.length, QChar(c.key)), c.taken)
+            << "page " << int(c.page) << " column " << c.column << " length " << c.length << " key U+" << std::hex
+            << unsigned(c.key);
+}

@@ -381,7 +381,7 @@ TEST_F(ProjectTest, SaveGoesThroughSaveAsOnceAndReportsOnce)
     prompts.saveChoices = {path("report.txt")};
     commands.saveProject();
     ASSERT_EQ(prompts.saveDialogs.size(), 1u);
-    EXPECT_EQ(prompts.saveDialogs[0].suggested, QStringLiteral("230420.1530_123.ultrik2"));
+    EXPECT_EQ(prompts.saveDialogs[0].suggestedName, QStringLiteral("230420.1530_123.ultrik2"));
     EXPECT_EQ(prompts.saveDialogs[0].folder, dir.path() + QStringLiteral("/"));
     EXPECT_TRUE(QFileInfo::exists(path("report.txt.ultrik2")));
     EXPECT_FALSE(QFileInfo::exists(path("report.txt")));
@@ -499,7 +499,7 @@ TEST_F(ProjectTest, ReadAsksBeforeDiscardingChangedResultsOfAnotherInstrument)
     prompts.saveChoices = {QString()};
     commands.readArchive();
     EXPECT_EQ(prompts.saveDialogs.back().folder, dir.path() + QStringLiteral("/previous/"));
-    EXPECT_EQ(prompts.saveDialogs.back().suggested, QStringLiteral("230420.1530_124.ultrik2"));
+    EXPECT_EQ(prompts.saveDialogs.back().suggestedName, QStringLiteral("230420.1530_124.ultrik2"));
     EXPECT_EQ(store.cellCount(), 1);
     EXPECT_EQ(reads.size(), 1u);
 

@@ -29,11 +29,6 @@ using namespace ultrik2::test;
 
 namespace {
 
-CliRun cli(const QStringList& arguments, const QStringList& ports = {}, const QString& numericLocale = QStringLiteral("C"))
-{
-    return runCli(arguments, ports, numericLocale);
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);

@@ -18,11 +18,6 @@ using namespace ultrik2::test;
 
 namespace {
 
-CliRun cli(const QStringList& arguments, const QStringList& ports = {})
-{
-    return runCli(arguments, ports);
-}
-
 } // namespace
 
 TEST(Cli, DevicesListsPortModelAndDeviceNumber)

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
@@ -405,6 +406,41 @@ TEST(Emulator, ScreenPiecesMakeUpAWholeImage)
     EXPECT_GT(pieces, 1);
     const std::set<std::uint16_t> colours(pixels->begin(), pixels->end());
     EXPECT_GE(colours.size(), 5u);
+}
+
+TEST(Emulator, ScreenMovesFromImageToImageUnlessKeptStill)
+{
+    auto twoImages = [](const QStringList& arguments) {
+        EmulatorProcess emu(arguments, kBare);
+        Port port(emu.port());
+        std::vector<std::vector<std::uint16_t>> images;
+        std::uint8_t sequence = 0;
+        for (int image = 0; image < 2; ++image) {
+            auto pixels = std::make_unique<ScreenPixels>();
+            std::uint32_t next = 0;
+            while (next < kScreenPixelCount && sequence < 250) {
+                const Frame answer = port.exchange(frame::makeScreenImageRequest(next, sequence));
+                const ScreenPieceResult piece = decodeScreenPiece(answer, *pixels);
+                EXPECT_TRUE(piece.decoded());
+                if (!piece.decoded())
+                    break;
+                next = piece.next;
+                ++sequence;
+            }
+            images.emplace_back(pixels->begin(), pixels->end());
+        }
+        return images;
+    };
+    const auto moving = twoImages({"--seed", "3"});
+    ASSERT_EQ(moving.size(), 2u);
+    const auto changed = std::inner_product(moving[0].begin(), moving[0].end(), moving[1].begin(), 0, std::plus<>(),
+                                            std::not_equal_to<>());
+    EXPECT_GT(changed, 100);
+    // Only the oscillogram moves: the title bar stays.
+    EXPECT_TRUE(std::equal(moving[0].begin(), moving[0].begin() + 18 * kScreenWidth, moving[1].begin()));
+    const auto still = twoImages({"--seed", "3", "--still-screen"});
+    EXPECT_EQ(still[0], still[1]);
+    EXPECT_EQ(still[0], moving[0]);
 }
 
 TEST(Emulator, AssemblesRequestsThatArriveInParts)

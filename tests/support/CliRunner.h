@@ -21,7 +21,7 @@ struct CliRun {
     QString text() const { return QString::fromUtf8(out); }
 };
 
-inline CliRun runCli(const QStringList& arguments, const QStringList& ports = {},
+inline CliRun cli(const QStringList& arguments, const QStringList& ports = {},
                      const QString& numericLocale = QStringLiteral("C"), int timeoutMs = 110000)
 {
     QProcess p;

@@ -18,7 +18,7 @@ public:
     struct FileDialog {
         Text title;
         QString folder;
-        QString suggested; // empty for an open dialog
+        QString suggestedName; // empty for an open dialog
         Text filter;
     };
 
@@ -35,6 +35,7 @@ public:
     std::vector<Text> asked; // messages and questions in the order they came
     std::vector<FileDialog> openDialogs;
     std::vector<FileDialog> saveDialogs;
+    std::vector<FileDialog> dialogs; // open and save dialogs in the order they came
 
     void showMessage(Text text) override
     {
@@ -60,11 +61,13 @@ public:
     QString chooseFileToOpen(Text title, const QString& folder, Text filter) override
     {
         openDialogs.push_back({title, folder, {}, filter});
+        dialogs.push_back(openDialogs.back());
         return take(openChoices);
     }
     QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) override
     {
         saveDialogs.push_back({title, folder, suggestedName, filter});
+        dialogs.push_back(saveDialogs.back());
         return take(saveChoices);
     }
 

@@ -9,12 +9,21 @@
 #include "ui/MainWindow.h"
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
+#include "ui/MaterialsEditor.h"
 #include "ui/ReadWindow.h"
+#include "ui/ScreenWindow.h"
 #include "ui/ThemeCatalog.h"
 #include "core/session/ArchiveReadSession.h"
+#include "core/session/MaterialsSession.h"
+#include "core/session/ScreenSession.h"
+#include "ScriptedPrompts.h"
 #include "device/ThreadCdc.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -189,6 +198,100 @@ TEST_F(ScreenshotsTest, ReadWindowAfterAReadOfTheInstrument)
     }
     test::clickChild(&read, "sButton2");
     EXPECT_FALSE(read.isVisible());
+}
+
+TEST_F(ScreenshotsTest, ScreenWindowLiveAndPausedInBothLanguages)
+{
+    if (qEnvironmentVariableIsEmpty("ULTRIK2_PORTS"))
+        GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
+    ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
+    pickTheme(0);
+    ScreenSession& session = shell->screenSession();
+    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+        child<QAction>(&shell->mainWindow(), language)->trigger();
+        bool shown = false;
+        whenModalOpens("TForm2", [&, suffix = QLatin1String(suffix)](QWidget* modal) {
+            ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 5; }, 30000));
+            QTest::qWait(600); // the frame rate line is refreshed twice a second
+            const QImage live = grab(*modal, QStringLiteral("screen_live_%1").arg(suffix));
+            // The picture is drawn 1:1 and every button lies inside the window.
+            EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
+            for (const char* name : {"sButton1", "sButton2", "sButton3", "sButton4", "StatusBar1"}) {
+                const QWidget* w = child<QWidget>(modal, name);
+                EXPECT_TRUE(modal->rect().contains(QRect(w->mapTo(modal, QPoint(0, 0)), w->size()))) << name;
+            }
+            test::clickChild(modal, "sButton1");
+            const int fetched = session.imagesFetched();
+            EXPECT_TRUE(waitUntil([&] { return session.imagesFetched() > fetched + 3; }, 30000));
+            grab(*modal, QStringLiteral("screen_paused_%1").arg(suffix));
+            test::clickChild(modal, "sButton1");
+            // Enlarged, the picture keeps its aspect ratio.
+            modal->resize(modal->width() + 300, modal->height() + 300);
+            QCoreApplication::processEvents();
+            const QRect enlarged = child<ScreenView>(modal, "Image1")->imageRect();
+            EXPECT_NEAR(double(enlarged.width()) / enlarged.height(), 324.0 / 244.0, 0.01);
+            EXPECT_GT(enlarged.width(), 324);
+            grab(*modal, QStringLiteral("screen_enlarged_%1").arg(suffix));
+            EXPECT_FALSE(live.isNull());
+            test::clickChild(modal, "sButton4");
+            EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, 30000));
+            shown = true;
+        }, 30000);
+        child<QAction>(&shell->mainWindow(), "itemScreen")->trigger();
+        EXPECT_TRUE(shown);
+    }
+    child<QAction>(&shell->mainWindow(), "N2")->trigger();
+}
+
+TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
+{
+    if (qEnvironmentVariableIsEmpty("ULTRIK2_PORTS"))
+        GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
+    ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
+    pickTheme(0);
+    MaterialsSession& session = shell->materialsSession();
+    test::ScriptedPrompts prompts;
+    session.setPrompts(prompts);
+    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+        child<QAction>(&shell->mainWindow(), language)->trigger();
+        bool shown = false;
+        whenModalOpens("TForm4", [&, suffix = QLatin1String(suffix)](QWidget* modal) {
+            ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, 30000));
+            EXPECT_EQ(modal->size(), QSize(MaterialsEditor::kClientWidth, MaterialsEditor::kClientHeight));
+            auto* pages = child<QTabWidget>(modal, "sPageControl1");
+            for (int page = 0; page < 5; ++page) {
+                pages->setCurrentIndex(page);
+                if (page == 0)
+                    child<QPlainTextEdit>(modal, "sMemo1")->setPlainText(QStringLiteral("Лаборатория неразрушающего контроля"));
+                grab(*modal, QStringLiteral("materials_%1_tab%2").arg(suffix).arg(page));
+                if (page == 0)
+                    continue;
+                // All 30 rows and every column fit the grid.
+                auto* grid = child<QTableView>(modal, QStringLiteral("StringGrid%1").arg(page).toLatin1().constData());
+                const QModelIndex last = grid->model()->index(29, grid->model()->columnCount() - 1);
+                EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(last))) << page;
+            }
+            pages->setCurrentIndex(3);
+            auto* grid = child<QTableView>(modal, "StringGrid3");
+            const QModelIndex gamma = grid->model()->index(1, 3);
+            grid->setCurrentIndex(gamma);
+            grid->edit(gamma);
+            auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(gamma));
+            ASSERT_NE(editor, nullptr);
+            test::typeText(editor, QStringLiteral("12"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            const QLabel* refusal = child<QLabel>(modal, "sLabel1");
+            EXPECT_FALSE(refusal->text().isEmpty());
+            EXPECT_TRUE(modal->rect().contains(refusal->geometry()));
+            EXPECT_LE(refusal->sizeHint().width(), refusal->width());
+            grab(*modal, QStringLiteral("materials_%1_refused").arg(suffix));
+            modal->close();
+            shown = true;
+        }, 30000);
+        child<QAction>(&shell->mainWindow(), "itemMaterialEdit")->trigger();
+        EXPECT_TRUE(shown);
+    }
+    child<QAction>(&shell->mainWindow(), "N2")->trigger();
 }
 
 } // namespace

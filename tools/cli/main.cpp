@@ -1,8 +1,10 @@
 // ultrik2-cli: lists the connected instruments, sets their clock, reads their archive into
-// project files, shows what project files hold and writes their PDF reports.
+// project files, shows what project files hold and writes their PDF reports, fetches the
+// instrument's screen and reads and writes its material table.
 
 #include "Cli.h"
 #include "DeviceCli.h"
+#include "InstrumentCli.h"
 #include "ProjectCli.h"
 #include "ReportCli.h"
 
@@ -19,8 +21,8 @@ namespace {
 const QList<Command>& commands()
 {
     static const QList<Command> all = {
-        devicesCommand(), clockCommand(), readCommand(), infoCommand(), showCommand(), signalCommand(),
-        reportCommand(),
+        devicesCommand(), clockCommand(),  readCommand(),       infoCommand(),      showCommand(),
+        signalCommand(),  reportCommand(), screenshotCommand(), materialsCommand(),
     };
     return all;
 }

@@ -49,7 +49,7 @@ Instrument::Instrument(const Options& options, std::FILE* record)
     for (const MaterialEntry& e : materials_->entries)
         cellMaterials.push_back({e.nameRu, e.nameEn, e.coefficients});
     archive_ = std::make_unique<Archive>(options.usedCells, options.seed, std::move(cellMaterials));
-    screen_ = std::make_unique<Screen>(options.seed, options.serial, options.model);
+    screen_ = std::make_unique<Screen>(options.seed, options.serial, options.model, options.stillScreen);
 }
 
 Instrument::~Instrument() = default;

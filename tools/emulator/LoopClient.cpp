@@ -3,8 +3,11 @@
 //
 //   ultrik2-emulator-loop PORT [SECONDS [PIECE [CELLS]]]   exchanges for SECONDS (default 5)
 //   ultrik2-emulator-loop PORT --full [PIECE [CELLS]]      one whole read of CELLS cells
+//   ultrik2-emulator-loop PORT --screen [SECONDS]           whole screen images for SECONDS (default 5),
+//                                                           each piece asked where the last one ended
 
 #include "core/protocol/Frame.h"
+#include "core/protocol/ScreenImage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 using namespace ultrik2;
@@ -25,7 +29,8 @@ namespace {
 constexpr std::size_t kRecordSize = 32020;
 
 // One exchange: the request out, the whole answer in (or 300 ms gone), all tests passed.
-bool exchange(int fd, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& answer)
+bool exchange(int fd, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& answer,
+              bool archivePiece = true)
 {
     if (::write(fd, request.data(), request.size()) != ssize_t(request.size()))
         return false;
@@ -46,7 +51,43 @@ bool exchange(int fd, const std::vector<std::uint8_t>& request, std::vector<std:
     }
     return validateResponse(answer, request[frame::kOffsetSequence], request[frame::kOffsetCommand]) ==
                ResponseCheck::Valid &&
-           answer[6] == 6;
+           (!archivePiece || answer[6] == 6);
+}
+
+// Screen images back to back: the chain of pieces from pixel 0 to 76,800, decoded as they come.
+int screenLoop(int fd, double seconds)
+{
+    auto pixels = std::make_unique<ScreenPixels>();
+    std::vector<std::uint8_t> answer;
+    long long images = 0, pieces = 0, failed = 0;
+    std::uint8_t sequence = 0;
+    std::uint32_t next = 0;
+    const auto start = Clock::now();
+    const auto until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < until) {
+        if (!exchange(fd, frame::makeScreenImageRequest(next, sequence), answer, false)) {
+            ++failed;
+            ::tcflush(fd, TCIFLUSH);
+            next = 0;
+            continue;
+        }
+        ++sequence;
+        ++pieces;
+        const ScreenPieceResult piece = decodeScreenPiece(answer, *pixels);
+        if (!piece.decoded()) {
+            ++failed;
+            next = 0;
+        } else if (piece.imageComplete()) {
+            ++images;
+            next = 0;
+        } else {
+            next = piece.next;
+        }
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%lld screen images (%lld pieces) in %.2f s: %.1f images per second, %lld failed\n", images, pieces,
+                elapsed, double(images) / elapsed, failed);
+    return failed == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -54,11 +95,12 @@ bool exchange(int fd, const std::vector<std::uint8_t>& request, std::vector<std:
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PORT [SECONDS|--full] [PIECE [CELLS]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PORT [SECONDS|--full|--screen [SECONDS]] [PIECE [CELLS]]\n", argv[0]);
         return 2;
     }
     const bool full = argc > 2 && std::strcmp(argv[2], "--full") == 0;
-    const double seconds = argc > 2 && !full ? std::atof(argv[2]) : 5.0;
+    const bool screen = argc > 2 && std::strcmp(argv[2], "--screen") == 0;
+    const double seconds = screen ? (argc > 3 ? std::atof(argv[3]) : 5.0) : argc > 2 && !full ? std::atof(argv[2]) : 5.0;
     const int piece = std::clamp(argc > 3 ? std::atoi(argv[3]) : 4000, 1, 4079);
     const int cells = std::clamp(argc > 4 ? std::atoi(argv[4]) : 40, 1, 2000);
 
@@ -72,6 +114,12 @@ int main(int argc, char* argv[])
     ::cfmakeraw(&tio);
     ::tcsetattr(fd, TCSANOW, &tio);
     ::tcflush(fd, TCIFLUSH);
+
+    if (screen) {
+        const int code = screenLoop(fd, seconds);
+        ::close(fd);
+        return code;
+    }
 
     std::vector<std::uint8_t> answer;
     long long good = 0, failed = 0, bytes = 0;

@@ -102,6 +102,9 @@ ParseResult parseOptions(const QStringList& arguments)
     add("max-piece", "Largest archive piece in bytes, reported in the archive information "
                      "(1..4079). Default 4000.", "BYTES", "4000");
     add("seed", "Seed of the archive, the screen image and the fault pattern. Default 1.", "N", "1");
+    add("still-screen", "Serve the same screen image every time instead of a moving one.");
+    add("dump-screen", "Write the first screen image (76,800 RGB565 pixels, little-endian, row by row "
+                       "from the top left) to FILE and exit.", "FILE");
     add("drop", "Probability that an answer is lost.", "P", "0");
     add("corrupt", "Probability that one byte of an answer is corrupted.", "P", "0");
     add("late", "Probability that an answer comes late (after --late-ms).", "P", "0");
@@ -168,6 +171,9 @@ ParseResult parseOptions(const QStringList& arguments)
         }
         o.largestPiece = int(integerValue(p, QStringLiteral("max-piece"), 1, kLargestPieceLimit));
         o.seed = std::uint64_t(integerValue(p, QStringLiteral("seed"), 0, std::numeric_limits<long long>::max()));
+
+        o.stillScreen = p.isSet(QStringLiteral("still-screen"));
+        o.dumpScreenPath = p.value(QStringLiteral("dump-screen"));
 
         o.dropRate = realValue(p, QStringLiteral("drop"), 0, 1);
         o.corruptRate = realValue(p, QStringLiteral("corrupt"), 0, 1);

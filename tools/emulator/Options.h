@@ -32,6 +32,10 @@ struct Options {
     int largestPiece = 4000;
     std::uint64_t seed = 1;
 
+    // Screen.
+    bool stillScreen = false; // every image is the first frame
+    QString dumpScreenPath;   // write the first frame's pixels there and exit
+
     // Faults, probabilities per answer.
     double dropRate = 0.0;
     double corruptRate = 0.0;

@@ -102,8 +102,14 @@ private:
 
 } // namespace
 
-Screen::Screen(std::uint64_t seed, std::uint16_t serial, std::uint8_t model)
+namespace {
+constexpr int kScopeX = 10, kScopeY = 38, kScopeW = 300, kScopeH = 130;
+constexpr std::uint16_t kSweep = rgb(255, 160, 0);
+} // namespace
+
+Screen::Screen(std::uint64_t seed, std::uint16_t serial, std::uint8_t model, bool still)
     : pixels_(std::make_unique<ScreenPixels>())
+    , still_(still)
 {
     Prng rng(seed * 0x9E3779B97F4A7C15ull + 0x5C4EE4);
     runBits_ = unsigned(rng.range(5, 7));
@@ -131,34 +137,12 @@ Screen::Screen(std::uint64_t seed, std::uint16_t serial, std::uint8_t model)
     std::snprintf(line, sizeof line, "GAIN %d DB", 6 * rng.range(2, 8));
     c.text(236, 24, line, kText);
 
-    // Oscillogram with its grid, the start and first-arrival markers and the trace.
-    const int sx = 10, sy = 38, sw = 300, sh = 130;
-    c.fill(sx, sy, sw, sh, kScope);
-    for (int x = sx; x < sx + sw; x += 30)
-        for (int y = sy; y < sy + sh; y += 3)
-            c.set(x, y, kGrid);
-    for (int y = sy; y < sy + sh; y += 26)
-        for (int x = sx; x < sx + sw; x += 3)
-            c.set(x, y, kGrid);
-    const int startX = sx + 12;
-    const int arrivalX = startX + int(time * 3.0);
-    c.vline(startX, sy, sy + sh - 1, kStart);
-    c.vline(arrivalX, sy, sy + sh - 1, kArrival);
-    const double frequency = rng.uniform(0.09, 0.16);
-    const double decay = rng.uniform(0.012, 0.025);
-    const double amplitude = rng.uniform(0.6, 0.95) * (sh / 2 - 2);
-    int previous = sy + sh / 2;
-    for (int x = sx; x < sx + sw; ++x) {
-        double v = 0;
-        if (x >= arrivalX) {
-            const double t = x - arrivalX;
-            v = amplitude * std::exp(-decay * t) * std::sin(2 * std::numbers::pi * frequency * t) *
-                (1 - std::exp(-t / 3.0));
-        }
-        const int y = sy + sh / 2 - int(std::lround(v));
-        c.vline(x, previous, y, kTrace);
-        previous = y;
-    }
+    const int startX = kScopeX + 12;
+    arrivalX_ = startX + int(time * 3.0);
+    frequency_ = rng.uniform(0.09, 0.16);
+    decay_ = rng.uniform(0.012, 0.025);
+    amplitude_ = rng.uniform(0.6, 0.95) * (kScopeH / 2 - 2);
+    drawScope();
 
     // Results in large figures.
     std::snprintf(line, sizeof line, "T=%.1f US", time);
@@ -173,10 +157,56 @@ Screen::Screen(std::uint64_t seed, std::uint16_t serial, std::uint8_t model)
     c.text(6, 229, line, kText);
 }
 
-std::optional<std::vector<std::uint8_t>> Screen::piece(std::uint32_t start) const
+void Screen::drawScope()
+{
+    Canvas c(*pixels_);
+    const int sx = kScopeX, sy = kScopeY, sw = kScopeW, sh = kScopeH;
+    // Oscillogram with its grid, the start and first-arrival markers and the trace.
+    c.fill(sx, sy, sw, sh, kScope);
+    for (int x = sx; x < sx + sw; x += 30)
+        for (int y = sy; y < sy + sh; y += 3)
+            c.set(x, y, kGrid);
+    for (int y = sy; y < sy + sh; y += 26)
+        for (int x = sx; x < sx + sw; x += 3)
+            c.set(x, y, kGrid);
+    const int startX = sx + 12;
+    c.vline(startX, sy, sy + sh - 1, kStart);
+    c.vline(arrivalX_, sy, sy + sh - 1, kArrival);
+    // The trace's height breathes with the frames (one cycle in 48 frames); frame 0 is the full height.
+    const double breath = 0.75 + 0.25 * std::cos(2 * std::numbers::pi * double(frame_ % 48) / 48.0);
+    int previous = sy + sh / 2;
+    for (int x = sx; x < sx + sw; ++x) {
+        double v = 0;
+        if (x >= arrivalX_) {
+            const double t = x - arrivalX_;
+            v = breath * amplitude_ * std::exp(-decay_ * t) * std::sin(2 * std::numbers::pi * frequency_ * t) *
+                (1 - std::exp(-t / 3.0));
+        }
+        const int y = sy + sh / 2 - int(std::lround(v));
+        c.vline(x, previous, y, kTrace);
+        previous = y;
+    }
+    // The sweep line runs across the oscillogram, two pixels a frame.
+    if (frame_ != 0)
+        c.vline(sx + int((frame_ * 2) % std::uint32_t(sw)), sy, sy + sh - 1, kSweep);
+    // The frame counter in the scope's top right corner.
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "%05u", unsigned(frame_ % 100000));
+    c.text(sx + sw - 34, sy + 3, counter, kText);
+}
+
+std::optional<std::vector<std::uint8_t>> Screen::piece(std::uint32_t start)
 {
     if (start >= kScreenPixelCount)
         return std::nullopt;
+    // A new image begins: the picture moves on (the very first image is frame 0).
+    if (start == 0) {
+        if (served_ && !still_) {
+            ++frame_;
+            drawScope();
+        }
+        served_ = true;
+    }
     auto encoded = encodeScreenPiece(*pixels_, start, 16, runBits_);
     if (!encoded)
         return std::nullopt;

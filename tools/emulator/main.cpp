@@ -2,10 +2,14 @@
 
 #include "Emulator.h"
 #include "Options.h"
+#include "Screen.h"
+
+#include "core/common/Bytes.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
@@ -20,6 +24,22 @@ int main(int argc, char* argv[])
         return parsed.exitCode;
     }
     const Options& options = *parsed.options;
+
+    if (!options.dumpScreenPath.isEmpty()) {
+        const Screen screen(options.seed, options.serial, options.model, true);
+        std::vector<std::uint8_t> bytes(ultrik2::kScreenPixelCount * 2);
+        for (std::size_t i = 0; i < ultrik2::kScreenPixelCount; ++i)
+            ultrik2::storeLE<std::uint16_t>(bytes.data() + 2 * i, screen.pixels()[i]);
+        std::FILE* out = std::fopen(options.dumpScreenPath.toLocal8Bit().constData(), "wb");
+        const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (out && std::fclose(out) != 0)
+            return 1;
+        if (!written) {
+            std::perror("ultrik2-emulator: --dump-screen");
+            return 1;
+        }
+        return 0;
+    }
 
     std::FILE* record = stderr;
     if (!options.recordPath.isEmpty()) {

@@ -357,6 +357,22 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::LogReportSaved, u8"Сохранён отчёт ''", u8"Saved report ''"},
     {Text::LogReportWriteError, u8"Ошибка записи отчёта", u8"Report write error"},
     {Text::MsgReportWriteError, u8"Ошибка записи отчёта", u8"Report write error"},
+
+    {Text::ScreenFrameRate, u8"Кадров в секунду: ", u8"Frames per second: "},
+    {Text::MaterialsSaveFilter, u8"*.multrik2|*.multrik2", u8"*.multrik2|*.multrik2"},
+    {Text::MaterialsOpenFilter, u8"* (*.multrik2)|*.multrik2", u8"* (*.multrik2)|*.multrik2"},
+    {Text::CliNoScreenImage, u8"Образ экрана прибора не получен", u8"No screen image received from the device"},
+    {Text::CliMaterialsNumber, u8"№", u8"#"},
+    {Text::CliMaterialsNameRu, u8"Название материала", u8"Material name (ru)"},
+    {Text::CliMaterialsNameEn, u8"Material name", u8"Material name (en)"},
+    {Text::MaterialsRefusedNotNumber, u8"Значение не принято, это не число: ", u8"Value refused, not a number: "},
+    {Text::MaterialsRefusedStrengthDensity,
+     u8"Значение не принято, допустимы числа строго между -9.9999E+30 и 9.9999E+30: ",
+     u8"Value refused, numbers strictly between -9.9999E+30 and 9.9999E+30 are allowed: "},
+    {Text::MaterialsRefusedElastic, u8"Значение не принято, допустимы числа от 0 до 9.99: ",
+     u8"Value refused, numbers from 0 to 9.99 are allowed: "},
+    {Text::MaterialsRefusedSound, u8"Значение не принято, допустимы числа от 1 до 1.2: ",
+     u8"Value refused, numbers from 1 to 1.2 are allowed: "},
 }};
 
 constexpr bool inTableOrder()

@@ -370,6 +370,19 @@ enum class Text : std::uint16_t {
     LogReportWriteError,
     MsgReportWriteError,
 
+    // Screen window's status line, material file dialogs, command-line screen and materials
+    ScreenFrameRate,
+    MaterialsSaveFilter,
+    MaterialsOpenFilter,
+    CliNoScreenImage,
+    CliMaterialsNumber,
+    CliMaterialsNameRu,
+    CliMaterialsNameEn,
+    MaterialsRefusedNotNumber,
+    MaterialsRefusedStrengthDensity,
+    MaterialsRefusedElastic,
+    MaterialsRefusedSound,
+
     TextCount // not a text: the number of pairs
 };
 

@@ -1,5 +1,7 @@
 #include "core/materials/MaterialRules.h"
 
+#include "core/common/Win1251.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -104,6 +106,36 @@ bool isEditableCell(MaterialPage page, int row, int column)
         return column < kFirstCoefficientColumn + columns->count
             && !(page == MaterialPage::Strength && isFixedStrengthRow(row));
     return row > int(kFirstUserMaterial);
+}
+
+bool acceptsKey(MaterialPage page, int column, int currentLength, QChar key)
+{
+    constexpr char16_t kBackspace = 8;
+    if (key.unicode() == kBackspace)
+        return true;
+    const auto columns = coefficientColumns(page);
+    if (!columns || column < 0)
+        return false;
+    const int code = windows1251Byte(key.unicode());
+    if (code < 0)
+        return false;
+
+    if (column >= kFirstCoefficientColumn) {
+        const bool wide = page == MaterialPage::Strength || page == MaterialPage::Density;
+        if (currentLength >= (wide ? 11 : 4))
+            return false;
+        return (code >= '0' && code <= '9') || code == '+' || code == ',' || code == '-' || code == '.'
+            || code == 'E' || code == 'e';
+    }
+    if (currentLength >= kUserNameLength)
+        return false;
+    if (column == 1) {
+        constexpr int kCapitalYo = 168;
+        constexpr int kSmallYo = 184;
+        return (code >= 32 && code <= 64) || (code >= 91 && code <= 96)
+            || (code >= 123 && code != kCapitalYo && code != kSmallYo);
+    }
+    return code >= 32 && code <= 192;
 }
 
 bool applyCellEdit(MaterialTable& table, MaterialPage page, int row, int column, QStringView text)

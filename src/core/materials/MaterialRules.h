@@ -4,6 +4,7 @@
 
 #include "core/materials/MaterialTable.h"
 
+#include <QChar>
 #include <QStringView>
 
 #include <optional>
@@ -41,6 +42,13 @@ std::optional<float> applyCoefficientRule(MaterialPage page, double value);
 // columns on every row except rows 6..10 of the strength page; the number and name columns on
 // rows 26..30 only.
 bool isEditableCell(MaterialPage page, int row, int column);
+
+// Whether a key typed into an open cell editor of the page's column is taken, the editor holding
+// `currentLength` characters. Backspace always is; any other key only below the column's longest
+// text (22 for names, 11 for strength and density numbers, 4 for the others) and only from the
+// column's characters: no Latin letters and no Ё or ё in the Russian name, Windows-1251 codes
+// 32..192 in the English name, digits, signs, separators and the exponent letter in numbers.
+bool acceptsKey(MaterialPage page, int column, int currentLength, QChar key);
 
 // Applies the text of a finished edit to the table. Returns whether anything was stored: a
 // number that does not parse or breaks its rule, the number column and cells that are not

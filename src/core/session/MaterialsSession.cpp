@@ -1,0 +1,240 @@
+#include "core/session/MaterialsSession.h"
+
+#include "core/materials/MaterialBlock.h"
+#include "core/materials/MaterialDefaults.h"
+#include "core/materials/MaterialFile.h"
+#include "core/protocol/Frame.h"
+#include "core/session/Folders.h"
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace ultrik2 {
+
+QString materialCoefficientText(MaterialPage page, float value, QChar separator)
+{
+    const bool scientific = page == MaterialPage::Strength || page == MaterialPage::Density;
+    QString text = scientific ? QString::number(double(value), 'E', 4) : QString::number(double(value), 'f', 2);
+    text.replace(u'.', separator);
+    return text;
+}
+
+QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, const QString& text, Language language)
+{
+    Text reason;
+    if (outcome == MaterialEditOutcome::NotANumber)
+        reason = Text::MaterialsRefusedNotNumber;
+    else if (outcome != MaterialEditOutcome::OutsideRule)
+        return {};
+    else if (page == MaterialPage::ElasticModulus)
+        reason = Text::MaterialsRefusedElastic;
+    else if (page == MaterialPage::SoundIndex)
+        reason = Text::MaterialsRefusedSound;
+    else
+        reason = Text::MaterialsRefusedStrengthDensity;
+    return textFor(reason, language) + u'"' + text + u'"';
+}
+
+MaterialsSession::MaterialsSession(ExchangeSlot& slot, SetMaterialsMode setMaterialsMode,
+                                   SelectedDeviceSource selectedDevice, MessageLog& log, Prompts& prompts,
+                                   QObject* parent)
+    : QObject(parent)
+    , slot_(slot)
+    , setMaterialsMode_(std::move(setMaterialsMode))
+    , selectedDevice_(std::move(selectedDevice))
+    , log_(log)
+    , prompts_(&prompts)
+{
+}
+
+MaterialsSession::~MaterialsSession() = default;
+
+void MaterialsSession::logDevice(Text text)
+{
+    log_.logDeviceMessage(text, opened_.serial, opened_.model);
+}
+
+void MaterialsSession::logPlain(Text text)
+{
+    log_.logMessage(textFor(text, log_.language()));
+}
+
+void MaterialsSession::open(const QString& documentsFolder)
+{
+    mayClose_ = false;
+    table_.loaded = 0;
+    opened_ = selectedDevice_();
+    logDevice(Text::LogMaterialsOpened);
+    materialsFolder_ = ensureDeviceFolder(documentsFolder, opened_.serial, DeviceFolder::MaterialParameters);
+    description_.clear();
+    emit descriptionChanged();
+    emit tableChanged();
+    readFromDevice();
+}
+
+void MaterialsSession::close()
+{
+    logDevice(Text::LogMaterialsClosed);
+}
+
+bool MaterialsSession::openedDeviceSelected() const
+{
+    const SelectedDevice now = selectedDevice_();
+    return now.connected() && now == opened_;
+}
+
+void MaterialsSession::startExchange(std::uint8_t code)
+{
+    mayClose_ = false;
+    busy_ = true;
+    pending_ = code;
+    emit stateChanged();
+    slot_.setRequestCode(code);
+    setMaterialsMode_(true);
+}
+
+void MaterialsSession::readFromDevice()
+{
+    if (busy_)
+        return;
+    slot_.prepareRequest(frame::makeMaterialsReadRequest());
+    startExchange(kMaterialsReadRequest);
+}
+
+void MaterialsSession::writeToDevice()
+{
+    if (busy_)
+        return;
+    const QByteArray block = encodeMaterialWriteBlock(table_);
+    slot_.prepareRequest(frame::makeMaterialsWriteRequest(
+        Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()))));
+    startExchange(kMaterialsWriteRequest);
+}
+
+void MaterialsSession::onMaterialsAnswered(std::uint8_t code, bool ok)
+{
+    // One answer per request: anything else (a late or stray message) is not ours to handle.
+    if (!busy_ || code != pending_)
+        return;
+    pending_ = 0;
+
+    if (code == kMaterialsReadRequest) {
+        // An answer too short for the whole block counts as a failed read.
+        const Bytes answer = slot_.received();
+        const auto decoded = ok && answer.size() > frame::kOffsetPayload
+                                 ? decodeMaterialBlock(answer.subspan(frame::kOffsetPayload))
+                                 : std::nullopt;
+        if (decoded) {
+            table_ = *decoded;
+            table_.loaded = 1;
+            description_.clear();
+            emit descriptionChanged();
+            logDevice(Text::LogMaterialsReadFromDevice);
+            emit tableChanged();
+            prompts_->showMessage(Text::MsgMaterialsReadFromDevice);
+        } else if (loaded()) {
+            logDevice(Text::LogMaterialsReadFromDeviceError);
+            prompts_->showMessage(Text::MsgMaterialsReadFromDeviceError);
+        } else {
+            loadMaterialDefaults(table_);
+            description_.clear();
+            emit descriptionChanged();
+            logPlain(Text::LogMaterialsReadErrorDefaults);
+            emit tableChanged();
+            prompts_->showMessage(Text::MsgMaterialsDefaults);
+        }
+    } else {
+        logDevice(ok ? Text::LogMaterialsWrittenToDevice : Text::LogMaterialsWriteToDeviceError);
+        prompts_->showMessage(ok ? Text::MsgMaterialsWrittenToDevice : Text::MsgMaterialsWriteToDeviceError);
+    }
+    becomeReady();
+}
+
+void MaterialsSession::becomeReady()
+{
+    mayClose_ = true;
+    busy_ = false;
+    emit stateChanged();
+    setMaterialsMode_(false);
+}
+
+void MaterialsSession::loadDefaults()
+{
+    if (busy_)
+        return;
+    loadMaterialDefaults(table_);
+    logPlain(Text::LogMaterialsDefaults);
+    emit tableChanged();
+    prompts_->showMessage(Text::MsgMaterialsDefaults);
+}
+
+void MaterialsSession::loadFile()
+{
+    if (busy_)
+        return;
+    const QString path = prompts_->chooseFileToOpen(Text::DialogOpen, materialsFolder_, Text::MaterialsOpenFilter);
+    if (path.isEmpty())
+        return;
+    const MaterialLoadResult result = readMaterialFile(path);
+    if (!result.ok()) {
+        logPlain(Text::LogMaterialsReadFromFileError);
+        prompts_->showMessage(Text::MsgMaterialsReadFromFileError);
+        return;
+    }
+    table_ = result.table;
+    table_.loaded = 1;
+    description_ = result.description.left(int(kMaterialDescriptionLimit));
+    emit descriptionChanged();
+    emit tableChanged();
+    logPlain(Text::LogMaterialsReadFromFile);
+    prompts_->showMessage(Text::MsgMaterialsReadFromFile);
+}
+
+void MaterialsSession::saveFile()
+{
+    if (busy_)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString proposed = proposedMaterialFileName(now, opened_.serial) + kMaterialFileExtension;
+    const QString chosen =
+        prompts_->chooseFileToSave(Text::DialogSaveAs, materialsFolder_, proposed, Text::MaterialsSaveFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString path = withMaterialFileExtension(chosen);
+    const auto image = buildMaterialFile(table_, description_, opened_.serial, now);
+    if (!image || writeMaterialFile(path, *image) != MaterialSaveOutcome::Saved) {
+        logDevice(Text::LogMaterialsSaveError);
+        prompts_->showMessage(Text::MsgMaterialsSaveError);
+        return;
+    }
+    materialsFolder_ = QFileInfo(path).absolutePath() + u'/';
+    logDevice(Text::LogMaterialsSaved);
+    prompts_->showMessage(Text::MsgMaterialsSaved);
+}
+
+MaterialEditOutcome MaterialsSession::applyEdit(MaterialPage page, int row, int column, QStringView text)
+{
+    if (busy_ || !loaded() || !isEditableCell(page, row, column))
+        return MaterialEditOutcome::NotEditable;
+    if (column >= kFirstCoefficientColumn) {
+        const auto number = parseCoefficientText(text);
+        if (!number)
+            return MaterialEditOutcome::NotANumber;
+        if (!applyCoefficientRule(page, *number))
+            return MaterialEditOutcome::OutsideRule;
+    }
+    return applyCellEdit(table_, page, row, column, text) ? MaterialEditOutcome::Stored
+                                                          : MaterialEditOutcome::NotEditable;
+}
+
+void MaterialsSession::setDescription(const QString& text)
+{
+    const QString kept = text.left(int(kMaterialDescriptionLimit));
+    if (kept == description_)
+        return;
+    description_ = kept;
+}
+
+} // namespace ultrik2

@@ -1,0 +1,120 @@
+#pragma once
+// The materials editor's logic: the table it shows, the description, the exchanges with the
+// instrument through the worker (message 1026), the file commands, the defaults and the close
+// check. The editor window draws the table and hands every button and finished edit to it.
+//
+// Busy from opening (the table is read at once) and from every device button until the answer is
+// handled: the window cannot close and its buttons are off. Ready after that.
+
+#include "core/common/Texts.h"
+#include "core/materials/MaterialRules.h"
+#include "core/materials/MaterialTable.h"
+#include "core/protocol/ExchangeSlot.h"
+#include "core/session/DeviceList.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace ultrik2 {
+
+class MessageLog;
+class Prompts;
+
+// The text of a coefficient as the editor shows it: strength and density in scientific notation
+// with five significant digits ("-2.7300E+01"), elastic modulus and sound index with two
+// decimals; `separator` replaces the full stop.
+QString materialCoefficientText(MaterialPage page, float value, QChar separator);
+
+// What became of a finished edit.
+enum class MaterialEditOutcome : std::uint8_t {
+    Stored,
+    NotEditable, // the cell takes no edits (or nothing is shown yet, or a device exchange runs)
+    NotANumber,  // a coefficient cell's text does not parse
+    OutsideRule, // the number breaks the page's value rule
+};
+
+// The line that tells the user why `text` was not stored; empty for Stored and NotEditable.
+QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, const QString& text, Language language);
+
+class MaterialsSession : public QObject {
+    Q_OBJECT
+public:
+    // Switches the worker between the materials mode (true) and discovery (false).
+    using SetMaterialsMode = std::function<void(bool materials)>;
+    using SelectedDeviceSource = std::function<SelectedDevice()>;
+
+    MaterialsSession(ExchangeSlot& slot, SetMaterialsMode setMaterialsMode, SelectedDeviceSource selectedDevice,
+                     MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
+    ~MaterialsSession() override;
+
+    // Opening the window for the selected instrument: empty table, the opening line, the
+    // materials folder of the instrument under `documentsFolder` (created when missing), then a
+    // read of the instrument's table.
+    void open(const QString& documentsFolder);
+    // The window closes: the closing line.
+    void close();
+
+    // The tool bar.
+    void readFromDevice();
+    void writeToDevice();
+    void loadFile();
+    void saveFile();
+    void loadDefaults();
+
+    // The worker's outcome: wParam 1 read, 2 write; lParam success.
+    void onMaterialsAnswered(std::uint8_t code, bool ok);
+
+    // A finished edit (ended with Enter) of a cell (row 1..30) of the page's grid. A refused
+    // value changes nothing; the window reports it with materialRefusalText.
+    MaterialEditOutcome applyEdit(MaterialPage page, int row, int column, QStringView text);
+
+    bool busy() const noexcept { return busy_; }
+    bool mayClose() const noexcept { return mayClose_; }
+    // Whether the instrument the window was opened for is still the selected one: the device
+    // buttons work only then.
+    bool openedDeviceSelected() const;
+
+    const MaterialTable& table() const noexcept { return table_; }
+    bool loaded() const noexcept { return table_.loaded != 0; }
+    const QString& description() const noexcept { return description_; }
+    // Kept to its first 2000 characters.
+    void setDescription(const QString& text);
+    const QString& materialsFolder() const noexcept { return materialsFolder_; }
+    const SelectedDevice& openedDevice() const noexcept { return opened_; }
+    // Other prompts for messages and file choices (tests answer them with a script).
+    void setPrompts(Prompts& prompts) noexcept { prompts_ = &prompts; }
+
+signals:
+    // Busy or ready changed: the buttons follow.
+    void stateChanged();
+    // The table changed as a whole (read, file, defaults): the grids are redrawn.
+    void tableChanged();
+    void descriptionChanged();
+
+private:
+    void startExchange(std::uint8_t code);
+    void becomeReady();
+    void logDevice(Text text);
+    void logPlain(Text text);
+
+    ExchangeSlot& slot_;
+    SetMaterialsMode setMaterialsMode_;
+    SelectedDeviceSource selectedDevice_;
+    MessageLog& log_;
+    Prompts* prompts_;
+
+    SelectedDevice opened_;
+    MaterialTable table_;
+    QString description_;
+    QString materialsFolder_;
+    bool busy_ = false;
+    bool mayClose_ = true;
+    std::uint8_t pending_ = 0; // the request code waiting for its answer
+};
+
+} // namespace ultrik2

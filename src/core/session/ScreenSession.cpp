@@ -1,0 +1,242 @@
+#include "core/session/ScreenSession.h"
+
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+#include "core/protocol/Frame.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ultrik2 {
+
+namespace {
+
+constexpr qint64 kRateWindowMs = 2000;
+const QLatin1StringView kBitmapExtension{".bmp"};
+const QLatin1StringView kDefaultFileName{"Screenshot.bmp"};
+
+} // namespace
+
+QString withBitmapExtension(const QString& chosen)
+{
+    // Only the exact lower-case extension counts: "shot.BMP" becomes "shot.BMP.bmp".
+    if (QFileInfo(chosen).fileName().endsWith(kBitmapExtension, Qt::CaseSensitive)
+        && QFileInfo(chosen).fileName().size() > kBitmapExtension.size())
+        return chosen;
+    return chosen + kBitmapExtension;
+}
+
+bool writeBitmapFile(const QString& path, const BitmapFileImage& bitmap)
+{
+    // Unbuffered, so a short write shows in write()'s count instead of a commit of a cut file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const auto size = qint64(bitmap.size());
+    if (file.write(reinterpret_cast<const char*>(bitmap.data()), size) != size
+        || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+ScreenSession::ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, MessageLog& log, QObject* parent)
+    : QObject(parent)
+    , slot_(slot)
+    , setScreenMode_(std::move(setScreenMode))
+    , log_(log)
+    , pixels_(std::make_unique<ScreenPixels>())
+    , shownPixels_(std::make_unique<ScreenPixels>())
+    , bitmap_(std::make_unique<BitmapFileImage>())
+{
+    pixels_->fill(0);
+    shownPixels_->fill(0);
+    prepareBitmapFile(*bitmap_);
+    clearScreenArea(*bitmap_);
+    timer_.setSingleShot(true);
+    timer_.setInterval(kImageIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &ScreenSession::startImage);
+}
+
+ScreenSession::~ScreenSession() = default;
+
+const BitmapFileImage& ScreenSession::bitmap() const noexcept
+{
+    if (bitmapStale_) {
+        renderScreenImage(*shownPixels_, *bitmap_);
+        bitmapStale_ = false;
+    }
+    return *bitmap_;
+}
+
+void ScreenSession::logLine(Text text)
+{
+    log_.logDeviceMessage(text, serial_, model_);
+}
+
+void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString& screenshotsFolder)
+{
+    mayClose_ = false;
+    paused_ = false;
+    closeRequested_ = false;
+    portOpen_ = false;
+    running_ = true;
+    serial_ = serial;
+    model_ = model;
+    imagesFetched_ = 0;
+    imagesShown_ = 0;
+    fetchTimes_.clear();
+    clock_.start();
+    slot_.stopRequest.store(false, std::memory_order_release);
+    slot_.clearRequestCode();
+    setScreenMode_(true);
+    screenshotsFolder_ = screenshotsFolder;
+    clearScreenArea(*bitmap_);
+    bitmapStale_ = false;
+    emit imageShown();
+    timer_.start(kImageIntervalMs);
+    logLine(Text::LogScreenOpened);
+}
+
+void ScreenSession::prepareRequest(std::uint32_t start)
+{
+    piecePosition_ = start;
+    slot_.prepareRequest(frame::makeScreenImageRequest(start));
+}
+
+void ScreenSession::startImage()
+{
+    timer_.stop();
+    if (!running_)
+        return;
+    // A close asked for between two images needs no further exchange.
+    if (closeRequested_) {
+        if (portOpen_)
+            slot_.setRequestCode(kScreenClosePort);
+        else
+            finish();
+        return;
+    }
+    prepareRequest(0);
+    slot_.setRequestCode(portOpen_ ? kScreenExchange : kScreenOpenPort);
+}
+
+void ScreenSession::onScreenAnswered(std::uint8_t code, SessionOutcome outcome)
+{
+    if (!running_)
+        return;
+    switch (code) {
+    case kScreenOpenPort:
+        if (outcome != SessionOutcome::Success) {
+            finish();
+            return;
+        }
+        portOpen_ = true;
+        slot_.setRequestCode(closeRequested_ ? kScreenClosePort : kScreenExchange);
+        return;
+
+    case kScreenExchange: {
+        if (outcome != SessionOutcome::Success || closeRequested_) {
+            slot_.setRequestCode(kScreenClosePort);
+            return;
+        }
+        const ScreenPieceResult piece = decodeScreenPiece(slot_.received(), *pixels_);
+        // A piece that does not continue the chain, or does not decode, ends the fetching like
+        // a failed exchange: the port is closed and the window goes.
+        if (!piece.decoded() || piece.next <= piecePosition_) {
+            slot_.setRequestCode(kScreenClosePort);
+            return;
+        }
+        if (piece.imageComplete()) {
+            ++imagesFetched_;
+            const qint64 now = clock_.elapsed();
+            fetchTimes_.push_back(now);
+            while (fetchTimes_.size() > 2 && now - fetchTimes_.front() > kRateWindowMs)
+                fetchTimes_.pop_front();
+            if (!paused_) {
+                std::swap(pixels_, shownPixels_);
+                bitmapStale_ = true;
+                ++imagesShown_;
+                emit imageShown();
+            }
+            emit imageFetched();
+            timer_.start(kImageIntervalMs);
+            return;
+        }
+        prepareRequest(piece.next);
+        slot_.setRequestCode(kScreenExchange);
+        return;
+    }
+
+    case kScreenClosePort:
+        finish();
+        return;
+
+    default:
+        return;
+    }
+}
+
+void ScreenSession::finish()
+{
+    setScreenMode_(false);
+    portOpen_ = false;
+    running_ = false;
+    timer_.stop();
+    logLine(Text::LogScreenClosed);
+    mayClose_ = true;
+    emit closed();
+}
+
+bool ScreenSession::togglePause()
+{
+    paused_ = !paused_;
+    return paused_;
+}
+
+bool ScreenSession::requestClose()
+{
+    if (mayClose_)
+        return true;
+    closeRequested_ = true;
+    slot_.stopRequest.store(true, std::memory_order_release);
+    return false;
+}
+
+double ScreenSession::framesPerSecond() const
+{
+    if (fetchTimes_.size() < 2)
+        return 0.0;
+    const qint64 span = fetchTimes_.back() - fetchTimes_.front();
+    return span > 0 ? double(fetchTimes_.size() - 1) * 1000.0 / double(span) : 0.0;
+}
+
+QString ScreenSession::saveAs(const QString& chosen)
+{
+    const QString path = withBitmapExtension(chosen);
+    if (!writeBitmapFile(path, bitmap())) {
+        log_.logMessage(textFor(Text::LogScreenSaveError, log_.language()));
+        return {};
+    }
+    const QFileInfo info(path);
+    screenshotsFolder_ = info.absolutePath() + u'/';
+    log_.logMessage(textFor(Text::LogScreenSaved, log_.language()) + info.fileName() + QStringLiteral("''"));
+    return path;
+}
+
+ScreenSaveOutcome ScreenSession::saveToFile(Prompts& prompts)
+{
+    const QString chosen =
+        prompts.chooseFileToSave(Text::ScreenSaveAs, screenshotsFolder_, kDefaultFileName, Text::ScreenSaveFilter);
+    if (chosen.isEmpty())
+        return ScreenSaveOutcome::Cancelled;
+    return saveAs(chosen).isEmpty() ? ScreenSaveOutcome::Failed : ScreenSaveOutcome::Saved;
+}
+
+void ScreenSession::logCopied()
+{
+    log_.logMessage(textFor(Text::LogScreenCopied, log_.language()));
+}
+
+} // namespace ultrik2

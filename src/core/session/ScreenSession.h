@@ -1,0 +1,139 @@
+#pragma once
+// The instrument's live screen, driven by the worker's screen outcomes (message 1025): open the
+// port, fetch one image after another as a chain of pieces (each starting where the last one
+// ended), render every complete image unless paused, and close the port when the window asks
+// to or an exchange fails. The screen window only shows the bitmap this class keeps and hands
+// the user's buttons to it.
+
+#include "core/common/Texts.h"
+#include "core/protocol/DeviceLink.h"
+#include "core/protocol/ExchangeSlot.h"
+#include "core/protocol/ScreenImage.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace ultrik2 {
+
+class MessageLog;
+class Prompts;
+
+// File writes: 1 done, 2 failed, 0 cancelled.
+enum class ScreenSaveOutcome : int { Cancelled = 0, Saved = 1, Failed = 2 };
+
+// The chosen name with ".bmp" appended unless its extension is exactly ".bmp" (case-sensitive).
+QString withBitmapExtension(const QString& chosen);
+
+// Writes the bitmap file image through a temporary file that replaces `path` only when complete,
+// so a failed write leaves neither a half-written file nor a damaged older one.
+bool writeBitmapFile(const QString& path, const BitmapFileImage& bitmap);
+
+class ScreenSession : public QObject {
+    Q_OBJECT
+public:
+    // Switches the worker between the screen mode (true) and discovery (false).
+    using SetScreenMode = std::function<void(bool screen)>;
+
+    // Milliseconds between one complete image and the request of the next: none, the next image
+    // starts as soon as the event loop has had its turn (painting, buttons), so the link and not
+    // a pause sets the rate. A pause of 3 ms would cap it at 333 images per second.
+    static constexpr int kImageIntervalMs = 0;
+
+    // Pixels and bitmap are allocated here, once; the bitmap gets its headers and frame.
+    ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, MessageLog& log, QObject* parent = nullptr);
+    ~ScreenSession() override;
+
+    // Opening the window: resets the flags, switches the worker to the screen mode, blanks the
+    // screen area, logs the opening line and starts the first image after the interval.
+    // `screenshotsFolder` is what the save dialog offers first.
+    void open(std::uint16_t serial, std::uint8_t model, const QString& screenshotsFolder);
+
+    // The timer: starts the next image at pixel 0 (opening the port first when it is not open).
+    void startImage();
+    // The worker's outcome: wParam the request code it answers, lParam its result.
+    void onScreenAnswered(std::uint8_t code, ultrik2::SessionOutcome outcome);
+
+    // The pause button: images are still fetched but no longer shown. Returns the new state.
+    bool togglePause();
+    bool paused() const noexcept { return paused_; }
+
+    // The close button and the window's close query: the running or next exchange ends as
+    // stopped, the port is closed and then `closed` is emitted. True when the window may close now.
+    bool requestClose();
+    bool mayClose() const noexcept { return mayClose_; }
+    bool closeRequested() const noexcept { return closeRequested_; }
+    bool portOpen() const noexcept { return portOpen_; }
+    // True from open() until the worker is back in discovery.
+    bool running() const noexcept { return running_; }
+
+    // The save button: asks for a name (the screenshots folder, "Screenshot.bmp"), applies the
+    // ".bmp" rule, writes the shown bitmap and logs the outcome.
+    ScreenSaveOutcome saveToFile(Prompts& prompts);
+    // Writes the shown bitmap to `chosen` under the ".bmp" rule and logs the outcome; the path
+    // written (empty when the write failed).
+    QString saveAs(const QString& chosen);
+    // The copy button put the image on the clipboard.
+    void logCopied();
+
+    const QString& screenshotsFolder() const noexcept { return screenshotsFolder_; }
+    std::uint32_t piecePosition() const noexcept { return piecePosition_; }
+    // The shown bitmap (a complete 237,222-byte file image), converted from the last shown
+    // image when first asked for: images may come faster than anyone looks at them.
+    const BitmapFileImage& bitmap() const noexcept;
+    // The pixels the pieces of the image being fetched go to.
+    const ScreenPixels& pixels() const noexcept { return *pixels_; }
+    // Complete images fetched and shown since open().
+    int imagesFetched() const noexcept { return imagesFetched_; }
+    int imagesShown() const noexcept { return imagesShown_; }
+    // Images fetched per second over the last two seconds; 0 before the second image.
+    double framesPerSecond() const;
+    bool timerActive() const { return timer_.isActive(); }
+
+signals:
+    // A new image is in the bitmap.
+    void imageShown();
+    // An image is complete (shown or not, when paused).
+    void imageFetched();
+    // The port is closed (or was never opened) and the worker is back in discovery: the window
+    // closes itself.
+    void closed();
+
+private:
+    void prepareRequest(std::uint32_t start);
+    void finish();
+    void logLine(Text text);
+
+    ExchangeSlot& slot_;
+    SetScreenMode setScreenMode_;
+    MessageLog& log_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    std::deque<qint64> fetchTimes_; // moments of the last complete images, for the frame rate
+
+    QString screenshotsFolder_;
+    bool mayClose_ = true;
+    bool paused_ = false;
+    bool closeRequested_ = false;
+    bool portOpen_ = false;
+    bool running_ = false;
+    std::uint32_t piecePosition_ = 0;
+    std::uint16_t serial_ = 0;
+    std::uint8_t model_ = 0;
+    int imagesFetched_ = 0;
+    int imagesShown_ = 0;
+    // Two pixel arrays: the pieces go to one while the other holds the last shown image. Every
+    // image covers all 76,800 pixels, so the arrays simply trade places when one is complete.
+    std::unique_ptr<ScreenPixels> pixels_;
+    std::unique_ptr<ScreenPixels> shownPixels_;
+    std::unique_ptr<BitmapFileImage> bitmap_;
+    mutable bool bitmapStale_ = false;
+};
+
+} // namespace ultrik2

@@ -1,0 +1,380 @@
+// The materials session driven by scripted worker outcomes: the read on opening, every outcome of
+// message 1026 with its texts, the write form, edits under the value rules, defaults, the file
+// commands and the device check.
+
+#include "core/materials/MaterialBlock.h"
+#include "core/materials/MaterialDefaults.h"
+#include "core/materials/MaterialFile.h"
+#include "core/protocol/Frame.h"
+#include "core/session/MaterialsSession.h"
+#include "core/session/MessageLog.h"
+
+#include "CoreApplication.h"
+#include "ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace ultrik2;
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace ultrik2 {
+inline void PrintTo(Text t, std::ostream* os)
+{
+    *os << textFor(t, Language::English).toStdString();
+}
+} // namespace ultrik2
+
+namespace {
+
+// A table unlike the defaults in every name and coefficient.
+MaterialTable instrumentTable()
+{
+    MaterialTable t;
+    for (std::size_t m = 0; m < kMaterialCount; ++m) {
+        t.entries[m].nameRu = QStringLiteral("Материал %1").arg(m + 1);
+        t.entries[m].nameEn = QStringLiteral("Material %1").arg(m + 1);
+        for (std::size_t i = 0; i < kCoefficientCount; ++i)
+            t.entries[m].coefficients[i] = float(m) + float(i) / 10.0f + 0.5f;
+    }
+    t.loaded = 1;
+    return t;
+}
+
+class MaterialsSessionTest : public ::testing::Test {
+protected:
+    MaterialsSessionTest() { log.setLanguage(Language::English); }
+
+    // The worker took the request and answers it; a read that succeeds carries `table`.
+    void answer(std::uint8_t code, bool ok, const MaterialTable* table = nullptr)
+    {
+        ASSERT_EQ(slot.requestCode(), code);
+        slot.clearRequestCode();
+        if (table) {
+            const QByteArray block = encodeMaterialBlock(*table);
+            const auto f = frame::makeResponse(0, cmdMaterials, 0,
+                                               Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                                     std::size_t(block.size())));
+            std::copy(f.begin(), f.end(), slot.receivedFrame.begin());
+            slot.receivedLength = std::uint16_t(f.size());
+        }
+        session.onMaterialsAnswered(code, ok);
+    }
+    void openAndRead(const MaterialTable& table)
+    {
+        session.open(docs.path() + u'/');
+        answer(kMaterialsReadRequest, true, &table);
+        prompts.messages.clear();
+    }
+    QString lastLog() const { return log.history().isEmpty() ? QString() : log.history().back().section(QStringLiteral(": "), 1); }
+
+    QTemporaryDir docs;
+    ExchangeSlot slot;
+    std::vector<bool> modes; // every switch: true materials, false discovery
+    SelectedDevice selected{QStringLiteral("/dev/pts/7"), 5, 1};
+    MessageLog log;
+    test::ScriptedPrompts prompts;
+    MaterialsSession session{slot, [this](bool m) { modes.push_back(m); }, [this] { return selected; }, log, prompts};
+};
+
+TEST_F(MaterialsSessionTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilTheAnswer)
+{
+    int tableChanges = 0;
+    QObject::connect(&session, &MaterialsSession::tableChanged, [&] { ++tableChanges; });
+    session.open(docs.path() + u'/');
+
+    EXPECT_TRUE(session.busy());
+    EXPECT_FALSE(session.mayClose());
+    EXPECT_FALSE(session.loaded());
+    EXPECT_EQ(modes, std::vector<bool>{true});
+    EXPECT_EQ(slot.requestCode(), kMaterialsReadRequest);
+    const std::vector<std::uint8_t> request(slot.requestFrame.begin(), slot.requestFrame.begin() + slot.requestLength);
+    EXPECT_EQ(request.size(), 12u);
+    EXPECT_EQ(request[5], cmdMaterials);
+    EXPECT_EQ(request[6], 0); // read
+    EXPECT_EQ(log.history().size(), 1);
+    EXPECT_TRUE(log.history().back().endsWith(
+        QStringLiteral("Opening the window for editing the material parameters of the device ''ULTRIK-2.2 №005''")));
+    EXPECT_EQ(session.materialsFolder(), docs.path() + QStringLiteral("/Devices/005/Material_Parameters/"));
+    EXPECT_TRUE(QDir(session.materialsFolder()).exists());
+
+    const MaterialTable table = instrumentTable();
+    answer(kMaterialsReadRequest, true, &table);
+    EXPECT_TRUE(session.loaded());
+    EXPECT_EQ(session.table().entries, table.entries);
+    EXPECT_FALSE(session.busy());
+    EXPECT_TRUE(session.mayClose());
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    EXPECT_GE(tableChanges, 1);
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsReadFromDevice});
+    EXPECT_EQ(lastLog(), QStringLiteral("Material parameters successfully read from the device ''ULTRIK-2.2 №005''"));
+}
+
+TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
+{
+    struct Case {
+        const char* what;
+        bool loadedBefore;
+        std::uint8_t code;
+        bool ok;
+        bool shortAnswer;
+        const char* log;
+        Text message;
+        enum { Unchanged, Defaults, Read } table;
+    };
+    const Case cases[] = {
+        {"read after a read", true, kMaterialsReadRequest, true, false,
+         "Material parameters successfully read from the device ''ULTRIK-2.2 №005''", Text::MsgMaterialsReadFromDevice,
+         Case::Read},
+        {"failed read keeps the shown table", true, kMaterialsReadRequest, false, false,
+         "Error reading material parameters from the device ''ULTRIK-2.2 №005''",
+         Text::MsgMaterialsReadFromDeviceError, Case::Unchanged},
+        {"failed first read sets the defaults", false, kMaterialsReadRequest, false, false,
+         "Error reading material parameters. Default values set", Text::MsgMaterialsDefaults, Case::Defaults},
+        {"answer too short for the block", false, kMaterialsReadRequest, true, true,
+         "Error reading material parameters. Default values set", Text::MsgMaterialsDefaults, Case::Defaults},
+        {"write", true, kMaterialsWriteRequest, true, false,
+         "Material parameters have been successfully written to the device ''ULTRIK-2.2 №005''",
+         Text::MsgMaterialsWrittenToDevice, Case::Unchanged},
+        {"refused write", true, kMaterialsWriteRequest, false, false,
+         "Error writing material parameters to the device ''ULTRIK-2.2 №005''", Text::MsgMaterialsWriteToDeviceError,
+         Case::Unchanged},
+    };
+    const MaterialTable first = instrumentTable();
+    MaterialTable second = first;
+    second.entries[29].nameEn = QStringLiteral("Second read");
+    MaterialTable defaults;
+    loadMaterialDefaults(defaults);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExchangeSlot s;
+        MessageLog l;
+        l.setLanguage(Language::English);
+        test::ScriptedPrompts p;
+        std::vector<bool> m;
+        MaterialsSession session(s, [&](bool v) { m.push_back(v); }, [this] { return selected; }, l, p);
+        session.open(docs.path() + u'/');
+        auto respond = [&](std::uint8_t code, bool ok, const MaterialTable* table, bool cut) {
+            s.clearRequestCode();
+            if (table) {
+                const QByteArray block = encodeMaterialBlock(*table);
+                auto f = frame::makeResponse(0, cmdMaterials, 0,
+                                             Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                                   std::size_t(block.size())));
+                std::copy(f.begin(), f.end(), s.receivedFrame.begin());
+                s.receivedLength = std::uint16_t(cut ? 100 : f.size());
+            }
+            session.onMaterialsAnswered(code, ok);
+        };
+        if (c.loadedBefore) {
+            respond(kMaterialsReadRequest, true, &first, false);
+            ASSERT_TRUE(session.loaded());
+            if (c.code == kMaterialsReadRequest)
+                session.readFromDevice();
+            else
+                session.writeToDevice();
+        }
+        p.messages.clear();
+        m.clear();
+        respond(c.code, c.ok, &second, c.shortAnswer);
+
+        EXPECT_TRUE(l.history().back().endsWith(QStringLiteral(": ") + QString::fromUtf8(c.log)))
+            << l.history().back().toStdString();
+        EXPECT_EQ(p.messages, std::vector<Text>{c.message});
+        const MaterialTable& expected = c.table == Case::Read ? second : c.table == Case::Defaults ? defaults : first;
+        EXPECT_EQ(session.table().entries, expected.entries);
+        EXPECT_TRUE(session.loaded());
+        EXPECT_FALSE(session.busy());
+        EXPECT_TRUE(session.mayClose());
+        EXPECT_EQ(m, std::vector<bool>{false});
+    }
+}
+
+TEST_F(MaterialsSessionTest, WriteSendsTheWriteFormOfTheEditedTable)
+{
+    openAndRead(instrumentTable());
+    EXPECT_EQ(session.applyEdit(MaterialPage::Strength, 26, 1, u"Раствор М100"), MaterialEditOutcome::Stored);
+    EXPECT_EQ(session.applyEdit(MaterialPage::Strength, 26, 2, u"Mortar M100"), MaterialEditOutcome::Stored);
+    EXPECT_EQ(session.applyEdit(MaterialPage::Density, 1, 4, u"0,0001234"), MaterialEditOutcome::Stored);
+    session.writeToDevice();
+    EXPECT_TRUE(session.busy());
+    EXPECT_EQ(slot.requestCode(), kMaterialsWriteRequest);
+    ASSERT_EQ(slot.requestLength, 1444);
+    EXPECT_EQ(slot.requestFrame[2], 0xA0);
+    EXPECT_EQ(slot.requestFrame[3], 0x05);
+    EXPECT_EQ(slot.requestFrame[5], cmdMaterials);
+    EXPECT_EQ(slot.requestFrame[6], 1);
+    // Material 26's names open the write form: length byte, Windows-1251 characters, spaces.
+    const std::uint8_t ru[] = {12, 0xD0, 0xE0, 0xF1, 0xF2, 0xE2, 0xEE, 0xF0, 0x20, 0xCC, 0x31, 0x30, 0x30, 0x20};
+    EXPECT_TRUE(std::equal(std::begin(ru), std::end(ru), slot.requestFrame.begin() + 7));
+    const std::uint8_t en[] = {11, 'M', 'o', 'r', 't', 'a', 'r', ' ', 'M', '1', '0', '0', ' '};
+    EXPECT_TRUE(std::equal(std::begin(en), std::end(en), slot.requestFrame.begin() + 7 + 23));
+    // B1 of material 1 in its coefficient row: the float nearest 0.0001234.
+    float b1 = 0;
+    std::memcpy(&b1, slot.requestFrame.data() + 7 + 230 + 4 * 5, 4);
+    EXPECT_EQ(b1, 0.0001234f);
+
+    // Nothing else starts while the write runs, and nothing is edited.
+    EXPECT_EQ(session.applyEdit(MaterialPage::Strength, 1, 3, u"1"), MaterialEditOutcome::NotEditable);
+    session.loadDefaults();
+    EXPECT_EQ(session.table().entries[25].nameEn, QStringLiteral("Mortar M100"));
+    answer(kMaterialsWriteRequest, true);
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsWrittenToDevice});
+}
+
+TEST_F(MaterialsSessionTest, EditsFollowTheValueRulesAndRefusalsSayWhy)
+{
+    openAndRead(instrumentTable());
+    struct Case {
+        MaterialPage page;
+        int row;
+        int column;
+        const char16_t* text;
+        MaterialEditOutcome outcome;
+        const char* refusal; // English
+    };
+    const Case cases[] = {
+        {MaterialPage::Strength, 1, 3, u"12.34567", MaterialEditOutcome::Stored, ""},
+        {MaterialPage::Strength, 1, 4, u"abc", MaterialEditOutcome::NotANumber, "Value refused, not a number: \"abc\""},
+        {MaterialPage::Strength, 1, 5, u"1e31", MaterialEditOutcome::OutsideRule,
+         "Value refused, numbers strictly between -9.9999E+30 and 9.9999E+30 are allowed: \"1e31\""},
+        {MaterialPage::ElasticModulus, 2, 3, u"10", MaterialEditOutcome::OutsideRule,
+         "Value refused, numbers from 0 to 9.99 are allowed: \"10\""},
+        {MaterialPage::ElasticModulus, 2, 3, u"9.99", MaterialEditOutcome::Stored, ""},
+        {MaterialPage::SoundIndex, 3, 3, u"1.25", MaterialEditOutcome::OutsideRule,
+         "Value refused, numbers from 1 to 1.2 are allowed: \"1.25\""},
+        {MaterialPage::SoundIndex, 3, 3, u"1,2", MaterialEditOutcome::Stored, ""},
+        {MaterialPage::Strength, 7, 3, u"1", MaterialEditOutcome::NotEditable, ""},
+        {MaterialPage::Density, 5, 1, u"Имя", MaterialEditOutcome::NotEditable, ""},
+        {MaterialPage::Density, 30, 2, u"Twenty-two characters!xyz", MaterialEditOutcome::Stored, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        const MaterialTable before = session.table();
+        const MaterialEditOutcome outcome = session.applyEdit(c.page, c.row, c.column, c.text);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(materialRefusalText(outcome, c.page, QString::fromUtf16(c.text), Language::English),
+                  QString::fromUtf8(c.refusal));
+        if (outcome != MaterialEditOutcome::Stored)
+            EXPECT_EQ(session.table().entries, before.entries);
+    }
+    const auto& e = session.table().entries;
+    EXPECT_EQ(e[0].coefficients[0], 12.346f);
+    EXPECT_EQ(materialCoefficientText(MaterialPage::Strength, e[0].coefficients[0], u'.'), QStringLiteral("1.2346E+01"));
+    EXPECT_EQ(e[1].coefficients[7], 9.99f);
+    EXPECT_EQ(e[2].coefficients[9], 1.2f);
+    EXPECT_EQ(e[29].nameEn, QStringLiteral("Twenty-two characters!"));
+    EXPECT_EQ(materialRefusalText(MaterialEditOutcome::NotANumber, MaterialPage::Strength, QStringLiteral("x"),
+                                  Language::Russian),
+              QStringLiteral("Значение не принято, это не число: \"x\""));
+}
+
+TEST_F(MaterialsSessionTest, DefaultsReplaceTheTableButNotTheDescription)
+{
+    openAndRead(instrumentTable());
+    session.setDescription(QStringLiteral("Lab notes"));
+    session.loadDefaults();
+    MaterialTable defaults;
+    loadMaterialDefaults(defaults);
+    EXPECT_EQ(session.table().entries, defaults.entries);
+    EXPECT_EQ(session.description(), QStringLiteral("Lab notes"));
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsDefaults});
+    EXPECT_EQ(lastLog(), QStringLiteral("Default values set"));
+}
+
+TEST_F(MaterialsSessionTest, FilesRoundTripAndAFailedLoadChangesNothing)
+{
+    openAndRead(instrumentTable());
+    session.setDescription(QStringLiteral("Line one\nLine two"));
+    QTemporaryDir other;
+    prompts.saveChoices = {QString(), other.path() + QStringLiteral("/a.MULTRIK2")};
+    session.saveFile(); // cancelled: no message, nothing written
+    EXPECT_TRUE(prompts.messages.empty());
+    session.saveFile();
+    ASSERT_EQ(prompts.dialogs.size(), 2u);
+    EXPECT_EQ(prompts.dialogs[0].title, Text::DialogSaveAs);
+    EXPECT_EQ(prompts.dialogs[0].filter, Text::MaterialsSaveFilter);
+    EXPECT_EQ(prompts.dialogs[0].folder, docs.path() + QStringLiteral("/Devices/005/Material_Parameters/"));
+    EXPECT_TRUE(prompts.dialogs[0].suggestedName.contains(QRegularExpression(QStringLiteral("^\\d{6}\\.\\d{4}_005\\.multrik2$"))))
+        << prompts.dialogs[0].suggestedName.toStdString();
+    const QString saved = other.path() + QStringLiteral("/a.MULTRIK2.multrik2");
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsSaved});
+    EXPECT_EQ(lastLog(), QStringLiteral("Successfully saving the material parameters in file of the device ''ULTRIK-2.2 №005''"));
+    EXPECT_EQ(session.materialsFolder(), other.path() + u'/');
+
+    const MaterialTable savedTable = session.table();
+    session.loadDefaults();
+    session.setDescription(QString());
+    prompts.messages.clear();
+
+    // A damaged file is refused and the editor keeps what it shows.
+    const QString damaged = other.path() + QStringLiteral("/damaged.multrik2");
+    ASSERT_TRUE(QFile::copy(saved, damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write("x", 1);
+    }
+    prompts.openChoices = {damaged, saved};
+    session.loadFile();
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsReadFromFileError});
+    EXPECT_EQ(lastLog(), QStringLiteral("Error reading material parameters from file"));
+    EXPECT_EQ(session.table().entries[0].nameEn, QStringLiteral("Heavy concrete (kc) В7.5-B35"));
+    EXPECT_TRUE(session.description().isEmpty());
+
+    session.loadFile();
+    EXPECT_EQ(session.table().entries, savedTable.entries);
+    EXPECT_EQ(session.description(), QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsReadFromFile);
+    EXPECT_EQ(prompts.dialogs.back().filter, Text::MaterialsOpenFilter);
+    EXPECT_EQ(prompts.dialogs.back().folder, other.path() + u'/');
+
+    // A save into a folder that does not exist fails with its texts.
+    prompts.saveChoices = {other.path() + QStringLiteral("/missing/b")};
+    session.saveFile();
+    EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsSaveError);
+    EXPECT_EQ(lastLog(), QStringLiteral("Error saving the material parameters in file of the device ''ULTRIK-2.2 №005''"));
+    EXPECT_EQ(session.materialsFolder(), other.path() + u'/');
+}
+
+TEST_F(MaterialsSessionTest, DeviceButtonsServeOnlyTheInstrumentTheWindowWasOpenedFor)
+{
+    openAndRead(instrumentTable());
+    EXPECT_TRUE(session.openedDeviceSelected());
+    selected = SelectedDevice{QStringLiteral("/dev/pts/8"), 6, 1};
+    EXPECT_FALSE(session.openedDeviceSelected());
+    selected = SelectedDevice{};
+    EXPECT_FALSE(session.openedDeviceSelected());
+    selected = SelectedDevice{QStringLiteral("/dev/pts/7"), 5, 1};
+    EXPECT_TRUE(session.openedDeviceSelected());
+}
+
+TEST_F(MaterialsSessionTest, StrayAnswersAreIgnoredAndClosingIsLogged)
+{
+    openAndRead(instrumentTable());
+    const auto lines = log.history().size();
+    session.onMaterialsAnswered(kMaterialsReadRequest, false);
+    session.onMaterialsAnswered(kMaterialsWriteRequest, true);
+    EXPECT_EQ(log.history().size(), lines);
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(session.table().entries, instrumentTable().entries);
+
+    session.close();
+    EXPECT_EQ(lastLog(), QStringLiteral("Closing the window for editing instrument material parameters ''ULTRIK-2.2 №005''"));
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#include "InstrumentCli.h"
+
+#include "core/materials/MaterialBlock.h"
+#include "core/materials/MaterialDefaults.h"
+#include "core/materials/MaterialFile.h"
+#include "core/protocol/Frame.h"
+#include "core/session/MaterialsSession.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ScreenSession.h"
+#include "device/ThreadCdc.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+
+#include <charconv>
+#include <memory>
+
+namespace ultrik2::cli {
+
+namespace {
+
+QCommandLineOption outputOption(const QString& what)
+{
+    return {{QStringLiteral("o"), QStringLiteral("output")}, what, QStringLiteral("FILE")};
+}
+
+// The worker with the instrument of --port (or the first one) selected; nothing, with the
+// failure to report, when there is none.
+std::unique_ptr<ThreadCdc> instrument(const Invocation& in, Output& refusal)
+{
+    const QString port = in.value(QStringLiteral("port"));
+    auto worker = startWorker(port, in.language);
+    if (!selectInstrument(*worker, port)) {
+        worker->stop();
+        refusal = failure(textFor(Text::MsgDeviceNotConnected, in.language));
+        return nullptr;
+    }
+    return worker;
+}
+
+QString savedLine(Text text, const QString& path, Language language)
+{
+    return textFor(text, language) + QFileInfo(path).fileName() + QStringLiteral("''\n");
+}
+
+bool writePng(const QString& path, const QImage& image)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG"))
+        return false;
+    return file.commit();
+}
+
+// One complete image through the screen session, as the screen window fetches it.
+Output screenshot(const Invocation& in)
+{
+    if (!in.positional.isEmpty())
+        return in.usageError(QStringLiteral("screenshot takes no arguments"));
+    const QString path = in.value(QStringLiteral("output"));
+    if (path.isEmpty())
+        return in.usageError(QStringLiteral("-o FILE is required"));
+
+    Output refusal;
+    auto worker = instrument(in, refusal);
+    if (!worker)
+        return refusal;
+    ThreadCdc& w = *worker;
+    MessageLog log;
+    log.setLanguage(in.language);
+    ScreenSession session(
+        w.screenSlot(), [&w](bool screen) { w.setMode(screen ? WorkerMode::modeScreen : WorkerMode::modeDiscovery); },
+        log);
+    QObject::connect(&w, &ThreadCdc::screenAnswered, &session, &ScreenSession::onScreenAnswered);
+    auto image = std::make_unique<BitmapFileImage>();
+    bool complete = false;
+    QObject::connect(&session, &ScreenSession::imageShown, [&] {
+        if (complete || session.imagesShown() == 0)
+            return;
+        complete = true;
+        *image = session.bitmap();
+        session.requestClose();
+    });
+    QEventLoop loop;
+    QObject::connect(&session, &ScreenSession::closed, &loop, &QEventLoop::quit);
+    const SelectedDevice device = w.selectedDevice();
+    session.open(device.serial, device.model, QString());
+    loop.exec();
+    worker->stop();
+
+    if (!complete)
+        return failure(textFor(Text::CliNoScreenImage, in.language));
+    bool written;
+    if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
+        written = writeBitmapFile(path, *image);
+    } else {
+        const QImage rows(image->data() + screen_bitmap::kHeaderBytes, screen_bitmap::kWidth, screen_bitmap::kHeight,
+                          int(screen_bitmap::kRowBytes), QImage::Format_BGR888);
+        written = writePng(path, rows.mirrored(false, true));
+    }
+    if (!written)
+        return failure(textFor(Text::LogScreenSaveError, in.language) + QStringLiteral(": ") + path);
+    return success(savedLine(Text::LogScreenSaved, path, in.language));
+}
+
+// One materials exchange through the worker: true when the instrument answered as it should.
+bool exchangeMaterials(ThreadCdc& worker, std::uint8_t code, Bytes request)
+{
+    ExchangeSlot& slot = worker.materialsSlot();
+    slot.prepareRequest(request);
+    bool ok = false;
+    QEventLoop loop;
+    QObject::connect(&worker, &ThreadCdc::materialsAnswered, &loop, [&](std::uint8_t answered, bool result) {
+        if (answered != code)
+            return;
+        ok = result;
+        loop.quit();
+    });
+    slot.setRequestCode(code);
+    worker.setMode(WorkerMode::modeMaterials);
+    loop.exec();
+    worker.setMode(WorkerMode::modeDiscovery);
+    return ok;
+}
+
+Output saveTable(const MaterialTable& table, std::uint16_t serial, const QString& path, Text done, Language l)
+{
+    const auto image = buildMaterialFile(table, QString(), serial, QDateTime::currentDateTime());
+    if (!image || writeMaterialFile(path, *image) != MaterialSaveOutcome::Saved)
+        return failure(textFor(Text::MsgMaterialsSaveError, l) + QStringLiteral(": ") + path);
+    return success(textFor(done, l) + QStringLiteral(": ") + path + u'\n');
+}
+
+QString loadRefusal(MaterialLoadOutcome outcome)
+{
+    switch (outcome) {
+    case MaterialLoadOutcome::Unreadable: return QStringLiteral("cannot be read");
+    case MaterialLoadOutcome::TooLarge: return QStringLiteral("larger than 5568 bytes");
+    case MaterialLoadOutcome::TooShort: return QStringLiteral("shorter than its header");
+    case MaterialLoadOutcome::HeaderChecksum: return QStringLiteral("header checksum does not match");
+    case MaterialLoadOutcome::LengthMismatch: return QStringLiteral("length differs from its length field");
+    case MaterialLoadOutcome::BadMagic: return QStringLiteral("not a material parameters file");
+    case MaterialLoadOutcome::PartOutside: return QStringLiteral("description or table outside the file");
+    case MaterialLoadOutcome::BodyChecksum: return QStringLiteral("body checksum does not match");
+    case MaterialLoadOutcome::Loaded: break;
+    }
+    return {};
+}
+
+Output readMaterials(const Invocation& in)
+{
+    const QString path = in.value(QStringLiteral("output"));
+    if (path.isEmpty())
+        return in.usageError(QStringLiteral("-o FILE is required"));
+    Output refusal;
+    auto worker = instrument(in, refusal);
+    if (!worker)
+        return refusal;
+    const SelectedDevice device = worker->selectedDevice();
+    const bool ok = exchangeMaterials(*worker, kMaterialsReadRequest, frame::makeMaterialsReadRequest());
+    const Bytes answer = worker->materialsSlot().received();
+    const auto table = ok && answer.size() > frame::kOffsetPayload
+                           ? decodeMaterialBlock(answer.subspan(frame::kOffsetPayload))
+                           : std::nullopt;
+    worker->stop();
+    if (!table)
+        return failure(textFor(Text::MsgMaterialsReadFromDeviceError, in.language));
+    return saveTable(*table, device.serial, path, Text::MsgMaterialsReadFromDevice, in.language);
+}
+
+Output writeMaterials(const Invocation& in, const QString& file)
+{
+    const MaterialLoadResult loaded = readMaterialFile(file);
+    if (!loaded.ok())
+        return failure(textFor(Text::MsgMaterialsReadFromFileError, in.language) + QStringLiteral(": ") + file
+                       + QStringLiteral(": ") + loadRefusal(loaded.outcome));
+    Output refusal;
+    auto worker = instrument(in, refusal);
+    if (!worker)
+        return refusal;
+    const QByteArray block = encodeMaterialWriteBlock(loaded.table);
+    const bool ok = exchangeMaterials(
+        *worker, kMaterialsWriteRequest,
+        frame::makeMaterialsWriteRequest(Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                               std::size_t(block.size()))));
+    worker->stop();
+    if (!ok)
+        return failure(textFor(Text::MsgMaterialsWriteToDeviceError, in.language));
+    return success(textFor(Text::MsgMaterialsWrittenToDevice, in.language) + u'\n');
+}
+
+// Number, both names and the ten coefficients, tab-separated, under a header line.
+Output showMaterials(const Invocation& in, const QString& file)
+{
+    const MaterialLoadResult loaded = readMaterialFile(file);
+    if (!loaded.ok())
+        return failure(textFor(Text::MsgMaterialsReadFromFileError, in.language) + QStringLiteral(": ") + file
+                       + QStringLiteral(": ") + loadRefusal(loaded.outcome));
+    const Language l = in.language;
+    QStringList header = {textFor(Text::CliMaterialsNumber, l), textFor(Text::CliMaterialsNameRu, l),
+                          textFor(Text::CliMaterialsNameEn, l)};
+    header << QStringLiteral("A0") << QStringLiteral("A1") << QStringLiteral("A2") << QStringLiteral("A3")
+           << QStringLiteral("B0") << QStringLiteral("B1") << QStringLiteral("B2")
+           << textFor(Text::CoefficientGamma, l) << textFor(Text::CoefficientPhi, l) << QStringLiteral("K");
+    QString text = header.join(u'\t') + u'\n';
+    for (std::size_t m = 0; m < kMaterialCount; ++m) {
+        const MaterialEntry& e = loaded.table.entries[m];
+        QStringList row = {QString::number(m + 1), e.nameRu, e.nameEn};
+        // The shortest text that reads back as the same 32-bit float.
+        for (float c : e.coefficients) {
+            char digits[32];
+            const auto end = std::to_chars(digits, digits + sizeof digits, c).ptr;
+            row << QString::fromLatin1(digits, end - digits);
+        }
+        text += row.join(u'\t') + u'\n';
+    }
+    return success(text);
+}
+
+Output defaultMaterials(const Invocation& in)
+{
+    const QString path = in.value(QStringLiteral("output"));
+    if (path.isEmpty())
+        return in.usageError(QStringLiteral("-o FILE is required"));
+    MaterialTable table;
+    loadMaterialDefaults(table);
+    return saveTable(table, 0, path, Text::MsgMaterialsDefaults, in.language);
+}
+
+Output materials(const Invocation& in)
+{
+    const QString action = in.positional.value(0);
+    const qsizetype files = in.positional.size() - 1;
+    if (action == QLatin1String("read") && files == 0)
+        return readMaterials(in);
+    if (action == QLatin1String("write") && files == 1)
+        return writeMaterials(in, in.positional[1]);
+    if (action == QLatin1String("show") && files == 1)
+        return showMaterials(in, in.positional[1]);
+    if (action == QLatin1String("defaults") && files == 0)
+        return defaultMaterials(in);
+    return in.usageError(QStringLiteral("expected: read -o FILE | write FILE | show FILE | defaults -o FILE"));
+}
+
+} // namespace
+
+Command screenshotCommand()
+{
+    return {QStringLiteral("screenshot"), QStringLiteral("[--port NAME] -o FILE"),
+            QStringLiteral("Fetch one complete screen image of the selected (first) instrument, or of the\n"
+                           "one on port NAME: the 324 x 244 bitmap file with its frame when FILE ends in\n"
+                           ".bmp, else a PNG of the same picture."),
+            [] {
+                return QList<QCommandLineOption>{portOption(), outputOption(QStringLiteral("The image file."))};
+            },
+            screenshot};
+}
+
+Command materialsCommand()
+{
+    return {QStringLiteral("materials"),
+            QStringLiteral("read [--port NAME] -o FILE | write [--port NAME] FILE |\n"
+                           "                   show FILE | defaults -o FILE"),
+            QStringLiteral("The material table: read the instrument's into a material file, write a file's\n"
+                           "table to the instrument, show a file's table as tab-separated text, or write\n"
+                           "the default table to a file."),
+            [] {
+                return QList<QCommandLineOption>{portOption(), outputOption(QStringLiteral("The material file."))};
+            },
+            materials};
+}
+
+} // namespace ultrik2::cli
