@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <exception>
 
@@ -23,6 +24,9 @@ int main(int argc, char* argv[])
     try {
         ultrik2::AppShell shell(ultrik2::documentsFolder());
         shell.start();
+        // A project named on the command line (a double-click in a file manager) opens once the
+        // main window shows, so a refusal's message stands over it.
+        QTimer::singleShot(0, [&shell] { shell.openFromCommandLine(QApplication::arguments()); });
         return QApplication::exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Ultrik-2.Ruririz"), QString::fromLocal8Bit(error.what()));

@@ -3,6 +3,7 @@
 // and the project commands with the archive read session behind them, kept for the whole run.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -34,6 +35,8 @@ public:
 
     // Starts the worker, then shows the main window in its stored placement.
     void start();
+    // Opens the project file named by the first argument after the program's name, if any.
+    void openFromCommandLine(const QStringList& arguments);
 
     MessageLog& log() { return *log_; }
     ThreadCdc& worker() { return *worker_; }

@@ -6,6 +6,7 @@
 #include "core/common/Texts.h"
 #include "core/session/DeviceList.h"
 #include "core/session/Folders.h"
+#include "core/project/SeriesRecord.h"
 
 #include <QMainWindow>
 
@@ -37,6 +38,7 @@ class ScreenWindow;
 class SignalGraphWindow;
 class StatusLineButton;
 class ProjectStore;
+class ResultTabWidget;
 class ThreadCdc;
 class WindowPrompts;
 class Prompts;
@@ -83,7 +85,7 @@ public:
 
     void setWindows(const Windows& windows);
     void setProjectActions(ProjectActions commands) { commands_ = std::move(commands); }
-    // Reads the six tab layouts from the live result tabs; unset, the work state is written back.
+    // Where the six tab layouts to save come from; unset, from the live result tabs.
     void setTabLayoutSource(std::function<TabLayouts()> source) { tabLayoutSource_ = std::move(source); }
 
     Language language() const { return language_; }
@@ -96,6 +98,9 @@ public:
     Prompts& prompts();
     MessageLog& log() { return log_; }
     ThreadCdc& worker() { return worker_; }
+
+    // The result tab of `tab` (pages 1 to 6).
+    ResultTabWidget* resultTab(ResultTab tab) const { return resultTabs_[tabIndex(tab)]; }
 
     // Shows the window in the stored placement (normal rectangle, maximised or not).
     void showPlaced();
@@ -141,6 +146,8 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildPages();
+    void buildResultTabs();
+    void onPageChanged(int page);
     void buildStatusBar();
     void connectWorker();
     void placeWindow();
@@ -194,6 +201,7 @@ private:
 
     QTabWidget* pages_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
+    std::array<ResultTabWidget*, kResultTabCount> resultTabs_{};
     StatusLineButton* logButton_ = nullptr;
     DeviceComboBox* deviceList_ = nullptr;
     QLabel* deviceCount_ = nullptr;
