@@ -134,7 +134,11 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, const QString& docume
     store_->resetStore();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The result tabs read the store while they go: they go before it.
+    delete takeCentralWidget();
+}
 
 Prompts& MainWindow::prompts()
 {

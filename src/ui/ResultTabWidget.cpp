@@ -536,6 +536,12 @@ void ResultTabWidget::resizeEvent(QResizeEvent* event)
     applyPendingSizes();
 }
 
+void ResultTabWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyPendingSizes();
+}
+
 void ResultTabWidget::prepareContextMenu()
 {
     const bool enabled = store_.tabHasSeries(tab_);
@@ -557,9 +563,10 @@ void ResultTabWidget::showWholeTable()
                                            kGridLineWidth);
     const QList<int> sizes = mainSplitter_->sizes();
     const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
-    if (sizesPending_ || total <= 0)
+    if (sizesPending_ || total <= 0) {
         pending_.leftPanelWidth = std::int16_t(width);
-    else
+        applyPendingSizes();
+    } else
         mainSplitter_->setSizes({width, std::max(0, total - width)});
 }
 

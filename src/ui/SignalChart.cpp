@@ -92,6 +92,7 @@ void SignalChart::enableCursorReadout()
     readOut_->attachAxis(timeAxis_);
     readOut_->attachAxis(valueAxis_);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
 }
 
 bool SignalChart::readOutAt(const QPointF& viewPosition)
