@@ -83,6 +83,10 @@ constexpr int kPlaceholderNoteHeight = 87;
 
 void setUpGrid(QTableView* view)
 {
+    // The column widths were chosen for a small font; dates and headers fit at this size.
+    QFont font = view->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    view->setFont(font);
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setMinimumSectionSize(kRowHeight);

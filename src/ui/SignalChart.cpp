@@ -1,10 +1,14 @@
 #include "ui/SignalChart.h"
 
 #include <QChart>
+#include <QEvent>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QScatterSeries>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ultrik2 {
 
@@ -53,6 +57,7 @@ SignalChart::SignalChart(QWidget* parent)
     setRenderHint(QPainter::Antialiasing, false);
     setRubberBand(QChartView::NoRubberBand);
     setLanguage(Language::Russian);
+    followPalette();
 }
 
 void SignalChart::setLanguage(Language language)
@@ -66,8 +71,52 @@ void SignalChart::plot(const SignalPoints& points)
     points_ = points.wave;
     wave_->replace(points.wave);
     marker_->replace(points.marker);
-    if (!points.wave.isEmpty())
-        timeAxis_->setRange(points.wave.front().x(), points.wave.back().x());
+    if (points.wave.isEmpty())
+        return;
+    timeAxis_->setRange(points.wave.front().x(), points.wave.back().x());
+    updateTimeTicks();
+}
+
+void SignalChart::updateTimeTicks()
+{
+    // Labels at round times (1, 2 or 5 times a power of ten), one per 80 pixels or so.
+    const int labels = std::clamp(width() / 80, 3, 12);
+    const double rough = std::max((timeAxis_->max() - timeAxis_->min()) / labels, 0.01);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double r = rough / power;
+    const double step = (r <= 1.0 ? 1.0 : r <= 2.0 ? 2.0 : r <= 5.0 ? 5.0 : 10.0) * power;
+    timeAxis_->setTickType(QValueAxis::TicksDynamic);
+    timeAxis_->setTickAnchor(0.0);
+    timeAxis_->setTickInterval(step);
+    timeAxis_->setLabelFormat(step < 1.0 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
+}
+
+void SignalChart::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    updateTimeTicks();
+}
+
+void SignalChart::changeEvent(QEvent* event)
+{
+    QChartView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        followPalette();
+}
+
+void SignalChart::followPalette()
+{
+    // The chart takes the theme's colours; the waveform and marker keep theirs.
+    const QPalette p = palette();
+    chart()->setBackgroundBrush(p.color(QPalette::Base));
+    chart()->setTitleBrush(p.color(QPalette::Text));
+    setBackgroundBrush(p.color(QPalette::Window));
+    for (QValueAxis* axis : {timeAxis_, valueAxis_}) {
+        axis->setLabelsBrush(p.color(QPalette::Text));
+        axis->setTitleBrush(p.color(QPalette::Text));
+        axis->setGridLineColor(p.color(QPalette::Mid));
+        axis->setLinePenColor(p.color(QPalette::Mid));
+    }
 }
 
 void SignalChart::clear()

@@ -35,8 +35,13 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followPalette();
+    void updateTimeTicks();
+
     QLineSeries* wave_ = nullptr;
     QLineSeries* marker_ = nullptr;
     QScatterSeries* readOut_ = nullptr;
