@@ -462,8 +462,13 @@ void ResultTabWidget::showNote(int row)
 
 void ResultTabWidget::storeNote()
 {
-    if (store_.tabHasSeries(tab_) && note_->isEnabled())
-        store_.storeNote(tab_, currentRow(), note_->toPlainText());
+    if (!store_.tabHasSeries(tab_) || !note_->isEnabled())
+        return;
+    const int row = currentRow();
+    const QString text = note_->toPlainText();
+    // A changed note is a change of the project, so closing asks before it is lost.
+    if (text != store_.noteText(tab_, row) && store_.storeNote(tab_, row, text))
+        store_.workControl().modified = true;
 }
 
 void ResultTabWidget::setPlaceholder()

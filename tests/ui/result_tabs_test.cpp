@@ -232,14 +232,26 @@ TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
     EXPECT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(child<QPlainTextEdit>(&main(), "sMemo2")->toPlainText(), u"опора 3"_s);
 
-    // Leaving the note box stores its text.
+    // Leaving the note box stores its text, at most 1000 characters, and marks the project
+    // modified; leaving it unchanged does not.
     auto* note = child<QPlainTextEdit>(&main(), "sMemo2");
-    focusTable(ResultTab::Strength);
-    note->setFocus();
-    note->setPlainText(u"новая"_s);
-    tab(ResultTab::Strength).table()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return !note->hasFocus(); }));
+    const auto editNote = [&](const QString& text) {
+        focusTable(ResultTab::Strength);
+        note->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return note->hasFocus(); }));
+        note->setPlainText(text);
+        tab(ResultTab::Strength).table()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return !note->hasFocus(); }));
+    };
+    store().workControl().modified = false;
+    editNote(u"опора 3"_s);
+    EXPECT_FALSE(store().workControl().modified);
+    editNote(u"новая"_s);
     EXPECT_EQ(store().noteText(ResultTab::Strength, 3), u"новая"_s);
+    EXPECT_TRUE(store().workControl().modified);
+    editNote(QString(1005, u'ж'));
+    EXPECT_EQ(note->toPlainText().size(), 1000);
+    EXPECT_EQ(store().noteText(ResultTab::Strength, 3), QString(1000, u'ж'));
 }
 
 TEST_F(ResultTabsTest, CopiesMatchTheClipboardTextsOfTheStore)
