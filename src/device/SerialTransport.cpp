@@ -8,6 +8,8 @@ namespace ultrik2 {
 namespace {
 
 constexpr int kWriteWaitMs = 300;
+// The longest a wait goes without looking at the stop flag.
+constexpr int kWaitSliceMs = 20;
 
 int millisecondsUntil(Deadline deadline)
 {
@@ -22,7 +24,10 @@ bool isTimeout(const QSerialPort& port)
 
 } // namespace
 
-SerialTransport::SerialTransport() = default;
+SerialTransport::SerialTransport(const std::atomic<bool>* interrupt)
+    : interrupt_(interrupt)
+{
+}
 
 SerialTransport::~SerialTransport()
 {
@@ -72,14 +77,12 @@ bool SerialTransport::write(Bytes data)
     const qint64 n = port_.write(reinterpret_cast<const char*>(data.data()), qint64(data.size()));
     if (n != qint64(data.size()))
         return false;
-    while (port_.bytesToWrite() > 0) {
-        if (!port_.waitForBytesWritten(kWriteWaitMs)) {
-            // Bytes still queued go out during the next wait for the answer; a broken port does not.
-            if (isTimeout(port_)) {
-                port_.clearError();
-                return true;
-            }
-            return false;
+    // Bytes still queued after the wait go out during the next wait for the answer; a broken port does not.
+    for (int waited = 0; port_.bytesToWrite() > 0 && waited < kWriteWaitMs && !interrupted(); waited += kWaitSliceMs) {
+        if (!port_.waitForBytesWritten(kWaitSliceMs)) {
+            if (!isTimeout(port_))
+                return false;
+            port_.clearError();
         }
     }
     return true;
@@ -100,9 +103,9 @@ ReadResult SerialTransport::read(MutableBytes into, Deadline deadline)
                 return {ReadStatus::Data, std::size_t(n)};
         }
         const int wait = millisecondsUntil(deadline);
-        if (wait == 0)
+        if (wait == 0 || interrupted())
             return {ReadStatus::TimedOut, 0};
-        if (!port_.waitForReadyRead(wait)) {
+        if (!port_.waitForReadyRead(std::min(wait, kWaitSliceMs))) {
             if (!isTimeout(port_))
                 return {ReadStatus::Failed, 0};
             port_.clearError();

@@ -8,7 +8,7 @@
 namespace ultrik2 {
 
 ThreadCdc::ThreadCdc(QObject* parent)
-    : ThreadCdc([] { return std::make_unique<SerialTransport>(); },
+    : ThreadCdc([this] { return std::make_unique<SerialTransport>(&stopping_); },
                 [enumerator = std::make_shared<InstrumentPortEnumerator>()] {
                     return enumerator->enumerateInstrumentPorts();
                 },
@@ -56,8 +56,6 @@ void ThreadCdc::stop()
     condition_.notify_all();
     thread_->wait();
     thread_.reset();
-    std::lock_guard lock(mutex_);
-    updatePending_ = false;
 }
 
 bool ThreadCdc::isRunning() const
@@ -105,14 +103,20 @@ DeviceListView ThreadCdc::refillDeviceList()
 
 bool ThreadCdc::listUpdatePending() const
 {
-    std::lock_guard lock(mutex_);
-    return updatePending_;
+    return pendingUpdates_.load(std::memory_order_acquire) > 0;
 }
 
 void ThreadCdc::run()
 {
     const std::unique_ptr<Transport> transport = transportFactory_();
-    DeviceLink link(*transport);
+    LinkEnvironment environment;
+    // The link's sleeps (toward the next second of a clock setting, between write attempts) end
+    // at once on a stop request.
+    environment.sleep = [this](std::chrono::milliseconds duration) {
+        std::unique_lock lock(mutex_);
+        condition_.wait_for(lock, duration, [this] { return stopping(); });
+    };
+    DeviceLink link(*transport, std::move(environment));
     link.setShutdownFlag(&stopping_);
     while (!stopping()) {
         std::uint64_t seen;
@@ -165,33 +169,21 @@ void ThreadCdc::discover(DeviceLink& link)
 
 void ThreadCdc::updateDeviceListOnMainThread()
 {
-    std::uint64_t token;
-    {
-        std::lock_guard lock(mutex_);
-        updatePending_ = true;
-        token = ++updateToken_;
-    }
-    QMetaObject::invokeMethod(this, [this, token] { applyDiscovery(token); }, Qt::QueuedConnection);
-    // The tables stay untouched until the main thread took them, or until the worker is stopped.
-    std::unique_lock lock(mutex_);
-    condition_.wait(lock, [&] { return !updatePending_ || stopping(); });
+    // The tables travel by value: the worker goes on at once and never waits for the main thread.
+    pendingUpdates_.fetch_add(1, std::memory_order_acq_rel);
+    QMetaObject::invokeMethod(
+        this, [this, devices = control_.devices, count = control_.deviceCount] { applyDiscovery(devices, count); },
+        Qt::QueuedConnection);
 }
 
-void ThreadCdc::applyDiscovery(std::uint64_t token)
+void ThreadCdc::applyDiscovery(const DeviceTable& devices, std::uint16_t deviceCount)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (!updatePending_ || token != updateToken_ || stopping())
-            return;
-    }
-    const DeviceListUpdate update = deviceList_.updateDeviceList(control_.devices, control_.deviceCount);
-    applyUpdate(update);
-    emit discoveryFinished(control_.deviceCount);
-    {
-        std::lock_guard lock(mutex_);
-        updatePending_ = false;
-    }
-    condition_.notify_all();
+    pendingUpdates_.fetch_sub(1, std::memory_order_acq_rel);
+    // A result that arrives after a stop is stale: the list shows nothing of it.
+    if (stopping())
+        return;
+    applyUpdate(deviceList_.updateDeviceList(devices, deviceCount));
+    emit discoveryFinished(deviceCount);
 }
 
 void ThreadCdc::applyUpdate(const DeviceListUpdate& update)

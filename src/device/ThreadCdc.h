@@ -5,8 +5,9 @@
 // queued signal typed by the kind of exchange.
 //
 // The worker sleeps on a condition between requests (woken by setMode, a request code, a clock
-// request or stop) instead of turning every millisecond. stop() lets the running exchange finish
-// and joins; it never waits on anything the main thread would have to do.
+// request or stop) instead of turning every millisecond. Its waits for answers and its sleeps end
+// at once on stop(), which joins the thread; the worker never waits on the main thread (discovery
+// results travel by value in queued calls).
 
 #include "core/protocol/DeviceLink.h"
 #include "core/session/DeviceList.h"
@@ -60,7 +61,7 @@ public:
     // Shows the not-connected list (one update on this thread), sets discovery mode and starts
     // the worker. Connect the signals first.
     void start();
-    // Stops after the running exchange and joins. Safe at any moment and more than once.
+    // Stops the running exchange at its next wait and joins. Safe at any moment and more than once.
     void stop();
     bool isRunning() const;
 
@@ -81,7 +82,7 @@ public:
     // After a language switch: the list texts again, also announced by deviceListChanged.
     DeviceListView refillDeviceList();
 
-    // True while the worker waits for the main thread to take a discovery result.
+    // True while a discovery result is queued for the main thread.
     bool listUpdatePending() const;
 
 signals:
@@ -105,7 +106,7 @@ private:
     void waitForWork(WorkerMode mode, std::uint64_t seen);
     void discover(DeviceLink& link);
     void updateDeviceListOnMainThread();
-    void applyDiscovery(std::uint64_t token);
+    void applyDiscovery(const DeviceTable& devices, std::uint16_t deviceCount);
     void applyUpdate(const DeviceListUpdate& update);
     void serveScreen(DeviceLink& link);
     void serveClock(DeviceLink& link);
@@ -127,8 +128,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable condition_;
     std::uint64_t generation_ = 0;   // bumped by every wake
-    bool updatePending_ = false;     // a discovery result waits for the main thread
-    std::uint64_t updateToken_ = 0;
+    std::atomic<int> pendingUpdates_{0}; // discovery results queued for the main thread
     std::atomic<bool> stopping_{false};
     std::unique_ptr<QThread> thread_;
 };

@@ -4,31 +4,47 @@
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
-#include "core/session/MessageLog.h"
 #include "ui/MessageWindow.h"
 #include "ui/QuestionWindow.h"
 #include "ui/ReadWindow.h"
 #include "ui/ScreenWindow.h"
 #include "ui/SignalGraphWindow.h"
-#include "core/session/ArchiveReadSession.h"
-#include "device/ThreadCdc.h"
-#include "core/session/ProjectCommands.h"
+#include "ui/WindowPrompts.h"
 #include "core/project/ProjectStore.h"
+#include "core/session/ArchiveReadSession.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ProjectCommands.h"
+#include "device/ThreadCdc.h"
 
+#include <QAction>
 #include <QApplication>
 
 namespace ultrik2 {
 
 AppShell::AppShell(const QString& documentsFolder)
-    : AppShell(documentsFolder, std::make_unique<ThreadCdc>())
+    : AppShell(documentsFolder, Options{})
 {
 }
 
 AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> worker)
-    : log_(std::make_unique<MessageLog>())
-    , worker_(worker ? std::move(worker) : std::make_unique<ThreadCdc>())
+    : AppShell(documentsFolder, Options{std::move(worker), {}})
 {
-    mainWindow_ = std::make_unique<MainWindow>(*worker_, *log_, documentsFolder);
+}
+
+AppShell::AppShell(const QString& documentsFolder, Options options)
+    : log_(std::make_unique<MessageLog>())
+    , worker_(options.worker ? std::move(options.worker) : std::make_unique<ThreadCdc>())
+    , store_(std::make_unique<ProjectStore>())
+    , settings_(loadSettingsFile(documentsFolder + kSettingsFileName))
+{
+    windowPrompts_ = std::make_unique<WindowPrompts>(
+        [this] { return mainWindow_ ? mainWindow_->language() : Language::Russian; }, nullptr);
+    if (options.prompts)
+        wrappedPrompts_ = options.prompts(*windowPrompts_);
+    prompts_ = wrappedPrompts_ ? wrappedPrompts_.get() : windowPrompts_.get();
+
+    mainWindow_ = std::make_unique<MainWindow>(*worker_, *log_, *store_, *prompts_, settings_, documentsFolder);
+    windowPrompts_->setDialogParent(mainWindow_.get());
     screenWindow_ = std::make_unique<ScreenWindow>();
     historyWindow_ = std::make_unique<HistoryWindow>(*log_);
     materialsEditor_ = std::make_unique<MaterialsEditor>();
@@ -37,8 +53,9 @@ AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> wo
     questionWindow_ = std::make_unique<QuestionWindow>();
     aboutBox_ = std::make_unique<AboutBox>();
     signalGraphWindow_ = std::make_unique<SignalGraphWindow>();
-    mainWindow_->setWindows({screenWindow_.get(), historyWindow_.get(), materialsEditor_.get(), messageWindow_.get(), readWindow_.get(),
-                        questionWindow_.get(), aboutBox_.get(), signalGraphWindow_.get()});
+    windowPrompts_->setWindows(messageWindow_.get(), questionWindow_.get());
+    mainWindow_->setWindows({screenWindow_.get(), historyWindow_.get(), materialsEditor_.get(), messageWindow_.get(),
+                             readWindow_.get(), questionWindow_.get(), aboutBox_.get(), signalGraphWindow_.get()});
     connectProject(documentsFolder);
     // Closing the main window ends the run, whichever other windows are open.
     QObject::connect(mainWindow_.get(), &MainWindow::formClosed, mainWindow_.get(), [this] {
@@ -51,11 +68,10 @@ AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> wo
 void AppShell::connectProject(const QString& documentsFolder)
 {
     ThreadCdc& worker = *worker_;
-    ProjectStore& store = mainWindow_->projectStore();
     archiveRead_ = std::make_unique<ArchiveReadSession>(
         worker.archiveSlot(),
         [&worker](bool archive) { worker.setMode(archive ? WorkerMode::modeArchive : WorkerMode::modeDiscovery); },
-        store, *log_);
+        *store_, *log_);
     readWindow_->attach(*archiveRead_, worker);
 
     ProjectCommands::Hooks hooks;
@@ -63,17 +79,20 @@ void AppShell::connectProject(const QString& documentsFolder)
     hooks.startArchiveRead = [this](const SelectedDevice& device) {
         archiveRead_->startArchiveRead(device.model, device.serial);
     };
-    projectCommands_ = std::make_unique<ProjectCommands>(store, mainWindow_->projectFolders(), documentsFolder, *log_,
-                                                         mainWindow_->prompts(), std::move(hooks));
-    ProjectCommands& commands = *projectCommands_;
-    mainWindow_->setProjectActions({
-        [&commands] { commands.newProject(); },
-        [&commands] { commands.openProject(); },
-        [&commands] { commands.saveProject(); },
-        [&commands] { commands.saveProjectAs(); },
-        [&commands] { commands.readArchive(); },
-        [&commands] { return commands.mayClose(); },
-    });
+    projectCommands_ = std::make_unique<ProjectCommands>(*store_, mainWindow_->projectFolders(), documentsFolder,
+                                                         *log_, *prompts_, std::move(hooks));
+    ProjectCommands* commands = projectCommands_.get();
+    using Action = MainWindow::ProjectAction;
+    const auto connectAction = [this, commands](Action action, void (ProjectCommands::*command)()) {
+        QObject::connect(mainWindow_->projectAction(action), &QAction::triggered, mainWindow_.get(),
+                         [commands, command] { (commands->*command)(); });
+    };
+    connectAction(Action::New, &ProjectCommands::newProject);
+    connectAction(Action::Open, &ProjectCommands::openProject);
+    connectAction(Action::Save, &ProjectCommands::saveProject);
+    connectAction(Action::SaveAs, &ProjectCommands::saveProjectAs);
+    connectAction(Action::ReadArchive, &ProjectCommands::readArchive);
+    mainWindow_->setCloseCheck([commands] { return commands->mayClose(); });
 }
 
 AppShell::~AppShell()

@@ -1,10 +1,14 @@
 #pragma once
-// The running program: the message log, the worker, the nine windows (created in their order)
-// and the project commands with the archive read session behind them, kept for the whole run.
+// The running program: it owns the message log, the worker, the project store, the settings and
+// the prompts, creates the nine windows in their order, and connects the project actions of the
+// main window to the project commands with the archive read session behind them.
+
+#include "core/session/SettingsFile.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace ultrik2 {
@@ -17,17 +21,29 @@ class MaterialsEditor;
 class MessageLog;
 class MessageWindow;
 class ProjectCommands;
+class ProjectStore;
+class Prompts;
 class QuestionWindow;
 class ReadWindow;
 class ScreenWindow;
 class SignalGraphWindow;
 class ThreadCdc;
+class WindowPrompts;
 
 class AppShell {
 public:
-    // With the worker of this machine's serial ports.
+    struct Options {
+        // Another worker (its ports and transport); it must not be running yet. Unset: the
+        // worker of this machine's serial ports.
+        std::unique_ptr<ThreadCdc> worker;
+        // Wraps the prompts of the windows (message and question windows, file dialogs), for
+        // example to script the file choices of a test. Unset: the window prompts themselves.
+        std::function<std::unique_ptr<Prompts>(Prompts& windowPrompts)> prompts;
+    };
+
+    // With the worker of this machine's serial ports and the window prompts.
     explicit AppShell(const QString& documentsFolder);
-    // With another worker (its ports and transport); it must not be running yet.
+    AppShell(const QString& documentsFolder, Options options);
     AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> worker);
     ~AppShell();
     AppShell(const AppShell&) = delete;
@@ -40,6 +56,9 @@ public:
 
     MessageLog& log() { return *log_; }
     ThreadCdc& worker() { return *worker_; }
+    ProjectStore& projectStore() { return *store_; }
+    Prompts& prompts() { return *prompts_; }
+    ProjectCommands& projectCommands() { return *projectCommands_; }
     MainWindow& mainWindow() { return *mainWindow_; }
     ScreenWindow& screenWindow() { return *screenWindow_; }
     HistoryWindow& historyWindow() { return *historyWindow_; }
@@ -56,6 +75,11 @@ private:
 
     std::unique_ptr<MessageLog> log_;
     std::unique_ptr<ThreadCdc> worker_;
+    std::unique_ptr<ProjectStore> store_;
+    AppSettings settings_;
+    std::unique_ptr<WindowPrompts> windowPrompts_;
+    std::unique_ptr<Prompts> wrappedPrompts_;
+    Prompts* prompts_ = nullptr;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<ScreenWindow> screenWindow_;
     std::unique_ptr<HistoryWindow> historyWindow_;

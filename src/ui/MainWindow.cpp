@@ -14,18 +14,20 @@
 #include "ui/StatusLineButton.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
-#include "ui/WindowPrompts.h"
 #include "core/session/DeviceSelection.h"
 #include "device/ThreadCdc.h"
 #include "core/project/ProjectStore.h"
+#include "report/ReportCommand.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QPainter>
@@ -42,6 +44,7 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcStartup, "ultrik2.startup", QtWarningMsg)
 
@@ -100,14 +103,16 @@ QIcon languageIcon(Language language)
 
 } // namespace
 
-MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, const QString& documentsFolder,
-                       QWidget* parent)
+MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
+                       AppSettings& settings, const QString& documentsFolder, QWidget* parent)
     : QMainWindow(parent)
     , worker_(worker)
     , log_(log)
+    , store_(store)
+    , prompts_(prompts)
+    , settings_(settings)
     , documentsFolder_(documentsFolder)
-    , prompts_(std::make_unique<WindowPrompts>([this] { return language_; }, this))
-    , store_(std::make_unique<ProjectStore>())
+    , qtTranslator_(std::make_unique<QTranslator>())
 {
     setObjectName(QStringLiteral("TForm1"));
     buildMenus();
@@ -120,18 +125,17 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, const QString& docume
     folders_.projectsFolder = documentsFolder_;
     folders_.previousProjectsFolder = documentsFolder_;
 
-    settings_ = loadSettingsFile(documentsFolder_ + kSettingsFileName);
     language_ = settings_.language == 0 ? Language::Russian : Language::English;
     log_.setLanguage(language_);
     worker_.deviceList().setLanguage(language_);
     applyTheme(settings_.theme);
     placeWindow();
 
-    clock_ = new ClockCommand(worker_, log_, *prompts_, this);
+    clock_ = new ClockCommand(worker_, log_, prompts_, this);
     connect(clock_, &ClockCommand::deviceCommandsEnabled, this, &MainWindow::setDeviceCommandsEnabled);
     connectWorker();
     connectProjectStore();
-    store_->resetStore();
+    store_.resetStore();
 }
 
 MainWindow::~MainWindow()
@@ -140,15 +144,26 @@ MainWindow::~MainWindow()
     delete takeCentralWidget();
 }
 
-Prompts& MainWindow::prompts()
+QAction* MainWindow::projectAction(ProjectAction action) const
 {
-    return *prompts_;
+    switch (action) {
+    case ProjectAction::New:
+        return itemNew_;
+    case ProjectAction::Open:
+        return itemOpen_;
+    case ProjectAction::Save:
+        return itemSave_;
+    case ProjectAction::SaveAs:
+        return itemSaveAs_;
+    case ProjectAction::ReadArchive:
+        return itemDeviceRead_;
+    }
+    return nullptr;
 }
 
 void MainWindow::setWindows(const Windows& windows)
 {
     windows_ = windows;
-    prompts_->setWindows(windows.message, windows.question);
 }
 
 QAction* MainWindow::addItem(QMenu* menu, const char* name, void (MainWindow::*handler)())
@@ -167,18 +182,20 @@ void MainWindow::buildMenus()
     bar->setObjectName(QStringLiteral("MainMenu1"));
     menuFile_ = bar->addMenu(QString());
     menuFile_->setObjectName(QStringLiteral("menuFile"));
-    itemNew_ = addItem(menuFile_, "itemNew", &MainWindow::newProject);
-    itemOpen_ = addItem(menuFile_, "itemOpen", &MainWindow::openProject);
-    itemSave_ = addItem(menuFile_, "itemSave", &MainWindow::saveProject);
-    itemSaveAs_ = addItem(menuFile_, "itemSaveAs", &MainWindow::saveProjectAs);
+    itemNew_ = addItem(menuFile_, "itemNew", nullptr);
+    itemOpen_ = addItem(menuFile_, "itemOpen", nullptr);
+    itemSave_ = addItem(menuFile_, "itemSave", nullptr);
+    itemSaveAs_ = addItem(menuFile_, "itemSaveAs", nullptr);
     menuFile_->addSeparator();
     itemPrint_ = addItem(menuFile_, "itemPrint", nullptr);
     itemPrint_->setVisible(false);
     itemExit_ = addItem(menuFile_, "itemExit", &MainWindow::onExit);
+    itemReportPdf_ = addItem(menuFile_, "itemReportPdf", &MainWindow::onReportToPdf);
+    menuFile_->insertAction(itemExit_, itemReportPdf_); // with the other output, above Exit
 
     menuDevice_ = bar->addMenu(QString());
     menuDevice_->setObjectName(QStringLiteral("menuDevice"));
-    itemDeviceRead_ = addItem(menuDevice_, "itemDeviceRead", &MainWindow::readArchive);
+    itemDeviceRead_ = addItem(menuDevice_, "itemDeviceRead", nullptr);
     itemTimeSync_ = addItem(menuDevice_, "itemTimeSync", &MainWindow::onSetClock);
     itemMaterialEdit_ = addItem(menuDevice_, "itemMaterialEdit", &MainWindow::onEditMaterials);
     itemScreen_ = addItem(menuDevice_, "itemScreen", &MainWindow::onShowScreen);
@@ -283,10 +300,10 @@ void MainWindow::buildPages()
     connect(description_, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = description_->toPlainText();
         if (text.size() <= kDescriptionLimit) {
-            store_->setComment(text);
+            store_.setComment(text);
             return;
         }
-        store_->setComment(QStringView(text).left(kDescriptionLimit));
+        store_.setComment(QStringView(text).left(kDescriptionLimit));
         QTextCursor cursor = description_->textCursor();
         const int position = std::min(cursor.position(), kDescriptionLimit);
         QSignalBlocker block(description_);
@@ -304,7 +321,7 @@ void MainWindow::buildResultTabs()
 {
     for (std::size_t t = 0; t < kResultTabCount; ++t) {
         QWidget* page = pages_->widget(int(t) + 1);
-        auto* tab = new ResultTabWidget(kResultTabs[t], *store_, log_, page);
+        auto* tab = new ResultTabWidget(kResultTabs[t], store_, log_, page);
         auto* layout = new QHBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(tab);
@@ -317,7 +334,7 @@ void MainWindow::buildResultTabs()
         });
         connect(tab, &ResultTabWidget::graphRequested, this, [this] {
             if (windows_.graph)
-                windows_.graph->showSignal(*store_, language_);
+                windows_.graph->showSignal(store_, language_);
         });
     }
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
@@ -400,14 +417,14 @@ void MainWindow::connectWorker()
 
 void MainWindow::connectProjectStore()
 {
-    connect(store_.get(), &ProjectStore::captionChanged, this, &MainWindow::updateCaption);
-    connect(store_.get(), &ProjectStore::viewsReset, this, &MainWindow::showProjectComment);
-    connect(store_.get(), &ProjectStore::viewsRefreshed, this, &MainWindow::showProjectComment);
-    connect(store_.get(), &ProjectStore::viewsReset, this, [this] {
+    connect(&store_, &ProjectStore::captionChanged, this, &MainWindow::updateCaption);
+    connect(&store_, &ProjectStore::viewsReset, this, &MainWindow::showProjectComment);
+    connect(&store_, &ProjectStore::viewsRefreshed, this, &MainWindow::showProjectComment);
+    connect(&store_, &ProjectStore::viewsReset, this, [this] {
         for (std::size_t t = 0; t < kResultTabCount; ++t)
             resultTabs_[t]->resetView(settings_.tabs[t]);
     });
-    connect(store_.get(), &ProjectStore::viewsRefreshed, this, [this] {
+    connect(&store_, &ProjectStore::viewsRefreshed, this, [this] {
         for (ResultTabWidget* tab : resultTabs_)
             tab->refreshView();
         const int page = pages_->currentIndex();
@@ -419,15 +436,15 @@ void MainWindow::connectProjectStore()
 void MainWindow::showProjectComment()
 {
     // Rewriting an unchanged text would move the user's cursor.
-    if (description_->toPlainText() == store_->comment())
+    if (description_->toPlainText() == store_.comment())
         return;
     QSignalBlocker block(description_);
-    description_->setPlainText(store_->comment());
+    description_->setPlainText(store_.comment());
 }
 
 void MainWindow::updateCaption()
 {
-    setWindowTitle(store_->captionText(language_));
+    setWindowTitle(store_.captionText(language_));
 }
 
 void MainWindow::placeWindow()
@@ -487,12 +504,20 @@ void MainWindow::applyLanguage()
     menuDevice_->setTitle(textFor(Text::MenuDevice, l));
     menuSettings_->setTitle(textFor(Text::MenuSettings, l));
     menuHelp_->setTitle(textFor(Text::MenuHelp, l));
-    const std::array<std::pair<QAction*, Text>, 16> items = {{
+    // Installing or removing the translator re-labels Qt's own dialogs at once, open ones too.
+    QCoreApplication::removeTranslator(qtTranslator_.get());
+    if (l == Language::Russian
+        && (!qtTranslator_->isEmpty()
+            || qtTranslator_->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))))
+        QCoreApplication::installTranslator(qtTranslator_.get());
+
+    const std::array<std::pair<QAction*, Text>, 17> items = {{
         {itemNew_, Text::MenuNewProject},
         {itemOpen_, Text::MenuOpen},
         {itemSave_, Text::MenuSave},
         {itemSaveAs_, Text::MenuSaveAs},
         {itemPrint_, Text::MenuPrintReport},
+        {itemReportPdf_, Text::MenuReportPdf},
         {itemExit_, Text::MenuExit},
         {itemDeviceRead_, Text::MenuReadFromDevice},
         {itemTimeSync_, Text::MenuTimeSync},
@@ -557,17 +582,14 @@ void MainWindow::onEnglishChosen()
 void MainWindow::onThemeChosen(QAction* item)
 {
     const int index = validThemeIndex(item->data().toInt());
-    itemThema_[std::size_t(index)]->setChecked(true);
     log_.logMessage(textFor(kThemes[std::size_t(index)].logText, language_));
-    theme_ = index;
-    applyThemeToApplication(index);
-    toolBar_->setStyleSheet(themeStyleSheet(index));
+    applyTheme(index);
 }
 
 void MainWindow::onSaveSettings()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    saveSettings(*prompts_, log_, documentsFolder_ + kSettingsFileName, liveSettings(), settings_, now);
+    saveSettings(prompts_, log_, documentsFolder_ + kSettingsFileName, liveSettings(), settings_, now);
 }
 
 void MainWindow::onAbout()
@@ -576,39 +598,14 @@ void MainWindow::onAbout()
         windows_.about->showAbout(language_);
 }
 
-void MainWindow::newProject()
+void MainWindow::onReportToPdf()
 {
-    if (commands_.newProject)
-        commands_.newProject();
-}
-
-void MainWindow::openProject()
-{
-    if (commands_.openProject)
-        commands_.openProject();
-}
-
-void MainWindow::saveProject()
-{
-    if (commands_.saveProject)
-        commands_.saveProject();
-}
-
-void MainWindow::saveProjectAs()
-{
-    if (commands_.saveProjectAs)
-        commands_.saveProjectAs();
+    reportToPdf(store_, folders_.projectsFolder, log_, prompts_);
 }
 
 void MainWindow::onExit()
 {
     close();
-}
-
-void MainWindow::readArchive()
-{
-    if (commands_.readArchive)
-        commands_.readArchive();
 }
 
 void MainWindow::onSetClock()
@@ -618,7 +615,7 @@ void MainWindow::onSetClock()
 
 void MainWindow::onEditMaterials()
 {
-    if (!requireDevice(worker_.selectedDevice(), *prompts_))
+    if (!requireDevice(worker_.selectedDevice(), prompts_))
         return;
     if (windows_.materials)
         windows_.materials->exec();
@@ -626,7 +623,7 @@ void MainWindow::onEditMaterials()
 
 void MainWindow::onShowScreen()
 {
-    if (!requireDevice(worker_.selectedDevice(), *prompts_))
+    if (!requireDevice(worker_.selectedDevice(), prompts_))
         return;
     if (windows_.screen)
         windows_.screen->exec();
@@ -697,7 +694,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (commands_.mayClose && !commands_.mayClose()) {
+    if (mayClose_ && !mayClose_()) {
         event->ignore();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The main window (TForm1). It holds the language and theme indices, the settings work state,
-// the folders and the device list of the status bar; its handlers forward to the command logic.
+// The main window (TForm1). It holds the language and theme indices, the folders and the device
+// list of the status bar; the application object owns the project store, the settings and the
+// worker it shows, and connects the project actions to the project commands.
 
 #include "core/session/SettingsFile.h"
 #include "core/common/Texts.h"
@@ -22,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
+class QTranslator;
 
 namespace ultrik2 {
 
@@ -40,7 +42,6 @@ class StatusLineButton;
 class ProjectStore;
 class ResultTabWidget;
 class ThreadCdc;
-class WindowPrompts;
 class Prompts;
 
 class MainWindow : public QMainWindow {
@@ -65,26 +66,21 @@ public:
         SignalGraphWindow* graph = nullptr;
     };
 
-    // The commands of the project layer; an unset one does nothing, an unset close check allows.
-    struct ProjectActions {
-        std::function<void()> newProject;
-        std::function<void()> openProject;
-        std::function<void()> saveProject;
-        std::function<void()> saveProjectAs;
-        std::function<void()> readArchive;
-        std::function<bool()> mayClose;
-    };
-
     using TabLayouts = std::array<TabLayout, kResultTabCount>;
 
-    // The creation steps: folders, settings, theme, placement, limits. The worker is started by
-    // the caller once every window exists.
-    MainWindow(ThreadCdc& worker, MessageLog& log, const QString& documentsFolder,
-               QWidget* parent = nullptr);
+    // The menu items whose commands live outside the window.
+    enum class ProjectAction { New, Open, Save, SaveAs, ReadArchive };
+
+    // The creation steps: folders, the loaded settings, theme, placement, limits. The worker is
+    // started by the caller once every window exists.
+    MainWindow(ThreadCdc& worker, MessageLog& log, ProjectStore& store, Prompts& prompts, AppSettings& settings,
+               const QString& documentsFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void setWindows(const Windows& windows);
-    void setProjectActions(ProjectActions commands) { commands_ = std::move(commands); }
+    QAction* projectAction(ProjectAction action) const;
+    // Asked before the window closes; unset, closing is allowed.
+    void setCloseCheck(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
     // Where the six tab layouts to save come from; unset, from the live result tabs.
     void setTabLayoutSource(std::function<TabLayouts()> source) { tabLayoutSource_ = std::move(source); }
 
@@ -94,8 +90,8 @@ public:
     const QString& documentsFolder() const { return documentsFolder_; }
     ProjectFolders& projectFolders() { return folders_; }
     // The open project, from the window's creation to its destruction.
-    ProjectStore& projectStore() { return *store_; }
-    Prompts& prompts();
+    ProjectStore& projectStore() { return store_; }
+    Prompts& prompts() { return prompts_; }
     MessageLog& log() { return log_; }
     ThreadCdc& worker() { return worker_; }
 
@@ -111,13 +107,9 @@ public:
     // The settings as they would be saved now.
     AppSettings liveSettings() const;
 
-    // Menu and tool bar handlers.
-    void newProject();
-    void openProject();
-    void saveProject();
-    void saveProjectAs();
+    // Menu and tool bar handlers of the window's own commands.
+    void onReportToPdf();
     void onExit();
-    void readArchive();
     void onSetClock();
     void onEditMaterials();
     void onShowScreen();
@@ -161,16 +153,19 @@ private:
 
     ThreadCdc& worker_;
     MessageLog& log_;
+    ProjectStore& store_;
+    Prompts& prompts_;
+    // The settings as loaded or last saved: what "save settings" compares the live state with.
+    AppSettings& settings_;
     QString documentsFolder_;
     ProjectFolders folders_;
     Language language_ = Language::Russian;
     int theme_ = 0;
-    AppSettings settings_;
     Windows windows_;
-    ProjectActions commands_;
+    std::function<bool()> mayClose_;
     std::function<TabLayouts()> tabLayoutSource_;
-    std::unique_ptr<WindowPrompts> prompts_;
-    std::unique_ptr<ProjectStore> store_;
+    // Qt's own texts (file dialogs, standard buttons) in the chosen language.
+    std::unique_ptr<QTranslator> qtTranslator_;
     ClockCommand* clock_ = nullptr;
 
     QMenu* menuFile_ = nullptr;
@@ -184,6 +179,7 @@ private:
     QAction* itemSave_ = nullptr;
     QAction* itemSaveAs_ = nullptr;
     QAction* itemPrint_ = nullptr;
+    QAction* itemReportPdf_ = nullptr;
     QAction* itemExit_ = nullptr;
     QAction* itemDeviceRead_ = nullptr;
     QAction* itemTimeSync_ = nullptr;

@@ -33,8 +33,11 @@ QString WindowPrompts::dialogFilter(const QString& tableFilter)
 QString WindowPrompts::chooseFileToOpen(Text title, const QString& folder, Text filter)
 {
     const Language language = language_();
-    return QFileDialog::getOpenFileName(dialogParent_, textFor(title, language), folder,
-                                        dialogFilter(textFor(filter, language)));
+    QFileDialog dialog(dialogParent_, textFor(title, language), folder, dialogFilter(textFor(filter, language)));
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dialog);
 }
 
 QString WindowPrompts::chooseFileToSave(Text title, const QString& folder,
@@ -42,9 +45,20 @@ QString WindowPrompts::chooseFileToSave(Text title, const QString& folder,
 {
     const Language language = language_();
     // The dialog asks before overwriting and accepts only existing folders.
-    return QFileDialog::getSaveFileName(dialogParent_, textFor(title, language),
-                                        QDir(folder).filePath(suggestedName),
-                                        dialogFilter(textFor(filter, language)));
+    QFileDialog dialog(dialogParent_, textFor(title, language), folder, dialogFilter(textFor(filter, language)));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(suggestedName);
+    return chosenFile(dialog);
+}
+
+QString WindowPrompts::chosenFile(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 } // namespace ultrik2

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace ultrik2 {
@@ -16,6 +17,7 @@ class WindowPrompts : public Prompts {
 public:
     WindowPrompts(std::function<Language()> language, QWidget* dialogParent);
 
+    void setDialogParent(QWidget* parent) { dialogParent_ = parent; }
     void setWindows(MessageWindow* message, QuestionWindow* question)
     {
         message_ = message;
@@ -32,6 +34,9 @@ public:
     static QString dialogFilter(const QString& tableFilter);
 
 private:
+    // The dialog's one chosen file once it was accepted, empty when it was cancelled.
+    static QString chosenFile(QFileDialog& dialog);
+
     std::function<Language()> language_;
     QWidget* dialogParent_;
     MessageWindow* message_ = nullptr;

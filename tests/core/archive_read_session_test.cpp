@@ -1,5 +1,6 @@
 // The archive read session against a scripted instrument: the worker is played by the test, which
 // takes each request from the slot, answers it with literal frame bytes and reports the outcome.
+#include "QtPrinters.h"
 #include "core/session/ArchiveReadSession.h"
 
 #include "core/session/MessageLog.h"
@@ -13,11 +14,6 @@
 #include <optional>
 
 using namespace ultrik2;
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

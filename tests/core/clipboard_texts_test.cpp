@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/project/ProjectStore.h"
 #include "StoreFixture.h"
@@ -7,11 +8,6 @@
 using namespace ultrik2;
 using test::CellFields;
 using test::importCellFields;
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

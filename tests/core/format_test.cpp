@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "core/common/Format.h"
 
 #include <QLocale>
@@ -7,12 +8,6 @@
 #include <limits>
 
 using namespace ultrik2;
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

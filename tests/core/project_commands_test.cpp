@@ -1,4 +1,5 @@
 // Saving and loading the project with the store, and the project commands over scripted prompts.
+#include "QtPrinters.h"
 #include "core/session/ProjectCommands.h"
 
 #include "core/session/MessageLog.h"
@@ -8,6 +9,7 @@
 #include "core/project/ProjectStore.h"
 
 #include "FileTestSupport.h"
+#include "ScriptedPrompts.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -22,67 +24,7 @@
 
 using namespace ultrik2;
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
-
-// Answers given in advance; everything asked or shown is recorded.
-class ScriptedPrompts : public Prompts {
-public:
-    std::deque<bool> answers;
-    std::deque<QString> openChoices;
-    std::deque<QString> saveChoices; // an empty string cancels
-    std::vector<Text> messages;
-    std::vector<Text> questions;
-    struct SaveDialog {
-        QString folder;
-        QString suggested;
-    };
-    std::vector<SaveDialog> saveDialogs;
-    std::vector<QString> openFolders;
-
-    void showMessage(Text text) override { messages.push_back(text); }
-    bool askYesNo(Text question) override
-    {
-        questions.push_back(question);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question";
-            return false;
-        }
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QString chooseFileToOpen(Text title, const QString& folder, Text filter) override
-    {
-        EXPECT_EQ(title, Text::DialogOpen);
-        EXPECT_EQ(filter, Text::ProjectFileFilter);
-        openFolders.push_back(folder);
-        return take(openChoices);
-    }
-    QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) override
-    {
-        EXPECT_EQ(title, Text::DialogSaveAs);
-        EXPECT_EQ(filter, Text::ProjectFileFilter);
-        saveDialogs.push_back({folder, suggestedName});
-        return take(saveChoices);
-    }
-
-private:
-    static QString take(std::deque<QString>& q)
-    {
-        if (q.empty()) {
-            ADD_FAILURE() << "unexpected file dialog";
-            return {};
-        }
-        QString s = q.front();
-        q.pop_front();
-        return s;
-    }
-};
 
 MeasurementRecord makeRecord(std::uint32_t key, std::uint8_t position = 1, std::uint8_t size = 1,
                              std::uint8_t quantity = 0)
@@ -140,7 +82,7 @@ protected:
     ProjectStore store;
     ProjectFolders folders;
     MessageLog log;
-    ScriptedPrompts prompts;
+    test::ScriptedPrompts prompts;
     SelectedDevice selected{QStringLiteral("/dev/pts/7"), 123, 1};
     std::vector<SelectedDevice> reads;
     ProjectCommands commands{store,
@@ -150,6 +92,19 @@ protected:
                              prompts,
                              {[this] { return selected; }, [this](const SelectedDevice& d) { reads.push_back(d); },
                               [] { return kMoment; }}};
+
+    void TearDown() override
+    {
+        // Every file dialog of the project commands is about project files.
+        for (const auto& d : prompts.openDialogs) {
+            EXPECT_EQ(d.title, Text::DialogOpen);
+            EXPECT_EQ(d.filter, Text::ProjectFileFilter);
+        }
+        for (const auto& d : prompts.saveDialogs) {
+            EXPECT_EQ(d.title, Text::DialogSaveAs);
+            EXPECT_EQ(d.filter, Text::ProjectFileFilter);
+        }
+    }
 
     void SetUp() override
     {
@@ -393,7 +348,7 @@ TEST_F(ProjectTest, OpenProject)
     prompts.openChoices = {QString()};
     commands.openProject();
     EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{9});
-    EXPECT_EQ(prompts.openFolders.back(), folders.projectsFolder);
+    EXPECT_EQ(prompts.openDialogs.back().folder, folders.projectsFolder);
 
     prompts.answers = {false};
     prompts.openChoices = {p};

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "core/project/SeriesStatistics.h"
 #include "core/results/ResultLabels.h"
 #include "core/project/ProjectStore.h"
@@ -9,11 +10,6 @@
 
 using namespace ultrik2;
 using test::importCellFields;
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

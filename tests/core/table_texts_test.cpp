@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "core/results/TableTexts.h"
 #include "core/project/ProjectStore.h"
 #include "StoreFixture.h"
@@ -6,11 +7,6 @@
 
 using namespace ultrik2;
 using test::importCellFields;
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,15 +1,10 @@
+#include "QtPrinters.h"
 #include "core/common/Texts.h"
 #include "core/common/Win1251.h"
 
 #include <gtest/gtest.h>
 
 using namespace ultrik2;
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -58,6 +53,7 @@ TEST(Texts, SpotChecksAcrossTopics)
         {Text::StrengthUnitNmm2, "Н/мм2", "N/mm2"}, // Cyrillic Н
         {Text::SpeedDeltaResult, "Дельта V, %", "Delta V, %"},
         {Text::CrackSensorThrough, "Сквозной", "Through"},
+        {Text::MenuReportPdf, "Отчёт в PDF…", "Report to PDF…"},
         {Text::GainPrefix, "Усиление: ", "Gain: "},
         {Text::GainSuffix, " дБ", " dB"},
         {Text::LogLanguageSelected, "Выбран русский язык", "English selected"},

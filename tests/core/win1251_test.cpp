@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "core/common/Win1251.h"
 
 #include <QSet>
@@ -5,12 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace ultrik2;
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,8 +1,10 @@
 // ultrik2-cli reading an emulated instrument's archive into a project file and showing it. The
 // archive is also fetched here directly over the link, piece by piece, as the reference the
 // project must hold.
+#include "QtPrinters.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/protocol/DeviceLink.h"
+#include "CliRunner.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
 #include "core/project/ProjectFile.h"
@@ -25,35 +27,11 @@
 using namespace ultrik2;
 using namespace ultrik2::test;
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
 
 CliRun cli(const QStringList& arguments, const QStringList& ports = {}, const QString& numericLocale = QStringLiteral("C"))
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kExtraPortsVariable), ports.join(extraPortsSeparator()));
-    env.remove(QStringLiteral("LC_ALL"));
-    env.insert(QStringLiteral("LC_NUMERIC"), numericLocale);
-    p.setProcessEnvironment(env);
-    p.start(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), arguments);
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runCli(arguments, ports, numericLocale);
 }
 
 QByteArray fileBytes(const QString& path)

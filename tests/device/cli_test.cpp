@@ -1,4 +1,5 @@
 // ultrik2-cli against emulated instruments: its output texts and exit codes.
+#include "CliRunner.h"
 #include "device/Discovery.h"
 
 #include "EmulatorProcess.h"
@@ -17,26 +18,9 @@ using namespace ultrik2::test;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 CliRun cli(const QStringList& arguments, const QStringList& ports = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kExtraPortsVariable), ports.join(extraPortsSeparator()));
-    p.setProcessEnvironment(env);
-    p.start(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), arguments);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runCli(arguments, ports);
 }
 
 } // namespace
@@ -49,15 +33,15 @@ TEST(Cli, DevicesListsPortModelAndDeviceNumber)
 
     CliRun r = cli({"devices"}, {a.port(), b.port()});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, a.port() + QStringLiteral("\tУЛЬТРИК-2.1 №A007\n") + b.port() + QStringLiteral("\tУЛЬТРИК-2.2 №0010\n"));
+    EXPECT_EQ(r.text(), a.port() + QStringLiteral("\tУЛЬТРИК-2.1 №A007\n") + b.port() + QStringLiteral("\tУЛЬТРИК-2.2 №0010\n"));
 
     r = cli({"--lang", "en", "devices"}, {b.port()});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, b.port() + QStringLiteral("\tULTRIK-2.2 №0010\n"));
+    EXPECT_EQ(r.text(), b.port() + QStringLiteral("\tULTRIK-2.2 №0010\n"));
 
     r = cli({"devices"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, QStringLiteral("Прибор не подключен\n"));
+    EXPECT_EQ(r.text(), QStringLiteral("Прибор не подключен\n"));
 }
 
 TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)
@@ -71,7 +55,7 @@ TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)
 
     CliRun r = cli({"clock"}, {good.port(), refusing.port()});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, QStringLiteral("Выполнена синхронизация времени прибора\n"));
+    EXPECT_EQ(r.text(), QStringLiteral("Выполнена синхронизация времени прибора\n"));
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString recorded = QString::fromUtf8(file.readAll());
@@ -114,9 +98,9 @@ TEST(Cli, EachCommandHasItsOwnHelpAndTheProgramItsVersion)
     for (const auto& c : cases) {
         const CliRun r = cli({QString::fromLatin1(c.command), QStringLiteral("--help")});
         EXPECT_EQ(r.code, 0) << c.command;
-        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: ultrik2-cli [options] ") + QString::fromLatin1(c.command)))
-            << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QString::fromLatin1(c.option))) << c.command;
+        EXPECT_TRUE(r.text().startsWith(QStringLiteral("Usage: ultrik2-cli [options] ") + QString::fromLatin1(c.command)))
+            << r.text().toStdString();
+        EXPECT_TRUE(r.text().contains(QString::fromLatin1(c.option))) << c.command;
         // An option of another command is refused, naming the command's own help.
         const CliRun wrong = cli({QString::fromLatin1(c.command), QStringLiteral("--bogus")});
         EXPECT_EQ(wrong.code, 2) << c.command;
@@ -124,6 +108,6 @@ TEST(Cli, EachCommandHasItsOwnHelpAndTheProgramItsVersion)
     }
     const CliRun version = cli({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ultrik2-cli \\d+\\.\\d+")).match(version.out).hasMatch())
-        << version.out.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ultrik2-cli \\d+\\.\\d+")).match(version.text()).hasMatch())
+        << version.text().toStdString();
 }

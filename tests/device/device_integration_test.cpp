@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTime>
 
 using namespace ultrik2;
 using namespace ultrik2::test;
@@ -49,6 +50,21 @@ void usePorts(const QStringList& ports)
 {
     qputenv(kExtraPortsVariable, ports.join(extraPortsSeparator()).toLocal8Bit());
 }
+
+// A worker over the one emulated instrument `emulator`, with a recorder, started and past the
+// discovery that found the instrument.
+struct WorkerOn {
+    explicit WorkerOn(const EmulatorProcess& emulator)
+    {
+        usePorts({emulator.port()});
+        rec.attach(worker);
+        worker.start();
+        found = waitUntil([&] { return rec.lastCount == 1; }, kLongWait);
+    }
+    ThreadCdc worker;
+    Recorder rec;
+    bool found = false;
+};
 
 // An archive session driven like the read window: open, exchanges, close; returns each outcome.
 class ArchiveSession {
@@ -223,12 +239,10 @@ TEST(DeviceIntegration, DisconnectDuringASessionEndsItAndDiscoveryGoesOn)
 {
     EmulatorProcess emulator({"--disconnect-after", "12"});
     ASSERT_TRUE(emulator.started());
-    usePorts({emulator.port()});
-    ThreadCdc worker;
-    Recorder rec;
-    rec.attach(worker);
-    worker.start();
-    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    WorkerOn on(emulator);
+    ASSERT_TRUE(on.found);
+    ThreadCdc& worker = on.worker;
+    Recorder& rec = on.rec;
     const int identifies = rec.discoveries; // each discovery used one request of the twelve
     ASSERT_LT(identifies, 10);
 
@@ -259,14 +273,11 @@ TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
     // 200 bytes a second: the identify answer comes in time, the archive information never does.
     EmulatorProcess emulator({"--rate", "200"});
     ASSERT_TRUE(emulator.started());
-    usePorts({emulator.port()});
-    ThreadCdc worker;
-    Recorder rec;
-    rec.attach(worker);
-    worker.start();
-    ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
+    WorkerOn on(emulator);
+    ASSERT_TRUE(on.found);
+    ThreadCdc& worker = on.worker;
     worker.setMode(WorkerMode::modeArchive);
-    ArchiveSession session(worker, rec);
+    ArchiveSession session(worker, on.rec);
     ASSERT_EQ(session.ask(kArchiveOpenPort), 0);
     ASSERT_TRUE(worker.archiveSlot().prepareRequest(frame::makeArchiveInformationRequest()));
     worker.archiveSlot().setRequestCode(2);
@@ -274,6 +285,30 @@ TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
     QElapsedTimer t;
     t.start();
     worker.stop();
-    EXPECT_LT(t.elapsed(), 3 * 300 + 600); // at most one exchange of three 300 ms waits
+    // The wait for the answer ends at the stop request, not after its three 300 ms tries.
+    EXPECT_LT(t.elapsed(), 500);
     EXPECT_FALSE(worker.isRunning());
+}
+
+TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
+{
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.started());
+    WorkerOn on(emulator);
+    ASSERT_TRUE(on.found);
+    ThreadCdc& worker = on.worker;
+    int answers = 0;
+    QObject::connect(&worker, &ThreadCdc::clockAnswered, [&](bool) { ++answers; });
+    // Early in a second, but past the part of it a clock reading may use: the worker has to wait
+    // some 700 ms for the next second before it sends anything.
+    ASSERT_TRUE(waitUntil([] { const int ms = QTime::currentTime().msec(); return ms >= 250 && ms < 300; }, 3000));
+    worker.requestClock();
+    worker.setMode(WorkerMode::modeClock);
+    ASSERT_TRUE(waitUntil([&] { return !worker.clockRequestPending(); }, kLongWait));
+    QElapsedTimer t;
+    t.start();
+    worker.stop();
+    EXPECT_LT(t.elapsed(), 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 1); // the setting ends as failed, it is not left unanswered
 }

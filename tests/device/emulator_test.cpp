@@ -7,9 +7,13 @@
 #include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
 
+#include "CoreApplication.h"
+#include "EmulatorProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,17 +24,13 @@
 #include <fstream>
 #include <poll.h>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace ultrik2 {
 namespace {
@@ -38,12 +38,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Frame = std::vector<std::uint8_t>;
-
-std::string emulatorPath()
-{
-    const char* dir = std::getenv("ULTRIK2_BIN_DIR");
-    return std::string(dir && *dir ? dir : ULTRIK2_BIN_DIR) + "/tools/emulator/ultrik2-emulator";
-}
+using test::EmulatorProcess;
+// Every emulator here starts with exactly the options under test.
+constexpr auto kBare = test::EmulatorStart::Bare;
 
 std::filesystem::path tempPath(const std::string& name)
 {
@@ -51,124 +48,13 @@ std::filesystem::path tempPath(const std::string& name)
            ("ultrik2-emulator-test-" + std::to_string(::getpid()) + "-" + name);
 }
 
-// The emulator as a child process: its port path from the first line of its standard output,
-// its standard input held open (for --exit-on-eof), stopped with SIGTERM at the end.
-class EmulatorProcess {
-public:
-    explicit EmulatorProcess(std::vector<std::string> args)
-    {
-        int out[2], in[2];
-        if (::pipe(out) != 0 || ::pipe(in) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        args.insert(args.begin(), emulatorPath());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(in[0]);
-        stdout_ = out[0];
-        stdin_ = in[1];
-        if (rc != 0) {
-            pid_ = -1;
-            return;
-        }
-        port_ = readLine(20s);
-    }
-
-    ~EmulatorProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            wait(10s);
-        }
-        if (stdout_ >= 0)
-            ::close(stdout_);
-        closeStdin();
-    }
-
-    const std::string& port() const { return port_; }
-    pid_t pid() const { return pid_; }
-    void closeStdin()
-    {
-        if (stdin_ >= 0)
-            ::close(stdin_);
-        stdin_ = -1;
-    }
-
-    // The exit code once the process has ended within `limit`, -1 while it still runs.
-    int wait(std::chrono::milliseconds limit)
-    {
-        const auto end = Clock::now() + limit;
-        while (pid_ > 0) {
-            int status = 0;
-            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (Clock::now() >= end)
-                return -1;
-            std::this_thread::sleep_for(5ms);
-        }
-        return exitCode_;
-    }
-
-    std::string readAll(std::chrono::milliseconds limit)
-    {
-        std::string text;
-        const auto end = Clock::now() + limit;
-        char c[4096];
-        while (Clock::now() < end) {
-            pollfd p{stdout_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const ssize_t n = ::read(stdout_, c, sizeof c);
-            if (n <= 0)
-                break;
-            text.append(c, std::size_t(n));
-        }
-        return text;
-    }
-
-private:
-    std::string readLine(std::chrono::milliseconds limit)
-    {
-        std::string line;
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            pollfd p{stdout_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            char c;
-            if (::read(stdout_, &c, 1) != 1)
-                break;
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-        return {};
-    }
-
-    pid_t pid_ = -1;
-    int stdout_ = -1;
-    int stdin_ = -1;
-    int exitCode_ = -1;
-    std::string port_;
-};
-
 // The program's side of the port, reduced to raw reads and writes.
 class Port {
 public:
+    explicit Port(const QString& path)
+        : Port(path.toStdString())
+    {
+    }
     explicit Port(const std::string& path)
     {
         fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -265,8 +151,8 @@ std::vector<std::string> readLines(const std::filesystem::path& file)
 
 TEST(Emulator, AnswersEveryCommandWithAValidFrame)
 {
-    EmulatorProcess emu({"--serial", "2055", "--model", "1", "--cells", "3", "--max-piece", "1000"});
-    ASSERT_FALSE(emu.port().empty());
+    EmulatorProcess emu({"--serial", "2055", "--model", "1", "--cells", "3", "--max-piece", "1000"}, kBare);
+    ASSERT_FALSE(emu.port().isEmpty());
     Port port(emu.port());
     ASSERT_TRUE(port.isOpen());
 
@@ -328,7 +214,7 @@ TEST(Emulator, AnswersEveryCommandWithAValidFrame)
 
 TEST(Emulator, RefusesPiecesOutsideTheUsedCellsAndTheRecord)
 {
-    EmulatorProcess emu({"--used-cells", "1,3,17,2000", "--max-piece", "4079"});
+    EmulatorProcess emu({"--used-cells", "1,3,17,2000", "--max-piece", "4079"}, kBare);
     Port port(emu.port());
     ASSERT_TRUE(port.isOpen());
     const Frame info = port.exchange(frame::makeArchiveInformationRequest(0));
@@ -428,7 +314,7 @@ struct RecordFields {
 
 TEST(Emulator, ArchiveHoldsValidRealisticSeriesOnEveryResultTab)
 {
-    EmulatorProcess emu({"--seed", "7"});
+    EmulatorProcess emu({"--seed", "7"}, kBare);
     Port port(emu.port());
     ASSERT_TRUE(port.isOpen());
     const std::vector<Frame> records = readArchive(port, 4000);
@@ -484,7 +370,7 @@ TEST(Emulator, ArchiveHoldsValidRealisticSeriesOnEveryResultTab)
 TEST(Emulator, ContentIsDeterministicFromTheSeed)
 {
     auto firstCellAndScreenPiece = [](const char* seed) {
-        EmulatorProcess emu({"--seed", seed, "--cells", "1"});
+        EmulatorProcess emu({"--seed", seed, "--cells", "1"}, kBare);
         Port port(emu.port());
         Frame cell = port.exchange(frame::makeArchivePieceRequest(1, 0, 4000, 0));
         const Frame screen = port.exchange(frame::makeScreenImageRequest(20000, 1));
@@ -499,7 +385,7 @@ TEST(Emulator, ContentIsDeterministicFromTheSeed)
 
 TEST(Emulator, ScreenPiecesMakeUpAWholeImage)
 {
-    EmulatorProcess emu({"--seed", "3"});
+    EmulatorProcess emu({"--seed", "3"}, kBare);
     Port port(emu.port());
     ASSERT_TRUE(port.isOpen());
     auto pixels = std::make_unique<ScreenPixels>();
@@ -523,7 +409,7 @@ TEST(Emulator, ScreenPiecesMakeUpAWholeImage)
 
 TEST(Emulator, AssemblesRequestsThatArriveInParts)
 {
-    EmulatorProcess emu({});
+    EmulatorProcess emu({}, kBare);
     Port port(emu.port());
     ASSERT_TRUE(port.isOpen());
 
@@ -561,7 +447,7 @@ TEST(Emulator, ClockRequestsAreRecordedAndAnsweredWithTheChosenStatus)
     const auto record = tempPath("clock.txt");
     std::filesystem::remove(record);
     {
-        EmulatorProcess emu({"--clock-status", "2", "--record", record.string()});
+        EmulatorProcess emu({"--clock-status", "2", "--record", QString::fromStdString(record.string())}, kBare);
         Port port(emu.port());
         ASSERT_TRUE(port.isOpen());
         const Frame a = port.exchange(frame::makeClockRequest({2099, 12, 31, 23, 59, 59}, 0));
@@ -588,7 +474,7 @@ TEST(Emulator, MaterialsWritesFollowTheStatusSequenceAndKeepAcceptedTables)
     const QByteArray block = encodeMaterialWriteBlock(table);
     const Bytes blockBytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()));
     {
-        EmulatorProcess emu({"--write-status", "0,0,0,1", "--materials-status", "4", "--record", record.string()});
+        EmulatorProcess emu({"--write-status", "0,0,0,1", "--materials-status", "4", "--record", QString::fromStdString(record.string())}, kBare);
         Port port(emu.port());
         ASSERT_TRUE(port.isOpen());
         std::vector<int> statuses;
@@ -616,47 +502,54 @@ TEST(Emulator, MaterialsWritesFollowTheStatusSequenceAndKeepAcceptedTables)
 TEST(Emulator, ServesAClientThatClosesAndReopensThePort)
 {
     const auto link = tempPath("port");
-    EmulatorProcess emu({"--link", link.string()});
-    ASSERT_FALSE(emu.port().empty());
+    EmulatorProcess emu({"--link", QString::fromStdString(link.string())}, kBare);
+    ASSERT_FALSE(emu.port().isEmpty());
     ASSERT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(std::filesystem::read_symlink(link).string(), emu.port());
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), emu.port().toStdString());
     for (std::uint8_t i = 0; i < 4; ++i) {
-        Port port(i % 2 ? link.string() : emu.port());
+        Port port(i % 2 ? link.string() : emu.port().toStdString());
         ASSERT_TRUE(port.isOpen());
         EXPECT_EQ(validateResponse(port.exchange(frame::makeIdentifyRequest(i)), i, cmdIdentify), ResponseCheck::Valid);
     }
-    ::kill(emu.pid(), SIGTERM);
-    EXPECT_EQ(emu.wait(5s), 0);
+    ::kill(pid_t(emu.pid()), SIGTERM);
+    EXPECT_EQ(emu.exitCode(5000), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 TEST(Emulator, ExitsOnItsOwnWhenAsked)
 {
     {
-        EmulatorProcess emu({"--exit-after", "0.3"});
-        ASSERT_FALSE(emu.port().empty());
-        EXPECT_EQ(emu.wait(10s), 0);
+        EmulatorProcess emu({"--exit-after", "0.3"}, kBare);
+        ASSERT_FALSE(emu.port().isEmpty());
+        EXPECT_EQ(emu.exitCode(10000), 0);
     }
     {
-        EmulatorProcess emu({"--exit-on-eof"});
-        ASSERT_FALSE(emu.port().empty());
-        EXPECT_EQ(emu.wait(300ms), -1);
+        EmulatorProcess emu({"--exit-on-eof"}, kBare);
+        ASSERT_FALSE(emu.port().isEmpty());
+        EXPECT_EQ(emu.exitCode(300), -1);
         emu.closeStdin();
-        EXPECT_EQ(emu.wait(10s), 0);
+        EXPECT_EQ(emu.exitCode(10000), 0);
     }
     {
-        EmulatorProcess emu({"--help"});
-        EXPECT_EQ(emu.wait(10s), 0);
-        const std::string help = emu.port() + emu.readAll(1s);
+        EmulatorProcess emu({"--help"}, kBare);
+        EXPECT_EQ(emu.exitCode(10000), 0);
+        const QByteArray help = emu.output(1000);
         for (const char* option : {"--serial", "--model", "--clock-status", "--record", "--write-status", "--cells",
                                    "--used-cells", "--max-piece", "--seed", "--drop", "--corrupt", "--late",
                                    "--wrong-seq", "--split", "--disconnect-after", "--rate", "--link",
                                    "--exit-after", "--exit-on-eof", "--log"})
-            EXPECT_NE(help.find(option), std::string::npos) << option;
+            EXPECT_TRUE(help.contains(option)) << option;
     }
     {
-        EmulatorProcess emu({"--late", "1.5"});
-        EXPECT_EQ(emu.wait(10s), 2);
+        EmulatorProcess emu({"--version"}, kBare);
+        EXPECT_EQ(emu.exitCode(10000), 0);
+        const QByteArray version = emu.output(1000);
+        EXPECT_TRUE(version.startsWith("ultrik2-emulator ")) << version.toStdString();
+        EXPECT_TRUE(version.size() > 17 && std::isdigit(static_cast<unsigned char>(version[17]))) << version.toStdString();
+    }
+    {
+        EmulatorProcess emu({"--late", "1.5"}, kBare);
+        EXPECT_EQ(emu.exitCode(10000), 2);
     }
 }
 
@@ -665,12 +558,12 @@ TEST(Emulator, FaultOptionsDoWhatTheySay)
 {
     const Frame request = frame::makeIdentifyRequest(9);
     {
-        EmulatorProcess emu({"--drop", "1"});
+        EmulatorProcess emu({"--drop", "1"}, kBare);
         Port port(emu.port());
         EXPECT_TRUE(port.exchange(request, 600ms).empty());
     }
     {
-        EmulatorProcess emu({"--corrupt", "1"});
+        EmulatorProcess emu({"--corrupt", "1"}, kBare);
         Port port(emu.port());
         for (std::uint8_t seq = 0; seq < 6; ++seq) {
             ASSERT_TRUE(port.write(frame::makeIdentifyRequest(seq)));
@@ -680,14 +573,14 @@ TEST(Emulator, FaultOptionsDoWhatTheySay)
         }
     }
     {
-        EmulatorProcess emu({"--wrong-seq", "1"});
+        EmulatorProcess emu({"--wrong-seq", "1"}, kBare);
         Port port(emu.port());
         const Frame a = port.exchange(request);
         EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::WrongSequence);
         EXPECT_EQ(validateResponse(a, 10, cmdIdentify), ResponseCheck::Valid);
     }
     {
-        EmulatorProcess emu({"--late", "1", "--late-ms", "400"});
+        EmulatorProcess emu({"--late", "1", "--late-ms", "400"}, kBare);
         Port port(emu.port());
         const auto sent = Clock::now();
         ASSERT_TRUE(port.write(request));
@@ -697,7 +590,7 @@ TEST(Emulator, FaultOptionsDoWhatTheySay)
         EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
     }
     {
-        EmulatorProcess emu({"--split", "5", "--split-gap", "20"});
+        EmulatorProcess emu({"--split", "5", "--split-gap", "20"}, kBare);
         Port port(emu.port());
         ASSERT_TRUE(port.write(request));
         int reads = 0;
@@ -706,7 +599,7 @@ TEST(Emulator, FaultOptionsDoWhatTheySay)
         EXPECT_EQ(reads, 4); // 16 bytes as 5 + 5 + 5 + 1
     }
     {
-        EmulatorProcess emu({"--rate", "20000"});
+        EmulatorProcess emu({"--rate", "20000"}, kBare);
         Port port(emu.port());
         const auto sent = Clock::now();
         const Frame a = port.exchange(frame::makeMaterialsReadRequest(0), 3000ms);
@@ -714,8 +607,8 @@ TEST(Emulator, FaultOptionsDoWhatTheySay)
         EXPECT_GE(Clock::now() - sent, 140ms); // 3372 bytes at 20,000 per second, less one 200-byte burst
     }
     {
-        EmulatorProcess emu({"--disconnect-after", "2"});
-        const std::string path = emu.port();
+        EmulatorProcess emu({"--disconnect-after", "2"}, kBare);
+        const std::string path = emu.port().toStdString();
         Port port(path);
         EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
         EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
@@ -723,7 +616,7 @@ TEST(Emulator, FaultOptionsDoWhatTheySay)
         bool hungUp = false;
         EXPECT_TRUE(port.receive(2000ms, nullptr, &hungUp).empty());
         EXPECT_TRUE(hungUp);
-        EXPECT_EQ(emu.wait(5s), 0);
+        EXPECT_EQ(emu.exitCode(5000), 0);
         struct stat st {};
         EXPECT_NE(::stat(path.c_str(), &st), 0); // the port is gone
     }
@@ -732,7 +625,7 @@ TEST(Emulator, FaultOptionsDoWhatTheySay)
 TEST(Emulator, FaultRatesFollowTheSeed)
 {
     auto pattern = [](const char* seed) {
-        EmulatorProcess emu({"--drop", "0.5", "--seed", seed});
+        EmulatorProcess emu({"--drop", "0.5", "--seed", seed}, kBare);
         Port port(emu.port());
         std::string answered;
         for (std::uint8_t i = 0; i < 24; ++i)

@@ -2,6 +2,7 @@
 // Runs ultrik2-emulator as a child process and reads the path of its pseudo-terminal.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
@@ -23,22 +24,36 @@ inline QString emulatorPath()
     return binDir() + QStringLiteral("/tools/emulator/ultrik2-emulator");
 }
 
+// How the emulator is started.
+enum class EmulatorStart {
+    // With --exit-on-eof (it never outlives the test) and a port link of our own.
+    Managed,
+    // With the arguments as given; the port is the first line of its standard output.
+    Bare,
+};
+
 class EmulatorProcess {
 public:
-    // Starts the emulator with `arguments` (plus --exit-on-eof, so it never outlives the test).
-    // Its port is reached through a link of our own: the pseudo-terminal's number may be taken
-    // by another emulator once this one is gone, the link goes with it.
-    explicit EmulatorProcess(QStringList arguments = {})
+    // Starts the emulator with `arguments`. In the managed start its port is reached through a
+    // link of our own: the pseudo-terminal's number may be taken by another emulator once this
+    // one is gone, the link goes with it.
+    explicit EmulatorProcess(QStringList arguments = {}, EmulatorStart start = EmulatorStart::Managed)
     {
         const QString link = linkDir_.filePath(QStringLiteral("port"));
-        arguments << QStringLiteral("--exit-on-eof") << QStringLiteral("--link") << link;
+        if (start == EmulatorStart::Managed)
+            arguments << QStringLiteral("--exit-on-eof") << QStringLiteral("--link") << link;
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(emulatorPath(), arguments);
         if (!process_.waitForStarted(10000))
             return;
-        while (!process_.canReadLine() && process_.state() == QProcess::Running)
+        QDeadlineTimer deadline(20000);
+        while (!process_.canReadLine() && process_.state() == QProcess::Running && !deadline.hasExpired())
             process_.waitForReadyRead(200);
-        if (!QString::fromLocal8Bit(process_.readLine()).trimmed().isEmpty() && QFileInfo(link).exists())
+        firstLine_ = process_.readLine();
+        const QString line = QString::fromLocal8Bit(firstLine_).trimmed();
+        if (start == EmulatorStart::Bare)
+            port_ = line;
+        else if (!line.isEmpty() && QFileInfo(link).exists())
             port_ = link;
     }
 
@@ -50,6 +65,7 @@ public:
     bool started() const { return !port_.isEmpty(); }
     const QString& port() const { return port_; }
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 pid() const { return process_.processId(); }
 
     // The instrument goes away: its pseudo-terminal closes.
     void stop()
@@ -63,12 +79,34 @@ public:
         }
     }
 
+    // Its standard input reaches end of file.
+    void closeStdin() { process_.closeWriteChannel(); }
+
     // Waits for the emulator to exit by itself (for example after --disconnect-after).
-    bool waitForExit(int ms) { return process_.waitForFinished(ms); }
+    bool waitForExit(int ms) { return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms); }
+
+    // The exit code once it ended within `ms`; -1 while it still runs, -2 when it crashed.
+    int exitCode(int ms)
+    {
+        if (!waitForExit(ms))
+            return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -2;
+    }
+
+    // All it printed on standard output (the first line included), reading on until it ends or `ms` passed.
+    QByteArray output(int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (process_.state() == QProcess::Running && !deadline.hasExpired())
+            process_.waitForReadyRead(50);
+        firstLine_ += process_.readAllStandardOutput();
+        return firstLine_;
+    }
 
 private:
     QTemporaryDir linkDir_;
     QProcess process_;
+    QByteArray firstLine_;
     QString port_;
 };
 

@@ -2,11 +2,15 @@
 // Widget tests: one QApplication for the whole test program (gtest_main runs the tests), helpers
 // that answer modal windows and wait for conditions while the event loop runs.
 
+#include "Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -39,34 +43,40 @@ private:
 inline ::testing::Environment* const kQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-// Runs the event loop until `done` holds or `ms` passed; the last value of `done`.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-// The modal window that opens next is handed to `act` (which must close it) while the caller's
-// own call blocks in its modal loop. Polls, so it also catches windows opened a little later.
-inline void whenModalOpens(std::function<void(QWidget*)> act, int ms = 10000)
+// The modal window `name` that opens next is handed to `act` (which should close it) while the
+// caller's own call blocks in its modal loop. Polls, so it also catches a window opened a little
+// later. Any other modal window, or none within `ms`, fails the test; whatever modal window is
+// still open after `act` (an assertion returned early, a wrong window) is closed, so the caller's
+// modal loop always ends.
+inline void whenModalOpens(const char* name, std::function<void(QWidget*)> act, int ms = 10000)
 {
     auto* timer = new QTimer;
     auto deadline = std::make_shared<QDeadlineTimer>(ms);
+    const QString expected = QString::fromLatin1(name);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, expected, act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            if (deadline->hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "the modal window " << expected.toStdString() << " did not open";
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        QPointer<QWidget> window(modal);
+        if (modal->objectName() == expected)
             act(modal);
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal window opened";
+        else
+            ADD_FAILURE() << "expected the modal window " << expected.toStdString() << ", got "
+                          << modal->objectName().toStdString() << " (" << modal->metaObject()->className() << ")";
+        if (window && window->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window.data()))
+                dialog->reject();
+            else
+                window->close();
         }
     });
     timer->start();

@@ -30,7 +30,7 @@ TEST(MessageWindowTest, CentredLayoutAndOnlyTheButtonCloses)
 {
     MessageWindow window;
     bool checked = false;
-    whenModalOpens([&](QWidget* modal) {
+    whenModalOpens("TForm5", [&](QWidget* modal) {
         ASSERT_EQ(modal, &window);
         EXPECT_EQ(window.size(), QSize(300, 94));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Message"));
@@ -51,7 +51,7 @@ TEST(MessageWindowTest, LongTextOverflowsBothEdgesAlike)
 {
     MessageWindow window;
     const QString text(200, u'Ж');
-    whenModalOpens([&](QWidget*) {
+    whenModalOpens("TForm5", [&](QWidget*) {
         const QLabel* label = window.label();
         EXPECT_LT(label->x(), 0);
         EXPECT_LE(std::abs(label->x() + label->width() - 300 + label->x()), 1);
@@ -66,7 +66,7 @@ TEST(QuestionWindowTest, ButtonsSplitTheWidthAndOnlyAnAnswerCloses)
     QuestionWindow window;
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes);
-        whenModalOpens([&](QWidget*) {
+        whenModalOpens("TForm7", [&](QWidget*) {
             EXPECT_EQ(window.size(), QSize(300, 97));
             EXPECT_EQ(window.windowTitle(), QStringLiteral("Запрос"));
             EXPECT_EQ(window.yesButton()->text(), QStringLiteral("Да"));
@@ -107,7 +107,7 @@ TEST(AboutBoxTest, EnglishTextsAndLinksOpenThroughTheSystem)
         opened.push_back(url);
         return true;
     });
-    whenModalOpens([&](QWidget*) {
+    whenModalOpens("TForm8", [&](QWidget*) {
         EXPECT_EQ(box.size(), QSize(314, 265));
         EXPECT_EQ(box.windowTitle(), QStringLiteral("About..."));
         EXPECT_EQ(test::child<QLabel>(&box, "sLabel1")->text(), QStringLiteral("Ultrik-2.Ruririz"));

@@ -10,6 +10,7 @@
 #include "device/Discovery.h"
 #include "device/ThreadCdc.h"
 
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -62,7 +63,9 @@ TEST_F(InstrumentUiTest, ListFollowsTheInstrumentInBothLanguages)
 
     ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123")}));
     EXPECT_EQ(countText(), QStringLiteral("1"));
-    QTest::qWait(700); // further discoveries with the same result stay quiet
+    // Further discoveries with the same result stay quiet.
+    QSignalSpy discoveries(&shell->worker(), &ThreadCdc::discoveryFinished);
+    ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000));
     EXPECT_EQ(logged(QStringLiteral("Подключен прибор ''УЛЬТРИК-2.2 №123''")), 1);
     EXPECT_EQ(shell->log().history().size(), 1);
 
@@ -127,7 +130,7 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
         const char* deviceActions[] = {"itemDeviceRead", "itemTimeSync", "itemMaterialEdit", "itemScreen"};
         const char* deviceButtons[] = {"ToolButton6", "ToolButton7", "ToolButton8", "ToolButton9"};
         QString shown;
-        whenModalOpens([&](QWidget* modal) {
+        whenModalOpens("TForm5", [&](QWidget* modal) {
             shown = child<QLabel>(modal, "sLabel1")->text();
             for (const char* name : deviceActions)
                 EXPECT_FALSE(action(name)->isEnabled()) << name;

@@ -19,6 +19,7 @@
 #include "device/Discovery.h"
 #include "device/ThreadCdc.h"
 
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -64,7 +65,7 @@ protected:
     // Answers the question window that the settings save opens.
     void saveSettings(bool yes)
     {
-        whenModalOpens([yes](QWidget* modal) {
+        whenModalOpens("TForm7", [yes](QWidget* modal) {
             test::clickChild(modal, yes ? "sButton1" : "sButton2");
         });
         action("itemSaveIni")->trigger();
@@ -83,7 +84,8 @@ TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), QStringLiteral("Прибор не подключен"));
     EXPECT_EQ(child<QLabel>(&main(), "StatusPanel2")->text(), QStringLiteral("0"));
-    QTest::qWait(600); // a few discoveries
+    QSignalSpy discoveries(&shell->worker(), &ThreadCdc::discoveryFinished);
+    ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000)); // a few passes, nothing logged
     EXPECT_TRUE(shell->log().history().isEmpty());
     EXPECT_TRUE(QFile::exists(docs() + QStringLiteral("Devices")));
 
@@ -272,8 +274,7 @@ TEST_F(MainWindowTest, DeviceCommandsWithoutAnInstrumentOnlySayNotConnected)
     for (const char* name : {"itemTimeSync", "itemMaterialEdit", "itemScreen"}) {
         SCOPED_TRACE(name);
         QString shown;
-        whenModalOpens([&](QWidget* modal) {
-            EXPECT_EQ(modal->objectName(), QStringLiteral("TForm5"));
+        whenModalOpens("TForm5", [&](QWidget* modal) {
             shown = child<QLabel>(modal, "sLabel1")->text();
             test::clickChild(modal, "sButton1");
         });
@@ -324,7 +325,7 @@ TEST_F(MainWindowTest, ExitStopsTheWorkerAndEndsTheRun)
 TEST_F(MainWindowTest, ACloseCheckThatRefusesKeepsTheWindowAndTheWorker)
 {
     start();
-    main().setProjectActions({.mayClose = [] { return false; }});
+    main().setCloseCheck([] { return false; });
     EXPECT_FALSE(main().close());
     EXPECT_TRUE(main().isVisible());
     EXPECT_TRUE(shell->worker().isRunning());

@@ -1,22 +1,26 @@
 // The project commands of the running program against an emulated instrument: reading its
 // archive through the menu, saving, emptying and opening the project, and the close check.
+// File choices are scripted; the message and question windows are the real ones.
 
 #include "UiTestSupport.h"
 
 #include "EmulatorProcess.h"
+#include "ScriptedPrompts.h"
 
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
-#include "core/session/MessageLog.h"
 #include "ui/ReadWindow.h"
+#include "ui/WindowPrompts.h"
 #include "core/session/ArchiveReadSession.h"
+#include "core/session/MessageLog.h"
+#include "core/project/ProjectStore.h"
 #include "device/Discovery.h"
 #include "device/ThreadCdc.h"
-#include "core/project/ProjectStore.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,16 +38,23 @@ constexpr int kWait = 30000;
 
 class ProjectWiringTest : public ::testing::Test {
 protected:
-    void start(const QString& port)
+    void SetUp() override
     {
-        qputenv(kExtraPortsVariable, port.toLocal8Bit());
-        shell = std::make_unique<AppShell>(dir.path() + QStringLiteral("/"));
+        ASSERT_TRUE(emulator.started());
+        qputenv(kExtraPortsVariable, emulator.port().toLocal8Bit());
+        AppShell::Options options;
+        options.prompts = [this](Prompts& windows) {
+            auto scripted = std::make_unique<test::ScriptedPrompts>(&windows);
+            prompts = scripted.get();
+            return scripted;
+        };
+        shell = std::make_unique<AppShell>(dir.path() + QStringLiteral("/"), std::move(options));
         shell->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
         ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, kWait));
     }
     MainWindow& main() { return shell->mainWindow(); }
-    ProjectStore& store() { return main().projectStore(); }
+    ProjectStore& store() { return shell->projectStore(); }
     QAction* action(const char* name) { return child<QAction>(&main(), name); }
     QPlainTextEdit* memo() { return child<QPlainTextEdit>(&main(), "sMemo1"); }
     int logged(const QString& text) const
@@ -52,48 +63,38 @@ protected:
                                  [&](const QString& line) { return line.contains(text); }));
     }
 
-    // Answers the next window of `form` with its button `button`, then runs `then` (which may
-    // set up the answer to the window that follows).
-    void answer(const char* form, const char* button, QString* text = nullptr, std::function<void()> then = {})
+    // Reads the archive through the menu and closes the read window; the cells read.
+    int readArchive()
     {
-        whenModalOpens([=](QWidget* modal) {
-            EXPECT_EQ(modal->objectName(), QLatin1String(form));
+        ReadWindow& read = shell->readWindow();
+        action("itemDeviceRead")->trigger();
+        EXPECT_TRUE(waitUntil([&] { return read.isVisible(); }, kWait));
+        EXPECT_TRUE(waitUntil([&] { return shell->archiveReadSession().outcome() != ArchiveOutcome::Running; }, kWait));
+        EXPECT_EQ(shell->archiveReadSession().outcome(), ArchiveOutcome::Done);
+        test::clickChild(&read, "sButton2");
+        EXPECT_TRUE(waitUntil([&] { return !shell->archiveReadSession().running(); }, kWait));
+        return store().cellCount();
+    }
+
+    // Answers the next window `form` with its button `button`; its text goes to `text`.
+    static void answer(const char* form, const char* button, QString* text = nullptr)
+    {
+        whenModalOpens(form, [=](QWidget* modal) {
             if (text)
                 *text = child<QLabel>(modal, "sLabel1")->text();
-            if (then)
-                then();
             test::clickChild(modal, button);
         });
     }
-    // Chooses `path` in the next file dialog; an empty path cancels it.
-    void chooseFile(const QString& path, std::function<void()> then = {})
-    {
-        whenModalOpens([=](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            ASSERT_NE(dialog, nullptr) << modal->objectName().toStdString();
-            if (then)
-                then();
-            if (path.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, &QDialog::accept);
-            }
-        });
-    }
 
+    EmulatorProcess emulator{{"--serial", "123", "--model", "1", "--used-cells", "1-4,9"}};
     QTemporaryDir dir;
+    test::ScriptedPrompts* prompts = nullptr;
     std::unique_ptr<AppShell> shell;
 };
 
-TEST_F(ProjectWiringTest, ReadSaveNewOpenAndTheCloseCheckKeepTheProject)
+TEST_F(ProjectWiringTest, ReadThroughTheMenuFillsTheProjectAndTheCaption)
 {
-    EmulatorProcess emulator({"--serial", "123", "--model", "1", "--used-cells", "1-4,9"});
-    ASSERT_TRUE(emulator.started());
-    start(emulator.port());
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz"));
-
-    // Read from device through the menu: the read window opens and ends with the result line.
     ReadWindow& read = shell->readWindow();
     action("itemDeviceRead")->trigger();
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, kWait));
@@ -111,30 +112,41 @@ TEST_F(ProjectWiringTest, ReadSaveNewOpenAndTheCloseCheckKeepTheProject)
     test::clickChild(&read, "sButton2");
     EXPECT_FALSE(read.isVisible());
     EXPECT_EQ(logged(QStringLiteral("Закрытие окна чтения данных из прибора")), 1);
-    ASSERT_TRUE(waitUntil([&] { return !shell->archiveReadSession().running(); }, kWait));
 
     // The caption follows the language.
     action("N3")->trigger();
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
-    action("N2")->trigger();
+}
 
+TEST_F(ProjectWiringTest, CloseWithUnsavedResultsAsksAndACancelledChoiceKeepsItOpen)
+{
+    const int cells = readArchive();
+    ASSERT_GT(cells, 0);
     // The comment is kept in the project; typing it does not count as a change of the results.
     memo()->setPlainText(QStringLiteral("Мост, опора 3"));
     EXPECT_EQ(store().comment(), QStringLiteral("Мост, опора 3"));
     ASSERT_TRUE(store().workControl().modified);
 
-    // Closing with unsaved results asks; Yes and a cancelled file choice keep it open.
     QString question;
-    answer("TForm7", "sButton1", &question, [&] { chooseFile({}); });
+    answer("TForm7", "sButton1", &question);
+    prompts->saveChoices = {QString()};
     EXPECT_FALSE(main().close());
     EXPECT_EQ(question, QStringLiteral("Сохранить данные текущего проекта?"));
+    EXPECT_EQ(prompts->saveDialogs.size(), 1u);
     EXPECT_TRUE(main().isVisible());
     EXPECT_EQ(store().cellCount(), cells);
+}
+
+TEST_F(ProjectWiringTest, NewSavesFirstWhenAskedThenOpenBringsItBack)
+{
+    const int cells = readArchive();
+    memo()->setPlainText(QStringLiteral("Мост, опора 3"));
 
     // New offers to save first; the chosen file is written and the project emptied.
     const QString first = dir.filePath(QStringLiteral("bridge"));
-    question.clear();
-    answer("TForm7", "sButton1", &question, [&] { chooseFile(first); });
+    QString question;
+    answer("TForm7", "sButton1", &question);
+    prompts->saveChoices = {first};
     action("itemNew")->trigger();
     EXPECT_EQ(question, QStringLiteral("Сохранить данные текущего проекта?"));
     EXPECT_TRUE(QFile::exists(first + QStringLiteral(".ultrik2")));
@@ -143,22 +155,47 @@ TEST_F(ProjectWiringTest, ReadSaveNewOpenAndTheCloseCheckKeepTheProject)
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz"));
 
     // Open brings it back, comment and all.
-    chooseFile(first + QStringLiteral(".ultrik2"));
+    prompts->openChoices = {first + QStringLiteral(".ultrik2")};
     action("itemOpen")->trigger();
     EXPECT_EQ(store().cellCount(), cells);
     EXPECT_EQ(memo()->toPlainText(), QStringLiteral("Мост, опора 3"));
     EXPECT_FALSE(store().workControl().modified);
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №123, файл bridge"));
+}
 
-    // Save As from the menu writes the other file and says so.
-    const QString second = dir.filePath(QStringLiteral("copy.ultrik2"));
+TEST_F(ProjectWiringTest, SaveAsWritesTheChosenFileAndSaysSo)
+{
+    ASSERT_GT(readArchive(), 0);
+    const QString path = dir.filePath(QStringLiteral("copy.ultrik2"));
     QString message;
-    chooseFile(second, [&] { answer("TForm5", "sButton1", &message); });
+    answer("TForm5", "sButton1", &message);
+    prompts->saveChoices = {path};
     action("itemSaveAs")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !message.isEmpty(); }));
     EXPECT_EQ(message, QStringLiteral("Файл проекта успешно сохранен"));
-    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №123, файл copy"));
+}
+
+// The real file dialog: its file-name box is set and read back before it is accepted.
+TEST(WindowPromptsDialogTest, TheSaveDialogReturnsTheNameTypedIntoItsBox)
+{
+    QTemporaryDir dir;
+    WindowPrompts windows([] { return Language::Russian; }, nullptr);
+    QString shownName;
+    whenModalOpens("SaveDialog", [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameBox, nullptr);
+        shownName = nameBox->text();
+        nameBox->setText(QStringLiteral("typed.ultrik2"));
+        ASSERT_EQ(dialog->selectedFiles(), QStringList{dir.filePath(QStringLiteral("typed.ultrik2"))});
+        QMetaObject::invokeMethod(dialog, &QDialog::accept);
+    });
+    const QString chosen = windows.chooseFileToSave(Text::DialogSaveAs, dir.path(), QStringLiteral("suggested.ultrik2"),
+                                                    Text::ProjectFileFilter);
+    EXPECT_EQ(shownName, QStringLiteral("suggested.ultrik2"));
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("typed.ultrik2")));
 }
 
 } // namespace

@@ -454,7 +454,7 @@ TEST_F(CommandLineTest, AFileThatDoesNotLoadGivesTheMessageAndAnEmptyProject)
     shell.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.mainWindow()));
     QString message;
-    whenModalOpens([&](QWidget* modal) {
+    whenModalOpens("TForm5", [&](QWidget* modal) {
         message = child<QLabel>(modal, "sLabel1")->text();
         test::clickChild(modal, "sButton1");
     });

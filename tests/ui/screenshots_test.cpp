@@ -158,13 +158,13 @@ TEST_F(ScreenshotsTest, DialogsAndMenus)
     appearance->hide();
     settings->hide();
 
-    whenModalOpens([&](QWidget* modal) {
+    whenModalOpens("TForm5", [&](QWidget* modal) {
         EXPECT_FALSE(grab(*modal, QStringLiteral("message")).isNull());
         test::clickChild(modal, "sButton1");
     });
     shell->mainWindow().prompts().showMessage(Text::MsgClockDone);
 
-    whenModalOpens([&](QWidget* modal) {
+    whenModalOpens("TForm7", [&](QWidget* modal) {
         grab(*modal, QStringLiteral("question"));
         test::clickChild(modal, "sButton2");
     });
@@ -172,7 +172,7 @@ TEST_F(ScreenshotsTest, DialogsAndMenus)
 
     for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
-        whenModalOpens([&, suffix = suffix](QWidget* modal) {
+        whenModalOpens("TForm8", [&, suffix = suffix](QWidget* modal) {
             grab(*modal, QStringLiteral("about_%1").arg(QLatin1String(suffix)));
             test::clickChild(modal, "sBitBtn1");
         });

@@ -2,6 +2,7 @@
 // the themes' palettes.
 
 #include "UiTestSupport.h"
+#include "ScriptedPrompts.h"
 
 #include "core/session/AboutContacts.h"
 #include "core/session/MessageLog.h"
@@ -105,28 +106,10 @@ TEST(WindowPromptsTest, TableFilterBecomesDialogFilter)
     EXPECT_EQ(WindowPrompts::dialogFilter(QStringLiteral("bmp-files (*.bmp)|*.bmp")), QStringLiteral("bmp-files (*.bmp)"));
 }
 
-// Answers questions from a script and records what was asked.
-class ScriptedPrompts : public Prompts {
-public:
-    std::deque<bool> answers;
-    std::vector<Text> asked;
-    void showMessage(Text text) override { asked.push_back(text); }
-    bool askYesNo(Text question) override
-    {
-        asked.push_back(question);
-        const bool a = !answers.empty() && answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        return a;
-    }
-    QString chooseFileToOpen(Text, const QString&, Text) override { return {}; }
-    QString chooseFileToSave(Text, const QString&, const QString&, Text) override { return {}; }
-};
-
 class SettingsSaveTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    ScriptedPrompts prompts;
+    test::ScriptedPrompts prompts;
     MessageLog log;
     AppSettings live = [] {
         AppSettings s = defaultSettings();

@@ -1,5 +1,5 @@
-// Starting the program itself: one instance per session; a second start ends with code 1 and
-// shows nothing.
+// Starting the program itself: one instance per user; a second start by the same user ends with
+// code 1 and shows nothing, while another user's copy starts as usual.
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -25,13 +27,15 @@ QString programPath()
 
 class StartupTest : public ::testing::Test {
 protected:
-    std::unique_ptr<QProcess> launch()
+    // Starts the program as the user whose runtime folder is `runtimeFolder` (this test's own by default).
+    std::unique_ptr<QProcess> launch(const QString& runtimeFolder = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("USERPROFILE"), home.path());
         env.insert(QStringLiteral("TMPDIR"), temp.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.isEmpty() ? runtime.path() : runtimeFolder);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ultrik2.startup.info=true"));
         env.insert(QStringLiteral("ULTRIK2_PORTS"), QString());
@@ -55,10 +59,11 @@ protected:
         process.kill();
         process.waitForFinished(10000);
     }
-    QString lockPath() const { return QDir(temp.path()).filePath(QStringLiteral("Ultrik2_Daduriz_One_Only")); }
+    QString lockPath() const { return QDir(runtime.path()).filePath(QStringLiteral("Ultrik2_Daduriz_One_Only")); }
 
     QTemporaryDir home;
     QTemporaryDir temp;
+    QTemporaryDir runtime;
 };
 
 TEST_F(StartupTest, OfTwoStartedAtOnceOneRunsAndTheOtherEndsWithCodeOneShowingNothing)
@@ -110,4 +115,48 @@ TEST_F(StartupTest, ALongRunningInstanceStillKeepsOthersOutAndAGoneOneDoesNot)
     end(*next);
 }
 
+TEST_F(StartupTest, AnotherUsersCopyDoesNotKeepThisOneOut)
+{
+    QTemporaryDir otherUser;
+    auto theirs = launch(otherUser.path());
+    QByteArray theirErr;
+    ASSERT_TRUE(waitShown(*theirs, theirErr)) << theirErr.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("Ultrik2_Daduriz_One_Only"))));
+
+    auto mine = launch();
+    QByteArray myErr;
+    EXPECT_TRUE(waitShown(*mine, myErr)) << myErr.toStdString();
+    EXPECT_EQ(theirs->state(), QProcess::Running);
+    end(*mine);
+    end(*theirs);
+}
+
 } // namespace
+
+// --help and --version answer on a terminal with no display, and while another instance holds
+// the lock: neither the window system nor the lock is involved.
+TEST_F(StartupTest, HelpAndVersionAnswerWithoutADisplayOrTheLock)
+{
+    QLockFile held(lockPath());
+    ASSERT_TRUE(held.tryLock(0));
+    for (const auto& [option, expected] : {std::pair{"--version", "ultrik2 "}, std::pair{"--help", "--version"}}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(programPath(), {QString::fromLatin1(option)});
+        ASSERT_TRUE(process.waitForFinished(30000)) << option;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(process.exitCode(), 0) << option;
+        const QByteArray out = process.readAllStandardOutput();
+        EXPECT_TRUE(out.contains(expected)) << option << ": " << out.toStdString();
+    }
+    // Without them the same start meets the lock and ends with code 1.
+    auto plain = launch();
+    ASSERT_TRUE(plain->waitForFinished(30000));
+    EXPECT_EQ(plain->exitCode(), 1);
+}

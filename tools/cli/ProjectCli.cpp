@@ -22,8 +22,6 @@
 
 namespace ultrik2::cli {
 
-namespace {
-
 std::optional<ResultTab> tabNamed(const QString& name)
 {
     static const QHash<QString, ResultTab> tabs = {
@@ -34,6 +32,14 @@ std::optional<ResultTab> tabNamed(const QString& name)
     const auto it = tabs.find(name);
     return it == tabs.end() ? std::nullopt : std::optional(*it);
 }
+
+QCommandLineOption tabOption()
+{
+    return {QStringLiteral("tab"), QStringLiteral("The result tab: strength, density, elastic, sound, speed or crack."),
+            QStringLiteral("TAB")};
+}
+
+namespace {
 
 std::optional<int> number(const QString& text, int lo, int hi)
 {
@@ -207,12 +213,6 @@ Output readArchive(const Invocation& a)
         && saveProjectFile(store, p.folders, file) != ProjectSaveOutcome::Done)
         return {result.toUtf8(), textFor(Text::MsgProjectWriteError, l) + u'\n', kExitFailed};
     return {result.toUtf8(), QString(), kExitSuccess};
-}
-
-QCommandLineOption tabOption()
-{
-    return {QStringLiteral("tab"), QStringLiteral("The result tab: strength, density, elastic, sound, speed or crack."),
-            QStringLiteral("TAB")};
 }
 
 QCommandLineOption separatorOption()

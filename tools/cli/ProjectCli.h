@@ -4,7 +4,16 @@
 
 #include "Cli.h"
 
+#include "core/project/SeriesRecord.h"
+
+#include <optional>
+
 namespace ultrik2::cli {
+
+// "strength", "density", "elastic", "sound", "speed" or "crack"; none for another name.
+std::optional<ResultTab> tabNamed(const QString& name);
+// The --tab option of the commands that read one result tab.
+QCommandLineOption tabOption();
 
 Command readCommand();
 Command infoCommand();

@@ -1,13 +1,16 @@
 // ultrik2-cli: lists the connected instruments, sets their clock, reads their archive into
-// project files and shows what project files hold.
+// project files, shows what project files hold and writes their PDF reports.
 
 #include "Cli.h"
 #include "DeviceCli.h"
 #include "ProjectCli.h"
+#include "ReportCli.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace ultrik2::cli {
@@ -17,6 +20,7 @@ const QList<Command>& commands()
 {
     static const QList<Command> all = {
         devicesCommand(), clockCommand(), readCommand(), infoCommand(), showCommand(), signalCommand(),
+        reportCommand(),
     };
     return all;
 }
@@ -124,11 +128,29 @@ Output run(const QStringList& arguments)
 }
 
 } // namespace
+
+// The report lays out text, which takes the font database of a GUI application; it draws on no
+// display.
+bool drawsPages(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const auto index = commandIndex(arguments);
+    return index && arguments[*index] == QLatin1String("report");
+}
+
 } // namespace ultrik2::cli
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (ultrik2::cli::drawsPages(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("ultrik2-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ULTRIK2_VERSION));
     const ultrik2::cli::Output result = ultrik2::cli::run(QCoreApplication::arguments());

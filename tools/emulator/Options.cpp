@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,9 @@ ParseResult parseOptions(const QStringList& arguments)
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
     p.addOption(help);
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the program's version and exit."));
+    p.addOption(version);
 
     auto add = [&p](const char* name, const char* text, const char* valueName = nullptr, const char* def = nullptr) {
         QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(text));
@@ -120,6 +124,10 @@ ParseResult parseOptions(const QStringList& arguments)
     }
     if (p.isSet(help)) {
         result.message = p.helpText();
+        return result;
+    }
+    if (p.isSet(version)) {
+        result.message = QStringLiteral("ultrik2-emulator %1\n").arg(QCoreApplication::applicationVersion());
         return result;
     }
     if (!p.positionalArguments().isEmpty()) {

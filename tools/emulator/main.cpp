@@ -11,6 +11,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ultrik2-emulator"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ULTRIK2_VERSION));
 
     using namespace ultrik2::emulator;
     const ParseResult parsed = parseOptions(QCoreApplication::arguments());

@@ -341,6 +341,22 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::CliNoSignal, u8"Нет сигнала: строка %1, позиция %2", u8"No signal: row %1, position %2"},
     {Text::CliUnmappable, u8"Символ без кода Windows-1251 заменён на '?'",
      u8"A character without a Windows-1251 code was written as '?'"},
+
+    {Text::AboutMakerLine, u8"Велиметрика, Россия", u8"Velimetrika, Russia"},
+    {Text::AboutPhoneLine1, u8"+7 (000) 000-00-01", u8"+7 (000) 000-00-01"},
+    {Text::AboutPhoneLine2, u8"+7 (000) 000-00-02", u8"+7 (000) 000-00-02"},
+    {Text::AboutSiteAddress, u8"www.velimetrika-ru.example", u8"www.velimetrika.example"},
+
+    {Text::MenuReportPdf, u8"Отчёт в PDF…", u8"Report to PDF…"},
+    {Text::ReportPdfFilter, u8"Документ PDF (*.pdf)|*.pdf", u8"PDF document (*.pdf)|*.pdf"},
+    {Text::ReportTitle, u8"Отчёт об измерениях", u8"Measurement report"},
+    {Text::ReportProjectFile, u8"Файл проекта", u8"Project file"},
+    {Text::ReportUnsavedProject, u8"не сохранён", u8"not saved"},
+    {Text::ReportDate, u8"Дата отчёта", u8"Report date"},
+    {Text::ReportPage, u8"Страница %1 из %2", u8"Page %1 of %2"},
+    {Text::LogReportSaved, u8"Сохранён отчёт ''", u8"Saved report ''"},
+    {Text::LogReportWriteError, u8"Ошибка записи отчёта", u8"Report write error"},
+    {Text::MsgReportWriteError, u8"Ошибка записи отчёта", u8"Report write error"},
 }};
 
 constexpr bool inTableOrder()

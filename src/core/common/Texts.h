@@ -352,6 +352,24 @@ enum class Text : std::uint16_t {
     CliNoSignal,
     CliUnmappable,
 
+    // The maker's contacts in the about box (a national site in Russian, an international one in English)
+    AboutMakerLine,
+    AboutPhoneLine1,
+    AboutPhoneLine2,
+    AboutSiteAddress,
+
+    // PDF report: the File menu entry, its file dialog, the report's own headings, log and message
+    MenuReportPdf,
+    ReportPdfFilter,
+    ReportTitle,
+    ReportProjectFile,
+    ReportUnsavedProject,
+    ReportDate,
+    ReportPage,
+    LogReportSaved,
+    LogReportWriteError,
+    MsgReportWriteError,
+
     TextCount // not a text: the number of pairs
 };
 

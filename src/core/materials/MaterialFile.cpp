@@ -1,12 +1,12 @@
 #include "core/materials/MaterialFile.h"
 
+#include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
 #include "core/common/Format.h"
 #include "core/common/Win1251.h"
 #include "core/materials/MaterialBlock.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -114,16 +114,7 @@ MaterialLoadResult decodeMaterialFile(Bytes file)
 
 MaterialSaveOutcome writeMaterialFile(const QString& path, const QByteArray& image)
 {
-    // Unbuffered, so a short write shows in write()'s count: a buffered QSaveFile commits a file
-    // cut short by a failed flush (full disk, size limit) and reports success (QTBUG-75077).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return MaterialSaveOutcome::Failed;
-    if (file.write(image) != image.size() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return MaterialSaveOutcome::Failed;
-    }
-    return file.commit() ? MaterialSaveOutcome::Saved : MaterialSaveOutcome::Failed;
+    return saveAtomically(path, image) ? MaterialSaveOutcome::Saved : MaterialSaveOutcome::Failed;
 }
 
 MaterialLoadResult readMaterialFile(const QString& path)

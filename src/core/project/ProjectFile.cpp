@@ -1,11 +1,11 @@
 #include "core/project/ProjectFile.h"
 
+#include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -365,16 +365,12 @@ ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& ima
 {
     if (!fitsCapacities(image, cells))
         return ProjectSaveOutcome::Failed;
-    // Unbuffered: the writer stages its own pieces, and a failing write must show in its count
-    // rather than be lost in a buffer that is flushed, unchecked, when the file is committed.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return ProjectSaveOutcome::Failed;
-    if (writeProject(file, image, cells, savedAt) != ProjectSaveOutcome::Done) {
-        file.cancelWriting();
-        return ProjectSaveOutcome::Failed;
-    }
-    return file.commit() ? ProjectSaveOutcome::Done : ProjectSaveOutcome::Failed;
+    // The writer stages its own pieces; the file is written unbuffered, so a failing write shows
+    // in its count.
+    const bool saved = saveAtomically(path, [&](QIODevice& file) {
+        return writeProject(file, image, cells, savedAt) == ProjectSaveOutcome::Done;
+    });
+    return saved ? ProjectSaveOutcome::Done : ProjectSaveOutcome::Failed;
 }
 
 ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const ProjectCellPlace& place)

@@ -160,10 +160,12 @@ std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& 
     return identity;
 }
 
-frame::ClockFields DeviceLink::clockReading()
+std::optional<frame::ClockFields> DeviceLink::clockReading()
 {
     // Sleep to the next second instead of spinning: the reading used has at most 150 ms.
     for (;;) {
+        if (shuttingDown())
+            return std::nullopt;
         const QDateTime now = env_.localTime();
         const int ms = now.time().msec();
         if (ms <= kClockLatestMs) {
@@ -179,7 +181,12 @@ bool DeviceLink::setInstrumentClock(const QString& portName)
 {
     if (!openDevicePort(portName))
         return false;
-    const std::vector<std::uint8_t> request = frame::makeClockRequest(clockReading(), sequenceNumber_);
+    const std::optional<frame::ClockFields> reading = clockReading();
+    if (!reading) {
+        closeDevicePort();
+        return false;
+    }
+    const std::vector<std::uint8_t> request = frame::makeClockRequest(*reading, sequenceNumber_);
     bool set = false;
     if (exchangeWithTries(request, cmdSetClock)) {
         // A refusing status ends the exchange at once: no further try.

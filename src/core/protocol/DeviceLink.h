@@ -42,7 +42,7 @@ struct InstrumentIdentity {
 // What the link asks of the machine, replaceable in tests.
 struct LinkEnvironment {
     std::function<QDateTime()> localTime;                  // default: the local date and time
-    std::function<void(std::chrono::milliseconds)> sleep;  // default: sleep on this thread
+    std::function<void(std::chrono::milliseconds)> sleep;  // default: sleep on this thread (may end early)
     std::function<std::uint32_t()> random;                 // default: a generator seeded once with the time
 };
 
@@ -94,7 +94,8 @@ private:
     // Up to three tries of send, wait and test; true once a response passed every test.
     bool exchangeWithTries(Bytes request, std::uint8_t command);
     bool shuttingDown() const noexcept { return shutdown_ && shutdown_->load(std::memory_order_acquire); }
-    frame::ClockFields clockReading();
+    // The local time to send, taken early in a second; none when the link is shutting down.
+    std::optional<frame::ClockFields> clockReading();
 
     Transport& transport_;
     LinkEnvironment env_;

@@ -15,13 +15,7 @@
 
 namespace ultrik2 {
 
-// Message numbers of the four outcome signals (WM_USER + 0..3).
-inline constexpr int kMessageClock = 1024;
-inline constexpr int kMessageScreen = 1025;
-inline constexpr int kMessageMaterials = 1026;
-inline constexpr int kMessageArchive = 1027;
-
-// Request codes of the slots, and the wParam of the answering message.
+// Request codes of the slots; the worker's answer signal echoes the code it answers.
 inline constexpr std::uint8_t kScreenOpenPort = 1;
 inline constexpr std::uint8_t kScreenExchange = 2;
 inline constexpr std::uint8_t kScreenClosePort = 3;
@@ -31,7 +25,6 @@ inline constexpr std::uint8_t kArchiveOpenPort = 1;
 inline constexpr std::uint8_t kArchiveFirstExchange = 2; // 2, 3 and 4 are exchanges, echoed back
 inline constexpr std::uint8_t kArchiveLastExchange = 4;
 inline constexpr std::uint8_t kArchiveClosePort = 5;
-inline constexpr int kClockSet = 1; // wParam of 1024
 
 class ExchangeSlot {
 public:

@@ -4,31 +4,24 @@
 
 namespace ultrik2 {
 
-namespace {
-QString pick(Language language, const char8_t* russian, const char8_t* english)
-{
-    return QString::fromUtf8(language == Language::Russian ? russian : english);
-}
-} // namespace
-
 QString aboutMakerLine(Language language)
 {
-    return pick(language, u8"Велиметрика, Россия", u8"Velimetrika, Russia");
+    return textFor(Text::AboutMakerLine, language);
 }
 
 QString aboutPhoneLine1(Language language)
 {
-    return pick(language, u8"+7 (000) 000-00-01", u8"+7 (000) 000-00-01");
+    return textFor(Text::AboutPhoneLine1, language);
 }
 
 QString aboutPhoneLine2(Language language)
 {
-    return pick(language, u8"+7 (000) 000-00-02", u8"+7 (000) 000-00-02");
+    return textFor(Text::AboutPhoneLine2, language);
 }
 
 QString aboutSiteAddress(Language language)
 {
-    return pick(language, u8"www.velimetrika-ru.example", u8"www.velimetrika.example");
+    return textFor(Text::AboutSiteAddress, language);
 }
 
 QString aboutGeneralMail()

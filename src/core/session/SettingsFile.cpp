@@ -1,9 +1,9 @@
 #include "core/session/SettingsFile.h"
 
+#include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <type_traits>
@@ -140,16 +140,7 @@ AppSettings loadSettingsFile(const QString& path)
 
 SettingsSaveOutcome writeSettingsFile(const QString& path, const QByteArray& image)
 {
-    // Unbuffered, so a short write shows in write()'s count: a buffered QSaveFile commits a file
-    // cut short by a failed flush (full disk, size limit) and reports success (QTBUG-75077).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return SettingsSaveOutcome::Failed;
-    if (file.write(image) != image.size() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return SettingsSaveOutcome::Failed;
-    }
-    return file.commit() ? SettingsSaveOutcome::Saved : SettingsSaveOutcome::Failed;
+    return saveAtomically(path, image) ? SettingsSaveOutcome::Saved : SettingsSaveOutcome::Failed;
 }
 
 } // namespace ultrik2

@@ -1,0 +1,98 @@
+// Qt's own dialogs follow the program's language at once, and the File menu's report entry.
+
+#include "UiTestSupport.h"
+
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+#include "core/session/MessageLog.h"
+#include "device/Discovery.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace ultrik2 {
+namespace {
+
+using test::child;
+using test::waitUntil;
+using test::whenModalOpens;
+
+// A button's text without its mnemonic mark: Qt re-labels some buttons with and some without one.
+QString plain(const QAbstractButton* button)
+{
+    return button->text().remove(u'&');
+}
+
+class QtTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv(kExtraPortsVariable, QByteArray());
+        shell = std::make_unique<AppShell>(dir.path() + QStringLiteral("/"));
+        shell->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
+    }
+    QAction* action(const char* name) { return child<QAction>(&shell->mainWindow(), name); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppShell> shell;
+};
+
+TEST_F(QtTextsTest, FileDialogsAndStandardButtonsSpeakTheChosenLanguageAtOnce)
+{
+    // Qt's own widgets, never shown: only their labels are read.
+    QFileDialog dialog(nullptr, QString(), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* accept = buttons->button(QDialogButtonBox::Open);
+    ASSERT_NE(accept, nullptr);
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+
+    // The program starts in Russian.
+    EXPECT_EQ(plain(accept), QStringLiteral("Открыть"));
+    EXPECT_EQ(plain(box.button(QMessageBox::No)), QStringLiteral("Нет"));
+
+    // The switch reaches open widgets with the event loop's next turn.
+    action("N3")->trigger(); // English
+    EXPECT_TRUE(waitUntil([&] { return plain(accept) == QStringLiteral("Open"); })) << accept->text().toStdString();
+    EXPECT_EQ(plain(box.button(QMessageBox::No)), QStringLiteral("No"));
+
+    action("N2")->trigger(); // Russian again
+    EXPECT_TRUE(waitUntil([&] { return plain(accept) == QStringLiteral("Открыть"); }))
+        << accept->text().toStdString();
+    QFileDialog fresh(nullptr, QString(), dir.path());
+    fresh.setOption(QFileDialog::DontUseNativeDialog);
+    fresh.setAcceptMode(QFileDialog::AcceptSave);
+    EXPECT_EQ(plain(fresh.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)), QStringLiteral("Сохранить"));
+}
+
+TEST_F(QtTextsTest, ReportEntryStandsAboveExitAndAnEmptyProjectOnlySaysSo)
+{
+    auto* file = child<QMenu>(&shell->mainWindow(), "menuFile");
+    const QList<QAction*> entries = file->actions();
+    const auto report = entries.indexOf(action("itemReportPdf"));
+    ASSERT_GE(report, 0);
+    EXPECT_EQ(entries.value(report + 1), action("itemExit"));
+    EXPECT_EQ(action("itemReportPdf")->text(), QStringLiteral("Отчёт в PDF…"));
+    action("N3")->trigger();
+    EXPECT_EQ(action("itemReportPdf")->text(), QStringLiteral("Report to PDF…"));
+
+    QString shown;
+    whenModalOpens("TForm5", [&](QWidget* modal) {
+        shown = child<QLabel>(modal, "sLabel1")->text();
+        test::clickChild(modal, "sButton1");
+    });
+    action("itemReportPdf")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("No data to save"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+} // namespace
+} // namespace ultrik2
