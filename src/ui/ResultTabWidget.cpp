@@ -9,6 +9,7 @@
 #include "core/session/MessageLog.h"
 #include "ui/Clipboard.h"
 #include "ui/DeviationBarDelegate.h"
+#include "ui/ElidingHeaderView.h"
 #include "ui/NoteBox.h"
 #include "ui/ResultTableModel.h"
 #include "ui/SeriesGridModel.h"
@@ -83,6 +84,7 @@ constexpr int kPlaceholderNoteHeight = 87;
 
 void setUpGrid(QTableView* view)
 {
+    view->setHorizontalHeader(new ElidingHeaderView(view));
     // The column widths were chosen for a small font; dates and headers fit at this size.
     QFont font = view->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
