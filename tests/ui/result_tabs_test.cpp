@@ -14,6 +14,7 @@
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
+#include "core/session/SettingsFile.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/Clipboard.h"
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScatterSeries>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -223,9 +225,13 @@ TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
     EXPECT_EQ(grid->currentIndex().row(), 0);
     EXPECT_EQ(store().signalCell(), shown);
-    // The third position shows its own signal.
+    // The third position shows its own signal; choosing it again does not plot it again.
+    QSignalSpy replaced(chart->wave(), &QXYSeries::pointsReplaced);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 1)).center());
     EXPECT_NE(store().signalCell(), shown);
+    EXPECT_EQ(replaced.count(), 1);
+    tab(ResultTab::Strength).showCurrentSeries();
+    EXPECT_EQ(replaced.count(), 1);
 
     // Another row: its series, note and "---" coefficient-free gain for a cell without a signal.
     tab(ResultTab::Strength).table()->selectRow(2);
@@ -351,6 +357,14 @@ TEST_F(ResultTabsTest, ColumnWidthsSnapBackAndTheWidthCommandFitsThePanel)
     QTest::mouseRelease(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(grid->columnWidth(1), 50);
     EXPECT_EQ(grid->columnWidth(5), 100);
+
+    // Saved settings carry the widths and units of the live controls.
+    whenModalOpens("TForm7", [](QWidget* modal) { test::clickChild(modal, "sButton1"); });
+    child<QAction>(&main(), "itemSaveIni")->trigger();
+    const AppSettings saved = loadSettingsFile(dir.path() + u'/' + kSettingsFileName);
+    EXPECT_EQ(saved.tabs[0].columnWidths[4], 10);
+    EXPECT_EQ(saved.tabs[0].seriesLastColumnWidth, 100);
+    EXPECT_EQ(saved.tabs[0].leftPanelWidth, child<QWidget>(&main(), "sPanel4")->width());
 
     tab(ResultTab::Strength).showWholeTable();
     EXPECT_EQ(table->columnWidth(4), 190);
