@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -73,6 +74,9 @@ int main(int argc, char* argv[])
     try {
         ultrik2::AppShell shell(ultrik2::documentsFolder());
         shell.start();
+        // A project named on the command line (a double-click in a file manager) opens once the
+        // main window shows, so a refusal's message stands over it.
+        QTimer::singleShot(0, [&shell] { shell.openFromCommandLine(QApplication::arguments()); });
         return QApplication::exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Ultrik-2.Ruririz"), QString::fromLocal8Bit(error.what()));

@@ -121,6 +121,12 @@ AppShell::~AppShell()
     worker_->stop();
 }
 
+void AppShell::openFromCommandLine(const QStringList& arguments)
+{
+    if (arguments.size() > 1 && !arguments.at(1).isEmpty())
+        projectCommands_->openProjectFile(arguments.at(1));
+}
+
 void AppShell::start()
 {
     worker_->start();

@@ -6,6 +6,7 @@
 #include "core/session/SettingsFile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,8 @@ public:
 
     // Starts the worker, then shows the main window in its stored placement.
     void start();
+    // Opens the project file named by the first argument after the program's name, if any.
+    void openFromCommandLine(const QStringList& arguments);
 
     MessageLog& log() { return *log_; }
     ThreadCdc& worker() { return *worker_; }

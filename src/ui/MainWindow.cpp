@@ -7,6 +7,7 @@
 #include "ui/MaterialsEditor.h"
 #include "core/session/MessageLog.h"
 #include "ui/ReadWindow.h"
+#include "ui/ResultTabWidget.h"
 #include "ui/ScreenWindow.h"
 #include "core/session/SettingsCommand.h"
 #include "ui/SignalGraphWindow.h"
@@ -33,6 +34,8 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -135,7 +138,11 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, ProjectStore& store, 
     store_.resetStore();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The result tabs read the store while they go: they go before it.
+    delete takeCentralWidget();
+}
 
 QAction* MainWindow::projectAction(ProjectAction action) const
 {
@@ -305,8 +312,50 @@ void MainWindow::buildPages()
         cursor.setPosition(position);
         description_->setTextCursor(cursor);
     });
+    buildResultTabs();
     pages_->setCurrentIndex(0);
     setCentralWidget(pages_);
+}
+
+void MainWindow::buildResultTabs()
+{
+    for (std::size_t t = 0; t < kResultTabCount; ++t) {
+        QWidget* page = pages_->widget(int(t) + 1);
+        auto* tab = new ResultTabWidget(kResultTabs[t], store_, log_, page);
+        auto* layout = new QHBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(tab);
+        resultTabs_[t] = tab;
+        // A unit change refills every table and repaints the page area.
+        connect(tab, &ResultTabWidget::unitChosen, this, [this] {
+            for (ResultTabWidget* each : resultTabs_)
+                each->refillTexts();
+            pages_->update();
+        });
+        connect(tab, &ResultTabWidget::graphRequested, this, [this] {
+            if (windows_.graph)
+                windows_.graph->showSignal(store_, language_);
+        });
+    }
+    connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
+    // Ctrl+PgDown / Ctrl+PgUp walk the pages from anywhere in the window.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    connect(next, &QShortcut::activated, this,
+            [this] { pages_->setCurrentIndex((pages_->currentIndex() + 1) % pages_->count()); });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    connect(previous, &QShortcut::activated, this,
+            [this] { pages_->setCurrentIndex((pages_->currentIndex() + pages_->count() - 1) % pages_->count()); });
+}
+
+void MainWindow::onPageChanged(int page)
+{
+    for (std::size_t t = 0; t < kResultTabCount; ++t)
+        resultTabs_[t]->setCurrent(int(t) + 1 == page);
+    if (page < 1 || page > int(kResultTabCount))
+        return;
+    ResultTabWidget* tab = resultTabs_[std::size_t(page - 1)];
+    tab->showCurrentSeries();
+    tab->table()->setFocus();
 }
 
 void MainWindow::buildStatusBar()
@@ -371,6 +420,17 @@ void MainWindow::connectProjectStore()
     connect(&store_, &ProjectStore::captionChanged, this, &MainWindow::updateCaption);
     connect(&store_, &ProjectStore::viewsReset, this, &MainWindow::showProjectComment);
     connect(&store_, &ProjectStore::viewsRefreshed, this, &MainWindow::showProjectComment);
+    connect(&store_, &ProjectStore::viewsReset, this, [this] {
+        for (std::size_t t = 0; t < kResultTabCount; ++t)
+            resultTabs_[t]->resetView(settings_.tabs[t]);
+    });
+    connect(&store_, &ProjectStore::viewsRefreshed, this, [this] {
+        for (ResultTabWidget* tab : resultTabs_)
+            tab->refreshView();
+        const int page = pages_->currentIndex();
+        if (page >= 1 && page <= int(kResultTabCount))
+            resultTabs_[std::size_t(page - 1)]->showCurrentSeries();
+    });
 }
 
 void MainWindow::showProjectComment()
@@ -416,8 +476,12 @@ AppSettings MainWindow::liveSettings() const
     live.windowWidth = normal.width() + kFrameExtraWidth;
     live.windowHeight = normal.height() + kFrameExtraHeight;
     live.windowMaximized = maximized ? 1 : 0;
-    if (tabLayoutSource_)
+    if (tabLayoutSource_) {
         live.tabs = tabLayoutSource_();
+    } else {
+        for (std::size_t t = 0; t < kResultTabCount; ++t)
+            live.tabs[t] = resultTabs_[t]->layout();
+    }
     return live;
 }
 
@@ -476,6 +540,8 @@ void MainWindow::applyLanguage()
 
     for (int i = 0; i < kPageCount; ++i)
         pages_->setTabText(i, textFor(kPageTexts[std::size_t(i)], l));
+    for (ResultTabWidget* tab : resultTabs_)
+        tab->setLanguage(l);
 
     if (windows_.screen)
         windows_.screen->applyLanguage(l);

@@ -7,6 +7,7 @@
 #include "core/common/Texts.h"
 #include "core/session/DeviceList.h"
 #include "core/session/Folders.h"
+#include "core/project/SeriesRecord.h"
 
 #include <QMainWindow>
 
@@ -39,6 +40,7 @@ class ScreenWindow;
 class SignalGraphWindow;
 class StatusLineButton;
 class ProjectStore;
+class ResultTabWidget;
 class ThreadCdc;
 class Prompts;
 
@@ -79,7 +81,7 @@ public:
     QAction* projectAction(ProjectAction action) const;
     // Asked before the window closes; unset, closing is allowed.
     void setCloseCheck(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
-    // Reads the six tab layouts from the live result tabs; unset, the work state is written back.
+    // Where the six tab layouts to save come from; unset, from the live result tabs.
     void setTabLayoutSource(std::function<TabLayouts()> source) { tabLayoutSource_ = std::move(source); }
 
     Language language() const { return language_; }
@@ -92,6 +94,9 @@ public:
     Prompts& prompts() { return prompts_; }
     MessageLog& log() { return log_; }
     ThreadCdc& worker() { return worker_; }
+
+    // The result tab of `tab` (pages 1 to 6).
+    ResultTabWidget* resultTab(ResultTab tab) const { return resultTabs_[tabIndex(tab)]; }
 
     // Shows the window in the stored placement (normal rectangle, maximised or not).
     void showPlaced();
@@ -133,6 +138,8 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildPages();
+    void buildResultTabs();
+    void onPageChanged(int page);
     void buildStatusBar();
     void connectWorker();
     void placeWindow();
@@ -190,6 +197,7 @@ private:
 
     QTabWidget* pages_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
+    std::array<ResultTabWidget*, kResultTabCount> resultTabs_{};
     StatusLineButton* logButton_ = nullptr;
     DeviceComboBox* deviceList_ = nullptr;
     QLabel* deviceCount_ = nullptr;

@@ -1,17 +1,83 @@
 #include "ui/SignalGraphWindow.h"
 
+#include "core/common/Format.h"
+#include "core/project/ProjectStore.h"
+#include "core/results/SignalPlot.h"
+#include "ui/SignalChart.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
 namespace ultrik2 {
+
+namespace {
+constexpr int kWidth = 737;
+constexpr int kHeight = 397;
+constexpr int kStripHeight = 29;
+constexpr int kBevelExtra = 21;
+} // namespace
 
 SignalGraphWindow::SignalGraphWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("TForm9"));
+    setWindowModality(Qt::ApplicationModal);
+    resize(kWidth, kHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* strip = new QWidget(this);
+    strip->setFixedHeight(kStripHeight);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(0);
+    bevel_ = new QFrame(strip);
+    bevel_->setObjectName(QStringLiteral("sBevel2"));
+    bevel_->setFrameShape(QFrame::Panel);
+    bevel_->setFrameShadow(QFrame::Raised);
+    auto* bevelLayout = new QHBoxLayout(bevel_);
+    bevelLayout->setContentsMargins(10, 0, 10, 0);
+    markerLabel_ = new QLabel(bevel_);
+    markerLabel_->setObjectName(QStringLiteral("sLabel1"));
+    bevelLayout->addWidget(markerLabel_);
+    timeLabel_ = new QLabel(strip);
+    timeLabel_->setObjectName(QStringLiteral("sLabel2"));
+    row->addWidget(bevel_);
+    row->addSpacing(8);
+    row->addWidget(timeLabel_);
+    row->addStretch();
+    layout->addWidget(strip);
+    chart_ = new SignalChart(this);
+    chart_->setObjectName(QStringLiteral("Chart1"));
+    chart_->enableCursorReadout();
+    layout->addWidget(chart_, 1);
     applyLanguage(Language::Russian);
 }
 
 void SignalGraphWindow::applyLanguage(Language language)
 {
     setWindowTitle(textFor(Text::GraphCaption, language));
+    chart_->setLanguage(language);
+}
+
+void SignalGraphWindow::showSignal(const ProjectStore& store, Language language)
+{
+    applyLanguage(language);
+    markerLabel_->setText(firstArrivalLabelText(store, language));
+    bevel_->setFixedWidth(markerLabel_->sizeHint().width() + kBevelExtra);
+    timeLabel_->setText(measuredTimeLabelText(store, language, systemDecimalSeparator()));
+    if (const MeasurementCell* c = store.cell(store.signalCell())) {
+        const RecordView r(c->record);
+        chart_->plot(signalPoints(store.signalSamples(), r.startMarker(), r.firstArrivalMarker(), r.startMarker(),
+                                  kSignalSampleCount));
+    } else {
+        chart_->clear();
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 } // namespace ultrik2

@@ -1,11 +1,19 @@
 #pragma once
-// TForm9: the received signal of one measurement in a window of its own.
+// TForm9: the received signal of one measurement in a window of its own: the whole signal from
+// the start marker, the first-arrival distance and the measured time above it, and the point
+// under the cursor marked with its time.
 
 #include "core/common/Texts.h"
 
 #include <QWidget>
 
+class QFrame;
+class QLabel;
+
 namespace ultrik2 {
+
+class ProjectStore;
+class SignalChart;
 
 class SignalGraphWindow : public QWidget {
     Q_OBJECT
@@ -13,6 +21,16 @@ public:
     explicit SignalGraphWindow(QWidget* parent = nullptr);
 
     void applyLanguage(Language language);
+    // Fills the labels and the chart from the signal on show and shows the window modally.
+    void showSignal(const ProjectStore& store, Language language);
+
+    SignalChart* chart() const { return chart_; }
+
+private:
+    QLabel* markerLabel_ = nullptr;
+    QLabel* timeLabel_ = nullptr;
+    QFrame* bevel_ = nullptr;
+    SignalChart* chart_ = nullptr;
 };
 
 } // namespace ultrik2

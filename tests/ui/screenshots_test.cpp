@@ -17,6 +17,11 @@
 #include "core/session/MaterialsSession.h"
 #include "core/session/ScreenSession.h"
 #include "ScriptedPrompts.h"
+#include "core/project/ProjectStore.h"
+#include "ui/ResultTabWidget.h"
+#include "ui/SignalChart.h"
+#include "ui/SignalGraphWindow.h"
+#include "StoreFixture.h"
 #include "device/ThreadCdc.h"
 
 #include <QComboBox>
@@ -27,7 +32,12 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineSeries>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTableView>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -292,6 +302,92 @@ TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
         EXPECT_TRUE(shown);
     }
     child<QAction>(&shell->mainWindow(), "N2")->trigger();
+}
+
+// A project made by the record writer when no instrument is attached: series on every tab, each
+// measurement with a signal.
+void importGeneratedProject(ProjectStore& store)
+{
+    std::vector<test::CellFields> cells;
+    std::vector<std::uint16_t> samples(21090);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::uint16_t(2048 + (i > 600 ? 1600 * std::sin(double(i) / 12.0) * std::exp(-double(i - 600) / 3000.0) : 0));
+    std::uint32_t key = 1;
+    for (std::uint8_t quantity = 0; quantity <= 5; ++quantity) {
+        for (int series = 0; series < 6; ++series, ++key) {
+            for (std::uint8_t p = 1; p <= 4; ++p) {
+                const bool crack = quantity == 5;
+                cells.push_back({.key = key, .position = p, .size = 4, .workMode = std::uint8_t(crack ? 2 : p % 2),
+                                 .quantity = std::uint8_t(crack ? 0 : quantity),
+                                 .value = float(quantity == 1 ? 2300 + 17 * p + series : 25 + p + 2 * series),
+                                 .timeUs = float(40 + p + series), .speed = float(3900 + 20 * p), .more = [&](RecordWriter& w) {
+                                     w.setMaterialNameRu(u"Бетон тяжёлый").setMaterialNameEn(u"Heavy concrete");
+                                     w.setBaseMm(150).setGainCode(4).setStartMarker(20).setFirstArrivalMarker(600);
+                                     w.setSignal(samples);
+                                 }});
+            }
+        }
+    }
+    test::importCellFields(store, cells);
+}
+
+TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
+{
+    MainWindow& main = shell->mainWindow();
+    ProjectStore& store = main.projectStore();
+    if (!qEnvironmentVariableIsEmpty("ULTRIK2_PORTS")) {
+        ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
+        child<QAction>(&main, "itemDeviceRead")->trigger();
+        ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
+        test::clickChild(&shell->readWindow(), "sButton2");
+    } else {
+        importGeneratedProject(store);
+    }
+    ASSERT_GT(store.cellCount(), 0);
+    pickTheme(0);
+    auto* pages = child<QTabWidget>(&main, "sPageControl1");
+    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+        child<QAction>(&main, language)->trigger();
+        for (ResultTab tab : kResultTabs) {
+            pages->setCurrentIndex(int(tabIndex(tab)) + 1);
+            ResultTabWidget* view = main.resultTab(tab);
+            EXPECT_EQ(view->table()->model()->rowCount(), std::max(1, int(store.tabList(tab).count())));
+            grab(main, QStringLiteral("tab%1_%2").arg(int(tabIndex(tab)) + 1).arg(QLatin1String(suffix)));
+        }
+    }
+    child<QAction>(&main, "N2")->trigger();
+    pages->setCurrentIndex(1);
+    ResultTabWidget* strength = main.resultTab(ResultTab::Strength);
+    EXPECT_EQ(strength->findChild<SignalChart*>(QStringLiteral("Chart1"))->wave()->count(),
+              store.showsSignals() && store.tabHasSeries(ResultTab::Strength) ? 2000 : 0);
+
+    // The context menu over the strength table, and the window behind it.
+    strength->prepareContextMenu();
+    QMenu* menu = strength->contextMenu();
+    menu->popup(strength->table()->viewport()->mapToGlobal(QPoint(120, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    grab(*menu, QStringLiteral("context_menu"));
+    menu->hide();
+
+    // The signal graph window with the read-out at a point of the waveform.
+    if (store.showsSignals()) {
+        test::clickChild(strength, "sSpeedButton1");
+        SignalGraphWindow& graph = shell->signalGraphWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+        SignalChart* chart = graph.chart();
+        const QPointF target = chart->wave()->at(700);
+        const QPointF at = chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(target, chart->wave())));
+        QMouseEvent move(QEvent::MouseMove, at, chart->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(chart->viewport(), &move);
+        EXPECT_EQ(chart->readOut()->count(), 1);
+        grab(graph, QStringLiteral("signal_graph"));
+        graph.close();
+    }
+
+    // One dark theme.
+    pickTheme(3);
+    grab(main, QStringLiteral("tab1_ru_dark"));
+    pickTheme(0);
 }
 
 } // namespace

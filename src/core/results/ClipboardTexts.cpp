@@ -183,6 +183,21 @@ QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, L
     return out;
 }
 
+QString htmlTable(QStringView tabSeparated)
+{
+    QString out = QStringLiteral("<table border=\"1\" cellspacing=\"0\">\n");
+    for (QStringView line : tabSeparated.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        out += QStringLiteral("<tr>");
+        for (QStringView field : line.split(kTab))
+            out += QStringLiteral("<td>") + field.toString().toHtmlEscaped() + QStringLiteral("</td>");
+        out += QStringLiteral("</tr>\n");
+    }
+    out += QStringLiteral("</table>\n");
+    return out;
+}
+
 ClipboardText clipboardText(QString text)
 {
     ClipboardText out;

@@ -42,6 +42,10 @@ QString tableCopyText(const ProjectStore& store, ResultTab tab, SeriesData serie
 QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language,
                        QChar separator);
 
+// The tab-separated text as an HTML table, one row per line, so a paste into a word processor
+// keeps the columns.
+QString htmlTable(QStringView tabSeparated);
+
 struct ClipboardText {
     QString text;
     Win1251Encoded windows1251; // check windows1251.ok() before offering only the bytes

@@ -194,6 +194,15 @@ int resultDecimals(ResultTab tab, const UnitSelection& units) noexcept
     return 0;
 }
 
+QString resultCellText(const SeriesRecord& s, int row, int column, ResultTab tab, Language language,
+                       const UnitSelection& units, QChar separator)
+{
+    const auto columns = columnsOf(tab);
+    if (column < 0 || std::size_t(column) >= columns.size())
+        return QString();
+    return cellText(s, row, tab, columns[std::size_t(column)].kind, language, units, separator);
+}
+
 QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Language language,
                            const UnitSelection& units, QChar separator)
 {
@@ -235,35 +244,50 @@ QStringList seriesDataHeaderTexts(ResultTab tab, Language language)
     return out;
 }
 
+std::array<QString, 5> seriesPositionTexts(const SeriesRecord& s, int position, ResultTab tab,
+                                           const UnitSelection& units, QChar separator)
+{
+    std::array<QString, 5> field;
+    const SeriesEntry* e = s.entryAt(position);
+    if (!e)
+        return field;
+    field[0] = integerText(position);
+    if (tab == ResultTab::CrackDepth) {
+        field[1] = formatFixed(e->timeUs, 2, separator);
+        return field;
+    }
+    const int fields = seriesDataFieldCount(tab);
+    if (!e->used) {
+        for (int i = 1; i < fields; ++i)
+            field[std::size_t(i)] = QStringLiteral("---");
+        return field;
+    }
+    field[1] = formatFixed(e->timeUs, 2, separator);
+    if (tab == ResultTab::Speed) {
+        field[2] = formatFixed(e->value, 0, separator);
+    } else {
+        field[2] = formatFixed(e->speed, 0, separator);
+        field[3] = formatFixed(e->value, resultDecimals(tab, units), separator);
+    }
+    field[std::size_t(fields - 1)] = formatFixed(deviationPct(e->value, s.meanResult), 2, separator);
+    return field;
+}
+
+double entryDeviationPct(const SeriesRecord& s, int position) noexcept
+{
+    const SeriesEntry* e = s.entryAt(position);
+    return e ? deviationPct(e->value, s.meanResult) : 0.0;
+}
+
 SeriesTexts prepareSeriesTexts(const SeriesRecord& s, int count, ResultTab tab, const UnitSelection& units,
                                QChar separator)
 {
     SeriesTexts out;
     count = std::clamp(count, 0, int(kSeriesPositions));
-    const QString missing = QStringLiteral("---");
     for (int p = 1; p <= count; ++p) {
-        const SeriesEntry& e = s.entries[std::size_t(p - 1)];
-        QString* f = &out.text[std::size_t(p - 1)];
-        const auto field = [&](int index) -> QString& { return f[10 * index]; };
-        field(0) = integerText(p);
-        if (tab == ResultTab::CrackDepth) {
-            field(1) = formatFixed(e.timeUs, 2, separator);
-            continue;
-        }
-        const int fields = seriesDataFieldCount(tab);
-        if (!e.used) {
-            for (int i = 1; i < fields; ++i)
-                field(i) = missing;
-            continue;
-        }
-        field(1) = formatFixed(e.timeUs, 2, separator);
-        if (tab == ResultTab::Speed) {
-            field(2) = formatFixed(e.value, 0, separator);
-        } else {
-            field(2) = formatFixed(e.speed, 0, separator);
-            field(3) = formatFixed(e.value, resultDecimals(tab, units), separator);
-        }
-        field(fields - 1) = formatFixed(deviationPct(e.value, s.meanResult), 2, separator);
+        std::array<QString, 5> fields = seriesPositionTexts(s, p, tab, units, separator);
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            out.text[10 * f + std::size_t(p - 1)] = std::move(fields[f]);
     }
     return out;
 }
@@ -273,6 +297,21 @@ SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row
 {
     const SeriesRecord* s = store.seriesAtRow(tab, row);
     return s ? prepareSeriesTexts(*s, count, tab, store.units(), separator) : SeriesTexts{};
+}
+
+int wholeTablePanelWidth(ResultTab tab, int columnWidthSum, bool verticalScrollBar, int scrollBarWidth,
+                         int gridLineWidth) noexcept
+{
+    int lines = 0;
+    switch (tab) {
+    case ResultTab::Strength: lines = 11; break;
+    case ResultTab::Density:
+    case ResultTab::ElasticModulus:
+    case ResultTab::SoundIndex: lines = 10; break;
+    case ResultTab::Speed: lines = 9; break;
+    case ResultTab::CrackDepth: lines = verticalScrollBar ? 9 : 7; break;
+    }
+    return columnWidthSum + (verticalScrollBar ? scrollBarWidth : 0) + gridLineWidth * lines + 5;
 }
 
 QString resultsDeletedLogText(ResultTab tab, int rows, Language language)

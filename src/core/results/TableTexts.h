@@ -28,6 +28,10 @@ QStringList resultHeaderTexts(ResultTab tab, Language language);
 // kg/cm2), density 0 in kg/m3 (else 2), sound index and speed 0, crack depth 1.
 int resultDecimals(ResultTab tab, const UnitSelection& units) noexcept;
 
+// Text of one cell of data row `row` (1-based) for the series `s`; empty outside the columns.
+QString resultCellText(const SeriesRecord& s, int row, int column, ResultTab tab, Language language,
+                       const UnitSelection& units, QChar separator);
+
 // Texts of one data row (row number `row`, 1-based) for the series `s`.
 QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Language language,
                            const UnitSelection& units, QChar separator);
@@ -57,9 +61,19 @@ struct SeriesTexts {
 // time is written whatever the entry holds).
 SeriesTexts prepareSeriesTexts(const SeriesRecord& s, int count, ResultTab tab, const UnitSelection& units,
                                QChar separator);
+// The series-data texts of one position (1..10) of `s`, fields 0..seriesDataFieldCount-1.
+std::array<QString, 5> seriesPositionTexts(const SeriesRecord& s, int position, ResultTab tab,
+                                           const UnitSelection& units, QChar separator);
+// Deviation of the entry's value from the series mean, percent; 0 for a zero mean.
+double entryDeviationPct(const SeriesRecord& s, int position) noexcept;
 // The same for result row `row` of `tab`; all empty when there is no such series.
 SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row, int count,
                                QChar separator);
+
+// Width of a tab's left panel that shows every column of its result table: the column widths
+// sum, the vertical scroll bar when shown, the grid lines counted for the tab and a margin.
+int wholeTablePanelWidth(ResultTab tab, int columnWidthSum, bool verticalScrollBar, int scrollBarWidth,
+                         int gridLineWidth) noexcept;
 
 // --- Log ------------------------------------------------------------------------------------
 

@@ -137,6 +137,13 @@ void ProjectCommands::openProject()
     loadProjectFile(store_, folders_, path, log_, prompts_);
 }
 
+void ProjectCommands::openProjectFile(const QString& path)
+{
+    if (store_.cellCount() != 0 && !offerToSave(Caller::Open))
+        return;
+    loadProjectFile(store_, folders_, path, log_, prompts_);
+}
+
 void ProjectCommands::saveProject()
 {
     if (store_.cellCount() == 0) {

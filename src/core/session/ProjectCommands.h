@@ -48,6 +48,8 @@ public:
 
     void newProject();
     void openProject();
+    // Opens `path` without a dialog, as "Открыть проект" would (a project named at start-up).
+    void openProjectFile(const QString& path);
     void saveProject();
     void saveProjectAs();
     void readArchive();

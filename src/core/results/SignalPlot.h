@@ -1,0 +1,56 @@
+#pragma once
+// The points of a measurement's signal as the charts plot them: the 2000-sample window of the
+// main window's charts, the whole signal of the graph window, the first-arrival marker, the point
+// under the cursor and the graph window's labels.
+
+#include "core/common/Texts.h"
+
+#include <QChar>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+namespace ultrik2 {
+
+class ProjectStore;
+
+inline constexpr int kSignalSampleCount = 21090;
+inline constexpr int kSignalWindowSamples = 2000;
+inline constexpr double kSampleStepUs = 0.05;
+// Maps the 12-bit range 0..4095 onto about -100..+100.
+inline constexpr double kSampleScale = 0.0488400479301099;
+inline constexpr double kMarkerLow = -100.0;
+inline constexpr double kMarkerHigh = 100.0;
+
+// Samples [start, end) of the main window's chart: the first arrival in the middle when it lies
+// more than 1000 samples after the start marker, else the 2000 samples from the start marker;
+// never past the end of the buffer.
+struct SampleWindow {
+    int start = 0;
+    int end = 0;
+};
+SampleWindow signalWindow(int startMarker, int firstArrival) noexcept;
+
+// The waveform of samples [start, end) at x = (j - startMarker) x 0.05 us, and the first-arrival
+// marker as a vertical line from -100 to +100 at its x (no points when the first arrival lies
+// outside the samples plotted).
+struct SignalPoints {
+    QList<QPointF> wave;
+    QList<QPointF> marker;
+};
+SignalPoints signalPoints(std::span<const std::uint16_t> samples, int startMarker, int firstArrival, int start,
+                          int end);
+
+// Index of the waveform point under the cursor: among the points whose x lies in [xLow, xHigh]
+// (x ascending), the one nearest to y, when within yTolerance; -1 when there is none.
+int pointUnderCursor(std::span<const QPointF> wave, double xLow, double xHigh, double y, double yTolerance) noexcept;
+
+// "Маркер начала первого вступления: 580" and "Измеренное время: 123,46 мкс" for the signal on
+// show; the value reads "---" when none is.
+QString firstArrivalLabelText(const ProjectStore& store, Language language);
+QString measuredTimeLabelText(const ProjectStore& store, Language language, QChar separator);
+
+} // namespace ultrik2

@@ -1,0 +1,644 @@
+#include "ui/ResultTabWidget.h"
+
+#include "core/common/Format.h"
+#include "core/project/ProjectStore.h"
+#include "core/results/ResultLabels.h"
+#include "core/results/SeriesGridTexts.h"
+#include "core/results/SignalPlot.h"
+#include "core/results/TableTexts.h"
+#include "core/session/MessageLog.h"
+#include "ui/Clipboard.h"
+#include "ui/DeviationBarDelegate.h"
+#include "ui/ElidingHeaderView.h"
+#include "ui/NoteBox.h"
+#include "ui/ResultTableModel.h"
+#include "ui/SeriesGridModel.h"
+#include "ui/SignalChart.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+namespace ultrik2 {
+
+// Object names and parts of one result tab.
+struct ResultTabConfig {
+    ResultTab tab;
+    const char* table;
+    const char* note;
+    const char* grid;
+    const char* chart;
+    const char* graphButton;
+    const char* copyButton;
+    const char* gainLabel;
+    const char* panel;
+    const char* unitBox; // nullptr: no unit choice
+    Text unitLabel;
+    std::array<Text, 3> units;
+    std::array<const char*, 4> coefficientLabels; // in coefficient order; nullptr ends the list
+};
+
+namespace {
+
+constexpr std::array<ResultTabConfig, kResultTabCount> kConfigs = {{
+    {ResultTab::Strength, "StringGrid1", "sMemo2", "StringGrid2", "Chart1", "sSpeedButton1", "sSpeedButton2",
+     "sLabel5", "sPanel4", "sComboBox2", Text::StrengthUnit,
+     {Text::StrengthUnitMPa, Text::StrengthUnitNmm2, Text::StrengthUnitKgcm2},
+     {"sLabel14", "sLabel13", "sLabel12", "sLabel11"}},
+    {ResultTab::Density, "StringGrid3", "sMemo3", "StringGrid4", "Chart2", "sSpeedButton3", "sSpeedButton4",
+     "sLabel6", "sPanel11", "sComboBox3", Text::DensityUnit,
+     {Text::DensityUnitKgm3, Text::DensityUnitTm3, Text::DensityUnitGcm3},
+     {"sLabel16", "sLabel17", "sLabel18", nullptr}},
+    {ResultTab::ElasticModulus, "StringGrid5", "sMemo4", "StringGrid6", "Chart3", "sSpeedButton5", "sSpeedButton6",
+     "sLabel7", "sPanel18", "sComboBox4", Text::ElasticUnit,
+     {Text::ElasticUnitGPa, Text::ElasticUnitHmm2, Text::ElasticUnitKgcm2},
+     {"sLabel19", "sLabel15", nullptr, nullptr}},
+    {ResultTab::SoundIndex, "StringGrid7", "sMemo5", "StringGrid8", "Chart4", "sSpeedButton7", "sSpeedButton8",
+     "sLabel9", "sPanel23", nullptr, Text::StrengthUnit, {}, {"sLabel20", nullptr, nullptr, nullptr}},
+    {ResultTab::Speed, "StringGrid9", "sMemo6", "StringGrid10", "Chart5", "sSpeedButton9", "sSpeedButton10",
+     "sLabel8", "sPanel30", nullptr, Text::StrengthUnit, {}, {}},
+    {ResultTab::CrackDepth, "StringGrid11", "sMemo7", "StringGrid12", "Chart6", "sSpeedButton11", "sSpeedButton12",
+     "sLabel10", "sPanel22", nullptr, Text::StrengthUnit, {}, {}},
+}};
+
+constexpr int kRowHeight = 18;
+constexpr int kTopStripHeight = 26;
+constexpr int kGridLineWidth = 1;
+constexpr int kPlaceholderNoteHeight = 87;
+
+void setUpGrid(QTableView* view)
+{
+    view->setHorizontalHeader(new ElidingHeaderView(view));
+    // The column widths were chosen for a small font; dates and headers fit at this size.
+    QFont font = view->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    view->setFont(font);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setShowGrid(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+} // namespace
+
+ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, QWidget* parent)
+    : QWidget(parent)
+    , config_(kConfigs[tabIndex(tab)])
+    , tab_(tab)
+    , store_(store)
+    , log_(log)
+    , separator_(systemDecimalSeparator())
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+    if (config_.unitBox || config_.coefficientLabels[0]) {
+        auto* strip = new QWidget(this);
+        strip->setFixedHeight(kTopStripHeight);
+        buildTopStrip(strip);
+        outer->addWidget(strip);
+    }
+
+    mainSplitter_ = new QSplitter(Qt::Horizontal, this);
+    mainSplitter_->setChildrenCollapsible(false);
+    outer->addWidget(mainSplitter_, 1);
+
+    // Left: the series table over the note box.
+    leftPanel_ = new QWidget(mainSplitter_);
+    leftPanel_->setObjectName(QString::fromLatin1(config_.panel));
+    auto* leftLayout = new QVBoxLayout(leftPanel_);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftSplitter_ = new QSplitter(Qt::Vertical, leftPanel_);
+    leftSplitter_->setChildrenCollapsible(false);
+    leftLayout->addWidget(leftSplitter_);
+    table_ = new QTableView(leftSplitter_);
+    table_->setObjectName(QString::fromLatin1(config_.table));
+    tableModel_ = new ResultTableModel(store_, tab_, this);
+    table_->setModel(tableModel_);
+    setUpGrid(table_);
+    table_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->horizontalHeader()->viewport()->installEventFilter(this);
+    note_ = new NoteBox(leftSplitter_);
+    note_->setObjectName(QString::fromLatin1(config_.note));
+    note_->setMinimumHeight(24);
+    leftSplitter_->setStretchFactor(0, 1);
+    leftSplitter_->setStretchFactor(1, 0);
+
+    // Right: the series grid over the gain strip and the chart.
+    rightSplitter_ = new QSplitter(Qt::Vertical, mainSplitter_);
+    rightSplitter_->setChildrenCollapsible(false);
+    grid_ = new QTableView(rightSplitter_);
+    grid_->setObjectName(QString::fromLatin1(config_.grid));
+    gridModel_ = new SeriesGridModel(store_, tab_, this);
+    grid_->setModel(gridModel_);
+    setUpGrid(grid_);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setItemDelegate(new DeviationBarDelegate(grid_));
+    grid_->horizontalHeader()->viewport()->installEventFilter(this);
+    grid_->setMinimumHeight(40);
+    auto* signalArea = new QWidget(rightSplitter_);
+    auto* signalLayout = new QVBoxLayout(signalArea);
+    signalLayout->setContentsMargins(0, 0, 0, 0);
+    signalLayout->setSpacing(2);
+    auto* gainStrip = new QHBoxLayout;
+    gainLabel_ = new QLabel(signalArea);
+    gainLabel_->setObjectName(QString::fromLatin1(config_.gainLabel));
+    graphButton_ = new QToolButton(signalArea);
+    graphButton_->setObjectName(QString::fromLatin1(config_.graphButton));
+    graphButton_->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    copyButton_ = new QToolButton(signalArea);
+    copyButton_->setObjectName(QString::fromLatin1(config_.copyButton));
+    copyButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    gainStrip->addWidget(gainLabel_);
+    gainStrip->addStretch();
+    gainStrip->addWidget(graphButton_);
+    gainStrip->addWidget(copyButton_);
+    signalLayout->addLayout(gainStrip);
+    chart_ = new SignalChart(signalArea);
+    chart_->setObjectName(QString::fromLatin1(config_.chart));
+    signalLayout->addWidget(chart_, 1);
+    rightSplitter_->setStretchFactor(0, 0);
+    rightSplitter_->setStretchFactor(1, 1);
+    mainSplitter_->setStretchFactor(0, 0);
+    mainSplitter_->setStretchFactor(1, 1);
+
+    buildMenu();
+
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (now.isValid())
+                    onRowSelected(now.row() + 1);
+            });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (now.isValid())
+                    onGridRowSelected(now.row() + 1);
+            });
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        prepareContextMenu();
+        menu_->popup(table_->viewport()->mapToGlobal(at));
+    });
+    connect(note_, &NoteBox::left, this, &ResultTabWidget::storeNote);
+    connect(graphButton_, &QToolButton::clicked, this, [this] {
+        // Without a measurement on show there is nothing to plot.
+        if (store_.signalCell() != kNoSignalCell)
+            emit graphRequested();
+    });
+    connect(copyButton_, &QToolButton::clicked, this, &ResultTabWidget::copySignal);
+    if (unitBox_) {
+        connect(unitBox_, &QComboBox::activated, this, [this](int index) {
+            store_.selectUnit(std::uint8_t(tab_), index);
+            emit unitChosen();
+        });
+    }
+    setLanguage(Language::Russian);
+}
+
+ResultTabWidget::~ResultTabWidget() = default;
+
+void ResultTabWidget::buildTopStrip(QWidget* strip)
+{
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(8);
+    if (config_.unitBox) {
+        unitLabel_ = new QLabel(strip);
+        unitBox_ = new QComboBox(strip);
+        unitBox_->setObjectName(QString::fromLatin1(config_.unitBox));
+        unitBox_->addItems({QString(), QString(), QString()});
+        unitBox_->setMinimumWidth(90);
+        row->addWidget(unitLabel_);
+        row->addWidget(unitBox_);
+        row->addSpacing(24);
+    }
+    for (const char* name : config_.coefficientLabels) {
+        if (!name)
+            break;
+        auto* label = new QLabel(strip);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setMinimumWidth(120);
+        coefficientLabels_.push_back(label);
+        row->addWidget(label);
+    }
+    row->addStretch();
+}
+
+void ResultTabWidget::buildMenu()
+{
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("PopupMenu1"));
+    const auto add = [this](const char* name) {
+        auto* item = menu_->addAction(QString());
+        item->setObjectName(QString::fromLatin1(name));
+        return item;
+    };
+    itemWidth_ = add("itemPopupMenu1Width");
+    menu_->addSeparator();
+    QAction* copyAll = add("itemPopupMenu1CopyTabl");
+    QAction* copyAllSeries = add("itemPopupMenu1CopyTablSeries");
+    QAction* copyPart = add("itemPopupMenu1CopyPart");
+    QAction* copyPartSeries = add("itemPopupMenu1CopyPartSeries");
+    menu_->addSeparator();
+    QAction* remove = add("itemPopupMenu1Delete");
+    dataItems_ = {copyAll, copyAllSeries, copyPart, copyPartSeries, remove};
+    connect(itemWidth_, &QAction::triggered, this, &ResultTabWidget::showWholeTable);
+    connect(copyAll, &QAction::triggered, this, [this] { this->copyTable(false, SeriesData::Without); });
+    connect(copyAllSeries, &QAction::triggered, this, [this] { this->copyTable(false, SeriesData::With); });
+    connect(copyPart, &QAction::triggered, this, [this] { this->copyTable(true, SeriesData::Without); });
+    connect(copyPartSeries, &QAction::triggered, this, [this] { this->copyTable(true, SeriesData::With); });
+    connect(remove, &QAction::triggered, this, &ResultTabWidget::deleteSelectedResults);
+
+    // The keys users of table programs expect, while the table has the focus.
+    auto* copyKey = new QAction(table_);
+    copyKey->setShortcut(QKeySequence::Copy);
+    copyKey->setShortcutContext(Qt::WidgetShortcut);
+    connect(copyKey, &QAction::triggered, this, [this] {
+        if (store_.tabHasSeries(tab_))
+            this->copyTable(true, SeriesData::Without);
+    });
+    auto* deleteKey = new QAction(table_);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    connect(deleteKey, &QAction::triggered, this, [this] {
+        if (store_.tabHasSeries(tab_))
+            deleteSelectedResults();
+    });
+    table_->addAction(copyKey);
+    table_->addAction(deleteKey);
+}
+
+void ResultTabWidget::setCurrent(bool current)
+{
+    current_ = current;
+}
+
+void ResultTabWidget::setLanguage(Language language)
+{
+    language_ = language;
+    tableModel_->setLanguage(language);
+    gridModel_->setLanguage(language);
+    tableModel_->refreshTexts();
+    gridModel_->refreshTexts();
+    if (unitBox_) {
+        unitLabel_->setText(textFor(config_.unitLabel, language));
+        for (int i = 0; i < 3; ++i)
+            unitBox_->setItemText(i, textFor(config_.units[std::size_t(i)], language));
+    }
+    chart_->setLanguage(language);
+    graphButton_->setToolTip(textFor(Text::ChartSeparateWindowHint, language));
+    copyButton_->setToolTip(textFor(Text::ChartCopyHint, language));
+    const std::array<std::pair<QAction*, Text>, 6> items = {{
+        {itemWidth_, Text::PopupShowWholeTable},
+        {dataItems_[0], Text::PopupCopyTable},
+        {dataItems_[1], Text::PopupCopyTableWithSeries},
+        {dataItems_[2], Text::PopupCopySelection},
+        {dataItems_[3], Text::PopupCopySelectionWithSeries},
+        {dataItems_[4], Text::PopupDeleteResults},
+    }};
+    for (const auto& [item, text] : items)
+        item->setText(textFor(text, language));
+    if (!note_->isEnabled())
+        note_->setPlainText(note_->toPlainText().isEmpty() ? QString() : textFor(Text::NotePlaceholder, language));
+    refreshCoefficientLabels(currentRow());
+    refreshGainLabel();
+}
+
+void ResultTabWidget::refillTexts()
+{
+    tableModel_->refreshTexts();
+    gridModel_->refreshTexts();
+}
+
+void ResultTabWidget::resetView(const TabLayout& layout)
+{
+    tableModel_->reload();
+    gridModel_->showSeriesOfRow(1);
+    for (int c = 0; c < tableModel_->columnCount(); ++c)
+        table_->setColumnWidth(c, layout.columnWidths[std::size_t(c)]);
+    resetSeriesGridWidths();
+    const int last = seriesGridColumnCount(tab_) - 1;
+    grid_->setColumnWidth(last, layout.seriesLastColumnWidth);
+    if (unitBox_) {
+        const int unit = std::clamp(int(layout.unitIndex), 0, 2);
+        unitBox_->setCurrentIndex(unit);
+        store_.selectUnit(std::uint8_t(tab_), unit);
+    }
+    pending_ = layout;
+    sizesPending_ = true;
+    applyPendingSizes();
+    setPlaceholder();
+    graphButton_->setEnabled(false);
+    copyButton_->setEnabled(false);
+    chart_->clear();
+    refreshCoefficientLabels(1);
+    refreshGainLabel();
+}
+
+void ResultTabWidget::refreshView()
+{
+    setSignalPartsVisible(store_.showsSignals());
+    tableModel_->reload();
+    gridModel_->showSeriesOfRow(1);
+    const bool hasSeries = store_.tabHasSeries(tab_);
+    graphButton_->setEnabled(hasSeries);
+    copyButton_->setEnabled(hasSeries);
+    if (hasSeries) {
+        note_->setEnabled(true);
+    } else {
+        setPlaceholder();
+    }
+    {
+        QSignalBlocker block(table_->selectionModel());
+        table_->selectRow(0);
+    }
+    selectGridRow(1);
+    table_->viewport()->update();
+    grid_->viewport()->update();
+}
+
+void ResultTabWidget::showCurrentSeries()
+{
+    if (store_.tabHasSeries(tab_)) {
+        const int row = currentRow();
+        if (gridModel_->resultRow() != row) {
+            gridModel_->showSeriesOfRow(row);
+            selectGridRow(1);
+        }
+        note_->setEnabled(true);
+        const QModelIndex gridCurrent = grid_->currentIndex();
+        showSignal(row, gridCurrent.isValid() ? gridCurrent.row() + 1 : 1);
+        refreshCoefficientLabels(row);
+        showNote(row);
+    }
+    table_->viewport()->update();
+    grid_->viewport()->update();
+}
+
+void ResultTabWidget::onRowSelected(int row)
+{
+    if (!store_.tabHasSeries(tab_))
+        return;
+    gridModel_->showSeriesOfRow(row);
+    selectGridRow(1);
+    note_->setEnabled(true);
+    showSignal(row, 1);
+    refreshCoefficientLabels(row);
+    showNote(row);
+    grid_->viewport()->update();
+}
+
+void ResultTabWidget::onGridRowSelected(int position)
+{
+    if (!store_.tabHasSeries(tab_))
+        return;
+    showSignal(currentRow(), position);
+}
+
+void ResultTabWidget::selectGridRow(int position)
+{
+    QSignalBlocker block(grid_->selectionModel());
+    const QModelIndex index = gridModel_->index(position - 1, 0);
+    if (gridModel_->flags(index) & Qt::ItemIsSelectable) {
+        grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        grid_->selectionModel()->clearSelection();
+        grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void ResultTabWidget::showSignal(int row, int position)
+{
+    if (!store_.selectSignal(tab_, row, position))
+        return;
+    const MeasurementCell* c = store_.cell(store_.signalCell());
+    const RecordView r(c->record);
+    const SampleWindow w = signalWindow(r.startMarker(), r.firstArrivalMarker());
+    chart_->plot(signalPoints(store_.signalSamples(), r.startMarker(), r.firstArrivalMarker(), w.start, w.end));
+    refreshGainLabel();
+}
+
+void ResultTabWidget::refreshCoefficientLabels(int row)
+{
+    if (coefficientLabels_.empty())
+        return;
+    const QStringList texts = coefficientLabelTexts(store_, tab_, row, language_, separator_);
+    for (std::size_t i = 0; i < coefficientLabels_.size(); ++i)
+        coefficientLabels_[i]->setText(texts.value(qsizetype(i)));
+}
+
+void ResultTabWidget::refreshGainLabel()
+{
+    gainLabel_->setText(gainLabelText(store_, tab_, language_));
+}
+
+void ResultTabWidget::showNote(int row)
+{
+    note_->setPlainText(store_.noteText(tab_, row));
+}
+
+void ResultTabWidget::storeNote()
+{
+    if (!store_.tabHasSeries(tab_) || !note_->isEnabled())
+        return;
+    const int row = currentRow();
+    const QString text = note_->toPlainText();
+    // A changed note is a change of the project, so closing asks before it is lost.
+    if (text != store_.noteText(tab_, row) && store_.storeNote(tab_, row, text))
+        store_.workControl().modified = true;
+}
+
+void ResultTabWidget::setPlaceholder()
+{
+    const QList<int> sizes = leftSplitter_->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    if (total > 0)
+        leftSplitter_->setSizes({std::max(0, total - kPlaceholderNoteHeight), kPlaceholderNoteHeight});
+    else
+        pending_.noteHeight = kPlaceholderNoteHeight;
+    note_->setPlainText(textFor(Text::NotePlaceholder, language_));
+    note_->setEnabled(false);
+}
+
+void ResultTabWidget::setSignalPartsVisible(bool visible)
+{
+    chart_->setVisible(visible);
+    graphButton_->setVisible(visible);
+    copyButton_->setVisible(visible);
+    gainLabel_->setVisible(visible);
+}
+
+int ResultTabWidget::currentRow() const
+{
+    const QModelIndex current = table_->currentIndex();
+    return current.isValid() ? current.row() + 1 : 1;
+}
+
+RowRange ResultTabWidget::selectedRows() const
+{
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return {currentRow(), currentRow()};
+    int top = rows.front().row();
+    int bottom = top;
+    for (const QModelIndex& i : rows) {
+        top = std::min(top, i.row());
+        bottom = std::max(bottom, i.row());
+    }
+    return {top + 1, bottom + 1};
+}
+
+TabLayout ResultTabWidget::layout() const
+{
+    TabLayout out = pending_;
+    for (int c = 0; c < tableModel_->columnCount(); ++c)
+        out.columnWidths[std::size_t(c)] = std::int16_t(table_->columnWidth(c));
+    out.seriesLastColumnWidth = std::int16_t(grid_->columnWidth(seriesGridColumnCount(tab_) - 1));
+    if (!sizesPending_) {
+        out.noteHeight = std::int16_t(leftSplitter_->sizes().value(1));
+        out.leftPanelWidth = std::int16_t(mainSplitter_->sizes().value(0));
+        out.seriesGridHeight = std::int16_t(rightSplitter_->sizes().value(0));
+    }
+    out.unitIndex = unitBox_ ? std::uint8_t(std::max(0, unitBox_->currentIndex())) : 0;
+    return out;
+}
+
+void ResultTabWidget::applyPendingSizes()
+{
+    const int width = mainSplitter_->width() - mainSplitter_->handleWidth();
+    const int height = mainSplitter_->height();
+    if (!sizesPending_ || !isVisible() || width <= 0 || height <= 0)
+        return;
+    sizesPending_ = false;
+    const int handle = leftSplitter_->handleWidth();
+    mainSplitter_->setSizes({pending_.leftPanelWidth, std::max(0, width - pending_.leftPanelWidth)});
+    leftSplitter_->setSizes({std::max(0, height - handle - pending_.noteHeight), int(pending_.noteHeight)});
+    rightSplitter_->setSizes({pending_.seriesGridHeight, std::max(0, height - handle - pending_.seriesGridHeight)});
+}
+
+void ResultTabWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyPendingSizes();
+}
+
+void ResultTabWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyPendingSizes();
+}
+
+void ResultTabWidget::prepareContextMenu()
+{
+    const bool enabled = store_.tabHasSeries(tab_);
+    for (QAction* item : dataItems_)
+        item->setEnabled(enabled);
+    itemWidth_->setEnabled(true);
+}
+
+void ResultTabWidget::showWholeTable()
+{
+    const TabLayout defaults = defaultSettings().tabs[tabIndex(tab_)];
+    int sum = 0;
+    for (int c = 0; c < tableModel_->columnCount(); ++c) {
+        table_->setColumnWidth(c, defaults.columnWidths[std::size_t(c)]);
+        sum += defaults.columnWidths[std::size_t(c)];
+    }
+    const bool scrollBar = table_->verticalScrollBar()->isVisible();
+    const int width = wholeTablePanelWidth(tab_, sum, scrollBar, style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                                           kGridLineWidth);
+    const QList<int> sizes = mainSplitter_->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    if (sizesPending_ || total <= 0) {
+        pending_.leftPanelWidth = std::int16_t(width);
+        applyPendingSizes();
+    } else
+        mainSplitter_->setSizes({width, std::max(0, total - width)});
+}
+
+void ResultTabWidget::copyTable(bool selectionOnly, SeriesData seriesData)
+{
+    const RowRange rows = selectionOnly ? selectedRows() : RowRange{1, store_.tabList(tab_).count()};
+    putOnClipboard(tableCopyText(store_, tab_, rows, seriesData, language_, separator_), ClipboardTable::Yes);
+    log_.logMessage(textFor(Text::LogTableCopied, language_));
+}
+
+void ResultTabWidget::deleteSelectedResults()
+{
+    const RowRange rows = selectedRows();
+    log_.logMessage(resultsDeletedLogText(tab_, rows.bottom - rows.top + 1, language_));
+    // Rebuilds, refreshes every tab and marks the project modified.
+    store_.deleteResultRows(tab_, rows.top, rows.bottom);
+    if (!store_.tabHasSeries(tab_)) {
+        graphButton_->setEnabled(false);
+        copyButton_->setEnabled(false);
+        chart_->clear();
+        gainLabel_->setText(gainLabelText(std::nullopt, language_));
+        setPlaceholder();
+    }
+}
+
+void ResultTabWidget::copySignal()
+{
+    // Without a measurement on show the clipboard keeps what it holds.
+    if (store_.signalCell() == kNoSignalCell)
+        return;
+    putOnClipboard(signalCopyText(store_, tab_, currentRow(), language_, separator_), ClipboardTable::No);
+    log_.logMessage(textFor(Text::LogGraphCopied, language_));
+}
+
+void ResultTabWidget::enforceMinimumColumnWidths()
+{
+    for (int c = 0; c < tableModel_->columnCount(); ++c)
+        if (table_->columnWidth(c) <= kResultColumnMinWidth)
+            table_->setColumnWidth(c, kResultColumnMinWidth);
+}
+
+void ResultTabWidget::resetSeriesGridWidths()
+{
+    const auto fixed = seriesGridFixedWidths(tab_);
+    for (std::size_t c = 0; c < fixed.size(); ++c)
+        if (grid_->columnWidth(int(c)) != fixed[c])
+            grid_->setColumnWidth(int(c), fixed[c]);
+    const int last = int(fixed.size());
+    if (last < seriesGridColumnCount(tab_) && grid_->columnWidth(last) < kSeriesGridLastColumnMinWidth)
+        grid_->setColumnWidth(last, kSeriesGridLastColumnMinWidth);
+}
+
+bool ResultTabWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == table_->horizontalHeader()->viewport())
+            enforceMinimumColumnWidths();
+        else if (watched == grid_->horizontalHeader()->viewport())
+            resetSeriesGridWidths();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace ultrik2

@@ -1,0 +1,138 @@
+#pragma once
+// One result tab of the main window (strength, density, elastic modulus, sound index, speed or
+// crack depth), configured by a per-tab table: the unit selector and coefficient labels on top,
+// the series table over the note box on the left, the series grid, gain label, chart buttons and
+// signal chart on the right. It reads everything it shows from the project store.
+
+#include "core/common/Texts.h"
+#include "core/project/SeriesRecord.h"
+#include "core/results/ClipboardTexts.h"
+#include "core/session/SettingsFile.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QToolButton;
+
+namespace ultrik2 {
+
+class MessageLog;
+class NoteBox;
+class ProjectStore;
+class ResultTableModel;
+class SeriesGridModel;
+class SignalChart;
+struct ResultTabConfig;
+
+class ResultTabWidget : public QWidget {
+    Q_OBJECT
+public:
+    ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, QWidget* parent = nullptr);
+    ~ResultTabWidget() override;
+
+    ResultTab tab() const { return tab_; }
+
+    // Whether this is the main window's current page; only the current tab acts on selections.
+    void setCurrent(bool current);
+    // Relabels every control and refills the tables, keeping the current rows.
+    void setLanguage(Language language);
+    // Refills the tables after a unit change, keeping the current rows.
+    void refillTexts();
+
+    // The store was emptied: layout from the settings, placeholders, "---" labels, empty chart.
+    void resetView(const TabLayout& layout);
+    // The lists were rebuilt: rows, row 1 selected, states of the note box and the buttons,
+    // visibility of the signal parts.
+    void refreshView();
+    // The tab became current, or the lists were rebuilt while it is: series grid, signal,
+    // coefficient labels and note of the current row.
+    void showCurrentSeries();
+
+    // The layout to save: column widths, grid and panel sizes, unit.
+    TabLayout layout() const;
+
+    // Result row (1-based) that is current.
+    int currentRow() const;
+    // Selected rows top..bottom (1-based); the current row when nothing is selected.
+    RowRange selectedRows() const;
+
+    // The context menu and its commands.
+    void prepareContextMenu();
+    void showWholeTable();
+    void copyTable(bool selectionOnly, SeriesData seriesData);
+    void deleteSelectedResults();
+    void copySignal();
+    void enforceMinimumColumnWidths();
+    void resetSeriesGridWidths();
+
+    QTableView* table() const { return table_; }
+    QTableView* seriesGrid() const { return grid_; }
+    QMenu* contextMenu() const { return menu_; }
+
+signals:
+    // The unit selector closed: every table refills.
+    void unitChosen();
+    // The graph button: show the signal on show in its own window.
+    void graphRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildTopStrip(QWidget* strip);
+    void buildMenu();
+    void onRowSelected(int row);
+    void onGridRowSelected(int position);
+    void showSignal(int row, int position);
+    void refreshCoefficientLabels(int row);
+    void refreshGainLabel();
+    void showNote(int row);
+    void storeNote();
+    void setPlaceholder();
+    void selectGridRow(int position);
+    void applyPendingSizes();
+    void setSignalPartsVisible(bool visible);
+
+    const ResultTabConfig& config_;
+    ResultTab tab_;
+    ProjectStore& store_;
+    MessageLog& log_;
+    Language language_ = Language::Russian;
+    QChar separator_;
+    bool current_ = false;
+
+    ResultTableModel* tableModel_ = nullptr;
+    SeriesGridModel* gridModel_ = nullptr;
+    QTableView* table_ = nullptr;
+    QTableView* grid_ = nullptr;
+    NoteBox* note_ = nullptr;
+    QSplitter* mainSplitter_ = nullptr;
+    QSplitter* leftSplitter_ = nullptr;
+    QSplitter* rightSplitter_ = nullptr;
+    QWidget* leftPanel_ = nullptr;
+    QLabel* unitLabel_ = nullptr;
+    QComboBox* unitBox_ = nullptr;
+    std::vector<QLabel*> coefficientLabels_;
+    QLabel* gainLabel_ = nullptr;
+    QToolButton* graphButton_ = nullptr;
+    QToolButton* copyButton_ = nullptr;
+    SignalChart* chart_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* itemWidth_ = nullptr;
+    std::vector<QAction*> dataItems_;
+
+    // Sizes to apply once the tab has its size (splitters share out space only when laid out).
+    TabLayout pending_{};
+    bool sizesPending_ = false;
+};
+
+} // namespace ultrik2

@@ -1,0 +1,69 @@
+#include "ui/ResultTableModel.h"
+
+#include "core/common/Format.h"
+#include "core/project/ProjectStore.h"
+#include "core/results/TableTexts.h"
+
+namespace ultrik2 {
+
+namespace {
+constexpr int kDensityResultColumn = 7;
+}
+
+ResultTableModel::ResultTableModel(const ProjectStore& store, ResultTab tab, QObject* parent)
+    : QAbstractTableModel(parent)
+    , store_(store)
+    , tab_(tab)
+    , separator_(systemDecimalSeparator())
+{
+}
+
+void ResultTableModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void ResultTableModel::refreshTexts()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int ResultTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : store_.resultRowCount(tab_) - 1;
+}
+
+int ResultTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : resultColumnCount(tab_);
+}
+
+QVariant ResultTableModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const SeriesRecord* s = store_.seriesAtRow(tab_, index.row() + 1);
+    if (!s)
+        return {};
+    return resultCellText(*s, index.row() + 1, index.column(), tab_, language_, store_.units(), separator_);
+}
+
+QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    // The screen shows the Greek letter; the copies keep "Ro".
+    if (tab_ == ResultTab::Density && section == kDensityResultColumn)
+        return QStringLiteral("ρ");
+    return resultHeaderText(tab_, section, language_);
+}
+
+} // namespace ultrik2

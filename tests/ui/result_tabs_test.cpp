@@ -1,0 +1,482 @@
+// The six result tabs of the main window over a small project made by the record writer: the
+// tables and their texts, units, notes, the context menu's copies and deletion, keys, the series
+// grid and signal chart, the signal graph window, and a project named on the command line.
+
+#include "UiTestSupport.h"
+
+#include "QtPrinters.h"
+#include "StoreFixture.h"
+
+#include "core/common/Format.h"
+#include "core/project/ProjectStore.h"
+#include "core/results/ClipboardTexts.h"
+#include "core/results/TableTexts.h"
+#include "core/session/Folders.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ProjectFileCommands.h"
+#include "core/session/SettingsFile.h"
+#include "device/Discovery.h"
+#include "ui/AppShell.h"
+#include "ui/Clipboard.h"
+#include "ui/MainWindow.h"
+#include "ui/ResultTabWidget.h"
+#include "ui/SignalChart.h"
+#include "ui/SignalGraphWindow.h"
+
+#include <QChart>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScatterSeries>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <vector>
+
+namespace ultrik2 {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::CellFields;
+using test::child;
+using test::waitUntil;
+using test::whenModalOpens;
+
+constexpr std::uint8_t kCrack = kWorkModeCrackDepth;
+
+// A signal whose start marker is 20 and first arrival 600, measured time 123.456 us.
+void withSignal(RecordWriter& w)
+{
+    static const std::vector<std::uint16_t> samples = [] {
+        std::vector<std::uint16_t> s(21090);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] = std::uint16_t(2048 + int(1500 * std::sin(double(i) / 40.0)));
+        return s;
+    }();
+    w.setStartMarker(20).setFirstArrivalMarker(600).setSignal(samples);
+    w.setGainCode(5);
+}
+
+// Strength: series 1 of size 3 (position 2 missing, values 30 and 35, with signals), series 2 of
+// one measurement below every class, series 3 of two; density: one series; elastic modulus one,
+// crack depth one (through sensor, Russian method); nothing on sound index and speed.
+std::vector<CellFields> smallProject()
+{
+    return {
+        {.key = 1, .position = 1, .size = 3, .value = 30, .timeUs = 123.456f, .speed = 4000, .more = withSignal},
+        {.key = 1, .position = 3, .size = 3, .value = 35, .timeUs = 41, .speed = 3900, .more = withSignal},
+        {.key = 2, .position = 1, .size = 1, .value = 2, .timeUs = 50, .speed = 3000},
+        {.key = 3, .position = 1, .size = 2, .value = 20, .timeUs = 45, .speed = 3500},
+        {.key = 3, .position = 2, .size = 2, .value = 22, .timeUs = 46, .speed = 3600},
+        {.key = 4, .position = 1, .size = 1, .quantity = kQuantityDensity, .value = 2400, .timeUs = 30, .speed = 4200},
+        {.key = 5, .position = 1, .size = 1, .quantity = kQuantityElasticModulus, .value = 31.5f, .timeUs = 30},
+        {.key = 6, .position = 1, .size = 2, .workMode = kCrack, .value = 0, .timeUs = 50,
+         .more = [](RecordWriter& w) { w.setSensorType(1).setCrackMethod(0).setBaseMm(100); }},
+        {.key = 6, .position = 2, .size = 2, .workMode = kCrack, .value = 0, .timeUs = 40,
+         .more = [](RecordWriter& w) { w.setSensorType(1).setCrackMethod(0).setBaseMm(100); }},
+    };
+}
+
+class ResultTabsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv(kExtraPortsVariable, QByteArray());
+        shell = std::make_unique<AppShell>(dir.path() + u'/');
+        shell->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
+    }
+    MainWindow& main() { return shell->mainWindow(); }
+    ProjectStore& store() { return main().projectStore(); }
+    ResultTabWidget& tab(ResultTab t) { return *main().resultTab(t); }
+    QTabWidget* pages() { return child<QTabWidget>(&main(), "sPageControl1"); }
+    void showPage(ResultTab t)
+    {
+        pages()->setCurrentIndex(int(tabIndex(t)) + 1);
+        QCoreApplication::processEvents();
+    }
+    void load(std::uint8_t model = 1)
+    {
+        test::importCellFields(store(), smallProject(), model);
+    }
+    QString cell(const char* table, int row, int column)
+    {
+        auto* view = child<QTableView>(&main(), table);
+        return view->model()->index(row, column).data().toString();
+    }
+    QString header(const char* table, int column)
+    {
+        auto* view = child<QTableView>(&main(), table);
+        return view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    int logged(const QString& text) const
+    {
+        return int(std::count_if(shell->log().history().begin(), shell->log().history().end(),
+                                 [&](const QString& line) { return line.endsWith(text); }));
+    }
+    static QString clipboardText() { return QApplication::clipboard()->text(); }
+    void focusTable(ResultTab t)
+    {
+        main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+        tab(t).table()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return tab(t).table()->hasFocus(); }));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppShell> shell;
+    const QChar sep = systemDecimalSeparator();
+};
+
+TEST_F(ResultTabsTest, TablesShowTheStoreTextsOfEveryTab)
+{
+    load();
+    // Every cell and header text is the store's table text (the density header drawn as ρ).
+    for (const auto& [t, name] : {std::pair{ResultTab::Strength, "StringGrid1"}, {ResultTab::Density, "StringGrid3"},
+                                  {ResultTab::ElasticModulus, "StringGrid5"}, {ResultTab::CrackDepth, "StringGrid11"}}) {
+        SCOPED_TRACE(name);
+        const QList<QStringList> texts = resultTableTexts(store(), t, Language::Russian, sep);
+        auto* view = child<QTableView>(&main(), name);
+        ASSERT_EQ(view->model()->rowCount(), texts.size() - 1);
+        for (int r = 1; r < texts.size(); ++r)
+            for (int c = 0; c < texts[r].size(); ++c)
+                EXPECT_EQ(cell(name, r - 1, c), texts[r][c]) << r << "," << c;
+        for (int c = 0; c < texts[0].size(); ++c)
+            EXPECT_EQ(header(name, c), t == ResultTab::Density && c == 7 ? u"ρ"_s : texts[0][c]);
+    }
+    EXPECT_EQ(cell("StringGrid1", 0, 8), u"B25"_s); // mean 32.5 MPa
+    EXPECT_EQ(cell("StringGrid1", 1, 8), u"???"_s);
+    EXPECT_EQ(cell("StringGrid1", 1, 9), QString()); // one measurement: no W, H
+    EXPECT_EQ(cell("StringGrid1", 1, 10), QString());
+    EXPECT_EQ(cell("StringGrid1", 0, 1), u"05.03.23"_s);
+    EXPECT_EQ(cell("StringGrid1", 0, 7), formatFixed(32.5, 1, sep));
+    EXPECT_EQ(cell("StringGrid3", 0, 7), u"2400"_s);
+    EXPECT_EQ(cell("StringGrid11", 0, 5), formatFixed(37.5, 1, sep));
+    EXPECT_EQ(cell("StringGrid11", 0, 7), u"Русский"_s);
+    EXPECT_EQ(cell("StringGrid11", 0, 8), u"Сквозной"_s);
+    // Tabs without series: one blank row, the placeholder in a disabled note box.
+    EXPECT_EQ(child<QTableView>(&main(), "StringGrid9")->model()->rowCount(), 1);
+    EXPECT_EQ(cell("StringGrid9", 0, 0), QString());
+    auto* speedNote = child<QPlainTextEdit>(&main(), "sMemo6");
+    EXPECT_FALSE(speedNote->isEnabled());
+    EXPECT_EQ(speedNote->toPlainText(), u"Коментарий"_s);
+    EXPECT_TRUE(child<QPlainTextEdit>(&main(), "sMemo2")->isEnabled());
+}
+
+TEST_F(ResultTabsTest, UnitChoiceChangesDecimalsAndKeepsTheCurrentRow)
+{
+    load();
+    showPage(ResultTab::Strength);
+    tab(ResultTab::Strength).table()->selectRow(2);
+    auto* units = child<QComboBox>(&main(), "sComboBox2");
+    units->setCurrentIndex(2);
+    emit units->activated(2); // kg/cm2: whole numbers
+    EXPECT_EQ(cell("StringGrid1", 0, 7), formatFixed(32.5 * 10.197162, 0, sep));
+    EXPECT_EQ(cell("StringGrid1", 0, 8), u"B25"_s);
+    EXPECT_EQ(tab(ResultTab::Strength).currentRow(), 3);
+
+    auto* density = child<QComboBox>(&main(), "sComboBox3");
+    density->setCurrentIndex(1);
+    emit density->activated(1); // t/m3: two decimals
+    EXPECT_EQ(cell("StringGrid3", 0, 7), formatFixed(2.4, 2, sep));
+    EXPECT_EQ(main().liveSettings().tabs[0].unitIndex, 2);
+    EXPECT_EQ(main().liveSettings().tabs[1].unitIndex, 1);
+
+    // The language switch relabels and refills, keeping the row too.
+    child<QAction>(&main(), "N3")->trigger();
+    EXPECT_EQ(header("StringGrid1", 1), u"Date"_s);
+    EXPECT_EQ(units->itemText(2), u"kg/cm2"_s);
+    EXPECT_EQ(child<QPlainTextEdit>(&main(), "sMemo6")->toPlainText(), u"Comment"_s);
+    EXPECT_EQ(tab(ResultTab::Strength).currentRow(), 3);
+    EXPECT_EQ(tab(ResultTab::Strength).contextMenu()->actions().front()->text(), u"Show entire table by width"_s);
+}
+
+TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
+{
+    load();
+    showPage(ResultTab::Strength);
+    ASSERT_TRUE(store().storeNote(ResultTab::Strength, 3, u"опора 3"));
+    auto* grid = child<QTableView>(&main(), "StringGrid2");
+    auto* chart = child<SignalChart>(&main(), "Chart1");
+    // Row 1 after the rebuild: three positions, the second one empty and not selectable.
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), u"2"_s);
+    EXPECT_EQ(grid->model()->index(1, 3).data().toString(), u"---"_s);
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(1, 0)) & Qt::ItemIsSelectable);
+    EXPECT_EQ(chart->wave()->count(), 2000);
+    ASSERT_EQ(chart->marker()->count(), 2);
+    EXPECT_DOUBLE_EQ(chart->marker()->at(0).x(), 29.0);
+    EXPECT_EQ(child<QLabel>(&main(), "sLabel5")->text(), u"Усиление: 30 дБ"_s);
+    EXPECT_TRUE(child<QLabel>(&main(), "sLabel14")->text().startsWith(u"A0 = "_s));
+
+    // Clicking the empty position keeps the selection and the chart.
+    const std::uint16_t shown = store().signalCell();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(store().signalCell(), shown);
+    // The third position shows its own signal; choosing it again does not plot it again.
+    QSignalSpy replaced(chart->wave(), &QXYSeries::pointsReplaced);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 1)).center());
+    EXPECT_NE(store().signalCell(), shown);
+    EXPECT_EQ(replaced.count(), 1);
+    tab(ResultTab::Strength).showCurrentSeries();
+    EXPECT_EQ(replaced.count(), 1);
+
+    // Another row: its series, note and "---" coefficient-free gain for a cell without a signal.
+    tab(ResultTab::Strength).table()->selectRow(2);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(child<QPlainTextEdit>(&main(), "sMemo2")->toPlainText(), u"опора 3"_s);
+
+    // Leaving the note box stores its text, at most 1000 characters, and marks the project
+    // modified; leaving it unchanged does not.
+    auto* note = child<QPlainTextEdit>(&main(), "sMemo2");
+    const auto editNote = [&](const QString& text) {
+        focusTable(ResultTab::Strength);
+        note->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return note->hasFocus(); }));
+        note->setPlainText(text);
+        tab(ResultTab::Strength).table()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return !note->hasFocus(); }));
+    };
+    store().workControl().modified = false;
+    editNote(u"опора 3"_s);
+    EXPECT_FALSE(store().workControl().modified);
+    editNote(u"новая"_s);
+    EXPECT_EQ(store().noteText(ResultTab::Strength, 3), u"новая"_s);
+    EXPECT_TRUE(store().workControl().modified);
+    editNote(QString(1005, u'ж'));
+    EXPECT_EQ(note->toPlainText().size(), 1000);
+    EXPECT_EQ(store().noteText(ResultTab::Strength, 3), QString(1000, u'ж'));
+}
+
+TEST_F(ResultTabsTest, CopiesMatchTheClipboardTextsOfTheStore)
+{
+    load();
+    showPage(ResultTab::Strength);
+    ResultTabWidget& strength = tab(ResultTab::Strength);
+    QMenu* menu = strength.contextMenu();
+    const auto item = [&](const char* name) { return child<QAction>(menu, name); };
+    strength.prepareContextMenu();
+    for (QAction* a : menu->actions())
+        EXPECT_TRUE(a->isSeparator() || a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    EXPECT_TRUE(menu->actions().at(6)->isSeparator());
+
+    const auto expected = [&](RowRange rows, SeriesData data) {
+        return tableCopyText(store(), ResultTab::Strength, rows, data, Language::Russian, sep);
+    };
+    item("itemPopupMenu1CopyTabl")->trigger();
+    EXPECT_EQ(clipboardText(), expected({1, 3}, SeriesData::Without));
+    item("itemPopupMenu1CopyTablSeries")->trigger();
+    EXPECT_EQ(clipboardText(), expected({1, 3}, SeriesData::With));
+    strength.table()->selectionModel()->select(
+        QItemSelection(strength.table()->model()->index(1, 0), strength.table()->model()->index(2, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    item("itemPopupMenu1CopyPart")->trigger();
+    EXPECT_EQ(clipboardText(), expected({2, 3}, SeriesData::Without));
+    item("itemPopupMenu1CopyPartSeries")->trigger();
+    EXPECT_EQ(clipboardText(), expected({2, 3}, SeriesData::With));
+    EXPECT_EQ(logged(u"Данные таблицы скопированы в буфер"_s), 4);
+
+    // The same text in Windows-1251 and as an HTML table.
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(QString::fromLatin1(kWindows1251Format)), toWindows1251(expected({2, 3}, SeriesData::With)).bytes);
+    EXPECT_TRUE(data->html().contains(u"<td>Коментарий</td>"_s));
+
+    // Ctrl+A then Ctrl+C copies what "Copy selection" copies of every row.
+    focusTable(ResultTab::Strength);
+    QTest::keyClick(strength.table(), Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(strength.table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), expected({1, 3}, SeriesData::Without));
+    // The density header is copied as "Ro".
+    showPage(ResultTab::Density);
+    tab(ResultTab::Density).copyTable(false, SeriesData::Without);
+    EXPECT_TRUE(clipboardText().split(u'\t').contains(u"Ro"_s));
+}
+
+TEST_F(ResultTabsTest, DeletionEmptiesATabAndMarksTheProjectModified)
+{
+    load();
+    store().workControl().modified = false;
+    showPage(ResultTab::Strength);
+    ResultTabWidget& strength = tab(ResultTab::Strength);
+    focusTable(ResultTab::Strength);
+    QTest::keyClick(strength.table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(strength.table(), Qt::Key_Delete);
+    EXPECT_EQ(logged(u"Результат(ы) удалены из проекта (вкладка ''Прочность''): 3"_s), 1);
+    EXPECT_TRUE(store().workControl().modified);
+    EXPECT_FALSE(store().tabHasSeries(ResultTab::Strength));
+    EXPECT_EQ(store().cellCount(), 4);
+    EXPECT_EQ(strength.table()->model()->rowCount(), 1);
+    EXPECT_EQ(cell("StringGrid1", 0, 0), QString());
+    auto* note = child<QPlainTextEdit>(&main(), "sMemo2");
+    EXPECT_FALSE(note->isEnabled());
+    EXPECT_EQ(note->toPlainText(), u"Коментарий"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note->height(), 87);
+    EXPECT_EQ(child<QLabel>(&main(), "sLabel5")->text(), u"Усиление: --- дБ"_s);
+    EXPECT_FALSE(child<QToolButton>(&main(), "sSpeedButton1")->isEnabled());
+    EXPECT_EQ(child<SignalChart>(&main(), "Chart1")->wave()->count(), 0);
+    strength.prepareContextMenu();
+    for (QAction* a : strength.contextMenu()->actions())
+        if (!a->isSeparator())
+            EXPECT_EQ(a->isEnabled(), a->objectName() == u"itemPopupMenu1Width"_s) << a->objectName().toStdString();
+    // The other tabs keep their series.
+    EXPECT_EQ(cell("StringGrid3", 0, 7), u"2400"_s);
+}
+
+TEST_F(ResultTabsTest, ColumnWidthsSnapBackAndTheWidthCommandFitsThePanel)
+{
+    load();
+    showPage(ResultTab::Strength);
+    QTableView* table = tab(ResultTab::Strength).table();
+    table->setColumnWidth(4, 0);
+    table->setColumnWidth(5, 7);
+    QTest::mouseRelease(table->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(table->columnWidth(4), 10);
+    EXPECT_EQ(table->columnWidth(5), 10);
+    EXPECT_EQ(main().liveSettings().tabs[0].columnWidths[4], 10);
+
+    // A dragged series-grid column goes back to its fixed width; the last one only widens.
+    QTableView* grid = tab(ResultTab::Strength).seriesGrid();
+    grid->setColumnWidth(1, 80);
+    grid->setColumnWidth(5, 60);
+    QTest::mouseRelease(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(grid->columnWidth(1), 50);
+    EXPECT_EQ(grid->columnWidth(5), 100);
+
+    // Saved settings carry the widths and units of the live controls.
+    whenModalOpens("TForm7", [](QWidget* modal) { test::clickChild(modal, "sButton1"); });
+    child<QAction>(&main(), "itemSaveIni")->trigger();
+    const AppSettings saved = loadSettingsFile(dir.path() + u'/' + kSettingsFileName);
+    EXPECT_EQ(saved.tabs[0].columnWidths[4], 10);
+    EXPECT_EQ(saved.tabs[0].seriesLastColumnWidth, 100);
+    EXPECT_EQ(saved.tabs[0].leftPanelWidth, child<QWidget>(&main(), "sPanel4")->width());
+
+    tab(ResultTab::Strength).showWholeTable();
+    EXPECT_EQ(table->columnWidth(4), 190);
+    const int sum = 35 + 55 + 55 + 45 + 190 + 50 + 50 + 50 + 55 + 35 + 35 + 125 + 95;
+    EXPECT_EQ(child<QWidget>(&main(), "sPanel4")->width(), sum + 11 + 5);
+}
+
+TEST_F(ResultTabsTest, SignalGraphWindowPlotsTheWholeSignalAndReadsOutThePointUnderTheCursor)
+{
+    load();
+    showPage(ResultTab::Strength);
+    auto* graph = &shell->signalGraphWindow();
+    test::clickChild(&main(), "sSpeedButton1");
+    ASSERT_TRUE(waitUntil([&] { return graph->isVisible(); }));
+    EXPECT_EQ(graph->objectName(), u"TForm9"_s);
+    EXPECT_EQ(child<QLabel>(graph, "sLabel1")->text(), u"Маркер начала первого вступления: 580"_s);
+    EXPECT_EQ(child<QLabel>(graph, "sLabel2")->text(), u"Измеренное время: "_s + formatFixed(123.456, 2, sep) + u" мкс"_s);
+    SignalChart* chart = graph->chart();
+    EXPECT_EQ(chart->wave()->count(), 21070);
+    EXPECT_NEAR(chart->wave()->at(21069).x(), 1053.45, 1e-9);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(graph));
+
+    // Hovering over a waveform point marks it; far from the line nothing is marked.
+    const QPointF target = chart->wave()->at(5000);
+    const auto viewPosition = [&](QPointF value) {
+        return QPointF(chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(value, chart->wave()))));
+    };
+    const QPointF atPoint = viewPosition(target);
+    const auto moveTo = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, chart->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(chart->viewport(), &move);
+    };
+    moveTo(viewPosition({target.x(), 95.0})); // above the waveform's highest swing
+    EXPECT_EQ(chart->readOut()->count(), 0);
+    moveTo(atPoint);
+    ASSERT_EQ(chart->readOut()->count(), 1);
+    EXPECT_NEAR(chart->readOut()->at(0).x(), target.x(), 1.0);
+    EXPECT_NEAR(chart->readOut()->at(0).y(), target.y(), 10.0);
+    EXPECT_TRUE(chart->readOut()->pointLabelsVisible());
+    graph->close();
+
+    // The copy button puts the signal text on the clipboard and logs it.
+    test::clickChild(&main(), "sSpeedButton2");
+    EXPECT_EQ(clipboardText(), signalCopyText(store(), ResultTab::Strength, 1, Language::Russian, sep));
+    EXPECT_EQ(logged(u"График скопирован в буфер обмена"_s), 1);
+}
+
+TEST_F(ResultTabsTest, FirstModelHidesChartsButtonsAndGainLabels)
+{
+    load(0);
+    showPage(ResultTab::Strength);
+    for (const char* name : {"Chart1", "Chart6", "sSpeedButton1", "sSpeedButton12", "sLabel5", "sLabel10"})
+        EXPECT_FALSE(child<QWidget>(&main(), name)->isVisible()) << name;
+    EXPECT_EQ(store().signalCell(), kNoSignalCell);
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv(kExtraPortsVariable, QByteArray()); }
+    QTemporaryDir dir;
+};
+
+TEST_F(CommandLineTest, ProjectNamedOnTheCommandLineOpensAndCtrlPageDownShowsTheStrengthRows)
+{
+    const QString path = dir.filePath(u"bridge.ultrik2"_s);
+    {
+        ProjectStore store;
+        std::vector<CellFields> cells;
+        for (std::uint32_t k = 1; k <= 10; ++k)
+            cells.push_back({.key = k, .value = float(20 + k)});
+        test::importCellFields(store, cells);
+        ProjectFolders folders;
+        ASSERT_EQ(saveProjectFile(store, folders, path), ProjectSaveOutcome::Done);
+    }
+    AppShell shell(dir.path() + u'/');
+    shell.start();
+    MainWindow& main = shell.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    shell.openFromCommandLine({u"ultrik2"_s, path});
+    EXPECT_EQ(main.projectStore().cellCount(), 10);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(&main, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(child<QTabWidget>(&main, "sPageControl1")->currentIndex(), 1);
+    QTableView* table = child<QTableView>(&main, "StringGrid1");
+    EXPECT_EQ(table->model()->rowCount(), 10);
+    EXPECT_EQ(table->model()->index(9, 7).data().toString(), formatFixed(30, 1, systemDecimalSeparator()));
+    EXPECT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    QTest::keyClick(&main, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(child<QTabWidget>(&main, "sPageControl1")->currentIndex(), 0);
+}
+
+TEST_F(CommandLineTest, AFileThatDoesNotLoadGivesTheMessageAndAnEmptyProject)
+{
+    const QString path = dir.filePath(u"broken.ultrik2"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a project");
+    file.close();
+    AppShell shell(dir.path() + u'/');
+    shell.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.mainWindow()));
+    QString message;
+    whenModalOpens("TForm5", [&](QWidget* modal) {
+        message = child<QLabel>(modal, "sLabel1")->text();
+        test::clickChild(modal, "sButton1");
+    });
+    shell.openFromCommandLine({u"ultrik2"_s, path});
+    EXPECT_EQ(message, u"Ошибка чтения файла проекта"_s);
+    EXPECT_EQ(shell.mainWindow().projectStore().cellCount(), 0);
+    EXPECT_EQ(child<QTableView>(&shell.mainWindow(), "StringGrid1")->model()->rowCount(), 1);
+}
+
+} // namespace
+} // namespace ultrik2
