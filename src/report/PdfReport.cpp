@@ -1,6 +1,6 @@
 #include "report/PdfReport.h"
 
-#include "report/SignalWindow.h"
+#include "core/results/SignalPlot.h"
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
@@ -388,7 +388,7 @@ private:
         decodeSignal(record, samples_);
         const std::uint16_t z = record.startMarker();
         const std::uint16_t a = record.firstArrivalMarker();
-        const SignalWindow window = signalWindow(z, a);
+        const SampleWindow window = signalWindow(z, a);
         const QChar sep = request_.decimalSeparator;
 
         const QFont titleFont = reportFont(7.5, true);
@@ -438,8 +438,8 @@ private:
 
         QPolygonF wave;
         wave.reserve(qsizetype(window.end - window.start));
-        for (std::size_t j = window.start; j < window.end; ++j)
-            wave << QPointF(px(sampleTimeUs(j, z)), py(sampleLevel(samples_[j])));
+        for (int j = window.start; j < window.end; ++j)
+            wave << QPointF(px(sampleTimeUs(j, z)), py(sampleLevel(samples_[std::size_t(j)])));
         p.save();
         p.setClipRect(plot);
         p.setPen(QPen(QColor(60, 46, 233), mm(0.2)));

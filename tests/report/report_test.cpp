@@ -3,7 +3,7 @@
 // signals; the chart's sample window; the File menu command's outcomes; ultrik2-cli report.
 #include "report/PdfReport.h"
 #include "report/ReportCommand.h"
-#include "report/SignalWindow.h"
+#include "core/results/SignalPlot.h"
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
@@ -203,7 +203,7 @@ TEST(SignalWindow, ChoosesTheTwoThousandSamplesAroundTheFirstArrival)
 {
     struct Case {
         std::uint16_t start, arrival;
-        std::size_t first, end;
+        int first, end;
         double firstUs, lastUs;
     };
     const Case cases[] = {
@@ -213,7 +213,7 @@ TEST(SignalWindow, ChoosesTheTwoThousandSamplesAroundTheFirstArrival)
         {20000, 20100, 19090, 21090, -45.5, 54.45},
     };
     for (const Case& c : cases) {
-        const SignalWindow w = signalWindow(c.start, c.arrival);
+        const SampleWindow w = signalWindow(c.start, c.arrival);
         EXPECT_EQ(w.start, c.first) << c.arrival;
         EXPECT_EQ(w.end, c.end) << c.arrival;
         EXPECT_NEAR(sampleTimeUs(w.start, c.start), c.firstUs, 1e-9) << c.arrival;

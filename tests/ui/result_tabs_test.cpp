@@ -331,9 +331,11 @@ TEST_F(ResultTabsTest, DeletionEmptiesATabAndMarksTheProjectModified)
     EXPECT_FALSE(child<QToolButton>(&main(), "sSpeedButton1")->isEnabled());
     EXPECT_EQ(child<SignalChart>(&main(), "Chart1")->wave()->count(), 0);
     strength.prepareContextMenu();
-    for (QAction* a : strength.contextMenu()->actions())
-        if (!a->isSeparator())
+    for (QAction* a : strength.contextMenu()->actions()) {
+        if (!a->isSeparator()) {
             EXPECT_EQ(a->isEnabled(), a->objectName() == u"itemPopupMenu1Width"_s) << a->objectName().toStdString();
+        }
+    }
     // The other tabs keep their series.
     EXPECT_EQ(cell("StringGrid3", 0, 7), u"2400"_s);
 }

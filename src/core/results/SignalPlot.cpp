@@ -34,8 +34,7 @@ SignalPoints signalPoints(std::span<const std::uint16_t> samples, int startMarke
     out.wave.resize(end - start);
     QPointF* p = out.wave.data();
     for (int j = start; j < end; ++j, ++p) {
-        const float y = float(samples[std::size_t(j)] * kSampleScale - 100.0);
-        *p = QPointF((j - startMarker) * kSampleStepUs, double(y));
+        *p = QPointF(sampleTimeUs(j, startMarker), double(sampleLevel(samples[std::size_t(j)])));
     }
     if (firstArrival >= start && firstArrival < end) {
         const double x = (firstArrival - startMarker) * kSampleStepUs;

@@ -34,6 +34,18 @@ struct SampleWindow {
 };
 SampleWindow signalWindow(int startMarker, int firstArrival) noexcept;
 
+// Time of sample `index` after the start marker, in microseconds (negative before it).
+constexpr double sampleTimeUs(int index, int startMarker) noexcept
+{
+    return (index - startMarker) * kSampleStepUs;
+}
+
+// A 12-bit sample as the charts plot it: 0..4095 onto about -100..+100.
+constexpr float sampleLevel(std::uint16_t sample) noexcept
+{
+    return float(sample * kSampleScale - 100.0);
+}
+
 // The waveform of samples [start, end) at x = (j - startMarker) x 0.05 us, and the first-arrival
 // marker as a vertical line from -100 to +100 at its x (no points when the first arrival lies
 // outside the samples plotted).
