@@ -3,8 +3,9 @@
 //
 //   ultrik2-emulator-loop PORT [SECONDS [PIECE [CELLS]]]   exchanges for SECONDS (default 5)
 //   ultrik2-emulator-loop PORT --full [PIECE [CELLS]]      one whole read of CELLS cells
-//   ultrik2-emulator-loop PORT --screen [SECONDS]           whole screen images for SECONDS (default 5),
-//                                                           each piece asked where the last one ended
+//   ultrik2-emulator-loop PORT --screen [SECONDS [GAP]]     whole screen images for SECONDS (default 5),
+//                                                           each piece asked where the last one ended,
+//                                                           GAP ms (default 0) between images
 
 #include "core/protocol/Frame.h"
 #include "core/protocol/ScreenImage.h"
@@ -55,7 +56,7 @@ bool exchange(int fd, const std::vector<std::uint8_t>& request, std::vector<std:
 }
 
 // Screen images back to back: the chain of pieces from pixel 0 to 76,800, decoded as they come.
-int screenLoop(int fd, double seconds)
+int screenLoop(int fd, double seconds, int gapMs)
 {
     auto pixels = std::make_unique<ScreenPixels>();
     std::vector<std::uint8_t> answer;
@@ -80,6 +81,8 @@ int screenLoop(int fd, double seconds)
         } else if (piece.imageComplete()) {
             ++images;
             next = 0;
+            if (gapMs > 0)
+                ::usleep(useconds_t(gapMs) * 1000);
         } else {
             next = piece.next;
         }
@@ -95,7 +98,7 @@ int screenLoop(int fd, double seconds)
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PORT [SECONDS|--full|--screen [SECONDS]] [PIECE [CELLS]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PORT [SECONDS|--full|--screen [SECONDS [GAP]]] [PIECE [CELLS]]\n", argv[0]);
         return 2;
     }
     const bool full = argc > 2 && std::strcmp(argv[2], "--full") == 0;
@@ -116,7 +119,7 @@ int main(int argc, char* argv[])
     ::tcflush(fd, TCIFLUSH);
 
     if (screen) {
-        const int code = screenLoop(fd, seconds);
+        const int code = screenLoop(fd, seconds, argc > 4 ? std::max(0, std::atoi(argv[4])) : 0);
         ::close(fd);
         return code;
     }

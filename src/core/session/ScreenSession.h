@@ -41,10 +41,9 @@ public:
     // Switches the worker between the screen mode (true) and discovery (false).
     using SetScreenMode = std::function<void(bool screen)>;
 
-    // Milliseconds between one complete image and the request of the next: none, the next image
-    // starts as soon as the event loop has had its turn (painting, buttons), so the link and not
-    // a pause sets the rate. A pause of 3 ms would cap it at 333 images per second.
-    static constexpr int kImageIntervalMs = 0;
+    // Milliseconds between one complete image and the request of the next: the instrument gets
+    // this short rest between images, and the event loop its turn (painting, buttons).
+    static constexpr int kImageIntervalMs = 3;
 
     // Pixels and bitmap are allocated here, once; the bitmap gets its headers and frame.
     ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, MessageLog& log, QObject* parent = nullptr);
