@@ -279,7 +279,7 @@ TEST_F(CliEndToEnd, ReadingAgainAddsNothingAndAnotherInstrumentIsRefused)
     f.close();
     r = cli({"read", "-o", junk}, {port()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, QStringLiteral("Ошибка чтения файла проекта\n"));
+    EXPECT_EQ(r.err, QStringLiteral("Ошибка чтения файла проекта ''%1'': файл слишком короткий\n").arg(junk));
     EXPECT_EQ(fileBytes(junk), QByteArray("not a project"));
 
     r = cli({"read", "-o", path("none.ultrik2")});
@@ -374,7 +374,7 @@ TEST(CliProjectUsage, WrongUsageExitsWith2)
 
     const CliRun missing = cli({"info", "/nonexistent/x.ultrik2"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, QStringLiteral("Ошибка чтения файла проекта\n"));
+    EXPECT_EQ(missing.err, QStringLiteral("Ошибка чтения файла проекта ''/nonexistent/x.ultrik2'': файл не найден\n"));
 }
 
 } // namespace
