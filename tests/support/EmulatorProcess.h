@@ -27,12 +27,16 @@ class EmulatorProcess {
 public:
     // Starts the emulator with `arguments` (plus --exit-on-eof, so it never outlives the test).
     // Its port is reached through a link of our own: the pseudo-terminal's number may be taken
-    // by another emulator once this one is gone, the link goes with it.
-    explicit EmulatorProcess(QStringList arguments = {})
+    // by another emulator once this one is gone, the link goes with it. Its standard error goes
+    // to `errorFile` when one is named (with --log: every request, answer and fault).
+    explicit EmulatorProcess(QStringList arguments = {}, const QString& errorFile = {})
     {
         const QString link = linkDir_.filePath(QStringLiteral("port"));
         arguments << QStringLiteral("--exit-on-eof") << QStringLiteral("--link") << link;
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (errorFile.isEmpty())
+            process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            process_.setStandardErrorFile(errorFile);
         process_.start(emulatorPath(), arguments);
         if (!process_.waitForStarted(10000))
             return;
