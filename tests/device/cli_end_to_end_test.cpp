@@ -416,6 +416,11 @@ struct FaultPattern {
     QStringList options;
 };
 
+void PrintTo(const FaultPattern& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
 class CliReadUnderFaults : public CliReadRecovery, public ::testing::WithParamInterface<FaultPattern> {};
 
 // Each pattern, with a fixed seed, completes with every cell as a fault-free read has it.
