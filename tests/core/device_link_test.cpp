@@ -399,6 +399,9 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
         EXPECT_EQ(f.link.exchangeSessionFrame(request, request.size(), &stop), c.outcome) << c.name;
         EXPECT_EQ(f.transport.written.size(), c.writes) << c.name;
         EXPECT_EQ(f.link.lastTries(), int(c.writes)) << c.name;
+        const std::string name = c.name;
+        const bool dropsOne = name.starts_with("stale") || name.starts_with("another command") || name.starts_with("previous");
+        EXPECT_EQ(f.link.staleAnswersDropped(), dropsOne ? 1u : 0u) << c.name;
         EXPECT_EQ(request[4], 200) << c.name;
         if (c.outcome == SessionOutcome::Success) {
             EXPECT_EQ(f.link.response().size(), 4000u);
