@@ -497,6 +497,39 @@ TEST_F(ArchiveSession, FailedPieceIsAskedAgainAndTheReadCompletes)
     EXPECT_EQ(progress.back(), 100);
 }
 
+// Rounds that each take 4 s without a good answer: the third one ends the read, not the fifth.
+TEST_F(ArchiveSession, TenSecondsWithoutAGoodAnswerEndTheRead)
+{
+    std::chrono::milliseconds now{1000};
+    session.setClock([&now] { return now; });
+    archive.records.emplace(1, makeRecord(5));
+    outcomeFor = [&now](int code, int piece) {
+        if (code == 3 && piece >= 4) {
+            now += std::chrono::milliseconds(4000);
+            return 1;
+        }
+        return 0;
+    };
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
+    EXPECT_EQ(pieces.size(), 4u + 3u);
+    EXPECT_EQ(session.cellsOffered(), 0); // no cell was whole
+
+    // Good answers in between start the budget again.
+    now = std::chrono::milliseconds(0);
+    pieces.clear();
+    outcomeFor = [&now](int code, int piece) {
+        if (code == 3 && piece % 2 == 1) {
+            now += std::chrono::milliseconds(9000);
+            return 1;
+        }
+        return 0;
+    };
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(store.cellCount(), 1);
+}
+
 TEST_F(ArchiveSession, PortGoneFailsAtOnceAndOffersTheCellsFetched)
 {
     archive.records.emplace(1, makeRecord(5));

@@ -86,6 +86,9 @@ ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArc
     , store_(store)
     , log_(log)
     , records_(new std::uint8_t[kArchiveCapacity * kRecordSize])
+    , clock_([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    })
 {
 }
 
@@ -120,7 +123,7 @@ void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t seri
     retryCode_ = 0;
     reasking_ = false;
     failedRounds_ = 0;
-    sinceGoodAnswer_.start();
+    lastGoodAnswer_ = clock_();
     repeated_ = 0;
     known_ = 0;
     offerOpen_ = false;
@@ -219,7 +222,7 @@ void ArchiveReadSession::countTries()
 bool ArchiveReadSession::retryFailedExchange(std::uint8_t code)
 {
     ++failedRounds_;
-    if (failedRounds_ > kReadRetryRounds || sinceGoodAnswer_.elapsed() >= kReadRetryWithoutAnswer.count())
+    if (failedRounds_ > kReadRetryRounds || clock_() - lastGoodAnswer_ >= kReadRetryWithoutAnswer)
         return false;
     // The request is still in the slot; the port is opened first in case a broken link closed it.
     retryCode_ = code;
@@ -278,7 +281,7 @@ void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome out
             return;
         }
         failedRounds_ = 0;
-        sinceGoodAnswer_.restart();
+        lastGoodAnswer_ = clock_();
         break;
 
     case kClosePort:

@@ -19,7 +19,6 @@
 #include "core/protocol/ExchangeSlot.h"
 #include "core/project/MeasurementRecord.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -96,10 +95,14 @@ class ArchiveReadSession : public QObject {
 public:
     // Switches the worker between the archive mode (true) and discovery (false).
     using SetArchiveMode = std::function<void(bool archive)>;
+    // A monotonic time, for the budget of a failed exchange.
+    using Clock = std::function<std::chrono::milliseconds()>;
 
     // The read buffer of 2000 cells is allocated here, once.
     ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, ProjectStore& store,
                        MessageLog& log, QObject* parent = nullptr);
+    // Another clock than the steady clock (tests).
+    void setClock(Clock clock) { clock_ = std::move(clock); }
     ~ArchiveReadSession() override;
 
     // Starts a read of the instrument (model, serial): logs the opening line, switches the worker
@@ -200,7 +203,8 @@ private:
     std::uint8_t retryCode_ = 0; // the exchange asked again once the port is open
     bool reasking_ = false;      // the exchange in progress is such a repeat
     int failedRounds_ = 0;
-    QElapsedTimer sinceGoodAnswer_;
+    std::function<std::chrono::milliseconds()> clock_;
+    std::chrono::milliseconds lastGoodAnswer_{0};
     int repeated_ = 0;
     int known_ = 0;
     bool offerOpen_ = false;
