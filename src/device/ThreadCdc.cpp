@@ -277,6 +277,7 @@ void ThreadCdc::serveArchive(DeviceLink& link)
         const SessionOutcome r = link.exchangeSessionFrame(slot.requestFrame, slot.requestLength, &slot.stopRequest);
         if (r == SessionOutcome::Success)
             copyResponse(link, slot);
+        slot.tries = static_cast<std::uint8_t>(link.lastTries());
         emit archiveAnswered(c, r);
     } else if (c == kArchiveClosePort) {
         slot.clearRequestCode();

@@ -13,6 +13,9 @@ constexpr int kGaugeLeft = 16;
 constexpr int kGaugeTop = 16;
 constexpr int kGaugeHeight = 25;
 constexpr int kLabelTop = 21;
+constexpr int kRepeatsTop = 42;
+constexpr int kMessageWithOfferTop = 8;
+constexpr int kOfferTop = 32;
 constexpr int kButtonTop = 60;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
@@ -42,9 +45,27 @@ ReadWindow::ReadWindow(QWidget* parent)
     close_ = new QPushButton(this);
     close_->setObjectName(QStringLiteral("sButton2"));
     close_->resize(kButtonWidth, kButtonHeight);
+    repeats_ = new QLabel(this);
+    repeats_->setObjectName(QStringLiteral("repeatsLabel"));
+    offer_ = new QLabel(this);
+    offer_->setObjectName(QStringLiteral("keepCellsLabel"));
+    keep_ = new QPushButton(this);
+    keep_->setObjectName(QStringLiteral("keepCellsButton"));
+    keep_->resize(kButtonWidth, kButtonHeight);
+    discard_ = new QPushButton(this);
+    discard_->setObjectName(QStringLiteral("discardCellsButton"));
+    discard_->resize(kButtonWidth, kButtonHeight);
     // Enter must not close the window behind the user's back while a read runs.
-    abort_->setAutoDefault(false);
-    close_->setAutoDefault(false);
+    for (QPushButton* button : {abort_, close_, keep_, discard_})
+        button->setAutoDefault(false);
+
+    connect(keep_, &QPushButton::clicked, this, [this] {
+        if (session_)
+            session_->keepFetchedCells();
+        arrange();
+    });
+    // Declining leaves the project as it was, like closing without an answer.
+    connect(discard_, &QPushButton::clicked, close_, &QPushButton::click);
 
     connect(abort_, &QPushButton::clicked, this, [this] {
         if (session_)
@@ -65,6 +86,7 @@ void ReadWindow::attach(ArchiveReadSession& session, ThreadCdc& worker)
     connect(&worker, &ThreadCdc::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
     connect(&session, &ArchiveReadSession::viewChanged, this, &ReadWindow::showArchiveView);
     connect(&session, &ArchiveReadSession::progressChanged, gauge_, &QProgressBar::setValue);
+    connect(&session, &ArchiveReadSession::repeatsChanged, this, &ReadWindow::arrange);
 }
 
 void ReadWindow::applyLanguage(Language language)
@@ -73,6 +95,8 @@ void ReadWindow::applyLanguage(Language language)
     setWindowTitle(textFor(Text::ReadCaption, language));
     abort_->setText(textFor(Text::ReadAbort, language));
     close_->setText(textFor(Text::ReadClose, language));
+    keep_->setText(textFor(Text::QuestionYes, language));
+    discard_->setText(textFor(Text::QuestionNo, language));
     arrange();
 }
 
@@ -85,17 +109,34 @@ void ReadWindow::arrange()
 {
     const ArchiveView view = session_ ? session_->viewState() : ArchiveView::Nothing;
     const bool progress = view == ArchiveView::Progress;
+    const int offered = session_ && view == ArchiveView::Message ? session_->cellsOffered() : 0;
+    const int repeats = session_ ? session_->repeatedExchanges() : 0;
     gauge_->setVisible(progress);
     abort_->setVisible(progress);
+    repeats_->setVisible(progress && repeats > 0);
     label_->setVisible(!progress);
-    close_->setVisible(!progress);
+    close_->setVisible(!progress && offered == 0);
+    offer_->setVisible(offered > 0);
+    keep_->setVisible(offered > 0);
+    discard_->setVisible(offered > 0);
     if (progress)
         gauge_->setValue(session_->progress());
     label_->setText(session_ ? session_->viewText(language_) : QString());
     label_->adjustSize();
-    centre(label_, kLabelTop);
+    centre(label_, offered > 0 ? kMessageWithOfferTop : kLabelTop);
+    repeats_->setText(archiveRepeatsText(repeats, language_));
+    repeats_->adjustSize();
+    centre(repeats_, kRepeatsTop);
+    offer_->setText(archiveKeepCellsText(offered, language_));
+    offer_->adjustSize();
+    centre(offer_, kOfferTop);
     centre(abort_, kButtonTop);
     centre(close_, kButtonTop);
+    // Yes and No side by side, centred together.
+    const int gap = 10;
+    const int left = (kClientWidth - 2 * kButtonWidth - gap) / 2;
+    keep_->move(left, kButtonTop);
+    discard_->move(left + kButtonWidth + gap, kButtonTop);
 }
 
 void ReadWindow::showArchiveView(ArchiveView view)

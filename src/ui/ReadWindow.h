@@ -1,6 +1,8 @@
 #pragma once
 // TForm6: the read from the instrument's archive, shown modally. It only shows what the archive
 // read session decides (progress, message or result) and hands the user's Abort and Close to it.
+// Under the gauge it counts the repeated exchanges once there are any; after a failed or aborted
+// read it asks whether the cells fetched are to be added to the project.
 
 #include "core/common/Texts.h"
 #include "core/session/ArchiveReadSession.h"
@@ -45,6 +47,10 @@ private:
     QLabel* label_ = nullptr;
     QPushButton* abort_ = nullptr;
     QPushButton* close_ = nullptr;
+    QLabel* repeats_ = nullptr;
+    QLabel* offer_ = nullptr;
+    QPushButton* keep_ = nullptr;
+    QPushButton* discard_ = nullptr;
 };
 
 } // namespace ultrik2

@@ -151,6 +151,7 @@ protected:
                 answer = frame::makeResponse(0, cmdArchive, 0, {});
             }
             const int outcome = outcomeFor ? outcomeFor(code, pieceIndex) : 0;
+            slot.tries = outcome == 1 ? 3 : 1;
             if (outcome == 0) {
                 std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
                 slot.receivedLength = std::uint16_t(answer.size());
@@ -430,8 +431,10 @@ TEST_F(ArchiveSession, PortThatDoesNotOpen)
 
 TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
 {
+    // A failure is asked again, each time after the port was opened, until the budget is spent;
+    // a stop ends the read at once.
     const struct {
-        int code;      // the exchange that ends badly
+        int code;      // the exchange that ends badly, every time
         int outcome;   // 1 failure, 2 stopped
         ArchiveOutcome expected;
         const char* logged;
@@ -450,13 +453,166 @@ TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
         outcomeFor = [&c](int code, int) { return code == c.code ? c.outcome : 0; };
         session.startArchiveRead(0, 9);
         serve();
+        const int asked = c.outcome == 1 ? 1 + kReadRetryRounds : 1;
         EXPECT_EQ(codes.back(), 5);
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), c.code), 1);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), c.code), asked);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 1), asked); // the first opening and one per repeat
         EXPECT_EQ(session.outcome(), c.expected);
         EXPECT_EQ(session.viewState(), ArchiveView::Message);
         EXPECT_EQ(log.latest(), QString::fromUtf8(c.logged) + QStringLiteral(" ''УЛЬТРИК-2.1 №009''"));
         EXPECT_EQ(store.cellCount(), 0);
         EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+        EXPECT_EQ(session.repeatedExchanges(), c.outcome == 1 ? 2 + 3 * kReadRetryRounds : 0);
+    }
+}
+
+TEST_F(ArchiveSession, FailedPieceIsAskedAgainAndTheReadCompletes)
+{
+    archive.records.emplace(1, makeRecord(5));
+    archive.records.emplace(2, makeRecord(6));
+    // The second piece fails two rounds, the information one round.
+    int informations = 0;
+    outcomeFor = [&informations](int code, int piece) {
+        if (code == 2)
+            return ++informations == 1 ? 1 : 0;
+        return code == 3 && (piece == 1 || piece == 2) ? 1 : 0;
+    };
+    std::vector<int> repeats;
+    QObject::connect(&session, &ArchiveReadSession::repeatsChanged, [&repeats](int n) { repeats.push_back(n); });
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{5, 6}));
+    ASSERT_EQ(pieces.size(), 18u + 2);
+    EXPECT_EQ(pieces[1], pieces[2]);
+    EXPECT_EQ(pieces[1], pieces[3]);
+    EXPECT_EQ(pieces[3], (PieceRequest{1, 4000, 4000}));
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 4), (std::vector<int>{1, 2, 1, 2}));
+    // Information: 2 tries after the first, then 1 for its repeat; the piece: 2, then 3 and 1.
+    EXPECT_EQ(repeats, (std::vector<int>{2, 3, 5, 8, 9}));
+    EXPECT_EQ(session.repeatedExchanges(), 9);
+    EXPECT_EQ(progress.back(), 100);
+}
+
+// Rounds that each take 4 s without a good answer: the third one ends the read, not the fifth.
+TEST_F(ArchiveSession, TenSecondsWithoutAGoodAnswerEndTheRead)
+{
+    std::chrono::milliseconds now{1000};
+    session.setClock([&now] { return now; });
+    archive.records.emplace(1, makeRecord(5));
+    outcomeFor = [&now](int code, int piece) {
+        if (code == 3 && piece >= 4) {
+            now += std::chrono::milliseconds(4000);
+            return 1;
+        }
+        return 0;
+    };
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
+    EXPECT_EQ(pieces.size(), 4u + 3u);
+    EXPECT_EQ(session.cellsOffered(), 0); // no cell was whole
+
+    // Good answers in between start the budget again.
+    now = std::chrono::milliseconds(0);
+    pieces.clear();
+    outcomeFor = [&now](int code, int piece) {
+        if (code == 3 && piece % 2 == 1) {
+            now += std::chrono::milliseconds(9000);
+            return 1;
+        }
+        return 0;
+    };
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(store.cellCount(), 1);
+}
+
+TEST_F(ArchiveSession, PortGoneFailsAtOnceAndOffersTheCellsFetched)
+{
+    archive.records.emplace(1, makeRecord(5));
+    archive.records.emplace(2, makeRecord(6, 1, 2));
+    archive.records.emplace(3, makeRecord(6, 2, 2));
+    archive.records.emplace(4, makeRecord(7));
+    // The link breaks in the middle of cell 3 and the port cannot be opened again.
+    outcomeFor = [this](int code, int piece) {
+        if (code == 3 && piece == 20) {
+            portOpens = false;
+            return 1;
+        }
+        return 0;
+    };
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
+    EXPECT_EQ(pieces.size(), 21u);
+    EXPECT_EQ(std::vector<int>(codes.end() - 3, codes.end()), (std::vector<int>{3, 1, 5}));
+    EXPECT_EQ(store.cellCount(), 0); // nothing without the user's choice
+    EXPECT_EQ(session.cellsOffered(), 2);
+    EXPECT_EQ(archiveKeepCellsText(2, Language::Russian), QStringLiteral("Добавить считанные ячейки (2) в проект?"));
+    EXPECT_EQ(archiveKeepCellsText(2, Language::English), QStringLiteral("Add the 2 cells read to the project?"));
+
+    ASSERT_TRUE(session.keepFetchedCells());
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{5, 6}));
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 2 ячейки"));
+    EXPECT_EQ(views.back(), ArchiveView::Result);
+    EXPECT_EQ(session.cellsOffered(), 0);
+    EXPECT_FALSE(session.keepFetchedCells()); // once only
+    EXPECT_EQ(store.cellCount(), 2);
+}
+
+TEST_F(ArchiveSession, AbortWhileThePortIsOpenedAgainEndsTheRead)
+{
+    archive.records.emplace(1, makeRecord(5));
+    archive.records.emplace(2, makeRecord(6));
+    outcomeFor = [this](int code, int piece) {
+        if (code == 3 && piece == 12) {
+            session.abort(); // pressed while the failed piece waits for the port
+            return 1;
+        }
+        return 0;
+    };
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Interrupted);
+    EXPECT_EQ(pieces.size(), 13u);
+    EXPECT_EQ(std::vector<int>(codes.end() - 3, codes.end()), (std::vector<int>{3, 1, 5}));
+    EXPECT_EQ(session.cellsOffered(), 1);
+    EXPECT_TRUE(session.keepFetchedCells());
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{5}));
+}
+
+TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirKey)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t storeModel;
+        std::uint16_t storeSerial;
+        std::uint16_t maxPiece;
+        std::size_t pieces; // for the three cells
+    };
+    const Case cases[] = {
+        {"same instrument", 1, 123, 4000, 1 + 1 + 9},
+        {"same instrument, pieces of 4 bytes", 1, 123, 4, 2 + 2 + 8005},
+        {"another instrument: everything", 1, 124, 4000, 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.resetStore();
+        const std::array<MeasurementRecord, 2> present{makeRecord(10), makeRecord(11)};
+        const std::array<RecordView, 2> views{RecordView(present[0]), RecordView(present[1])};
+        store.importCells(views, c.storeModel, c.storeSerial);
+        archive = ScriptedArchive{};
+        archive.maxPiece = c.maxPiece;
+        archive.records.emplace(1, makeRecord(10));
+        archive.records.emplace(2, makeRecord(11));
+        archive.records.emplace(3, makeRecord(12));
+        pieces.clear();
+        progress.clear();
+        read();
+        EXPECT_EQ(pieces.size(), c.pieces);
+        // What a full read gives: the new series only.
+        EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+        EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 1 ячейка"));
+        EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{10, 11, 12}));
+        EXPECT_EQ(progress.back(), 100);
     }
 }
 

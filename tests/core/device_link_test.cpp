@@ -51,6 +51,30 @@ Step echoing(std::uint8_t sequence, std::uint8_t status, Frame payload)
     };
 }
 
+// Two answers back to back, as separate reads or run together in one.
+Step twoAnswers(Step first, Step second, bool oneRead)
+{
+    return [=](const Frame& req) {
+        Reply r = first(req);
+        const Reply s = second(req);
+        r.chunks.insert(r.chunks.end(), s.chunks.begin(), s.chunks.end());
+        if (oneRead) {
+            Frame all;
+            for (const Frame& c : r.chunks)
+                all.insert(all.end(), c.begin(), c.end());
+            r.chunks = {all};
+        }
+        return r;
+    };
+}
+
+Step commandEcho(std::uint8_t command, std::uint8_t status, Frame payload)
+{
+    return [=](const Frame& req) {
+        return Reply{Reply::Kind::Deliver, {frame::makeResponse(req[4], command, status, payload)}};
+    };
+}
+
 Step restamped(std::function<void(Frame&)> edit)
 {
     return answerEdited(0, kIdentityPayload, [edit](Frame& f, const Frame&) {
@@ -342,7 +366,23 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
     const Case cases[] = {
         {"answer", {answer(6, piece)}, false, SessionOutcome::Success, 1},
         {"answer in three pieces", {split(answer(6, piece), {1000, 1500})}, false, SessionOutcome::Success, 1},
+        // An answer to an earlier request costs nothing but its bytes: the wait goes on for the right one.
         {"previous sequence then answer", {echoing(199, 6, piece), answer(6, piece)}, false, SessionOutcome::Success, 2},
+        {"stale answer, then the answer in the same wait",
+         {twoAnswers(echoing(199, 6, piece), answer(6, piece), false)}, false, SessionOutcome::Success, 1},
+        {"stale answer and the answer in one read",
+         {twoAnswers(echoing(185, 6, piece), answer(6, piece), true)}, false, SessionOutcome::Success, 1},
+        {"another command's answer, then the answer",
+         {twoAnswers(commandEcho(cmdMaterials, 0, {}), answer(6, piece), false)}, false, SessionOutcome::Success, 1},
+        // Not an earlier request's: a failed try, as is a stale-looking answer that is damaged.
+        {"sequence ahead of the counter", {twoAnswers(echoing(201, 6, piece), answer(6, piece), false), answer(6, piece)},
+         false, SessionOutcome::Success, 2},
+        {"sequence too far behind", {twoAnswers(echoing(183, 6, piece), answer(6, piece), false), answer(6, piece)},
+         false, SessionOutcome::Success, 2},
+        {"damaged stale answer",
+         {twoAnswers(answerEdited(6, piece, [](Frame& f, const Frame&) { f[4] = 199, f[20] ^= 1; }), answer(6, piece), false),
+          answer(6, piece)},
+         false, SessionOutcome::Success, 2},
         {"three time-outs", {silent(), silent(), silent(), answer(6, piece)}, false, SessionOutcome::Failure, 3},
         {"stop request after an answer", {answer(6, piece)}, true, SessionOutcome::Stopped, 1},
         {"stop request after a time-out", {silent()}, true, SessionOutcome::Stopped, 1},
@@ -358,6 +398,10 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
         Frame request = frame::makeArchivePieceRequest(1, 0, 3989);
         EXPECT_EQ(f.link.exchangeSessionFrame(request, request.size(), &stop), c.outcome) << c.name;
         EXPECT_EQ(f.transport.written.size(), c.writes) << c.name;
+        EXPECT_EQ(f.link.lastTries(), int(c.writes)) << c.name;
+        const std::string name = c.name;
+        const bool dropsOne = name.starts_with("stale") || name.starts_with("another command") || name.starts_with("previous");
+        EXPECT_EQ(f.link.staleAnswersDropped(), dropsOne ? 1u : 0u) << c.name;
         EXPECT_EQ(request[4], 200) << c.name;
         if (c.outcome == SessionOutcome::Success) {
             EXPECT_EQ(f.link.response().size(), 4000u);
@@ -366,8 +410,9 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
             EXPECT_EQ(f.link.sequenceNumber(), 201);
             EXPECT_TRUE(f.transport.isOpen()) << c.name; // the session keeps its port
         }
-        if (std::string(c.name).starts_with("broken port"))
+        if (std::string(c.name).starts_with("broken port")) {
             EXPECT_FALSE(f.transport.isOpen()) << c.name;
+        }
     }
 }
 

@@ -266,7 +266,10 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
         ASSERT_TRUE(writeBytes(p, c.content));
         prompts.messages.clear();
         EXPECT_EQ(loadProjectFile(store, folders, p, log, prompts), ProjectLoadOutcome::NotAccepted);
-        EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''") + QString::fromUtf8(c.name) + QStringLiteral("''"));
+        // The cause follows the file name.
+        const QString cause = std::string_view(c.name) == "short.ultrik2" ? QStringLiteral("файл слишком короткий")
+                                                                         : QStringLiteral("файл повреждён");
+        EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''") + QString::fromUtf8(c.name) + QStringLiteral("'': ") + cause);
         EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectReadError});
         EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
         EXPECT_EQ(store.comment(), QStringLiteral("моё"));
@@ -276,8 +279,10 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
     }
 
     prompts.messages.clear();
-    EXPECT_EQ(loadProjectFile(store, folders, path("absent.ultrik2"), log, prompts), ProjectLoadOutcome::ReadError);
-    EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла"));
+    ProjectFault fault = ProjectFault::None;
+    EXPECT_EQ(loadProjectFile(store, folders, path("absent.ultrik2"), log, prompts, &fault), ProjectLoadOutcome::ReadError);
+    EXPECT_EQ(fault, ProjectFault::NotFound);
+    EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''absent.ultrik2'': файл не найден"));
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectReadError});
     EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
 }

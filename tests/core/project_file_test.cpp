@@ -12,6 +12,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace ultrik2;
 using ultrik2::test::FileSizeLimit;
@@ -241,6 +242,10 @@ TEST(ProjectFile, RefusesDamagedOrInconsistentFiles)
         {"comment of 2000", [](QByteArray& d) { putLE16(d, 35, 2000); restampHeader(d); }, ProjectFault::Layout},
         {"two notes where one fits", [](QByteArray& d) { putLE16(d, 33, 2); restampBodyAndHeader(d); }, ProjectFault::Layout},
         {"note length past the end", [](QByteArray& d) { d[96273] = 3; restampBodyAndHeader(d); }, ProjectFault::Layout},
+        // Longer than 3 cells, a comment of 5 and one note at its longest can be: refused unread.
+        {"longer than the counts allow",
+         [](QByteArray& d) { d.append(QByteArray(1100, 0)); putLE32(d, 37, std::uint32_t(d.size())); restampBodyAndHeader(d); },
+         ProjectFault::Layout},
     };
     for (const auto& c : cases) {
         QByteArray data = good;
@@ -455,7 +460,7 @@ TEST(ProjectFile, SaveAndLoadThroughFiles)
 
     const ProjectLoadResult missing = loadProjectImage(dir.filePath("none.ultrik2"));
     EXPECT_EQ(missing.outcome, ProjectLoadOutcome::ReadError);
-    EXPECT_EQ(missing.fault, ProjectFault::OpenFailed);
+    EXPECT_EQ(missing.fault, ProjectFault::NotFound);
 
     EXPECT_EQ(saveProjectImage(dir.filePath("no/such/folder/x.ultrik2"), image, kSavedAt), ProjectSaveOutcome::Failed);
 }
@@ -486,3 +491,33 @@ TEST(ProjectFile, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Bridge.ultrik2"});
     expectSameImage(loadProjectImage(path).image, old);
 }
+
+#ifdef Q_OS_UNIX
+TEST(ProjectFile, OpensOnlyRegularFilesAndNeverWaits)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.ultrik2");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString regular = dir.filePath("plain.ultrik2");
+    ASSERT_EQ(saveProjectImage(regular, workedExample(), kSavedAt), ProjectSaveOutcome::Done);
+    const struct {
+        QString path;
+        ProjectFault fault;
+    } cases[] = {
+        {fifo, ProjectFault::NotRegular}, // no writer: a blocking open would never return
+        {QStringLiteral("/dev/zero"), ProjectFault::NotRegular},
+        {dir.path(), ProjectFault::Folder},
+        {dir.filePath("none.ultrik2"), ProjectFault::NotFound},
+        {dir.filePath("plain.ultrik2/x"), ProjectFault::NotFound},
+        {regular, ProjectFault::None},
+    };
+    for (const auto& c : cases) {
+        QFile file;
+        EXPECT_EQ(openProjectFile(file, c.path), c.fault) << c.path.toStdString();
+        EXPECT_EQ(file.isOpen(), c.fault == ProjectFault::None) << c.path.toStdString();
+    }
+    EXPECT_EQ(loadProjectImage(regular).outcome, ProjectLoadOutcome::Loaded);
+    EXPECT_EQ(projectFaultCause(ProjectFault::NotRegular), Text::FileCauseNotRegular);
+    EXPECT_EQ(projectFaultCause(ProjectFault::BodyChecksum), Text::FileCauseDamaged);
+}
+#endif

@@ -67,6 +67,9 @@ TEST(Texts, SpotChecksAcrossTopics)
         {Text::AboutServiceMailHint, "Написать письмо", "Write email"},
         {Text::DetailsMmSuffix, " мм", " mm"},
         {Text::GraphTimeAxis, "Время, мкс", "Time, uS"},
+        {Text::ReadResultPrefix, "Считано: ", "Read: "},
+        {Text::ReadKeepCellsQuestion, "Добавить считанные ячейки (%1) в проект?", "Add the %1 cells read to the project?"},
+        {Text::FileCauseNotRegular, "не обычный файл", "not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.english);

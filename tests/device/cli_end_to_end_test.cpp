@@ -11,18 +11,25 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
+#include "core/common/Checksum.h"
 
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ultrik2;
 using namespace ultrik2::test;
@@ -252,7 +259,7 @@ TEST_F(CliEndToEnd, ReadingAgainAddsNothingAndAnotherInstrumentIsRefused)
     f.close();
     r = cli({"read", "-o", junk}, {port()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, QStringLiteral("Ошибка чтения файла проекта\n"));
+    EXPECT_EQ(r.err, QStringLiteral("Ошибка чтения файла проекта ''%1'': файл слишком короткий\n").arg(junk));
     EXPECT_EQ(fileBytes(junk), QByteArray("not a project"));
 
     r = cli({"read", "-o", path("none.ultrik2")});
@@ -319,6 +326,259 @@ TEST_F(CliEndToEnd, FaultInjectedReadCompletesOrLeavesTheProjectUnchanged)
     }
 }
 
+// --- Reads that survive a bad link --------------------------------------------------------------
+
+constexpr int kRecoveryCells = 200;
+const QStringList kRecoveryArchive = {QStringLiteral("--cells"), QStringLiteral("200"), QStringLiteral("--seed"),
+                                      QStringLiteral("5")};
+
+// Collects the tool's standard error until `mark` shows in it; false if it ended first.
+bool waitForProgress(QProcess& p, QByteArray& err, const char* mark)
+{
+    p.setReadChannel(QProcess::StandardError);
+    if (!p.waitForStarted(10000))
+        return false;
+    while (!err.contains(mark) && p.state() == QProcess::Running && p.waitForReadyRead(10000))
+        err += p.readAllStandardError();
+    return err.contains(mark);
+}
+
+// The count of repeated exchanges on the last progress line, 0 when none was shown.
+int repeatsShown(const QString& err)
+{
+    const QString last = err.section(u'\r', -1);
+    const qsizetype at = last.indexOf(QStringLiteral("Repeated exchanges: "));
+    return at < 0 ? 0 : last.mid(at + 20).trimmed().toInt();
+}
+
+class CliReadRecovery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EmulatorProcess clean(kRecoveryArchive);
+        ASSERT_TRUE(clean.started());
+        reference_ = new Records(fetchArchive(clean.port()));
+        ASSERT_EQ(reference_->size(), std::size_t(kRecoveryCells));
+    }
+    static void TearDownTestSuite() { delete reference_; }
+
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    static Records* reference_;
+};
+
+Records* CliReadRecovery::reference_ = nullptr;
+
+struct FaultPattern {
+    const char* name;
+    QStringList options;
+};
+
+void PrintTo(const FaultPattern& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+class CliReadUnderFaults : public CliReadRecovery, public ::testing::WithParamInterface<FaultPattern> {};
+
+// Each pattern, with a fixed seed, completes with every cell as a fault-free read has it.
+TEST_P(CliReadUnderFaults, CompletesWithEveryCellIntact)
+{
+    const QString log = path("emulator.log");
+    EmulatorProcess faulty(kRecoveryArchive + GetParam().options + QStringList{QStringLiteral("--log")}, log);
+    ASSERT_TRUE(faulty.started());
+    const QString file = path("p.ultrik2");
+    const CliRun r = cli({"--lang", "en", "read", "-o", file}, {faulty.port()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray("Read: 200 cells\n"));
+    EXPECT_EQ(sortedCells(file), sortedCells(*reference_));
+    faulty.stop();
+
+    const QString faults = QString::fromUtf8(fileBytes(log));
+    const int repeats = repeatsShown(r.err);
+    if (GetParam().options.contains(QStringLiteral("--late"))) {
+        // A late answer costs the try it missed and nothing else: no exchange after it fails.
+        const int late = int(faults.count(QStringLiteral("fault: answer 400 ms late")));
+        EXPECT_GT(late, 0);
+        EXPECT_GT(repeats, 0);
+        EXPECT_LE(repeats, late);
+    }
+    if (GetParam().options.contains(QStringLiteral("--stall")))
+        EXPECT_GE(repeats, 5) << "2 s without answers is more than one exchange's three tries";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, CliReadUnderFaults,
+    ::testing::Values(FaultPattern{"drop_and_corrupt", {"--drop", "0.1", "--corrupt", "0.1"}},
+                      FaultPattern{"late", {"--late", "0.05"}},
+                      FaultPattern{"wrong_sequence", {"--wrong-seq", "0.05"}},
+                      FaultPattern{"split", {"--split", "700"}},
+                      FaultPattern{"stall", {"--stall", "2000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The instrument goes away in the middle of a read: the usual failure at once, the old file kept.
+TEST_F(CliReadRecovery, InstrumentGoneFailsAtOnceAndKeepsTheOldFile)
+{
+    const QString file = path("old.ultrik2");
+    {
+        EmulatorProcess small({QStringLiteral("--cells"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("5")});
+        ASSERT_TRUE(small.started());
+        ASSERT_EQ(cli({"read", "-o", file}, {small.port()}).code, 0);
+    }
+    const QByteArray before = fileBytes(file);
+    EmulatorProcess instrument(kRecoveryArchive);
+    ASSERT_TRUE(instrument.started());
+    QProcess read;
+    prepareCli(read, {instrument.port()});
+    read.start(cliPath(), {"read", "-o", file});
+    QByteArray err;
+    ASSERT_TRUE(waitForProgress(read, err, " 30%")) << err.constData();
+    QElapsedTimer sinceGone;
+    instrument.stop();
+    sinceGone.start();
+    ASSERT_TRUE(read.waitForFinished(10000));
+    const qint64 ms = sinceGone.elapsed();
+    err += read.readAllStandardError();
+    EXPECT_EQ(read.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(err).endsWith(QStringLiteral("Ошибка чтения данных из прибора\n"))) << err.constData();
+    EXPECT_TRUE(read.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_LT(ms, 1000) << "the read went on after the instrument was gone";
+}
+
+// Ctrl-C with --keep-partial: the cells fetched so far, exactly, and nothing else.
+TEST_F(CliReadRecovery, AbortWithKeepPartialAddsExactlyTheCellsFetched)
+{
+    EmulatorProcess instrument(kRecoveryArchive);
+    ASSERT_TRUE(instrument.started());
+    const QString file = path("partial.ultrik2");
+    QProcess read;
+    prepareCli(read, {instrument.port()});
+    read.start(cliPath(), {"--lang", "en", "read", "--keep-partial", "-o", file});
+    QByteArray err;
+    ASSERT_TRUE(waitForProgress(read, err, " 20%")) << err.constData();
+    ASSERT_EQ(::kill(pid_t(read.processId()), SIGINT), 0);
+    ASSERT_TRUE(read.waitForFinished(10000));
+    err += read.readAllStandardError();
+    EXPECT_EQ(read.exitCode(), 1);
+    EXPECT_TRUE(err.contains("Interrupted reading data from device\n")) << err.constData();
+    const QString out = QString::fromUtf8(read.readAllStandardOutput());
+    ASSERT_TRUE(out.startsWith(QStringLiteral("Read: "))) << out.toStdString();
+    const int kept = out.mid(6).section(u' ', 0, 0).toInt();
+    EXPECT_GE(kept, kRecoveryCells / 5);
+    EXPECT_LT(kept, kRecoveryCells);
+
+    // The cells are the archive's first ones, in the order fetched, byte for byte.
+    const ProjectLoadResult loaded = loadProjectImage(file);
+    ASSERT_EQ(loaded.outcome, ProjectLoadOutcome::Loaded);
+    ASSERT_EQ(int(loaded.image.cells.size()), kept);
+    auto expected = reference_->begin();
+    for (const MeasurementCell& c : loaded.image.cells) {
+        EXPECT_EQ(0, std::memcmp(c.record.bytes.data(), expected->second.bytes.data(), kRecordSize)) << expected->first;
+        ++expected;
+    }
+
+    // Without --keep-partial an aborted read leaves nothing behind.
+    QProcess plain;
+    prepareCli(plain, {instrument.port()});
+    const QString none = path("none.ultrik2");
+    plain.start(cliPath(), {"read", "-o", none});
+    QByteArray plainErr;
+    ASSERT_TRUE(waitForProgress(plain, plainErr, "  5%")) << plainErr.constData();
+    ASSERT_EQ(::kill(pid_t(plain.processId()), SIGINT), 0);
+    ASSERT_TRUE(plain.waitForFinished(10000));
+    EXPECT_EQ(plain.exitCode(), 1);
+    EXPECT_TRUE(plain.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(QFile::exists(none));
+}
+
+// --- Project files that fail clearly ---------------------------------------------------------------
+
+TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
+{
+    const QString good = path("good.ultrik2");
+    ASSERT_EQ(cli({"read", "-o", good}, {port()}).code, 0);
+    const QByteArray bytes = fileBytes(good);
+    auto write = [this](const char* name, const QByteArray& content) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+
+    // A header that checks and claims 2 GiB, on a sparse file of that size.
+    QByteArray header(204, 0);
+    header.replace(0, 20, "Ultrik2 file project");
+    header[22] = 1;
+    const auto put = [&header](int at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            header[at + i] = char(v >> (8 * i));
+    };
+    put(31, 5000, 2);
+    put(37, 0x80000000u, 4);
+    put(200, checksum32(Bytes(reinterpret_cast<const std::uint8_t*>(header.constData()), 200), 50), 4);
+    const QString huge = write("huge.ultrik2", header);
+    ASSERT_TRUE(QFile::resize(huge, qint64(0x80000000u)));
+
+    const QString fifo = path("pipe.ultrik2");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString unreadable = write("unreadable.ultrik2", bytes);
+    QStringList runAs; // as another user when this one may read everything
+    if (::geteuid() == 0) {
+        runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups")};
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    }
+    ASSERT_TRUE(QFile::setPermissions(unreadable, runAs.isEmpty() ? QFileDevice::Permissions{}
+                                                                   : QFile::ReadOwner | QFile::WriteOwner));
+    QByteArray changed = bytes;
+    changed[50000] = char(changed[50000] ^ 0x01);
+
+    struct Case {
+        QString file;
+        const char* cause;
+        QStringList runAs;
+    };
+    const QList<Case> cases = {
+        {fifo, "not a regular file", {}},
+        {QStringLiteral("/dev/zero"), "not a regular file", {}},
+        {dir.path(), "it is a folder", {}},
+        {path("missing.ultrik2"), "file not found", {}},
+        {unreadable, "permission denied", runAs},
+        {write("empty.ultrik2", {}), "file too short", {}},
+        {write("cut100.ultrik2", bytes.left(100)), "file too short", {}},
+        {write("cut204.ultrik2", bytes.left(204)), "file damaged", {}},
+        {write("cut50000.ultrik2", bytes.left(50000)), "file damaged", {}},
+        {write("cutlast.ultrik2", bytes.chopped(1)), "file damaged", {}},
+        {write("changed.ultrik2", changed), "file damaged", {}},
+        {huge, "file damaged", {}},
+    };
+    for (const Case& c : cases) {
+        const QString line = QStringLiteral("Error reading project file ''%1'': %2\n").arg(c.file, QString::fromUtf8(c.cause));
+        for (const QStringList& command : {QStringList{"info", c.file}, QStringList{"show", c.file, "--tab", "speed"},
+                                           QStringList{"read", "-o", c.file}}) {
+            if (command.front() == QLatin1String("read") && c.file == path("missing.ultrik2"))
+                continue; // a new file, below
+            SCOPED_TRACE((command.join(u' ') + u' ' + c.cause).toStdString());
+            QElapsedTimer took;
+            took.start();
+            const CliRun r = cli(QStringList{"--lang", "en"} + command, {port()}, QStringLiteral("C"), c.runAs);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, line);
+            EXPECT_TRUE(r.out.isEmpty());
+            EXPECT_LT(took.elapsed(), 2000); // not a blocked open, not a read of the whole body
+        }
+    }
+    EXPECT_EQ(fileBytes(path("changed.ultrik2")), changed);
+
+    // A read into a folder that is not there is refused before anything is fetched.
+    const QString nowhere = path("no/such/folder/x.ultrik2");
+    const CliRun r = cli({"--lang", "en", "read", "-o", nowhere}, {port()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Error writing project file ''%1'': folder not found\n").arg(nowhere));
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
 TEST(CliProjectUsage, WrongUsageExitsWith2)
 {
     const QStringList cases[] = {
@@ -347,7 +607,7 @@ TEST(CliProjectUsage, WrongUsageExitsWith2)
 
     const CliRun missing = cli({"info", "/nonexistent/x.ultrik2"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, QStringLiteral("Ошибка чтения файла проекта\n"));
+    EXPECT_EQ(missing.err, QStringLiteral("Ошибка чтения файла проекта ''/nonexistent/x.ultrik2'': файл не найден\n"));
 }
 
 } // namespace

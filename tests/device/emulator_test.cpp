@@ -572,7 +572,7 @@ TEST(Emulator, ExitsOnItsOwnWhenAsked)
         const QByteArray help = emu.output(1000);
         for (const char* option : {"--serial", "--model", "--clock-status", "--record", "--write-status", "--cells",
                                    "--used-cells", "--max-piece", "--seed", "--drop", "--corrupt", "--late",
-                                   "--wrong-seq", "--split", "--disconnect-after", "--rate", "--link",
+                                   "--wrong-seq", "--split", "--disconnect-after", "--stall", "--stall-at", "--rate", "--link",
                                    "--exit-after", "--exit-on-eof", "--log"})
             EXPECT_TRUE(help.contains(option)) << option;
     }
@@ -624,6 +624,18 @@ TEST(Emulator, FaultOptionsDoWhatTheySay)
         const Frame a = port.receive(2000ms);
         EXPECT_GE(Clock::now() - sent, 390ms);
         EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
+    }
+    {
+        // Requests 2 and 3 fall into the stall; once it is over, answers come again.
+        EmulatorProcess emu({"--stall", "400", "--stall-at", "2"}, kBare);
+        Port port(emu.port());
+        EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
+        const auto started = Clock::now();
+        EXPECT_TRUE(port.exchange(request, 100ms).empty());
+        EXPECT_TRUE(port.exchange(request, 100ms).empty());
+        while (Clock::now() - started < 450ms)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
     }
     {
         EmulatorProcess emu({"--split", "5", "--split-gap", "20"}, kBare);

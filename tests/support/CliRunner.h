@@ -21,17 +21,32 @@ struct CliRun {
     QString text() const { return QString::fromUtf8(out); }
 };
 
-inline CliRun cli(const QStringList& arguments, const QStringList& ports = {},
-                     const QString& numericLocale = QStringLiteral("C"), int timeoutMs = 110000)
+inline QString cliPath()
 {
-    QProcess p;
+    return binDir() + QStringLiteral("/tools/cli/ultrik2-cli");
+}
+
+// The tool's environment: the instruments' ports, and numbers written in `numericLocale`.
+inline void prepareCli(QProcess& p, const QStringList& ports, const QString& numericLocale = QStringLiteral("C"))
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kExtraPortsVariable), ports.join(extraPortsSeparator()));
     env.remove(QStringLiteral("LC_ALL"));
     env.insert(QStringLiteral("LC_NUMERIC"), numericLocale);
     p.setProcessEnvironment(env);
-    p.start(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), arguments);
-    if (!p.waitForFinished(timeoutMs)) {
+}
+
+// `runAs` names a program and its arguments that run the tool as another user.
+inline CliRun cli(const QStringList& arguments, const QStringList& ports = {},
+                  const QString& numericLocale = QStringLiteral("C"), const QStringList& runAs = {})
+{
+    QProcess p;
+    prepareCli(p, ports, numericLocale);
+    if (runAs.isEmpty())
+        p.start(cliPath(), arguments);
+    else
+        p.start(runAs.front(), runAs.mid(1) + QStringList{cliPath()} + arguments);
+    if (!p.waitForFinished(110000)) {
         p.kill();
         p.waitForFinished();
         ADD_FAILURE() << "ultrik2-cli did not finish: " << arguments.join(QLatin1Char(' ')).toStdString();

@@ -36,13 +36,18 @@ class EmulatorProcess {
 public:
     // Starts the emulator with `arguments`. In the managed start its port is reached through a
     // link of our own: the pseudo-terminal's number may be taken by another emulator once this
-    // one is gone, the link goes with it.
-    explicit EmulatorProcess(QStringList arguments = {}, EmulatorStart start = EmulatorStart::Managed)
+    // one is gone, the link goes with it. Its standard error goes to `errorFile` when one is
+    // named (with --log: every request, answer and fault).
+    explicit EmulatorProcess(QStringList arguments = {}, EmulatorStart start = EmulatorStart::Managed,
+                             const QString& errorFile = {})
     {
         const QString link = linkDir_.filePath(QStringLiteral("port"));
         if (start == EmulatorStart::Managed)
             arguments << QStringLiteral("--exit-on-eof") << QStringLiteral("--link") << link;
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (errorFile.isEmpty())
+            process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            process_.setStandardErrorFile(errorFile);
         process_.start(emulatorPath(), arguments);
         if (!process_.waitForStarted(10000))
             return;
@@ -55,6 +60,12 @@ public:
             port_ = line;
         else if (!line.isEmpty() && QFileInfo(link).exists())
             port_ = link;
+    }
+
+    // The managed start, standard error to `errorFile`.
+    EmulatorProcess(const QStringList& arguments, const QString& errorFile)
+        : EmulatorProcess(arguments, EmulatorStart::Managed, errorFile)
+    {
     }
 
     ~EmulatorProcess() { stop(); }

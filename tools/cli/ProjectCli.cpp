@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -61,8 +63,50 @@ struct LoadedProject {
     }
     bool load(const QString& path)
     {
-        return loadProjectFile(store, folders, path, log, *prompts) == ProjectLoadOutcome::Loaded;
+        file = path;
+        return loadProjectFile(store, folders, path, log, *prompts, &fault) == ProjectLoadOutcome::Loaded;
     }
+    // After a refused load: the message with the file and the cause, on one line.
+    QString failure(Language language) const
+    {
+        return fileFailureText(Text::MsgProjectReadError, file, projectFaultCause(fault), language);
+    }
+
+    QString file;
+    ProjectFault fault = ProjectFault::None;
+};
+
+// Ctrl-C or a termination request during a read: the Abort button of the read window. Storing
+// to a lock-free atomic is all a signal handler may do here.
+std::atomic<bool>* abortFlag = nullptr;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onAbortSignal(int)
+{
+    if (std::atomic<bool>* flag = abortFlag)
+        flag->store(true, std::memory_order_release);
+}
+
+class AbortOnSignal {
+public:
+    explicit AbortOnSignal(std::atomic<bool>& flag)
+    {
+        abortFlag = &flag;
+        previousInt_ = std::signal(SIGINT, onAbortSignal);
+        previousTerm_ = std::signal(SIGTERM, onAbortSignal);
+    }
+    ~AbortOnSignal()
+    {
+        std::signal(SIGINT, previousInt_);
+        std::signal(SIGTERM, previousTerm_);
+        abortFlag = nullptr;
+    }
+    AbortOnSignal(const AbortOnSignal&) = delete;
+    AbortOnSignal& operator=(const AbortOnSignal&) = delete;
+
+private:
+    void (*previousInt_)(int) = nullptr;
+    void (*previousTerm_)(int) = nullptr;
 };
 
 QString deviceText(std::uint8_t model, std::uint16_t serial, Language language)
@@ -76,7 +120,7 @@ Output info(const Invocation& a)
         return a.usageError(QStringLiteral("one project FILE is expected"));
     LoadedProject p(a.language);
     if (!p.load(a.positional.front()))
-        return failure(p.prompts->shown.trimmed());
+        return failure(p.failure(a.language));
     const ProjectStore& s = p.store;
     const Language l = a.language;
     QString text;
@@ -128,7 +172,7 @@ Output show(const Invocation& a)
 
     LoadedProject p(a.language);
     if (!p.load(a.positional.front()))
-        return failure(p.prompts->shown.trimmed());
+        return failure(p.failure(a.language));
     if (unit)
         p.store.selectUnit(std::uint8_t(*tab), *unit);
     const SeriesData data = a.isSet(QStringLiteral("series-data")) ? SeriesData::With : SeriesData::Without;
@@ -150,7 +194,7 @@ Output signalText(const Invocation& a)
 
     LoadedProject p(a.language);
     if (!p.load(a.positional.front()))
-        return failure(p.prompts->shown.trimmed());
+        return failure(p.failure(a.language));
     if (!p.store.selectSignal(*tab, *row, *position))
         return failure(textFor(Text::CliNoSignal, a.language).arg(*row).arg(*position));
     return encoded(signalCopyText(p.store, *tab, *row, a.language, decimalSeparator(a)), a);
@@ -166,7 +210,12 @@ Output readArchive(const Invocation& a)
     const bool existing = !file.isEmpty() && QFileInfo::exists(file);
     // A file that is there but is no acceptable project is never overwritten.
     if (existing && !p.load(file))
-        return failure(p.prompts->shown.trimmed());
+        return failure(p.failure(l));
+    // Nothing is fetched that could not be saved.
+    const QString target = file.isEmpty() ? QStringLiteral("x.ultrik2") : file;
+    if (const std::optional<Text> problem = projectFolderProblem(target))
+        return failure(fileFailureText(Text::MsgProjectWriteError, file.isEmpty() ? QFileInfo(target).absolutePath() : file,
+                                       *problem, l));
 
     auto worker = startWorker(a.value(QStringLiteral("port")), l);
     if (!selectInstrument(*worker, a.value(QStringLiteral("port")))) {
@@ -193,26 +242,40 @@ Output readArchive(const Invocation& a)
         p.log);
     QObject::connect(&w, &ThreadCdc::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
     bool progressShown = false;
-    QObject::connect(&session, &ArchiveReadSession::progressChanged, [&progressShown](int percent) {
-        std::fprintf(stderr, "\r%3d%%", percent);
+    auto showProgress = [&progressShown, &session, l] {
+        const int repeats = session.repeatedExchanges();
+        const QString line = QStringLiteral("\r%1%").arg(session.progress(), 3)
+                             + (repeats > 0 ? QStringLiteral("  ") + archiveRepeatsText(repeats, l) : QString());
+        std::fputs(line.toUtf8().constData(), stderr);
         std::fflush(stderr);
         progressShown = true;
-    });
+    };
+    QObject::connect(&session, &ArchiveReadSession::progressChanged, showProgress);
+    QObject::connect(&session, &ArchiveReadSession::repeatsChanged, showProgress);
     QEventLoop loop;
     QObject::connect(&session, &ArchiveReadSession::finished, &loop, &QEventLoop::quit);
-    session.startArchiveRead(device.model, device.serial);
-    loop.exec();
+    {
+        const AbortOnSignal abortOnSignal(w.archiveSlot().stopRequest);
+        session.startArchiveRead(device.model, device.serial);
+        loop.exec();
+    }
     worker->stop();
     if (progressShown)
         std::fputs("\n", stderr);
 
-    if (session.outcome() != ArchiveOutcome::Done)
-        return failure(archiveMessageText(session.outcome(), l));
-    const QString result = archiveResultText(session.cellsRead(), l) + u'\n';
-    if (store.workControl().modified
-        && saveProjectFile(store, p.folders, file) != ProjectSaveOutcome::Done)
-        return {result.toUtf8(), textFor(Text::MsgProjectWriteError, l) + u'\n', kExitFailed};
-    return {result.toUtf8(), QString(), kExitSuccess};
+    // A failed or interrupted read keeps what it fetched only when asked to.
+    QString failed;
+    if (session.outcome() != ArchiveOutcome::Done) {
+        failed = archiveMessageText(session.outcome(), l) + u'\n';
+        if (!a.isSet(QStringLiteral("keep-partial")) || !session.keepFetchedCells())
+            return failure(failed.trimmed());
+        if (session.outcome() != ArchiveOutcome::Done)
+            return failure(failed + archiveMessageText(session.outcome(), l));
+    }
+    const int code = failed.isEmpty() ? kExitSuccess : kExitFailed;
+    if (store.workControl().modified && saveProjectFile(store, p.folders, file) != ProjectSaveOutcome::Done)
+        return {QByteArray(), failed + textFor(Text::MsgProjectWriteError, l) + u'\n', kExitFailed};
+    return {(archiveResultText(session.cellsRead(), l) + u'\n').toUtf8(), failed, code};
 }
 
 QCommandLineOption separatorOption()
@@ -242,12 +305,15 @@ Command readCommand()
                            "into the project FILE (default: the suggested name in this folder). An existing\n"
                            "project of the same instrument gains only series it does not hold; a project of\n"
                            "another instrument is left alone. Progress goes to standard error, the result\n"
-                           "line to standard output."),
+                           "line to standard output once the project is saved. Ctrl-C aborts the read;\n"
+                           "--keep-partial then, or after a failed read, adds the cells fetched so far."),
             [] {
                 return QList<QCommandLineOption>{
                     portOption(),
                     {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The project file."),
                      QStringLiteral("FILE")},
+                    {QStringLiteral("keep-partial"),
+                     QStringLiteral("After a failed or aborted read, add the cells fetched so far to the project.")},
                 };
             },
             readArchive};

@@ -217,6 +217,14 @@ void Emulator::handle(Bytes request, Clock::time_point now)
         return;
     }
     ++requests_;
+    if (options_.stallMs > 0 && requests_ == options_.stallAt) {
+        stallUntil_ = now + std::chrono::milliseconds(options_.stallMs);
+        if (options_.log)
+            std::fprintf(stderr, "             fault: stalled for %d ms\n", options_.stallMs);
+    }
+    // A stalled instrument takes no request at all; the fault pattern of answers is not drawn.
+    if (now < stallUntil_)
+        return;
 
     Answer answer = instrument_.handle(request);
     if (options_.log)

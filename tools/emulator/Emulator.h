@@ -47,6 +47,7 @@ private:
     Clock::time_point lastInput_;
     Clock::time_point readPausedUntil_{};
     long long requests_ = 0;
+    Clock::time_point stallUntil_{};
     bool disconnected_ = false;
     bool exclusiveCleared_ = false;
 };

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Prng.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -113,6 +115,8 @@ ParseResult parseOptions(const QStringList& arguments)
     add("split", "Send every answer in chunks of BYTES bytes, --split-gap apart.", "BYTES", "0");
     add("split-gap", "Pause between chunks of a split answer in milliseconds. Default 2.", "MS", "2");
     add("disconnect-after", "Answer N requests, then close the port at the next one and exit.", "N");
+    add("stall", "Stop answering for MS milliseconds once, from request --stall-at on, then go on.", "MS", "0");
+    add("stall-at", "The request that starts the stall (default: one of requests 20..219, drawn from --seed).", "N");
     add("rate", "Throttle the link to BYTES bytes per second (0: unthrottled).", "BYTES", "0");
     add("link", "Also make PATH a symbolic link to the port (removed at exit).", "PATH");
     add("exit-after", "Exit after SECONDS seconds.", "SECONDS");
@@ -185,6 +189,11 @@ ParseResult parseOptions(const QStringList& arguments)
         if (p.isSet(QStringLiteral("disconnect-after")))
             o.disconnectAfter = integerValue(p, QStringLiteral("disconnect-after"), 0, std::numeric_limits<long long>::max());
         o.rateBytesPerSecond = integerValue(p, QStringLiteral("rate"), 0, std::numeric_limits<int>::max());
+        o.stallMs = int(integerValue(p, QStringLiteral("stall"), 0, 600000));
+        // Drawn from a generator of its own, so the stall moves with the seed but no other pattern does.
+        o.stallAt = p.isSet(QStringLiteral("stall-at"))
+            ? integerValue(p, QStringLiteral("stall-at"), 1, std::numeric_limits<long long>::max())
+            : Prng(o.seed ^ 0x57A11ull).range(20, 219);
 
         o.linkPath = p.value(QStringLiteral("link"));
         if (p.isSet(QStringLiteral("exit-after")))

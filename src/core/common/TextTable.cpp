@@ -373,6 +373,26 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
      u8"Value refused, numbers from 0 to 9.99 are allowed: "},
     {Text::MaterialsRefusedSound, u8"Значение не принято, допустимы числа от 1 до 1.2: ",
      u8"Value refused, numbers from 1 to 1.2 are allowed: "},
+
+    {Text::ReadErrorMessage, u8"Ошибка чтения данных из прибора", u8"Error reading data from device"},
+    {Text::ReadInterruptedMessage, u8"Прервано чтение данных из прибора", u8"Interrupted reading data from device"},
+    {Text::ReadNoRoomMessage, u8"Нет места для сохранения считанных ячеек", u8"No place to save read cells"},
+    {Text::ReadResultPrefix, u8"Считано: ", u8"Read: "},
+    {Text::ReadSuffixOne, u8" ячейка", u8" cells"},
+    {Text::ReadSuffixFew, u8" ячейки", u8" cells"},
+    {Text::ReadSuffixMany, u8" ячеек", u8" cells"},
+    {Text::ReadKeepCellsQuestion, u8"Добавить считанные ячейки (%1) в проект?", u8"Add the %1 cells read to the project?"},
+    {Text::ReadRepeatedExchanges, u8"Повторено обменов: %1", u8"Repeated exchanges: %1"},
+
+    {Text::FileCauseNotFound, u8"файл не найден", u8"file not found"},
+    {Text::FileCauseFolder, u8"это папка", u8"it is a folder"},
+    {Text::FileCauseNoPermission, u8"нет доступа", u8"permission denied"},
+    {Text::FileCauseNotRegular, u8"не обычный файл", u8"not a regular file"},
+    {Text::FileCauseTooShort, u8"файл слишком короткий", u8"file too short"},
+    {Text::FileCauseDamaged, u8"файл повреждён", u8"file damaged"},
+    {Text::FileCauseReadFailed, u8"ошибка ввода-вывода", u8"input/output error"},
+    {Text::FileCauseFolderNotFound, u8"папка не найдена", u8"folder not found"},
+    {Text::FileCauseFolderNotWritable, u8"нет права записи в папку", u8"folder not writable"},
 }};
 
 constexpr bool inTableOrder()

@@ -383,6 +383,28 @@ enum class Text : std::uint16_t {
     MaterialsRefusedElastic,
     MaterialsRefusedSound,
 
+    // Read window: message and result texts, cells kept after a failed read, repeated exchanges
+    ReadErrorMessage,
+    ReadInterruptedMessage,
+    ReadNoRoomMessage,
+    ReadResultPrefix,
+    ReadSuffixOne,
+    ReadSuffixFew,
+    ReadSuffixMany,
+    ReadKeepCellsQuestion,
+    ReadRepeatedExchanges,
+
+    // Project files: why a file could not be read or written
+    FileCauseNotFound,
+    FileCauseFolder,
+    FileCauseNoPermission,
+    FileCauseNotRegular,
+    FileCauseTooShort,
+    FileCauseDamaged,
+    FileCauseReadFailed,
+    FileCauseFolderNotFound,
+    FileCauseFolderNotWritable,
+
     TextCount // not a text: the number of pairs
 };
 

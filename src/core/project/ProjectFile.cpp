@@ -7,9 +7,18 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace ultrik2 {
 namespace {
@@ -221,6 +230,88 @@ std::vector<LongNoteTail> parseLongNoteArea(Bytes area, const std::vector<Projec
 
 } // namespace
 
+Text projectFaultCause(ProjectFault fault) noexcept
+{
+    switch (fault) {
+    case ProjectFault::NotFound: return Text::FileCauseNotFound;
+    case ProjectFault::Folder: return Text::FileCauseFolder;
+    case ProjectFault::NoPermission: return Text::FileCauseNoPermission;
+    case ProjectFault::NotRegular: return Text::FileCauseNotRegular;
+    case ProjectFault::TooShort: return Text::FileCauseTooShort;
+    case ProjectFault::OpenFailed:
+    case ProjectFault::DeviceError: return Text::FileCauseReadFailed;
+    case ProjectFault::None:
+    case ProjectFault::HeaderChecksum:
+    case ProjectFault::Length:
+    case ProjectFault::Magic:
+    case ProjectFault::Reserved:
+    case ProjectFault::DeviceModel:
+    case ProjectFault::CellCount:
+    case ProjectFault::NoteCount:
+    case ProjectFault::CommentLength:
+    case ProjectFault::Layout:
+    case ProjectFault::ShortRead:
+    case ProjectFault::BodyChecksum: break;
+    }
+    return Text::FileCauseDamaged;
+}
+
+std::uint64_t longestProjectFile(const ProjectHeader& h) noexcept
+{
+    const std::uint64_t notes = h.noteCount;
+    const std::uint64_t longNotes =
+        notes == 0 ? 0 : kLongNoteAreaHeadSize + notes * (kLongNoteTailHeadSize + kLongNoteTailMax);
+    return kProjectHeaderSize + std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize
+           + notes * (kNoteRecordHeadSize + kPlainNoteBytes) + longNotes + 3;
+}
+
+ProjectFault openProjectFile(QFile& file, const QString& path)
+{
+#ifdef Q_OS_UNIX
+    // Non-blocking, so that a pipe without a writer or a device cannot hold the open; a regular
+    // file reads the same either way, and the flag is dropped once the file is known to be one.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR: return ProjectFault::NotFound;
+        case EACCES:
+        case EPERM: return ProjectFault::NoPermission;
+        case EISDIR: return ProjectFault::Folder;
+        default: return ProjectFault::OpenFailed;
+        }
+    }
+    struct stat info {};
+    ProjectFault fault = ProjectFault::None;
+    if (::fstat(fd, &info) != 0)
+        fault = ProjectFault::OpenFailed;
+    else if (S_ISDIR(info.st_mode))
+        fault = ProjectFault::Folder;
+    else if (!S_ISREG(info.st_mode))
+        fault = ProjectFault::NotRegular;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        fault = ProjectFault::OpenFailed;
+    if (fault == ProjectFault::None && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        fault = ProjectFault::OpenFailed;
+    if (fault != ProjectFault::None)
+        ::close(fd);
+    return fault;
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ProjectFault::NotFound;
+    if (info.isDir())
+        return ProjectFault::Folder;
+    if (!info.isFile())
+        return ProjectFault::NotRegular;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return info.isReadable() ? ProjectFault::OpenFailed : ProjectFault::NoPermission;
+    return ProjectFault::None;
+#endif
+}
+
 std::optional<ProjectHeader> decodeProjectHeader(Bytes data) noexcept
 {
     if (data.size() < kProjectHeaderSize)
@@ -264,6 +355,9 @@ ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept
         return ProjectFault::NoteCount;
     if (h->commentLength > kMaxCommentBytes)
         return ProjectFault::CommentLength;
+    // Checked before the body is read: a huge file whose header claims its size is refused at once.
+    if (h->fileLength > longestProjectFile(*h))
+        return ProjectFault::Layout;
     return ProjectFault::None;
 }
 
@@ -474,11 +568,11 @@ ProjectLoadResult readProjectBytes(QByteArrayView bytes)
 
 ProjectLoadResult loadProjectImage(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (const ProjectFault fault = openProjectFile(file, path); fault != ProjectFault::None) {
         ProjectLoadResult result;
         result.outcome = ProjectLoadOutcome::ReadError;
-        result.fault = ProjectFault::OpenFailed;
+        result.fault = fault;
         return result;
     }
     return readProject(file);

@@ -3,6 +3,7 @@
 // checksums, then the comment, the occupied cells' records and the series notes. One writer and
 // one reader work on any random-access QIODevice: a QSaveFile/QFile for files, a QBuffer in memory.
 
+#include "core/common/Texts.h"
 #include "core/project/MeasurementRecord.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+class QFile;
 class QIODevice;
 
 namespace ultrik2 {
@@ -121,7 +123,23 @@ enum class ProjectFault : std::uint8_t {
     BodyChecksum,
     OpenFailed,
     DeviceError,
+    NotFound,       // no such file (or a folder on its path is missing)
+    Folder,         // a folder, not a file
+    NoPermission,   // the file may not be read
+    NotRegular,     // a pipe, a device or anything else that is no plain file
 };
+
+// The cause of a refusal as the user reads it: not found, a folder, no permission, not a regular
+// file, too short, damaged, or an input/output error.
+Text projectFaultCause(ProjectFault fault) noexcept;
+
+// The longest file a header with these counts can describe: the comment, the cells, every note at
+// its longest with the area of long-note tails, and the padding.
+std::uint64_t longestProjectFile(const ProjectHeader& header) noexcept;
+
+// Opens `path` for reading without ever blocking (a pipe with no writer, a device) and only when
+// it is a regular file; ProjectFault::None when `file` is open.
+ProjectFault openProjectFile(QFile& file, const QString& path);
 
 struct ProjectLoadResult {
     ProjectLoadOutcome outcome = ProjectLoadOutcome::ReadError;
@@ -134,7 +152,8 @@ struct ProjectLoadResult {
 std::optional<ProjectHeader> decodeProjectHeader(Bytes data) noexcept;
 
 // The header checks, in file order, for a file of `fileSize` bytes whose first 204 bytes are
-// `header`; ProjectFault::None when the header is acceptable.
+// `header`; ProjectFault::None when the header is acceptable. A stated length beyond what its
+// counts can describe is refused here, before any byte of the body is read.
 ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept;
 
 // Writes the image from the device's current position 0: a placeholder header, the body in pieces

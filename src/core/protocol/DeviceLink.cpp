@@ -65,21 +65,36 @@ bool DeviceLink::sendFrame(Bytes frame)
     return true;
 }
 
-DeviceLink::Reception DeviceLink::receive(Deadline deadline)
+bool DeviceLink::isStale(Bytes frame, std::uint8_t command)
+{
+    // Only a whole, intact frame can be told to belong to another request.
+    const ResponseCheck check = validateResponse(frame, sequenceNumber_, command);
+    if (check != ResponseCheck::WrongSequence && check != ResponseCheck::WrongCommand)
+        return false;
+    if (!frame::checksumHolds(frame))
+        return false;
+    if (check == ResponseCheck::WrongSequence) {
+        // Earlier requests carry the numbers just behind the counter; one ahead of it is no echo at all.
+        const auto behind = std::uint8_t(sequenceNumber_ - frame[frame::kOffsetSequence]);
+        if (behind == 0 || behind > kStaleSequenceWindow)
+            return false;
+    }
+    lastCheck_ = check;
+    ++staleDropped_;
+    qCDebug(lcDeviceLink).noquote() << "rx stale, dropped" << transport_.portName() << hex(frame);
+    return true;
+}
+
+DeviceLink::Reception DeviceLink::receive(Deadline deadline, std::optional<std::uint8_t> command)
 {
     using State = FrameAssembler::State;
     assembler_.reset();
+    State state = State::NeedMore;
     bool dropping = false;
     for (;;) {
-        const ReadResult r = transport_.read(readBuffer_, deadline);
-        if (r.status == ReadStatus::Failed)
-            return Reception::PortFailed;
-        // An empty read past the deadline ends the wait like a time-out.
-        if (r.status == ReadStatus::TimedOut || (r.count == 0 && LinkClock::now() >= deadline))
-            break;
-        if (dropping)
-            continue;
-        const State state = assembler_.feed(Bytes(readBuffer_.data(), std::min(r.count, readBuffer_.size())));
+        // A stale answer is taken off the front; bytes that came with it are looked at next.
+        while (command && state == State::Complete && isStale(assembler_.frame(), *command))
+            state = assembler_.takeFrame();
         if (state == State::Complete || state == State::BadSync) {
             // A delivery with the wrong sync pair is handed on whole: its first test refuses it.
             const Bytes delivery = state == State::Complete ? assembler_.frame() : assembler_.buffered();
@@ -88,10 +103,19 @@ DeviceLink::Reception DeviceLink::receive(Deadline deadline)
             qCDebug(lcDeviceLink).noquote() << "rx" << transport_.portName() << hex(response());
             return Reception::Delivered;
         }
-        if (state == State::Oversize) {
+        if (state == State::Oversize && !dropping) {
             qCDebug(lcDeviceLink).noquote() << "rx dropped, announced" << assembler_.expectedSize() << "bytes";
             dropping = true;
         }
+        const ReadResult r = transport_.read(readBuffer_, deadline);
+        if (r.status == ReadStatus::Failed)
+            return Reception::PortFailed;
+        // An empty read past the deadline ends the wait like a time-out.
+        if (r.status == ReadStatus::TimedOut || (r.count == 0 && LinkClock::now() >= deadline))
+            break;
+        if (dropping)
+            continue;
+        state = assembler_.feed(Bytes(readBuffer_.data(), std::min(r.count, readBuffer_.size())));
     }
     if (!dropping && !assembler_.buffered().empty()) {
         // Part of a frame came and the rest did not: the length test refuses this short delivery.
@@ -106,11 +130,10 @@ DeviceLink::Reception DeviceLink::receive(Deadline deadline)
 
 bool DeviceLink::waitForResponse()
 {
-    lastReception_ = receive(LinkClock::now() + kResponseWait);
+    lastCheck_ = ResponseCheck::NoDelivery;
+    lastReception_ = receive(LinkClock::now() + kResponseWait, std::nullopt);
     if (lastReception_ == Reception::PortFailed)
         failPort();
-    if (lastReception_ != Reception::Delivered)
-        lastCheck_ = ResponseCheck::NoDelivery;
     return lastReception_ == Reception::Delivered;
 }
 
@@ -122,6 +145,17 @@ WaitOutcome DeviceLink::waitForResponseOrStop(const std::atomic<bool>* stopReque
     return came ? WaitOutcome::Response : WaitOutcome::TimedOut;
 }
 
+WaitOutcome DeviceLink::waitForAnswerOrStop(std::uint8_t command, const std::atomic<bool>* stopRequest)
+{
+    lastCheck_ = ResponseCheck::NoDelivery;
+    lastReception_ = receive(LinkClock::now() + kResponseWait, command);
+    if (lastReception_ == Reception::PortFailed)
+        failPort();
+    if (stopRequest && stopRequest->load(std::memory_order_acquire))
+        return WaitOutcome::Stopped;
+    return lastReception_ == Reception::Delivered ? WaitOutcome::Response : WaitOutcome::TimedOut;
+}
+
 bool DeviceLink::validate(std::uint8_t command)
 {
     lastCheck_ = validateResponse(response(), sequenceNumber_, command);
@@ -131,20 +165,29 @@ bool DeviceLink::validate(std::uint8_t command)
     return true;
 }
 
-bool DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command)
+SessionOutcome DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command,
+                                             const std::atomic<bool>* stopRequest)
 {
+    const auto stopped = [stopRequest] { return stopRequest && stopRequest->load(std::memory_order_acquire); };
+    lastTries_ = 0;
     for (int t = 0; t < kExchangeTries; ++t) {
-        if (!sendFrame(request))
-            return false;
-        if (!waitForResponse()) {
+        ++lastTries_;
+        if (!sendFrame(request)) {
+            // A broken port ends the exchange; the window's stop request still names the cause.
+            return stopped() ? SessionOutcome::Stopped : SessionOutcome::Failure;
+        }
+        const WaitOutcome r = waitForAnswerOrStop(command, stopRequest);
+        if (r == WaitOutcome::Stopped)
+            return SessionOutcome::Stopped;
+        if (r == WaitOutcome::TimedOut) {
             if (lastReception_ == Reception::PortFailed)
-                return false;
+                return SessionOutcome::Failure;
             continue;
         }
         if (validate(command))
-            return true;
+            return SessionOutcome::Success;
     }
-    return false;
+    return SessionOutcome::Failure;
 }
 
 std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& portName)
@@ -153,7 +196,7 @@ std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& 
         return std::nullopt;
     const std::vector<std::uint8_t> request = frame::makeIdentifyRequest(sequenceNumber_);
     std::optional<InstrumentIdentity> identity;
-    if (exchangeWithTries(request, cmdIdentify))
+    if (exchangeWithTries(request, cmdIdentify, nullptr) == SessionOutcome::Success)
         identity = InstrumentIdentity{readLE<std::uint8_t>(response(), 7).value_or(0),
                                       readLE<std::uint16_t>(response(), 8).value_or(0)};
     closeDevicePort();
@@ -188,7 +231,7 @@ bool DeviceLink::setInstrumentClock(const QString& portName)
     }
     const std::vector<std::uint8_t> request = frame::makeClockRequest(*reading, sequenceNumber_);
     bool set = false;
-    if (exchangeWithTries(request, cmdSetClock)) {
+    if (exchangeWithTries(request, cmdSetClock, nullptr) == SessionOutcome::Success) {
         // A refusing status ends the exchange at once: no further try.
         const std::uint8_t s = rxBuffer_[frame::kOffsetStatus] & 7;
         set = !(s == 1 || s > 3);
@@ -202,7 +245,7 @@ bool DeviceLink::exchangeMaterials(const QString& portName, MutableBytes frame, 
     if (!openDevicePort(portName))
         return false;
     const bool ok = frame::stampRequest(frame, totalLength, sequenceNumber_)
-        && exchangeWithTries(Bytes(frame.data(), totalLength), cmdMaterials)
+        && exchangeWithTries(Bytes(frame.data(), totalLength), cmdMaterials, nullptr) == SessionOutcome::Success
         && (rxBuffer_[frame::kOffsetStatus] & 0x0F) <= 4;
     closeDevicePort();
     return ok;
@@ -233,26 +276,7 @@ SessionOutcome DeviceLink::exchangeSessionFrame(MutableBytes frame, std::size_t 
     if (!frame::stampRequest(frame, totalLength, sequenceNumber_))
         return SessionOutcome::Failure;
     const std::uint8_t command = frame[frame::kOffsetCommand];
-    const Bytes request(frame.data(), totalLength);
-    for (int t = 0; t < kExchangeTries; ++t) {
-        if (!sendFrame(request)) {
-            // A broken port ends the exchange; the window's stop request still names the cause.
-            if (stopRequest && stopRequest->load(std::memory_order_acquire))
-                return SessionOutcome::Stopped;
-            break;
-        }
-        const WaitOutcome r = waitForResponseOrStop(stopRequest);
-        if (r == WaitOutcome::Stopped)
-            return SessionOutcome::Stopped;
-        if (r == WaitOutcome::TimedOut) {
-            if (lastReception_ == Reception::PortFailed)
-                break;
-            continue;
-        }
-        if (validate(command))
-            return SessionOutcome::Success;
-    }
-    return SessionOutcome::Failure;
+    return exchangeWithTries(Bytes(frame.data(), totalLength), command, stopRequest);
 }
 
 } // namespace ultrik2

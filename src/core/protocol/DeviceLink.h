@@ -24,6 +24,8 @@ namespace ultrik2 {
 
 inline constexpr std::chrono::milliseconds kResponseWait{300};
 inline constexpr int kExchangeTries = 3;
+// How far behind the counter a sequence echo may lie to count as an earlier request's answer.
+inline constexpr std::uint8_t kStaleSequenceWindow = 16;
 inline constexpr int kMaterialsWriteAttempts = 5;
 inline constexpr int kMaterialsBackoffMinMs = 30;
 inline constexpr int kMaterialsBackoffSpanMs = 71; // 30 + (random % 71): 30..100 ms
@@ -59,6 +61,9 @@ public:
     // Waits up to 300 ms for one answer; true when a delivery came (it is in rxBuffer).
     bool waitForResponse();
     WaitOutcome waitForResponseOrStop(const std::atomic<bool>* stopRequest);
+    // The same for the answer to a request of `command`: a stale answer (an earlier request's
+    // sequence byte, or another command) is dropped and the wait goes on to the same deadline.
+    WaitOutcome waitForAnswerOrStop(std::uint8_t command, const std::atomic<bool>* stopRequest);
 
     // The exchanges.
     std::optional<InstrumentIdentity> identifyInstrument(const QString& portName);
@@ -75,8 +80,12 @@ public:
     // The last accepted delivery (byte 0 is byte 0 of the response frame).
     Bytes response() const noexcept { return {rxBuffer_.data(), rxLength_}; }
     std::uint16_t rxLength() const noexcept { return rxLength_; }
-    // Test result of the last answer looked at (NoDelivery after a time-out).
+    // Test result of the last answer looked at (NoDelivery after a time-out with nothing dropped).
     ResponseCheck lastCheck() const noexcept { return lastCheck_; }
+    // Frames sent by the last exchange: 1 when its first try was answered.
+    int lastTries() const noexcept { return lastTries_; }
+    // Stale answers dropped since the link was made.
+    std::uint64_t staleAnswersDropped() const noexcept { return staleDropped_; }
 
     // Set by the worker when it shuts down: no further materials write attempt is started.
     void setShutdownFlag(const std::atomic<bool>* flag) noexcept { shutdown_ = flag; }
@@ -86,13 +95,14 @@ public:
 private:
     enum class Reception : std::uint8_t { Delivered, TimedOut, PortFailed };
 
-    Reception receive(Deadline deadline);
+    // Collects one delivery until `deadline`. With a command, stale answers are dropped on the way.
+    Reception receive(Deadline deadline, std::optional<std::uint8_t> command);
+    bool isStale(Bytes frame, std::uint8_t command);
     void failPort();
-    // Sends and waits once; the delivery's checks decide the rest.
-    Reception sendAndReceive(Bytes frame);
     bool validate(std::uint8_t command);
-    // Up to three tries of send, wait and test; true once a response passed every test.
-    bool exchangeWithTries(Bytes request, std::uint8_t command);
+    // The one retry loop of every exchange: up to three tries of send, wait and test, ending
+    // early on a valid answer, a broken port or the stop request.
+    SessionOutcome exchangeWithTries(Bytes request, std::uint8_t command, const std::atomic<bool>* stopRequest);
     bool shuttingDown() const noexcept { return shutdown_ && shutdown_->load(std::memory_order_acquire); }
     // The local time to send, taken early in a second; none when the link is shutting down.
     std::optional<frame::ClockFields> clockReading();
@@ -108,6 +118,8 @@ private:
     FrameAssembler assembler_{frame::Direction::Response};
     ResponseCheck lastCheck_ = ResponseCheck::NoDelivery;
     Reception lastReception_ = Reception::TimedOut;
+    int lastTries_ = 0;
+    std::uint64_t staleDropped_ = 0;
 };
 
 } // namespace ultrik2

@@ -34,6 +34,8 @@ public:
     std::array<std::uint8_t, frame::kMaxFrameSize> requestFrame{};
     // The window's close or abort request: the running or next session exchange ends with 2.
     std::atomic<bool> stopRequest{false};
+    // Frames the last exchange sent (1 when its first try was answered), set with the answer.
+    std::uint8_t tries = 0;
 
     // Copies a prepared request; false (nothing changed) when it is longer than 4096 bytes.
     bool prepareRequest(Bytes frame)

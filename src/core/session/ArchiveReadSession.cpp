@@ -29,22 +29,10 @@ constexpr int kPieceRefused = 0;
 constexpr int kPieceNext = 1;
 constexpr int kPieceLast = 2;
 
-struct TextPair {
-    const char8_t* russian;
-    const char8_t* english;
-    QString in(Language language) const
-    {
-        return QString::fromUtf8(language == Language::Russian ? russian : english);
-    }
-};
+constexpr std::uint8_t kCellKnown = 3;
 
-constexpr TextPair kReadErrorText{u8"Ошибка чтения данных из прибора", u8"Error reading data from device"};
-constexpr TextPair kInterruptedText{u8"Прервано чтение данных из прибора", u8"Interrupted reading data from device"};
-constexpr TextPair kNoRoomText{u8"Нет места для сохранения считанных ячеек", u8"No place to save read cells"};
-constexpr TextPair kResultPrefix{u8"Считано: ", u8"Read: "};
-constexpr TextPair kSuffixOne{u8" ячейка", u8" cells"};
-constexpr TextPair kSuffixFew{u8" ячейки", u8" cells"};
-constexpr TextPair kSuffixMany{u8" ячеек", u8" cells"};
+// The series key is whole once the record's first bytes up to its end are in.
+constexpr std::size_t kSeriesKeyEnd = record_offset::seriesKey + sizeof(std::uint32_t);
 
 std::uint16_t field16(Bytes frame, std::size_t offset)
 {
@@ -64,20 +52,30 @@ std::size_t frameContentEnd(Bytes frame)
 QString archiveResultText(int cellsRead, Language language)
 {
     const int last = (cellsRead < 0 ? -cellsRead : cellsRead) % 10;
-    const TextPair& suffix = last == 1 ? kSuffixOne : (last >= 2 && last <= 4 ? kSuffixFew : kSuffixMany);
-    return kResultPrefix.in(language) + QString::number(cellsRead) + suffix.in(language);
+    const Text suffix = last == 1 ? Text::ReadSuffixOne : (last >= 2 && last <= 4 ? Text::ReadSuffixFew : Text::ReadSuffixMany);
+    return textFor(Text::ReadResultPrefix, language) + QString::number(cellsRead) + textFor(suffix, language);
 }
 
 QString archiveMessageText(ArchiveOutcome outcome, Language language)
 {
     switch (outcome) {
-    case ArchiveOutcome::Failed: return kReadErrorText.in(language);
-    case ArchiveOutcome::Interrupted: return kInterruptedText.in(language);
-    case ArchiveOutcome::NoRoom: return kNoRoomText.in(language);
+    case ArchiveOutcome::Failed: return textFor(Text::ReadErrorMessage, language);
+    case ArchiveOutcome::Interrupted: return textFor(Text::ReadInterruptedMessage, language);
+    case ArchiveOutcome::NoRoom: return textFor(Text::ReadNoRoomMessage, language);
     case ArchiveOutcome::Running:
     case ArchiveOutcome::Done: break;
     }
     return {};
+}
+
+QString archiveKeepCellsText(int cells, Language language)
+{
+    return textFor(Text::ReadKeepCellsQuestion, language).arg(cells);
+}
+
+QString archiveRepeatsText(int repeats, Language language)
+{
+    return textFor(Text::ReadRepeatedExchanges, language).arg(repeats);
 }
 
 ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, ProjectStore& store,
@@ -88,6 +86,9 @@ ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArc
     , store_(store)
     , log_(log)
     , records_(new std::uint8_t[kArchiveCapacity * kRecordSize])
+    , clock_([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    })
 {
 }
 
@@ -118,8 +119,24 @@ void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t seri
     outcome_ = ArchiveOutcome::Running;
     progress_ = 0;
     cellsRead_ = 0;
+    cellStates_.fill(kCellSkip);
+    retryCode_ = 0;
+    reasking_ = false;
+    failedRounds_ = 0;
+    lastGoodAnswer_ = clock_();
+    repeated_ = 0;
+    known_ = 0;
+    offerOpen_ = false;
     sessionModel_ = model;
     sessionSerial_ = serial;
+    // Cells of series the project holds would be dropped by the import: they are not fetched whole.
+    projectKeys_.clear();
+    if (store_.cellCount() != 0 && store_.deviceSerial() == serial && store_.deviceModel() == (model != 0 ? 1 : 0)) {
+        for (std::size_t i = 0; i < store_.cellSlotCount(); ++i)
+            if (const MeasurementCell* c = store_.cell(i))
+                projectKeys_.push_back(RecordView(c->record).seriesKey());
+        std::sort(projectKeys_.begin(), projectKeys_.end());
+    }
     logLine(Text::LogArchiveOpened);
     slot_.clearRequestCode();
     setArchiveMode_(true);
@@ -159,19 +176,83 @@ QString ArchiveReadSession::viewText(Language language) const
     return {};
 }
 
+int ArchiveReadSession::cellsOffered() const noexcept
+{
+    return offerOpen_ ? cellsRead_ : 0;
+}
+
+bool ArchiveReadSession::keepFetchedCells()
+{
+    if (!offerOpen_)
+        return false;
+    offerOpen_ = false;
+    const bool imported = checkAndImport() == 1;
+    outcome_ = imported ? ArchiveOutcome::Done : ArchiveOutcome::NoRoom;
+    // The message view is on show already: the label changes without a new view.
+    if (imported)
+        showArchiveView(ArchiveView::Result);
+    else
+        emit viewChanged(viewState_);
+    return true;
+}
+
 void ArchiveReadSession::fail(ArchiveOutcome outcome)
 {
     request(kClosePort);
     logLine(outcome == ArchiveOutcome::Interrupted ? Text::LogArchiveInterrupted : Text::LogArchiveReadError);
     canClose_ = true;
     outcome_ = outcome;
+    // The cells fetched so far are not thrown away silently: the window offers them.
+    offerOpen_ = cellsRead_ != 0;
     showArchiveView(ArchiveView::Message);
+}
+
+void ArchiveReadSession::countTries()
+{
+    // A repeated exchange counts all its tries, a first one all but its first.
+    const int tries = std::max<int>(slot_.tries, 1);
+    const int more = reasking_ ? tries : tries - 1;
+    reasking_ = false;
+    if (more <= 0)
+        return;
+    repeated_ += more;
+    emit repeatsChanged(repeated_);
+}
+
+bool ArchiveReadSession::retryFailedExchange(std::uint8_t code)
+{
+    ++failedRounds_;
+    if (failedRounds_ > kReadRetryRounds || clock_() - lastGoodAnswer_ >= kReadRetryWithoutAnswer)
+        return false;
+    // The request is still in the slot; the port is opened first in case a broken link closed it.
+    retryCode_ = code;
+    request(kOpenPort);
+    return true;
+}
+
+bool ArchiveReadSession::knownSeries(std::size_t cell) const
+{
+    const std::uint32_t key = RecordView(RecordBytes(record(cell))).seriesKey();
+    return std::binary_search(projectKeys_.begin(), projectKeys_.end(), key);
 }
 
 void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome outcome)
 {
     switch (code) {
     case kOpenPort:
+        if (retryCode_ != 0) {
+            const std::uint8_t again = retryCode_;
+            retryCode_ = 0;
+            if (slot_.stopRequest.load(std::memory_order_acquire))
+                fail(ArchiveOutcome::Interrupted);
+            else if (outcome != SessionOutcome::Success)
+                fail(ArchiveOutcome::Failed); // the port is gone
+            else {
+                reasking_ = true;
+                request(again);
+            }
+            return;
+        }
         if (outcome != SessionOutcome::Success) {
             setArchiveMode_(false);
             logLine(Text::LogArchiveReadError);
@@ -193,10 +274,14 @@ void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome out
             fail(ArchiveOutcome::Interrupted);
             return;
         }
+        countTries();
         if (outcome != SessionOutcome::Success) {
-            fail(ArchiveOutcome::Failed);
+            if (!retryFailedExchange(code))
+                fail(ArchiveOutcome::Failed);
             return;
         }
+        failedRounds_ = 0;
+        lastGoodAnswer_ = clock_();
         break;
 
     case kClosePort:
@@ -305,9 +390,14 @@ int ArchiveReadSession::acceptPiece()
     if (matches && inside) {
         std::copy_n(f.begin() + std::ptrdiff_t(archive_piece::data), count,
                     record(currentCell_).begin() + std::ptrdiff_t(offset));
+        const bool keyArrived = pieceOffset_ < kSeriesKeyEnd && pieceOffset_ + count >= kSeriesKeyEnd;
         pieceOffset_ = std::uint16_t(pieceOffset_ + count);
         remaining_ = std::uint16_t(remaining_ - count);
-        if (remaining_ != 0) {
+        if (remaining_ != 0 && keyArrived && knownSeries(currentCell_)) {
+            cellStates_[currentCell_] = kCellKnown;
+            ++known_;
+            result = requestNextCell() ? kPieceNext : kPieceLast;
+        } else if (remaining_ != 0) {
             prepareCurrentPiece();
             result = kPieceNext;
         } else {
@@ -324,7 +414,10 @@ void ArchiveReadSession::updateGauge()
 {
     if (usedCount_ == 0)
         return;
-    const std::uint64_t done = std::uint64_t(cellsRead_) * kRecordSize + pieceOffset_;
+    // A cell left at its series key is as good as done; the next cell starts at offset 0.
+    const bool atNewCell = cellStates_[currentCell_] != kCellToFetch;
+    const std::uint64_t done =
+        std::uint64_t(cellsRead_ + known_) * kRecordSize + (atNewCell ? 0 : pieceOffset_);
     const std::uint64_t percent = done * 100 / (std::uint64_t(usedCount_) * kRecordSize);
     const int value = int(std::min<std::uint64_t>(percent, 100));
     if (value == progress_)

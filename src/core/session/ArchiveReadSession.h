@@ -4,8 +4,15 @@
 // session on the instrument, close the port, check the fetched records and hand the good ones to
 // the project. The read window only shows what this class decides: its view, progress and text.
 //
-// Every failure or abort from the information exchange on asks the worker to close the port
-// before anything is reported; the project changes only in the hand-over, after the end exchange.
+// An exchange that fails its three tries is asked again (the port re-opened first when a broken
+// link closed it) until it has failed kReadRetryRounds rounds in a row or the instrument has given
+// no good answer for kReadRetryWithoutAnswer; a port that cannot be opened again fails at once.
+// Every failure or abort asks the worker to close the port before anything is reported; the
+// project changes only in the hand-over, after the end exchange, or when the user keeps the cells
+// fetched before a failure or an abort.
+//
+// When the project already holds cells of this instrument, a cell is fetched only as far as its
+// series key when the project holds that series: the import would drop it anyway.
 
 #include "core/common/Texts.h"
 #include "core/protocol/DeviceLink.h"
@@ -17,9 +24,11 @@
 
 #include <array>
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ultrik2 {
 
@@ -55,6 +64,10 @@ inline constexpr std::size_t data = 13;
 inline constexpr std::uint16_t kLargestPieceInAnswer =
     std::uint16_t(frame::kMaxFrameSize - frame::kChecksumSize - archive_piece::data); // 4079
 
+// The budget of a failed exchange: rounds of three tries in a row, and time without a good answer.
+inline constexpr int kReadRetryRounds = 5;
+inline constexpr std::chrono::milliseconds kReadRetryWithoutAnswer{10000};
+
 // What the read window shows.
 enum class ArchiveView : std::uint8_t { Nothing = 0, Message = 1, Progress = 2, Result = 3 };
 
@@ -72,16 +85,24 @@ enum class ArchiveOutcome : std::uint8_t {
 QString archiveResultText(int cellsRead, Language language);
 // The message view's text for a failed, interrupted or refused read; empty otherwise.
 QString archiveMessageText(ArchiveOutcome outcome, Language language);
+// "Добавить считанные ячейки (N) в проект?" / "Add the N cells read to the project?"
+QString archiveKeepCellsText(int cells, Language language);
+// "Повторено обменов: N" / "Repeated exchanges: N"
+QString archiveRepeatsText(int repeats, Language language);
 
 class ArchiveReadSession : public QObject {
     Q_OBJECT
 public:
     // Switches the worker between the archive mode (true) and discovery (false).
     using SetArchiveMode = std::function<void(bool archive)>;
+    // A monotonic time, for the budget of a failed exchange.
+    using Clock = std::function<std::chrono::milliseconds()>;
 
     // The read buffer of 2000 cells is allocated here, once.
     ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, ProjectStore& store,
                        MessageLog& log, QObject* parent = nullptr);
+    // Another clock than the steady clock (tests).
+    void setClock(Clock clock) { clock_ = std::move(clock); }
     ~ArchiveReadSession() override;
 
     // Starts a read of the instrument (model, serial): logs the opening line, switches the worker
@@ -95,6 +116,17 @@ public:
     void abort();
     // The Close button: logs the closing line. Returns false (nothing logged) while the read runs.
     bool closeButton();
+    // Cells fetched completely before a failure or an abort, offered to the project; 0 when there
+    // is nothing to offer (the read completed, nothing was fetched, or they were kept already).
+    int cellsOffered() const noexcept;
+    // Hands the offered cells to the project as a completed read would (checks, known series
+    // left out); the window then shows the result or the no-room message. False when nothing
+    // was offered.
+    bool keepFetchedCells();
+    // Exchanges sent again in this read: every try after an exchange's first.
+    int repeatedExchanges() const noexcept { return repeated_; }
+    // Cells not fetched beyond their series key because the project holds their series.
+    int cellsKnown() const noexcept { return known_; }
     // Whether the window may close now.
     bool canClose() const noexcept { return canClose_; }
 
@@ -115,7 +147,7 @@ public:
     std::uint16_t maxPiece() const noexcept { return maxPiece_; }
     // Cells fetched so far; after the hand-over, the cells added to the project.
     std::uint16_t cellsRead() const noexcept { return cellsRead_; }
-    // 0 not to fetch or dropped, 1 to fetch, 2 fetched.
+    // 0 not to fetch or dropped, 1 to fetch, 2 fetched, 3 left at its series key (known series).
     std::uint8_t cellState(std::size_t cell) const noexcept;
     // The record bytes of a cell (0-based) as fetched; meaningful once its state is 2.
     MutableRecordBytes record(std::size_t cell) const noexcept;
@@ -124,11 +156,16 @@ signals:
     // The window is to show `view` (the first one of a read opens it).
     void viewChanged(ultrik2::ArchiveView view);
     void progressChanged(int percent);
+    // The count of repeated exchanges went up.
+    void repeatsChanged(int repeats);
     // The worker is back in discovery: the port is closed or was never opened.
     void finished();
 
 private:
     void request(std::uint8_t code);
+    void countTries();
+    bool retryFailedExchange(std::uint8_t code);
+    bool knownSeries(std::size_t cell) const;
     void requestBytes(Bytes frame, std::uint8_t code);
     void fail(ArchiveOutcome outcome);
     bool acceptInformation();
@@ -163,6 +200,15 @@ private:
     std::uint16_t pieceOffset_ = 0;
     std::uint16_t pieceSize_ = 0;
     std::size_t scanFrom_ = 0; // cells below it are never to fetch again in this read
+    std::uint8_t retryCode_ = 0; // the exchange asked again once the port is open
+    bool reasking_ = false;      // the exchange in progress is such a repeat
+    int failedRounds_ = 0;
+    std::function<std::chrono::milliseconds()> clock_;
+    std::chrono::milliseconds lastGoodAnswer_{0};
+    int repeated_ = 0;
+    int known_ = 0;
+    bool offerOpen_ = false;
+    std::vector<std::uint32_t> projectKeys_; // sorted; empty unless the project is this instrument's
     // The read buffer: a state per cell and room for every record. A record is used only once
     // all its bytes were fetched, so the room is left uninitialised and grows into memory as
     // cells arrive.

@@ -46,6 +46,21 @@ QString withFileName(const QString& logText, const QString& path)
     return logText + QFileInfo(path).fileName() + QStringLiteral("''");
 }
 
+QString fileFailureText(Text message, const QString& file, Text cause, Language language)
+{
+    return textFor(message, language) + QStringLiteral(" ''") + file + QStringLiteral("'': ") + textFor(cause, language);
+}
+
+std::optional<Text> projectFolderProblem(const QString& path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return Text::FileCauseFolderNotFound;
+    if (!folder.isWritable())
+        return Text::FileCauseFolderNotWritable;
+    return std::nullopt;
+}
+
 ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
                                    const QDateTime& savedAt)
 {
@@ -68,20 +83,20 @@ ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders,
 }
 
 ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
-                                   MessageLog& log, Prompts& prompts)
+                                   MessageLog& log, Prompts& prompts, ProjectFault* fault)
 {
     const Language language = log.language();
-    const QString readError = textFor(Text::LogFileReadError, language);
-    auto fail = [&](ProjectLoadOutcome outcome) {
-        log.logMessage(outcome == ProjectLoadOutcome::NotAccepted ? withFileName(readError + QStringLiteral(" ''"), path)
-                                                                  : readError);
+    auto fail = [&](ProjectLoadOutcome outcome, ProjectFault why) {
+        log.logMessage(fileFailureText(Text::LogFileReadError, QFileInfo(path).fileName(), projectFaultCause(why), language));
         prompts.showMessage(Text::MsgProjectReadError);
+        if (fault)
+            *fault = why;
         return outcome;
     };
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(ProjectLoadOutcome::ReadError);
+    QFile file;
+    if (const ProjectFault why = openProjectFile(file, path); why != ProjectFault::None)
+        return fail(ProjectLoadOutcome::ReadError, why);
     // The cells are read once, each into a cell of its own, and kept aside until the whole file
     // has been accepted; only then does the open project change.
     // Each record is read into a buffer nobody clears first: the read fills it completely.
@@ -92,7 +107,7 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     });
     file.close();
     if (checked.outcome != ProjectLoadOutcome::Loaded)
-        return fail(checked.outcome);
+        return fail(checked.outcome, checked.fault);
 
     const ProjectHeader& header = checked.header;
     store.resetStore();
@@ -116,6 +131,8 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     work.modified = false;
     log.logMessage(withFileName(textFor(Text::LogFileRead, language), path));
     store.updateCaption();
+    if (fault)
+        *fault = ProjectFault::None;
     return ProjectLoadOutcome::Loaded;
 }
 

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace ultrik2 {
 
 class MessageLog;
@@ -22,10 +24,19 @@ ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders,
                                    const QDateTime& savedAt = QDateTime::currentDateTime());
 
 // Replaces the open project with the file at `path`, or leaves it untouched when the file is not
-// accepted. Logs "Считан файл ''name''" on success; on failure logs "Ошибка чтения файла" (with
-// " ''name''" when the file was read but refused) and shows "Ошибка чтения файла проекта".
+// accepted. Logs "Считан файл ''name''" on success; on failure logs "Ошибка чтения файла ''name'': "
+// and the cause, shows "Ошибка чтения файла проекта" and, when asked, tells the cause in `fault`.
+// Only a regular file is read, and nothing waits on a pipe or a device.
 ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
-                                   MessageLog& log, Prompts& prompts);
+                                   MessageLog& log, Prompts& prompts, ProjectFault* fault = nullptr);
+
+// A failure line: the message, the file as the user named it, and the cause:
+// "Ошибка чтения файла проекта ''a.ultrik2'': файл не найден".
+QString fileFailureText(Text message, const QString& file, Text cause, Language language);
+
+// Why a project could not be saved at `path` before anything is written: its folder is missing
+// or not writable. Nothing (std::nullopt) when a save may be tried.
+std::optional<Text> projectFolderProblem(const QString& path);
 
 // The folder of a file as the dialogs take it: absolute, with '/' separators and a final '/'.
 QString folderOfFile(const QString& path);
