@@ -10,15 +10,13 @@ namespace ultrik2 {
 
 namespace {
 
-// The session's use of the archive slot's request codes, echoed as wParam of the outcome.
+// The session's use of the archive slot's request codes, echoed by the worker's answer.
 constexpr std::uint8_t kOpenPort = kArchiveOpenPort;
 constexpr std::uint8_t kInformation = kArchiveFirstExchange;
 constexpr std::uint8_t kPiece = kArchiveFirstExchange + 1;
 constexpr std::uint8_t kEnd = kArchiveLastExchange;
 constexpr std::uint8_t kClosePort = kArchiveClosePort;
 static_assert(kEnd == kPiece + 1);
-
-// lParam of the exchanges.
 
 constexpr std::uint8_t kCellSkip = 0;
 constexpr std::uint8_t kCellToFetch = 1;

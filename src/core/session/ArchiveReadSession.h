@@ -109,7 +109,7 @@ public:
     // to the archive mode and asks it to open the port. Nothing is shown yet.
     void startArchiveRead(std::uint8_t model, std::uint16_t serial);
 
-    // The worker's outcome: wParam the request code it answers, lParam its result.
+    // The worker's answer: the request code it answers and its outcome.
     void onArchiveAnswered(std::uint8_t code, ultrik2::SessionOutcome outcome);
 
     // The Abort button: the running or next exchange ends as stopped.

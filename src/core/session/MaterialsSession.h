@@ -66,7 +66,7 @@ public:
     void saveFile();
     void loadDefaults();
 
-    // The worker's outcome: wParam 1 read, 2 write; lParam success.
+    // The worker's answer: code 1 a read, 2 a write, and whether it succeeded.
     void onMaterialsAnswered(std::uint8_t code, bool ok);
 
     // A finished edit (ended with Enter) of a cell (row 1..30) of the page's grid. A refused

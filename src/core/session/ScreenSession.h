@@ -56,7 +56,7 @@ public:
 
     // The timer: starts the next image at pixel 0 (opening the port first when it is not open).
     void startImage();
-    // The worker's outcome: wParam the request code it answers, lParam its result.
+    // The worker's answer: the request code it answers and its outcome.
     void onScreenAnswered(std::uint8_t code, ultrik2::SessionOutcome outcome);
 
     // The pause button: images are still fetched but no longer shown. Returns the new state.
