@@ -53,7 +53,10 @@ SignalChart::SignalChart(QWidget* parent)
         s->attachAxis(timeAxis_);
         s->attachAxis(valueAxis_);
     }
+    // The view made a chart of its own and hands it back, unowned, when given another.
+    QChart* madeByTheView = this->chart();
     setChart(chart);
+    delete madeByTheView;
     setRenderHint(QPainter::Antialiasing, false);
     setRubberBand(QChartView::NoRubberBand);
     setLanguage(Language::Russian);

@@ -83,10 +83,10 @@ ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArc
     , setArchiveMode_(std::move(setArchiveMode))
     , store_(store)
     , log_(log)
-    , records_(new std::uint8_t[kArchiveCapacity * kRecordSize])
     , clock_([] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     })
+    , records_(new std::uint8_t[kArchiveCapacity * kRecordSize])
 {
 }
 
