@@ -267,8 +267,9 @@ TEST_F(MaterialsSessionTest, EditsFollowTheValueRulesAndRefusalsSayWhy)
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(materialRefusalText(outcome, c.page, QString::fromUtf16(c.text), Language::English),
                   QString::fromUtf8(c.refusal));
-        if (outcome != MaterialEditOutcome::Stored)
+        if (outcome != MaterialEditOutcome::Stored) {
             EXPECT_EQ(session.table().entries, before.entries);
+        }
     }
     const auto& e = session.table().entries;
     EXPECT_EQ(e[0].coefficients[0], 12.346f);

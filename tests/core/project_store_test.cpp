@@ -200,8 +200,9 @@ TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
         for (std::size_t n = 0; n < expected.notes.size(); ++n) {
             const bool used = n < store.notes().size() && store.notes()[n].used;
             EXPECT_EQ(used, expected.notes[n].used) << n;
-            if (used)
+            if (used) {
                 EXPECT_EQ(store.notes()[n].seriesKey, expected.notes[n].key);
+            }
         }
     }
 }

@@ -403,8 +403,9 @@ TEST_P(CliReadUnderFaults, CompletesWithEveryCellIntact)
         EXPECT_GT(repeats, 0);
         EXPECT_LE(repeats, late);
     }
-    if (GetParam().options.contains(QStringLiteral("--stall")))
+    if (GetParam().options.contains(QStringLiteral("--stall"))) {
         EXPECT_GE(repeats, 5) << "2 s without answers is more than one exchange's three tries";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
