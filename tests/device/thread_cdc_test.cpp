@@ -354,7 +354,8 @@ TEST(ThreadCdcShutdown, DuringAnExchangeJoinsWithinOneExchangeTime)
     QElapsedTimer t;
     t.start();
     rig.worker.stop();
-    EXPECT_LT(t.elapsed(), 3 * 300 + 400);
+    // The answer's wait runs out, and no further try is made.
+    EXPECT_LT(t.elapsed(), 300 + 400);
     EXPECT_FALSE(rig.worker.isRunning());
 }
 
@@ -372,7 +373,7 @@ TEST(ThreadCdcShutdown, DuringADiscoveryOfSilentPorts)
     QElapsedTimer t;
     t.start();
     rig.worker.stop();
-    EXPECT_LT(t.elapsed(), 3 * 300 + 400);
+    EXPECT_LT(t.elapsed(), 300 + 400);
     EXPECT_TRUE(rig.rec.discoveries.empty());
 }
 

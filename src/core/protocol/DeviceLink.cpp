@@ -171,6 +171,9 @@ SessionOutcome DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command
     const auto stopped = [stopRequest] { return stopRequest && stopRequest->load(std::memory_order_acquire); };
     lastTries_ = 0;
     for (int t = 0; t < kExchangeTries; ++t) {
+        // A worker that is stopping tries no further.
+        if (t > 0 && shuttingDown())
+            return SessionOutcome::Failure;
         ++lastTries_;
         if (!sendFrame(request)) {
             // A broken port ends the exchange; the window's stop request still names the cause.
