@@ -1,5 +1,6 @@
 #include "report/PdfReport.h"
 
+#include "core/common/AtomicSave.h"
 #include "core/results/SignalPlot.h"
 
 #include "core/common/Format.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPolygonF>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <functional>
@@ -518,15 +518,7 @@ ReportOutcome savePdfReport(const ProjectStore& store, const ReportRequest& requ
     buffer.open(QIODevice::WriteOnly);
     if (writePdfReport(store, request, buffer) != ReportOutcome::Written)
         return ReportOutcome::WriteFailed;
-    const QByteArray& bytes = buffer.data();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ReportOutcome::WriteFailed;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return ReportOutcome::WriteFailed;
-    }
-    return file.commit() ? ReportOutcome::Written : ReportOutcome::WriteFailed;
+    return saveAtomically(path, buffer.data()) ? ReportOutcome::Written : ReportOutcome::WriteFailed;
 }
 
 } // namespace ultrik2

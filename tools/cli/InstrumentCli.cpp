@@ -1,5 +1,6 @@
 #include "InstrumentCli.h"
 
+#include "core/common/AtomicSave.h"
 #include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
@@ -13,7 +14,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
 #include <charconv>
 #include <memory>
@@ -48,10 +48,7 @@ QString savedLine(Text text, const QString& path, Language language)
 
 bool writePng(const QString& path, const QImage& image)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG"))
-        return false;
-    return file.commit();
+    return saveAtomically(path, [&image](QIODevice& file) { return image.save(&file, "PNG"); });
 }
 
 // One complete image through the screen session, as the screen window fetches it.

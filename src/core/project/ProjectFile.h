@@ -161,7 +161,7 @@ ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept;
 // allow seeking. Fails without writing when the image exceeds a capacity.
 ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, const QDateTime& savedAt);
 
-// Writes through QSaveFile: the file at `path` is replaced only by a complete new file.
+// Writes through saveAtomically: the file at `path` is replaced only by a complete new file.
 ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt);
 
 // The same with the cells taken from `cells` in order instead of image.cells (null entries and

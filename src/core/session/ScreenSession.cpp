@@ -1,11 +1,11 @@
 #include "core/session/ScreenSession.h"
 
+#include "core/common/AtomicSave.h"
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
 #include "core/protocol/Frame.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ultrik2 {
 
@@ -28,17 +28,7 @@ QString withBitmapExtension(const QString& chosen)
 
 bool writeBitmapFile(const QString& path, const BitmapFileImage& bitmap)
 {
-    // Unbuffered, so a short write shows in write()'s count instead of a commit of a cut file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const auto size = qint64(bitmap.size());
-    if (file.write(reinterpret_cast<const char*>(bitmap.data()), size) != size
-        || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return saveAtomically(path, QByteArrayView(bitmap.data(), qsizetype(bitmap.size())));
 }
 
 ScreenSession::ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, MessageLog& log, QObject* parent)
