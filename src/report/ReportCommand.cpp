@@ -29,10 +29,13 @@ ReportCommandOutcome reportToPdf(const ProjectStore& store, const QString& folde
         prompts.showMessage(Text::MsgNoDataToSave);
         return ReportCommandOutcome::NothingToReport;
     }
-    const QString path = prompts.chooseFileToSave(Text::MenuReportPdf, folder, suggestedReportName(store, language),
-                                                  Text::ReportPdfFilter);
+    QString path = prompts.chooseFileToSave(Text::MenuReportPdf, folder, suggestedReportName(store, language),
+                                            Text::ReportPdfFilter);
     if (path.isEmpty())
         return ReportCommandOutcome::Cancelled;
+    // A name typed without its extension gets it, as the other saves do.
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
     const ReportRequest request{language, std::nullopt, now, systemDecimalSeparator()};
     if (savePdfReport(store, request, path) != ReportOutcome::Written) {
         log.logMessage(textFor(Text::LogReportWriteError, language));

@@ -1,5 +1,6 @@
 #pragma once
-// The device list of the status bar: a drop-down list that tells when it opens and closes.
+// The device list of the status bar: a drop-down list that tells when it opens and closes, and
+// when a choice was made on it.
 
 #include <QComboBox>
 
@@ -14,13 +15,23 @@ public:
     void hidePopup() override;
     bool popupShown() const { return popupShown_; }
 
+    // Puts `texts` in place with entry `index` current, without telling anyone; an open list is
+    // closed and opened again around it.
+    void replaceItems(const QStringList& texts, int index);
+
 signals:
     void dropDown();
-    // The list closed, with or without a new choice (the current index is the choice).
+    // The list closed, with or without a new choice; the current index is the entry chosen.
     void closeUp();
+    // An entry was chosen while the list was closed (arrow keys or the mouse wheel over it).
+    void chosenWhileClosed();
 
 private:
+    void finishCloseUp();
+
     bool popupShown_ = false;
+    bool closeUpPending_ = false;
+    bool replacing_ = false;
 };
 
 } // namespace ultrik2

@@ -390,6 +390,8 @@ void MainWindow::buildStatusBar()
     deviceList_->setFixedWidth(kDevicePanelWidth);
     connect(deviceList_, &DeviceComboBox::dropDown, this, &MainWindow::onDeviceListDropDown);
     connect(deviceList_, &DeviceComboBox::closeUp, this, &MainWindow::onDeviceChosen);
+    // The entry shown is always the instrument the commands reach.
+    connect(deviceList_, &DeviceComboBox::chosenWhileClosed, this, &MainWindow::selectListedDevice);
 
     deviceCount_ = new QLabel(QStringLiteral("0"));
     deviceCount_->setObjectName(QStringLiteral("StatusPanel2"));
@@ -637,36 +639,25 @@ void MainWindow::setDeviceCommandsEnabled(bool enabled)
 
 void MainWindow::fillDeviceList(const DeviceListView& view)
 {
-    refillingDeviceList_ = true;
-    const bool wasOpen = deviceList_->popupShown();
-    if (wasOpen)
-        deviceList_->hidePopup();
-    {
-        QSignalBlocker block(deviceList_);
-        deviceList_->clear();
-        deviceList_->addItems(view.texts);
-        deviceList_->setCurrentIndex(view.index);
-    }
-    if (wasOpen)
-        deviceList_->showPopup();
-    refillingDeviceList_ = false;
+    deviceList_->replaceItems(view.texts, view.index);
     deviceCount_->setText(view.countText);
 }
 
 void MainWindow::onDeviceListDropDown()
 {
-    if (refillingDeviceList_)
-        return;
     pointerY_ = QCursor::pos().y();
     pointerX_ = kLogPanelWidth + x() + kDevicePanelWidth / 2;
 }
 
 void MainWindow::onDeviceChosen()
 {
-    if (refillingDeviceList_)
-        return;
     panel3_->setFocus();
     QCursor::setPos(pointerX_, pointerY_);
+    selectListedDevice();
+}
+
+void MainWindow::selectListedDevice()
+{
     if (const auto line = chooseDevice(worker_.deviceList(), deviceList_->currentIndex(), folders_,
                                        documentsFolder_))
         log_.logDeviceMessage(line->text, line->serial, line->model);

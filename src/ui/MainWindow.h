@@ -122,6 +122,7 @@ public:
     // Status bar device list.
     void onDeviceListDropDown();
     void onDeviceChosen();
+    void selectListedDevice();
 
 signals:
     // After every re-labelling, for the parts of the window that other layers fill.
@@ -203,7 +204,6 @@ private:
     QLabel* deviceCount_ = nullptr;
     QLabel* panel3_ = nullptr;
 
-    bool refillingDeviceList_ = false;
     bool shownOnce_ = false;
     bool paintedOnce_ = false;
     int pointerX_ = 0;

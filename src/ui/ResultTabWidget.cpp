@@ -266,6 +266,8 @@ void ResultTabWidget::buildMenu()
     QAction* copyPartSeries = add("itemPopupMenu1CopyPartSeries");
     menu_->addSeparator();
     QAction* remove = add("itemPopupMenu1Delete");
+    itemUndo_ = add("itemPopupMenu1Undo");
+    itemUndo_->setShortcut(QKeySequence::Undo);
     dataItems_ = {copyAll, copyAllSeries, copyPart, copyPartSeries, remove};
     connect(itemWidth_, &QAction::triggered, this, &ResultTabWidget::showWholeTable);
     connect(copyAll, &QAction::triggered, this, [this] { this->copyTable(false, SeriesData::Without); });
@@ -273,6 +275,7 @@ void ResultTabWidget::buildMenu()
     connect(copyPart, &QAction::triggered, this, [this] { this->copyTable(true, SeriesData::Without); });
     connect(copyPartSeries, &QAction::triggered, this, [this] { this->copyTable(true, SeriesData::With); });
     connect(remove, &QAction::triggered, this, &ResultTabWidget::deleteSelectedResults);
+    connect(itemUndo_, &QAction::triggered, this, &ResultTabWidget::undoDeletion);
 
     // The keys users of table programs expect, while the table has the focus.
     auto* copyKey = new QAction(table_);
@@ -289,8 +292,13 @@ void ResultTabWidget::buildMenu()
         if (store_.tabHasSeries(tab_))
             deleteSelectedResults();
     });
+    auto* undoKey = new QAction(table_);
+    undoKey->setShortcut(QKeySequence::Undo);
+    undoKey->setShortcutContext(Qt::WidgetShortcut);
+    connect(undoKey, &QAction::triggered, this, &ResultTabWidget::undoDeletion);
     table_->addAction(copyKey);
     table_->addAction(deleteKey);
+    table_->addAction(undoKey);
 }
 
 void ResultTabWidget::setCurrent(bool current)
@@ -313,7 +321,8 @@ void ResultTabWidget::setLanguage(Language language)
     chart_->setLanguage(language);
     graphButton_->setToolTip(textFor(Text::ChartSeparateWindowHint, language));
     copyButton_->setToolTip(textFor(Text::ChartCopyHint, language));
-    const std::array<std::pair<QAction*, Text>, 6> items = {{
+    const std::array<std::pair<QAction*, Text>, 7> items = {{
+        {itemUndo_, Text::PopupUndoDeletion},
         {itemWidth_, Text::PopupShowWholeTable},
         {dataItems_[0], Text::PopupCopyTable},
         {dataItems_[1], Text::PopupCopyTableWithSeries},
@@ -371,7 +380,11 @@ void ResultTabWidget::refreshView()
     if (hasSeries) {
         note_->setEnabled(true);
     } else {
+        // Nothing left on this tab (its last series deleted): labels and chart as after New.
         setPlaceholder();
+        chart_->clear();
+        refreshCoefficientLabels(1);
+        refreshGainLabel();
     }
     {
         QSignalBlocker block(table_->selectionModel());
@@ -470,7 +483,7 @@ void ResultTabWidget::storeNote()
     const QString text = note_->toPlainText();
     // A changed note is a change of the project, so closing asks before it is lost.
     if (text != store_.noteText(tab_, row) && store_.storeNote(tab_, row, text))
-        store_.workControl().modified = true;
+        store_.markModified();
 }
 
 void ResultTabWidget::setPlaceholder()
@@ -559,6 +572,7 @@ void ResultTabWidget::prepareContextMenu()
     for (QAction* item : dataItems_)
         item->setEnabled(enabled);
     itemWidth_->setEnabled(true);
+    itemUndo_->setEnabled(store_.canUndoDeletion());
 }
 
 void ResultTabWidget::showWholeTable()
@@ -592,15 +606,15 @@ void ResultTabWidget::deleteSelectedResults()
 {
     const RowRange rows = selectedRows();
     log_.logMessage(resultsDeletedLogText(tab_, rows.bottom - rows.top + 1, language_));
-    // Rebuilds, refreshes every tab and marks the project modified.
+    // Rebuilds, refreshes every tab (this one included) and marks the project modified.
     store_.deleteResultRows(tab_, rows.top, rows.bottom);
-    if (!store_.tabHasSeries(tab_)) {
-        graphButton_->setEnabled(false);
-        copyButton_->setEnabled(false);
-        chart_->clear();
-        gainLabel_->setText(gainLabelText(std::nullopt, language_));
-        setPlaceholder();
-    }
+}
+
+void ResultTabWidget::undoDeletion()
+{
+    // The last deletion comes back whichever tab it was made on.
+    if (store_.undoDeletion() > 0)
+        log_.logMessage(textFor(Text::LogDeletionUndone, language_));
 }
 
 void ResultTabWidget::copySignal()

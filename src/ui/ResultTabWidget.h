@@ -68,6 +68,7 @@ public:
     void showWholeTable();
     void copyTable(bool selectionOnly, SeriesData seriesData);
     void deleteSelectedResults();
+    void undoDeletion();
     void copySignal();
     void enforceMinimumColumnWidths();
     void resetSeriesGridWidths();
@@ -128,6 +129,7 @@ private:
     SignalChart* chart_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* itemWidth_ = nullptr;
+    QAction* itemUndo_ = nullptr;
     std::vector<QAction*> dataItems_;
 
     // Sizes to apply once the tab has its size (splitters share out space only when laid out).

@@ -2,6 +2,7 @@
 
 #include "ui/MessageWindow.h"
 #include "ui/QuestionWindow.h"
+#include "core/session/ProjectFileCommands.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -18,6 +19,12 @@ void WindowPrompts::showMessage(Text text)
 {
     if (message_)
         message_->showText(textFor(text, language_()), language_());
+}
+
+void WindowPrompts::showFileMessage(Text text, const QString& fileName, Text cause)
+{
+    if (message_)
+        message_->showText(fileFailureText(text, fileName, cause, language_()), language_());
 }
 
 bool WindowPrompts::askYesNo(Text question)

@@ -271,6 +271,9 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
                                                                          : QStringLiteral("файл повреждён");
         EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''") + QString::fromUtf8(c.name) + QStringLiteral("'': ") + cause);
         EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectReadError});
+        // The message window names the file and the cause as the log does.
+        EXPECT_EQ(prompts.fileMessages.back(), QStringLiteral("Ошибка чтения файла проекта ''") + QString::fromUtf8(c.name)
+                                                   + QStringLiteral("'': ") + cause);
         EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
         EXPECT_EQ(store.comment(), QStringLiteral("моё"));
         EXPECT_EQ(store.workControl().projectPath, QStringLiteral("/old/project.ultrik2"));
@@ -284,6 +287,7 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
     EXPECT_EQ(fault, ProjectFault::NotFound);
     EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''absent.ultrik2'': файл не найден"));
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectReadError});
+    EXPECT_EQ(prompts.fileMessages.back(), QStringLiteral("Ошибка чтения файла проекта ''absent.ultrik2'': файл не найден"));
     EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <random>
 
 using namespace ultrik2;
@@ -421,6 +423,68 @@ TEST(DeleteResultRows, FreesTheCellsAndNotesOfTheSelectedSeries)
     store.deleteSeriesByKey(4);
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(store.cellSlotCount(), 0u);
+}
+
+TEST(UndoDeletion, PutsTheSeriesBackInTheirPlacesWithTheirNotesLastDeletionFirst)
+{
+    ProjectStore store;
+    QSignalSpy undoChanges(&store, &ProjectStore::undoChanged);
+    // Key 2's first cell (store order) gives its header: measurement number 7, not 8.
+    const auto number = [](std::uint16_t n) { return [n](RecordWriter& w) { w.setMeasurementNumber(n); }; };
+    importCellFields(store, {{.key = 1}, {.key = 2, .position = 1, .size = 2, .more = number(7)}, {.key = 3},
+                             {.key = 2, .position = 2, .size = 2, .more = number(8)}, {.key = 4, .quantity = 1}});
+    ASSERT_TRUE(store.storeNote(ResultTab::Strength, 2, u"pier 2"));
+    ASSERT_TRUE(store.storeNote(ResultTab::Strength, 3, u"pier 3"));
+    const auto keys = [&] {
+        std::vector<std::pair<std::size_t, std::uint32_t>> out;
+        for (std::size_t i = 0; i < store.cellSlotCount(); ++i)
+            if (const MeasurementCell* c = store.cell(i))
+                out.emplace_back(i, RecordView(c->record).seriesKey());
+        return out;
+    };
+    const auto cellsBefore = keys();
+    store.workControl().modified = false;
+    EXPECT_FALSE(store.canUndoDeletion());
+    EXPECT_EQ(store.undoDeletion(), 0);
+
+    ASSERT_EQ(store.deleteResultRows(ResultTab::Strength, 2, 3), 2);
+    ASSERT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 1), 1);
+    EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 0);
+    EXPECT_EQ(undoChanges.count(), 2);
+
+    // The last deletion first: key 1 alone.
+    EXPECT_EQ(store.undoDeletion(), 1);
+    EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 1);
+    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_EQ(store.undoDeletion(), 2);
+    EXPECT_FALSE(store.canUndoDeletion());
+    EXPECT_EQ(keys(), cellsBefore);
+    EXPECT_EQ(store.noteText(ResultTab::Strength, 2), QStringLiteral("pier 2"));
+    EXPECT_EQ(store.noteText(ResultTab::Strength, 3), QStringLiteral("pier 3"));
+    EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 2)->measurementNumber, 7);
+    EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 2)->seriesSize, 2);
+    // Everything deleted since the last save is back: the project is as it was.
+    EXPECT_FALSE(store.workControl().modified);
+}
+
+TEST(UndoDeletion, TheModifiedFlagStaysWhenTheProjectChangedSinceAndNewCellsEndTheHistory)
+{
+    ProjectStore store;
+    importCellFields(store, {{.key = 1}, {.key = 2}, {.key = 3}});
+    store.workControl().modified = false;
+    ASSERT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 1), 1);
+    ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, u"typed after"));
+    store.markModified();
+    EXPECT_EQ(store.undoDeletion(), 1);
+    EXPECT_TRUE(store.workControl().modified);
+
+    // Cells that arrive may take the freed places: the deletion before them stays done.
+    ASSERT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 1), 1);
+    importCellFields(store, {{.key = 9}});
+    EXPECT_FALSE(store.canUndoDeletion());
+    ASSERT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 1), 1);
+    store.resetStore();
+    EXPECT_FALSE(store.canUndoDeletion());
 }
 
 // --- Signal ---------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -232,6 +233,7 @@ public:
     QString folder, suggested;
 
     void showMessage(Text text) override { messages.push_back(text); }
+    void showFileMessage(Text text, const QString&, Text) override { messages.push_back(text); }
     bool askYesNo(Text) override
     {
         ADD_FAILURE() << "unexpected question";
@@ -303,6 +305,20 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
     EXPECT_EQ(fileBytes(target), before);
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgReportWriteError});
     EXPECT_TRUE(log.history().back().contains(QStringLiteral("Report write error")));
+
+    // A name typed without the extension gets ".pdf"; one that has it in capitals keeps it.
+    const struct {
+        const char* typed;
+        const char* written;
+    } names[] = {{"typed", "typed.pdf"}, {"Upper.PDF", "Upper.PDF"}, {"two.parts", "two.parts.pdf"}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.typed);
+        prompts.saveChoices = {dir.filePath(QString::fromLatin1(n.typed))};
+        EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), ReportCommandOutcome::Written);
+        EXPECT_TRUE(fileBytes(dir.filePath(QString::fromLatin1(n.written))).startsWith("%PDF-"));
+        EXPECT_TRUE(log.history().back().contains(QStringLiteral("''") + QString::fromLatin1(n.written) + QStringLiteral("''")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("typed"))));
 }
 
 struct CliRun {

@@ -4,6 +4,7 @@
 // to those prompts instead (the real message and question windows of a widget test), while file
 // choices stay scripted, so no test ever drives a live file dialog.
 
+#include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ public:
     std::deque<QString> openChoices;
     std::deque<QString> saveChoices; // an empty string cancels
     std::vector<Text> messages;
+    std::vector<QString> fileMessages;
     std::vector<Text> questions;
     std::vector<Text> asked; // messages and questions in the order they came
     std::vector<FileDialog> openDialogs;
@@ -43,6 +45,15 @@ public:
         asked.push_back(text);
         if (windows_)
             windows_->showMessage(text);
+    }
+    // Recorded as its text, and in full (in Russian) in `fileMessages`.
+    void showFileMessage(Text text, const QString& fileName, Text cause) override
+    {
+        messages.push_back(text);
+        asked.push_back(text);
+        fileMessages.push_back(fileFailureText(text, fileName, cause, Language::Russian));
+        if (windows_)
+            windows_->showFileMessage(text, fileName, cause);
     }
     bool askYesNo(Text question) override
     {

@@ -3,6 +3,7 @@
 // invocation, and the worker start-up with the choice of instrument.
 
 #include "core/common/Texts.h"
+#include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 
 #include <QByteArray>
@@ -58,6 +59,10 @@ class CliPrompts : public Prompts {
 public:
     explicit CliPrompts(Language language) : language_(language) {}
     void showMessage(Text text) override { shown += textFor(text, language_) + u'\n'; }
+    void showFileMessage(Text text, const QString& fileName, Text cause) override
+    {
+        shown += fileFailureText(text, fileName, cause, language_) + u'\n';
+    }
     bool askYesNo(Text) override { return false; }
     QString chooseFileToOpen(Text, const QString&, Text) override { return {}; }
     QString chooseFileToSave(Text, const QString&, const QString&, Text) override { return {}; }

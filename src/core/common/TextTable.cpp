@@ -393,6 +393,9 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::FileCauseReadFailed, u8"ошибка ввода-вывода", u8"input/output error"},
     {Text::FileCauseFolderNotFound, u8"папка не найдена", u8"folder not found"},
     {Text::FileCauseFolderNotWritable, u8"нет права записи в папку", u8"folder not writable"},
+
+    {Text::PopupUndoDeletion, u8"Отменить удаление", u8"Undo deletion"},
+    {Text::LogDeletionUndone, u8"Отменено удаление результатов", u8"Deletion of results undone"},
 }};
 
 constexpr bool inTableOrder()

@@ -405,6 +405,10 @@ enum class Text : std::uint16_t {
     FileCauseFolderNotFound,
     FileCauseFolderNotWritable,
 
+    // Undoing a deletion of results
+    PopupUndoDeletion,
+    LogDeletionUndone,
+
     TextCount // not a text: the number of pairs
 };
 

@@ -39,6 +39,7 @@ void ProjectStore::resetStore()
     comment_.clear();
     work_.modified = false;
     work_.hasFile = false;
+    clearUndo();
     emit viewsReset();
     updateCaption();
 }
@@ -80,6 +81,8 @@ void ProjectStore::copyIntoFreeCells(std::span<const RecordView> records)
 {
     // Free slots are taken in ascending order, so one forward walk finds each lowest free cell;
     // with no gap at all the walk starts at the end.
+    // Freed places may be taken now: no deletion can be put back into them.
+    clearUndo();
     std::size_t slot = cellCount_ == cells_.size() ? cells_.size() : 0;
     for (const RecordView& r : records) {
         slot = lowestFreeCell(slot);
@@ -162,16 +165,28 @@ void ProjectStore::deleteSeriesByKeys(std::span<const std::uint32_t> keys)
         return;
     std::vector<std::uint32_t> sorted(keys.begin(), keys.end());
     std::sort(sorted.begin(), sorted.end());
-    const auto doomed = [&](std::uint32_t k) { return std::binary_search(sorted.begin(), sorted.end(), k); };
+    removeSeries(sorted, nullptr);
+}
 
-    for (std::size_t i = 0; i < cells_.size(); ++i)
-        if (cells_[i] && doomed(RecordView(cells_[i]->record).seriesKey()))
-            freeCell(i);
-    for (SeriesNote& n : notes_)
+void ProjectStore::removeSeries(std::span<const std::uint32_t> sorted, Deletion* undo)
+{
+    const auto doomed = [&](std::uint32_t k) { return std::binary_search(sorted.begin(), sorted.end(), k); };
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        if (!cells_[i] || !doomed(RecordView(cells_[i]->record).seriesKey()))
+            continue;
+        if (undo)
+            undo->cells.emplace_back(i, std::move(cells_[i])); // the cell itself moves, nothing is copied
+        freeCell(i);
+    }
+    for (std::size_t i = 0; i < notes_.size(); ++i) {
+        SeriesNote& n = notes_[i];
         if (n.used && doomed(n.seriesKey)) {
+            if (undo)
+                undo->notes.emplace_back(i, std::move(n));
             n = SeriesNote{};
             --noteCount_;
         }
+    }
     trimFreeSlots();
 }
 
@@ -188,11 +203,74 @@ int ProjectStore::deleteResultRows(ResultTab tab, int top, int bottom)
     keys.reserve(std::size_t(bottom - top + 1));
     for (int row = top; row <= bottom; ++row)
         keys.push_back(series_[list.seriesIndex[std::size_t(row - 1)]].seriesKey);
-    deleteSeriesByKeys(keys);
+    std::sort(keys.begin(), keys.end());
+    Deletion deletion;
+    deletion.seriesCount = bottom - top + 1;
+    deletion.modifiedBefore = work_.modified;
+    deletion.changesBefore = changes_;
+    removeSeries(keys, &deletion);
     rebuildSeries();
     refreshViews();
     work_.modified = true;
+    deletion.changesAfter = changes_;
+    undo_.push_back(std::move(deletion));
+    emit undoChanged();
     return bottom - top + 1;
+}
+
+int ProjectStore::undoDeletion()
+{
+    if (undo_.empty())
+        return 0;
+    Deletion deletion = std::move(undo_.back());
+    undo_.pop_back();
+    const bool untouchedSince = changes_ == deletion.changesAfter;
+    for (auto& [index, cell] : deletion.cells) {
+        // Cells come back to the index they had, which keeps the store order (and with it the
+        // header each series takes from its first cell); the index is free unless something
+        // else took it, and then the lowest free one does.
+        std::size_t slot = index < cells_.size() && cells_[index] ? lowestFreeCell(0) : index;
+        if (slot >= cells_.size())
+            cells_.resize(slot + 1);
+        cells_[slot] = std::move(cell);
+        ++cellCount_;
+    }
+    for (auto& [index, note] : deletion.notes) {
+        std::size_t slot = index;
+        if (slot < notes_.size() && notes_[slot].used) {
+            slot = 0;
+            while (slot < notes_.size() && notes_[slot].used)
+                ++slot;
+        }
+        if (slot >= notes_.size())
+            notes_.resize(slot + 1);
+        notes_[slot] = std::move(note);
+        ++noteCount_;
+    }
+    rebuildSeries();
+    refreshViews();
+    if (untouchedSince) {
+        // The project is as it was before that deletion, so an earlier one may be undone as cleanly.
+        work_.modified = deletion.modifiedBefore;
+        changes_ = deletion.changesBefore;
+    }
+    updateCaption();
+    emit undoChanged();
+    return deletion.seriesCount;
+}
+
+void ProjectStore::clearUndo()
+{
+    if (undo_.empty())
+        return;
+    undo_.clear();
+    emit undoChanged();
+}
+
+void ProjectStore::markModified() noexcept
+{
+    work_.modified = true;
+    ++changes_;
 }
 
 // --- Series and lists ----------------------------------------------------------------------------
@@ -334,7 +412,7 @@ void ProjectStore::refreshViews()
             if (const auto tab = tabOfSeries(series_[i]))
                 tabLists_[tabIndex(*tab)].seriesIndex.push_back(std::uint16_t(i));
     listsBuilt_ = true;
-    work_.modified = true;
+    markModified();
     updateCaption();
     emit viewsRefreshed();
 }

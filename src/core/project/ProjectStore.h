@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace ultrik2 {
@@ -96,6 +97,22 @@ public:
     // of `tab` are freed with their cells and notes, then rebuildSeries(), refreshViews() and the
     // project is marked modified. Returns the number of rows deleted (0 when there was nothing).
     int deleteResultRows(ResultTab tab, int top, int bottom);
+
+    // --- Undoing deletions ---------------------------------------------------------------------
+
+    // Whether a deletion can be undone. Deletions are kept until the project is saved, emptied,
+    // loaded or receives cells, since the freed places may then be taken.
+    bool canUndoDeletion() const noexcept { return !undo_.empty(); }
+    // Puts the series of the last deletion back, their cells and notes in their old places, then
+    // rebuildSeries() and refreshViews(). The modified flag returns to what it was before that
+    // deletion when the project did not change otherwise since. Returns the number of series put
+    // back, 0 when there was nothing to undo.
+    int undoDeletion();
+    // Forgets every deletion; emits undoChanged() when there was one.
+    void clearUndo();
+
+    // The project's results or notes changed (a note typed, for one): marks the project modified.
+    void markModified() noexcept;
 
     // --- Series and lists ----------------------------------------------------------------------
 
@@ -179,6 +196,8 @@ signals:
     void viewsReset();
     void viewsRefreshed();
     void captionChanged();
+    // A deletion became undoable, or no deletion is undoable any more.
+    void undoChanged();
 
 private:
     std::size_t lowestFreeCell(std::size_t from) const noexcept;
@@ -186,6 +205,17 @@ private:
     void freeCell(std::size_t index) noexcept;
     void trimFreeSlots() noexcept;
     void attachNotes();
+    // What one deletion took away: cells and notes with the places they held.
+    struct Deletion {
+        std::vector<std::pair<std::size_t, std::unique_ptr<MeasurementCell>>> cells;
+        std::vector<std::pair<std::size_t, SeriesNote>> notes;
+        int seriesCount = 0;
+        bool modifiedBefore = false;
+        std::uint64_t changesBefore = 0;
+        std::uint64_t changesAfter = 0;
+    };
+    // Frees the cells and notes of the `sorted` keys; with `undo`, keeps them there instead.
+    void removeSeries(std::span<const std::uint32_t> sorted, Deletion* undo);
 
     WorkControl work_;
     QString comment_;
@@ -201,6 +231,9 @@ private:
     std::uint16_t signalCell_ = kNoSignalCell;
     std::vector<std::uint16_t> signalSamples_;
     UnitSelection units_;
+    // Bumped by every change that marks the project modified.
+    std::uint64_t changes_ = 0;
+    std::vector<Deletion> undo_;
 };
 
 } // namespace ultrik2

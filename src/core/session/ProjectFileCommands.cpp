@@ -78,6 +78,8 @@ ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders,
     work.hasFile = true;
     work.projectPath = path;
     folders.projectsFolder = folderOfFile(path);
+    // What is saved is the state the user keeps: earlier deletions are no longer undone.
+    store.clearUndo();
     store.updateCaption();
     return ProjectSaveOutcome::Done;
 }
@@ -88,7 +90,7 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     const Language language = log.language();
     auto fail = [&](ProjectLoadOutcome outcome, ProjectFault why) {
         log.logMessage(fileFailureText(Text::LogFileReadError, QFileInfo(path).fileName(), projectFaultCause(why), language));
-        prompts.showMessage(Text::MsgProjectReadError);
+        prompts.showFileMessage(Text::MsgProjectReadError, QFileInfo(path).fileName(), projectFaultCause(why));
         if (fault)
             *fault = why;
         return outcome;

@@ -14,6 +14,9 @@ public:
 
     // The modal message window with the pair's text; returns once the user closed it.
     virtual void showMessage(Text text) = 0;
+    // The message window naming a file and the cause of its trouble:
+    // "Ошибка чтения файла проекта ''a.ultrik2'': файл не найден".
+    virtual void showFileMessage(Text text, const QString& fileName, Text cause) = 0;
 
     // The modal question window; true for Yes, false for No.
     virtual bool askYesNo(Text question) = 0;
