@@ -1,0 +1,272 @@
+#pragma once
+// Journeys through the running program as a user makes them: the real application object with
+// emulated instruments (each in its own process, logging every request it answers), driven only
+// through input a user can give: mouse clicks on the device list and its popup, on menu titles
+// and items and on buttons, keys and shortcuts, modal windows answered with their buttons. File
+// choices are scripted (no live file dialog); message and question windows are the real ones.
+
+#include "EmulatorProcess.h"
+#include "ScriptedPrompts.h"
+#include "UiTestSupport.h"
+
+#include "core/session/MessageLog.h"
+#include "device/Discovery.h"
+#include "device/ThreadCdc.h"
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace ultrik2::test {
+
+inline constexpr int kJourneyWait = 30000;
+
+// An emulated ULTRIK-2.2 whose every request is logged to a file of its own.
+class JourneyInstrument {
+public:
+    JourneyInstrument(const QString& folder, int serial, const QStringList& more = {})
+        : serial_(serial)
+        , logFile_(QStringLiteral("%1/emulator-%2.log").arg(folder).arg(serial))
+        , process_(QStringList{QStringLiteral("--serial"), QString::number(serial), QStringLiteral("--log")} + more,
+                   logFile_)
+    {
+    }
+
+    bool started() const { return process_.started(); }
+    const QString& port() const { return process_.port(); }
+    int serial() const { return serial_; }
+
+    // How many requests the instrument answered as `what` ("identify", "clock", "materials
+    // read", "materials write", "archive information", "archive piece", "screen piece"...).
+    int answered(const QString& what) const
+    {
+        QFile log(logFile_);
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        const QRegularExpression line(QStringLiteral("request seq=\\d+ cmd=\\d+: %1$")
+                                          .arg(QRegularExpression::escape(what)));
+        int count = 0;
+        for (const QByteArray& l : log.readAll().split('\n'))
+            count += line.match(QString::fromLatin1(l)).hasMatch();
+        return count;
+    }
+
+    // The cable is pulled: the instrument's port goes away at once.
+    void unplug() { process_.stop(); }
+
+private:
+    int serial_;
+    QString logFile_;
+    EmulatorProcess process_;
+};
+
+class Journey {
+public:
+    Journey() = default;
+
+    // Starts the program with `instruments` attached and waits until the device list shows them all.
+    void start(const std::vector<JourneyInstrument*>& instruments)
+    {
+        QStringList ports;
+        for (JourneyInstrument* i : instruments) {
+            ASSERT_TRUE(i->started());
+            ports << i->port();
+        }
+        qputenv(kExtraPortsVariable, ports.join(extraPortsSeparator()).toLocal8Bit());
+        AppShell::Options options;
+        options.prompts = [this](Prompts& windows) {
+            auto scripted = std::make_unique<ScriptedPrompts>(&windows);
+            prompts_ = scripted.get();
+            return scripted;
+        };
+        shell_ = std::make_unique<AppShell>(folder_.path() + QStringLiteral("/"), std::move(options));
+        shell_->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
+        ASSERT_TRUE(waitUntil([&] { return deviceList()->count() == int(instruments.size()); }, kJourneyWait))
+            << "the device list shows " << deviceList()->count() << " instruments";
+    }
+
+    ~Journey()
+    {
+        // Whatever a failed step left open must not block the next test.
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    }
+
+    AppShell& shell() { return *shell_; }
+    MainWindow& main() { return shell_->mainWindow(); }
+    ScriptedPrompts& prompts() { return *prompts_; }
+    QString folder() const { return folder_.path(); }
+    QComboBox* deviceList() { return child<QComboBox>(&main(), "sComboBox1"); }
+
+    // --- What the user does ---------------------------------------------------------------------
+
+    // Opens the device list with a click and clicks its entry `index`.
+    void clickDeviceEntry(int index)
+    {
+        QAbstractItemView* view = openDeviceList();
+        ASSERT_NE(view, nullptr);
+        const QRect item = view->visualRect(view->model()->index(index, 0));
+        ASSERT_TRUE(item.isValid());
+        QTest::mouseMove(view->viewport(), item.center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }));
+    }
+
+    // Opens the device list with a click, moves `steps` entries down (up when negative) with the
+    // arrow keys and takes the entry with Enter; or, with `cancel`, leaves the list with Escape.
+    void keyThroughDeviceList(int steps, bool cancel = false)
+    {
+        QAbstractItemView* view = openDeviceList();
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < std::abs(steps); ++i)
+            QTest::keyClick(view, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(view, cancel ? Qt::Key_Escape : Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }));
+    }
+
+    // Clicks the menu title `path[0]` on the menu bar, then through the submenus, then the item:
+    // names of QMenu objects, the last one a QAction's. An item that opens a modal window returns
+    // once that window closed.
+    void chooseMenu(std::initializer_list<const char*> path)
+    {
+        ASSERT_GE(path.size(), 2u);
+        const char* const* name = path.begin();
+        QMenu* menu = child<QMenu>(&main(), *name);
+        ASSERT_NE(menu, nullptr);
+        QMenuBar* bar = main().menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); })) << *name;
+        for (++name; name + 1 != path.end(); ++name) {
+            QMenu* sub = child<QMenu>(&main(), *name);
+            ASSERT_NE(sub, nullptr);
+            const QPoint at = menu->actionGeometry(sub->menuAction()).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+            ASSERT_TRUE(waitUntil([&] { return sub->isVisible(); })) << *name;
+            menu = sub;
+        }
+        QAction* item = child<QAction>(&main(), *name);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(menu->actions().contains(item)) << *name << " is not in its menu";
+        ASSERT_TRUE(item->isVisible() && item->isEnabled()) << *name << " cannot be chosen";
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    }
+
+    // A key (with modifiers) pressed where the keyboard focus is.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, modifiers);
+    }
+
+    // --- What the program shows -----------------------------------------------------------------
+
+    // How many log lines end in `text`.
+    int logged(const QString& text) const
+    {
+        const QStringList& lines = shell_->log().history();
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const QString& l) { return l.endsWith(QStringLiteral(": ") + text); }));
+    }
+
+private:
+    QAbstractItemView* openDeviceList()
+    {
+        QComboBox* list = deviceList();
+        QTest::mouseClick(list, Qt::LeftButton);
+        QAbstractItemView* view = list->view();
+        if (!waitUntil([&] { return view->isVisible(); }))
+            return nullptr;
+        // The list takes no click in the first double-click interval after it opened (the
+        // release of the opening click); a user's next click comes later too.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        return view;
+    }
+
+    QTemporaryDir folder_;
+    ScriptedPrompts* prompts_ = nullptr;
+    std::unique_ptr<AppShell> shell_;
+};
+
+// Answers the modal window `form` with its button `button` when it becomes the active modal
+// window, over any modal window already open (a message over the materials editor); its label
+// `sLabel1`, when it has one, goes to `text`. Fails when it did not open within `ms`.
+inline void answerWhenShown(const char* form, const char* button, QString* text = nullptr, int ms = kJourneyWait)
+{
+    auto* timer = new QTimer;
+    auto deadline = std::make_shared<QDeadlineTimer>(ms);
+    const QString expected = QString::fromLatin1(form);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal->objectName() != expected) {
+            if (deadline->hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "the window " << expected.toStdString() << " did not open";
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (text)
+            if (auto* label = modal->findChild<QLabel*>(QStringLiteral("sLabel1")))
+                *text = label->text();
+        QTest::mouseClick(child<QAbstractButton>(modal, button), Qt::LeftButton);
+    });
+    timer->start();
+}
+
+// Hands the modal window `form`, opened by the caller's next step, to `act` once it is the one in
+// front and its own loop is the innermost: a message it opened at once is answered first (by an
+// answerWhenShown set up before), and `act` never runs inside that message's loop, which could
+// not end before `act` did. Whatever modal window `act` left open is closed after it. Fails when
+// `form` was not in front within `ms`.
+inline void whenInFront(const char* form, std::function<void(QWidget*)> act, int ms = kJourneyWait)
+{
+    auto* timer = new QTimer;
+    auto deadline = std::make_shared<QDeadlineTimer>(ms);
+    const QString expected = QString::fromLatin1(form);
+    const int formLoop = QThread::currentThread()->loopLevel() + 1;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown || !shown->isVisible() || shown->objectName() != expected
+            || QThread::currentThread()->loopLevel() != formLoop) {
+            if (deadline->hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "the window " << expected.toStdString() << " did not come to the front";
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        QPointer<QWidget> window(shown);
+        act(shown);
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "left open: " << modal->objectName().toStdString();
+            modal->close();
+            if (modal == window)
+                break;
+        }
+    });
+    timer->start();
+}
+
+} // namespace ultrik2::test
