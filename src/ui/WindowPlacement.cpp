@@ -40,7 +40,7 @@ MessageFrame fitMessage(QLabel* label, int minClientWidth, const QWidget* window
 {
     // Room left and right of a wrapped text, and the widest a message window grows.
     constexpr int kSideMargin = 14;
-    constexpr int kWidestClient = 560;
+    constexpr int kWidestClient = 420;
     label->setWordWrap(false);
     const int oneLine = label->sizeHint().width();
     label->setWordWrap(true);
