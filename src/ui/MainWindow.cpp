@@ -14,6 +14,8 @@
 #include "ui/StatusLineButton.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
+#include "ui/WindowPlacement.h"
+#include "core/common/WindowGeometry.h"
 #include "core/session/DeviceSelection.h"
 #include "device/ThreadCdc.h"
 #include "core/project/ProjectStore.h"
@@ -334,7 +336,7 @@ void MainWindow::buildResultTabs()
         });
         connect(tab, &ResultTabWidget::graphRequested, this, [this] {
             if (windows_.graph)
-                windows_.graph->showSignal(store_, language_);
+                windows_.graph->showSignal(store_, language_, this);
         });
     }
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
@@ -451,9 +453,12 @@ void MainWindow::updateCaption()
 
 void MainWindow::placeWindow()
 {
-    const QRect normal(settings_.windowLeft, settings_.windowTop,
-                       std::max(1, settings_.windowWidth - kFrameExtraWidth),
-                       std::max(1, settings_.windowHeight - kFrameExtraHeight));
+    // The stored outer rectangle, shrunk and moved into the screen where it would not fit (a
+    // smaller screen than the one it was saved on, or the default on a 1024 x 768 screen).
+    const QRect stored(settings_.windowLeft, settings_.windowTop, settings_.windowWidth, settings_.windowHeight);
+    const QRect outer = fitInto(stored, availableAreaAt(stored));
+    const QRect normal(outer.x(), outer.y(), std::max(1, outer.width() - kFrameExtraWidth),
+                       std::max(1, outer.height() - kFrameExtraHeight));
     setGeometry(normal);
 }
 

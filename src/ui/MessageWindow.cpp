@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace ultrik2 {
 
 namespace {
@@ -23,6 +25,7 @@ MessageWindow::MessageWindow(QWidget* parent)
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
     label_->setObjectName(QStringLiteral("sLabel1"));
+    label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     button_->setObjectName(QStringLiteral("sButton1"));
     button_->setFixedSize(kButtonWidth, kButtonHeight);
     button_->setDefault(true);
@@ -37,10 +40,13 @@ void MessageWindow::showText(const QString& text, Language language)
     closedByButton_ = false;
     setWindowTitle(textFor(Text::MessageCaption, language));
     label_->setText(text);
-    label_->adjustSize();
-    // A text wider than the window overflows both edges alike.
-    label_->move(centredLeft(kClientWidth, label_->width()), kLabelTop);
-    button_->move(centredLeft(kClientWidth, kButtonWidth), kButtonTop);
+    // A long text wraps inside a window grown to hold it; a short one keeps the 300 x 94 window.
+    const MessageFrame frame = fitMessage(label_, kClientWidth, this);
+    // Every line after the first moves the buttons and the bottom edge down by its height.
+    const int buttonTop = kButtonTop + std::max(0, frame.labelHeight - label_->fontMetrics().height());
+    setFixedSize(frame.clientWidth, buttonTop + kButtonHeight + (kClientHeight - kButtonTop - kButtonHeight));
+    label_->move(centredLeft(frame.clientWidth, frame.labelWidth), kLabelTop);
+    button_->move(centredLeft(frame.clientWidth, kButtonWidth), buttonTop);
     centreOnDesktop(this);
     button_->setFocus();
     exec();

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace ultrik2 {
 
 namespace {
@@ -24,14 +26,11 @@ QuestionWindow::QuestionWindow(QWidget* parent)
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
     label_->setObjectName(QStringLiteral("sLabel1"));
+    label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     yes_->setObjectName(QStringLiteral("sButton1"));
     no_->setObjectName(QStringLiteral("sButton2"));
     yes_->setFixedSize(kButtonWidth, kButtonHeight);
     no_->setFixedSize(kButtonWidth, kButtonHeight);
-    // Three equal gaps: before Yes, between the buttons, after No.
-    const int gap = (kClientWidth - 2 * kButtonWidth) / 3;
-    yes_->move(gap, kButtonTop);
-    no_->move(2 * gap + kButtonWidth, kButtonTop);
     connect(yes_, &QPushButton::clicked, this, [this] { answer(true); });
     connect(no_, &QPushButton::clicked, this, [this] { answer(false); });
 }
@@ -44,8 +43,17 @@ bool QuestionWindow::ask(const QString& question, Language language)
     yes_->setText(textFor(Text::QuestionYes, language));
     no_->setText(textFor(Text::QuestionNo, language));
     label_->setText(question);
-    label_->adjustSize();
-    label_->move(centredLeft(kClientWidth, label_->width()), kLabelTop);
+    // A long question wraps inside a window grown to hold it; a short one keeps 300 x 97.
+    const MessageFrame frame = fitMessage(label_, kClientWidth, this);
+    // Every line after the first moves the buttons and the bottom edge down by its height.
+    const int buttonTop = kButtonTop + std::max(0, frame.labelHeight - label_->fontMetrics().height());
+    const int width = frame.clientWidth;
+    setFixedSize(width, buttonTop + kButtonHeight + (kClientHeight - kButtonTop - kButtonHeight));
+    label_->move(centredLeft(width, frame.labelWidth), kLabelTop);
+    // Three equal gaps: before Yes, between the buttons, after No.
+    const int gap = (width - 2 * kButtonWidth) / 3;
+    yes_->move(gap, buttonTop);
+    no_->move(2 * gap + kButtonWidth, buttonTop);
     centreOnDesktop(this);
     yes_->setFocus();
     exec();

@@ -10,6 +10,7 @@
 #include "ui/Clipboard.h"
 #include "ui/DeviationBarDelegate.h"
 #include "ui/ElidingHeaderView.h"
+#include "ui/GlyphButton.h"
 #include "ui/NoteBox.h"
 #include "ui/ResultTableModel.h"
 #include "ui/SeriesGridModel.h"
@@ -169,12 +170,10 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     auto* gainStrip = new QHBoxLayout;
     gainLabel_ = new QLabel(signalArea);
     gainLabel_->setObjectName(QString::fromLatin1(config_.gainLabel));
-    graphButton_ = new QToolButton(signalArea);
+    graphButton_ = new GlyphButton(Glyph::SignalGraph, signalArea);
     graphButton_->setObjectName(QString::fromLatin1(config_.graphButton));
-    graphButton_->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
-    copyButton_ = new QToolButton(signalArea);
+    copyButton_ = new GlyphButton(Glyph::CopyText, signalArea);
     copyButton_->setObjectName(QString::fromLatin1(config_.copyButton));
-    copyButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     gainStrip->addWidget(gainLabel_);
     gainStrip->addStretch();
     gainStrip->addWidget(graphButton_);

@@ -17,8 +17,8 @@ const QColor kWaveColour(60, 46, 233);
 const QColor kReadOutColour(255, 255, 128);
 constexpr double kAxisLow = -105.0;
 constexpr double kAxisHigh = 105.0;
-// How far from the cursor, in pixels, a point of the line still counts as under it.
-constexpr double kHitPixels = 6.0;
+// How far from the drawn line, in pixels, the cursor still counts as on it.
+constexpr double kHitPixels = 4.5;
 } // namespace
 
 SignalChart::SignalChart(QWidget* parent)
@@ -155,10 +155,9 @@ bool SignalChart::readOutAt(const QPointF& viewPosition)
     if (!readOut_ || points_.isEmpty() || !area.contains(chartPosition))
         return false;
     const QPointF value = chart()->mapToValue(chartPosition, wave_);
-    const double xPerPixel = (timeAxis_->max() - timeAxis_->min()) / area.width();
-    const double yPerPixel = (valueAxis_->max() - valueAxis_->min()) / area.height();
-    const int hit = pointUnderCursor(points_, value.x() - kHitPixels * xPerPixel, value.x() + kHitPixels * xPerPixel,
-                                     value.y(), kHitPixels * yPerPixel);
+    const QPointF pixelsPerUnit(area.width() / (timeAxis_->max() - timeAxis_->min()),
+                                area.height() / (valueAxis_->max() - valueAxis_->min()));
+    const int hit = pointUnderCursor(points_, value, pixelsPerUnit, kHitPixels);
     if (hit < 0)
         return false;
     readOut_->replace(QList<QPointF>{points_[hit]});

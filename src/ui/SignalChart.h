@@ -26,7 +26,8 @@ public:
 
     // Marks the point under the cursor (Series3) as the mouse moves.
     void enableCursorReadout();
-    // The read-out at a position of the view; false when no point lies under it.
+    // The read-out at a position of the view: the sample at the cursor's time when the cursor is
+    // on the drawn line; false (the read-out left as it was) when it is not.
     bool readOutAt(const QPointF& viewPosition);
 
     QLineSeries* wave() const { return wave_; }

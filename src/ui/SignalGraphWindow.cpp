@@ -4,9 +4,11 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/SignalPlot.h"
 #include "ui/SignalChart.h"
+#include "ui/WindowPlacement.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -62,7 +64,7 @@ void SignalGraphWindow::applyLanguage(Language language)
     chart_->setLanguage(language);
 }
 
-void SignalGraphWindow::showSignal(const ProjectStore& store, Language language)
+void SignalGraphWindow::showSignal(const ProjectStore& store, Language language, const QWidget* owner)
 {
     applyLanguage(language);
     markerLabel_->setText(firstArrivalLabelText(store, language));
@@ -75,9 +77,25 @@ void SignalGraphWindow::showSignal(const ProjectStore& store, Language language)
     } else {
         chart_->clear();
     }
+    const bool opening = !isVisible();
+    if (opening)
+        centreOverOwner(this, owner);
     show();
+    // Once shown the frame is known: centre the frame, not only the client area.
+    if (opening)
+        centreOverOwner(this, owner);
     raise();
     activateWindow();
+}
+
+void SignalGraphWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Like the program's dialogs, Escape closes the window.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace ultrik2

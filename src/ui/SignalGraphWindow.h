@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 
 namespace ultrik2 {
@@ -21,10 +22,14 @@ public:
     explicit SignalGraphWindow(QWidget* parent = nullptr);
 
     void applyLanguage(Language language);
-    // Fills the labels and the chart from the signal on show and shows the window modally.
-    void showSignal(const ProjectStore& store, Language language);
+    // Fills the labels and the chart from the signal on show and shows the window modally,
+    // centred over `owner` (the main window).
+    void showSignal(const ProjectStore& store, Language language, const QWidget* owner = nullptr);
 
     SignalChart* chart() const { return chart_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* markerLabel_ = nullptr;

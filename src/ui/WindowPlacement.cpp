@@ -1,23 +1,101 @@
 #include "ui/WindowPlacement.h"
 
+#include "core/common/WindowGeometry.h"
+
 #include <QGuiApplication>
+#include <QLabel>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ultrik2 {
+
+namespace {
+
+// The window's frame; before the first show the frame is not known yet, so the client size.
+QRect frameOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    if (frame.width() < window->width() || frame.height() < window->height())
+        return QRect(window->pos(), window->size());
+    return frame;
+}
+
+// Gives the window the frame `frame`: the client shrinks by what the frame adds around it.
+void placeFrame(QWidget* window, const QRect& frame)
+{
+    const QRect now = frameOf(window);
+    const QSize extra = now.size() - window->size();
+    const QSize client = (frame.size() - extra).expandedTo(QSize(1, 1));
+    if (client.width() < window->width() || client.height() < window->height())
+        window->resize(client.boundedTo(window->size()));
+    window->move(frame.topLeft());
+}
+
+} // namespace
+
+MessageFrame fitMessage(QLabel* label, int minClientWidth, const QWidget* window)
+{
+    // Room left and right of a wrapped text, and the widest a message window grows.
+    constexpr int kSideMargin = 14;
+    constexpr int kWidestClient = 420;
+    label->setWordWrap(false);
+    const int oneLine = label->sizeHint().width();
+    label->setWordWrap(true);
+    MessageFrame frame;
+    if (oneLine <= minClientWidth - 2 * kSideMargin) {
+        frame.clientWidth = minClientWidth;
+        frame.labelWidth = oneLine;
+    } else {
+        const QRect desktop = availableArea(window);
+        const int widest = desktop.isEmpty() ? kWidestClient : std::min(kWidestClient, desktop.width() - 4 * kSideMargin);
+        frame.clientWidth = std::clamp(oneLine + 2 * kSideMargin, minClientWidth, std::max(minClientWidth, widest));
+        frame.labelWidth = frame.clientWidth - 2 * kSideMargin;
+    }
+    frame.labelHeight = label->heightForWidth(frame.labelWidth);
+    if (frame.labelHeight <= 0)
+        frame.labelHeight = label->sizeHint().height();
+    label->resize(frame.labelWidth, frame.labelHeight);
+    return frame;
+}
+
+QRect availableAreaAt(const QRect& near)
+{
+    QScreen* screen = QGuiApplication::screenAt(near.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect availableArea(const QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
 
 void centreOnDesktop(QWidget* window)
 {
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect desktop = availableArea(window);
+    if (desktop.isEmpty())
         return;
-    const QRect desktop = screen->availableGeometry();
-    QRect frame = window->frameGeometry();
-    // Before the first show the frame is not known yet: take the client size.
-    if (frame.width() < window->width() || frame.height() < window->height())
-        frame.setSize(window->size());
-    frame.moveCenter(desktop.center());
-    window->move(frame.topLeft());
+    placeFrame(window, centredOver(frameOf(window), desktop, desktop));
+}
+
+void centreOverOwner(QWidget* window, const QWidget* owner)
+{
+    if (!owner || !owner->isVisible()) {
+        centreOnDesktop(window);
+        return;
+    }
+    const QRect over = owner->frameGeometry();
+    placeFrame(window, centredOver(frameOf(window), over, availableAreaAt(over)));
+}
+
+void keepOnScreen(QWidget* window)
+{
+    placeFrame(window, fitInto(frameOf(window), availableAreaAt(frameOf(window))));
 }
 
 } // namespace ultrik2

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace ultrik2;
@@ -82,14 +83,47 @@ TEST(SignalPoints, ScaleSamplesAndLeaveOutAMarkerOutsideTheWindow)
     EXPECT_NEAR(whole.marker[0].x(), 29.0, 1e-9);
 }
 
-TEST(PointUnderCursor, NearestPointOfTheLineWithinReach)
+// A line of five points drawn at 10 pixels per unit of x and 2 per unit of y: flat, rising,
+// flat, then a steep fall. The cursor counts as on the line within 5 pixels of any segment.
+struct HitCase {
+    const char* what;
+    QPointF cursor;
+    double distance; // pixels; infinity when no segment comes near
+    int index;       // the point the read-out marks, -1 for none
+};
+
+TEST(PointUnderCursor, DistanceToTheDrawnLineAndThePointAtTheCursorsTime)
 {
-    const QList<QPointF> wave = {{0.0, 0.0}, {1.0, 50.0}, {2.0, 10.0}, {3.0, 12.0}, {4.0, -80.0}};
-    EXPECT_EQ(pointUnderCursor(wave, 1.5, 3.5, 11.5, 5.0), 3);
-    EXPECT_EQ(pointUnderCursor(wave, 1.5, 3.5, 9.0, 5.0), 2);
-    EXPECT_EQ(pointUnderCursor(wave, 0.5, 1.5, 20.0, 5.0), -1); // the line is far above
-    EXPECT_EQ(pointUnderCursor(wave, 5.0, 6.0, -80.0, 5.0), -1); // right of the last point
-    EXPECT_EQ(pointUnderCursor({}, 0.0, 1.0, 0.0, 5.0), -1);
+    const QList<QPointF> wave = {{0.0, 0.0}, {1.0, 0.0}, {2.0, 10.0}, {3.0, 10.0}, {4.0, -10.0}};
+    const QPointF scale(10.0, 2.0);
+    constexpr double kReach = 5.0;
+    const double none = std::numeric_limits<double>::infinity();
+    const HitCase cases[] = {
+        {"just above the flat start", {0.4, 1.0}, 2.0, 0},
+        {"on the rising segment between two points", {1.6, 6.0}, 0.0, 2},
+        {"on the steep fall, nearer the later point", {3.7, -4.0}, 0.0, 4},
+        {"beside the steep fall, far from both of its points", {3.5, 0.0}, 0.0, 3},
+        {"beside the rise, just beyond reach", {1.2, 8.0}, 120.0 / std::sqrt(500.0), -1},
+        {"above the second plateau within reach", {2.4, 12.0}, 4.0, 2},
+        {"high above the flat start", {0.4, 5.0}, 10.0, -1},
+        {"left of the first point within reach", {-0.3, 0.0}, 3.0, 0},
+        {"left of the first point beyond reach", {-1.0, 0.0}, none, -1},
+        {"right of the last point within reach", {4.3, -10.0}, 3.0, 4},
+        {"right of the last point beyond reach", {4.6, -10.0}, none, -1},
+    };
+    for (const HitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double d = pixelDistanceToLine(wave, c.cursor, scale, kReach);
+        if (std::isinf(c.distance))
+            EXPECT_TRUE(std::isinf(d)) << d;
+        else
+            EXPECT_NEAR(d, c.distance, 1e-6);
+        EXPECT_EQ(pointUnderCursor(wave, c.cursor, scale, kReach), c.index);
+    }
+    EXPECT_TRUE(std::isinf(pixelDistanceToLine({}, {0.0, 0.0}, scale, kReach)));
+    EXPECT_EQ(pointUnderCursor({}, {0.0, 0.0}, scale, kReach), -1);
+    EXPECT_EQ(nearestPointByX(wave, 2.6), 3);
+    EXPECT_EQ(nearestPointByX(wave, 9.0), 4);
 }
 
 TEST(SignalGraphLabels, FirstArrivalDistanceAndMeasuredTime)

@@ -1,6 +1,9 @@
 #pragma once
 // Widget tests: one QApplication for the whole test program (gtest_main runs the tests), helpers
 // that answer modal windows and wait for conditions while the event loop runs.
+//
+// The offscreen screen is 1920 x 1080 unless the test program defines ULTRIK2_TEST_SCREEN_SIZE
+// (width, height) before including this file, as a test of a small screen does.
 
 #include "Wait.h"
 
@@ -10,6 +13,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QTest>
@@ -18,13 +23,31 @@
 
 #include <functional>
 
+#ifndef ULTRIK2_TEST_SCREEN_SIZE
+#define ULTRIK2_TEST_SCREEN_SIZE 1920, 1080
+#endif
+
 namespace ultrik2::test {
 
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QSize screen(ULTRIK2_TEST_SCREEN_SIZE);
+        screenConfig_ = QDir::temp().filePath(
+            QStringLiteral("ultrik2-ui-test-screen-%1.json").arg(QCoreApplication::applicationPid()));
+        QFile config(screenConfig_);
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(QStringLiteral(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                        R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                             .arg(screen.width())
+                             .arg(screen.height())
+                             .toUtf8());
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenConfig_));
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
         static int argc = 1;
         static char name[] = "ultrik2-ui-test";
         static char* argv[] = {name, nullptr};
@@ -35,10 +58,12 @@ public:
     {
         delete app_;
         app_ = nullptr;
+        QFile::remove(screenConfig_);
     }
 
 private:
     QApplication* app_ = nullptr;
+    QString screenConfig_;
 };
 
 inline ::testing::Environment* const kQtEnvironment =

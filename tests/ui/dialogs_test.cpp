@@ -7,10 +7,15 @@
 #include "core/session/MessageLog.h"
 #include "ui/MessageWindow.h"
 #include "ui/QuestionWindow.h"
+#include "ui/ThemeCatalog.h"
+#include "ui/Themes.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace ultrik2 {
 namespace {
@@ -47,18 +52,62 @@ TEST(MessageWindowTest, CentredLayoutAndOnlyTheButtonCloses)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST(MessageWindowTest, LongTextOverflowsBothEdgesAlike)
+// The longest texts of the text table in a language, longest first.
+QStringList longestTexts(Language language, int count)
 {
-    MessageWindow window;
-    const QString text(200, u'Ж');
-    whenModalOpens("TForm5", [&](QWidget*) {
-        const QLabel* label = window.label();
-        EXPECT_LT(label->x(), 0);
-        EXPECT_LE(std::abs(label->x() + label->width() - 300 + label->x()), 1);
-        window.button()->click();
-    });
-    window.showText(text, Language::Russian);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Сообщение"));
+    QStringList all;
+    for (std::size_t i = 0; i < kTextPairCount; ++i)
+        all << textFor(Text(i), language);
+    std::stable_sort(all.begin(), all.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return all.mid(0, count);
+}
+
+// The label's text, wrapped at the label's width, fits inside the label; the label and the
+// buttons lie inside the window, the buttons below the text; the window lies inside the screen.
+void expectTextFits(QDialog& window, const QLabel* label, std::initializer_list<const QWidget*> buttons)
+{
+    ASSERT_TRUE(label->wordWrap());
+    const QRect area = window.contentsRect();
+    EXPECT_TRUE(area.contains(label->geometry())) << "label " << label->x() << ',' << label->width() << " in "
+                                                  << area.width();
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                         Qt::TextWordWrap | Qt::AlignHCenter, label->text());
+    EXPECT_LE(text.width(), label->width());
+    EXPECT_LE(text.height(), label->height());
+    for (const QWidget* button : buttons) {
+        EXPECT_TRUE(area.contains(button->geometry())) << button->objectName().toStdString();
+        EXPECT_GT(button->y(), label->geometry().bottom()) << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
+}
+
+TEST(MessageWindowTest, LongTextsWrapInsideAWindowGrownToHoldThemInEveryTheme)
+{
+    MessageWindow message;
+    QuestionWindow question;
+    for (const Language language : {Language::Russian, Language::English}) {
+        const QStringList texts = longestTexts(language, 3);
+        ASSERT_GT(texts.front().size(), 60); // long enough to need more than the 300-pixel window
+        for (int theme = 0; theme < kThemeCount; ++theme) {
+            applyThemeToApplication(theme);
+            for (const QString& text : texts) {
+                SCOPED_TRACE(QStringLiteral("theme %1: %2").arg(theme + 1).arg(text).toStdString());
+                whenModalOpens("TForm5", [&](QWidget*) {
+                    expectTextFits(message, message.label(), {message.button()});
+                    EXPECT_GT(message.width(), MessageWindow::kClientWidth);
+                    message.button()->click();
+                });
+                message.showText(text, language);
+                whenModalOpens("TForm7", [&](QWidget*) {
+                    expectTextFits(question, question.label(), {question.yesButton(), question.noButton()});
+                    question.noButton()->click();
+                });
+                question.ask(text, language);
+            }
+        }
+    }
+    applyThemeToApplication(0);
 }
 
 TEST(QuestionWindowTest, ButtonsSplitTheWidthAndOnlyAnAnswerCloses)

@@ -22,6 +22,7 @@
 #include "ui/ResultTabWidget.h"
 #include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
+#include "ui/ThemeCatalog.h"
 
 #include <QChart>
 #include <QClipboard>
@@ -35,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -42,6 +44,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <cmath>
+#include <map>
 #include <vector>
 
 namespace ultrik2 {
@@ -389,29 +393,113 @@ TEST_F(ResultTabsTest, SignalGraphWindowPlotsTheWholeSignalAndReadsOutThePointUn
     EXPECT_NEAR(chart->wave()->at(21069).x(), 1053.45, 1e-9);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(graph));
 
-    // Hovering over a waveform point marks it; far from the line nothing is marked.
-    const QPointF target = chart->wave()->at(5000);
+    // It opens centred over the main window, inside the screen.
+    EXPECT_LE((graph->frameGeometry().center() - main().frameGeometry().center()).manhattanLength(), 2);
+    EXPECT_TRUE(graph->screen()->availableGeometry().contains(graph->frameGeometry()));
+
+    // The pointer on the drawn line marks the sample at the pointer's time; off the line the
+    // read-out stays as it was.
+    QChart* plot = chart->chart();
     const auto viewPosition = [&](QPointF value) {
-        return QPointF(chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(value, chart->wave()))));
+        return chart->mapFromScene(plot->mapToScene(plot->mapToPosition(value, chart->wave())));
     };
-    const QPointF atPoint = viewPosition(target);
-    const auto moveTo = [&](QPointF at) {
-        QMouseEvent move(QEvent::MouseMove, at, chart->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
-        QApplication::sendEvent(chart->viewport(), &move);
+    const auto sampleAt = [&](QPoint at) {
+        const double time = plot->mapToValue(plot->mapFromScene(chart->mapToScene(at)), chart->wave()).x();
+        return qRound(time / kSampleStepUs); // wave point i stands at i x 0.05 us
     };
-    moveTo(viewPosition({target.x(), 95.0})); // above the waveform's highest swing
+    const double pixelTime = (chart->wave()->at(21069).x() - chart->wave()->at(0).x()) / plot->plotArea().width();
+    // The pointer moves over the graph window itself (the main window lies beneath it).
+    const auto hover = [&](QPoint at) { QTest::mouseMove(graph->windowHandle(), chart->viewport()->mapTo(graph, at)); };
+    const auto expectReadOutAt = [&](int sample) {
+        ASSERT_EQ(chart->readOut()->count(), 1);
+        EXPECT_EQ(chart->readOut()->at(0), chart->wave()->at(sample)) << "sample " << sample;
+    };
+    const QPointF target = chart->wave()->at(5000);
+    hover(viewPosition({target.x(), 95.0})); // above the highest swing
     EXPECT_EQ(chart->readOut()->count(), 0);
-    moveTo(atPoint);
-    ASSERT_EQ(chart->readOut()->count(), 1);
-    EXPECT_NEAR(chart->readOut()->at(0).x(), target.x(), 1.0);
-    EXPECT_NEAR(chart->readOut()->at(0).y(), target.y(), 10.0);
+    const QPoint onLine = viewPosition(target);
+    hover(onLine);
+    expectReadOutAt(sampleAt(onLine));
+    EXPECT_LE(std::abs(chart->readOut()->at(0).x() - target.x()), pixelTime);
     EXPECT_TRUE(chart->readOut()->pointLabelsVisible());
-    graph->close();
+    const QPointF marked = chart->readOut()->at(0);
+    hover(viewPosition({target.x(), 95.0}));
+    ASSERT_EQ(chart->readOut()->count(), 1);
+    EXPECT_EQ(chart->readOut()->at(0), marked);
+
+    // A crest of the wave: a few pixels above it still reads the crest's time, ten do not.
+    int crest = 8000;
+    for (int i = 8000; i < 8260; ++i)
+        if (chart->wave()->at(i).y() > chart->wave()->at(crest).y())
+            crest = i;
+    const QPoint atCrest = viewPosition(chart->wave()->at(crest));
+    hover(atCrest - QPoint(0, 10));
+    EXPECT_EQ(chart->readOut()->at(0), marked);
+    hover(atCrest - QPoint(0, 3));
+    expectReadOutAt(sampleAt(atCrest));
+
+    // Escape closes it, from the chart that has the focus as from the window.
+    chart->setFocus();
+    QTest::keyClick(chart, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !graph->isVisible(); }));
+    test::clickChild(&main(), "sSpeedButton1");
+    ASSERT_TRUE(waitUntil([&] { return graph->isVisible(); }));
+    QTest::keyClick(graph, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !graph->isVisible(); }));
 
     // The copy button puts the signal text on the clipboard and logs it.
     test::clickChild(&main(), "sSpeedButton2");
     EXPECT_EQ(clipboardText(), signalCopyText(store(), ResultTab::Strength, 1, Language::Russian, sep));
     EXPECT_EQ(logged(u"График скопирован в буфер обмена"_s), 1);
+}
+
+// The strongest contrast ratio (as for text) between any pixel inside the button's bevel and the
+// colour most of that area has: how well the button's picture stands out.
+double pictureContrast(QToolButton* button)
+{
+    const QImage image = button->grab().toImage().copy(button->rect().adjusted(4, 4, -4, -4));
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double f = v / 255.0;
+            return f <= 0.03928 ? f / 12.92 : std::pow((f + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c)) + 0.05;
+    };
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    double best = 1.0;
+    for (const auto& entry : counts) {
+        const double a = luminance(entry.first);
+        const double b = luminance(background);
+        best = std::max(best, a > b ? a / b : b / a);
+    }
+    return best;
+}
+
+TEST_F(ResultTabsTest, ChartButtonsLookEnabledInEveryTheme)
+{
+    load();
+    showPage(ResultTab::Strength);
+    for (int theme = 0; theme < kThemeCount; ++theme) {
+        child<QAction>(&main(), kThemes[std::size_t(theme)].menuItemName.data())->trigger();
+        QCoreApplication::processEvents();
+        for (const char* name : {"sSpeedButton1", "sSpeedButton2"}) {
+            SCOPED_TRACE(QStringLiteral("theme %1, %2").arg(theme + 1).arg(QLatin1String(name)).toStdString());
+            auto* button = child<QToolButton>(&main(), name);
+            ASSERT_TRUE(button->isEnabled());
+            const double enabled = pictureContrast(button);
+            button->setEnabled(false);
+            const double disabled = pictureContrast(button);
+            button->setEnabled(true);
+            EXPECT_GE(enabled, 4.5);
+            EXPECT_GE(enabled, 1.5 * disabled) << "disabled " << disabled;
+        }
+    }
 }
 
 TEST_F(ResultTabsTest, FirstModelHidesChartsButtonsAndGainLabels)

@@ -173,6 +173,19 @@ TEST_F(ScreenshotsTest, DialogsAndMenus)
     });
     shell->mainWindow().prompts().showMessage(Text::MsgClockDone);
 
+    // The longest Russian text of the table, wrapped inside the message window grown to hold it.
+    Text longest = Text(0);
+    for (std::size_t i = 0; i < kTextPairCount; ++i)
+        if (textFor(Text(i), Language::Russian).size() > textFor(longest, Language::Russian).size())
+            longest = Text(i);
+    whenModalOpens("TForm5", [&](QWidget* modal) {
+        grab(*modal, QStringLiteral("message_ru_long"));
+        auto* label = child<QLabel>(modal, "sLabel1");
+        EXPECT_TRUE(modal->rect().contains(label->geometry()));
+        test::clickChild(modal, "sButton1");
+    });
+    shell->mainWindow().prompts().showMessage(longest);
+
     whenModalOpens("TForm7", [&](QWidget* modal) {
         grab(*modal, QStringLiteral("question"));
         test::clickChild(modal, "sButton2");
@@ -375,18 +388,27 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
         SignalGraphWindow& graph = shell->signalGraphWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
         SignalChart* chart = graph.chart();
-        const QPointF target = chart->wave()->at(700);
-        const QPointF at = chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(target, chart->wave())));
-        QMouseEvent move(QEvent::MouseMove, at, chart->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
-        QApplication::sendEvent(chart->viewport(), &move);
-        EXPECT_EQ(chart->readOut()->count(), 1);
+        // A crest of the first swings after the first arrival.
+        int crest = 2000;
+        for (int i = 1800; i < 2400 && i < chart->wave()->count(); ++i)
+            if (chart->wave()->at(i).y() > chart->wave()->at(crest).y())
+                crest = i;
+        const QPointF target = chart->wave()->at(crest);
+        const QPoint at = chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(target, chart->wave())));
+        QTest::mouseMove(graph.windowHandle(), chart->viewport()->mapTo(&graph, at));
+        ASSERT_EQ(chart->readOut()->count(), 1);
+        EXPECT_LE(std::abs(chart->readOut()->at(0).x() - target.x()), 2.0);
         grab(graph, QStringLiteral("signal_graph"));
         graph.close();
     }
 
-    // One dark theme.
+    // One dark theme, and the chart's strip with its two buttons in two dark themes.
     pickTheme(3);
     grab(main, QStringLiteral("tab1_ru_dark"));
+    QWidget* strip = child<QWidget>(strength, "sSpeedButton1")->parentWidget();
+    grab(*strip, QStringLiteral("chart_buttons_theme4"));
+    pickTheme(7);
+    grab(*strip, QStringLiteral("chart_buttons_theme8"));
     pickTheme(0);
 }
 

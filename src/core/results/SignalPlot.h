@@ -56,9 +56,19 @@ struct SignalPoints {
 SignalPoints signalPoints(std::span<const std::uint16_t> samples, int startMarker, int firstArrival, int start,
                           int end);
 
-// Index of the waveform point under the cursor: among the points whose x lies in [xLow, xHigh]
-// (x ascending), the one nearest to y, when within yTolerance; -1 when there is none.
-int pointUnderCursor(std::span<const QPointF> wave, double xLow, double xHigh, double y, double yTolerance) noexcept;
+// The line hit test of the graph window's read-out, in pixels: `pixelsPerUnit` converts value
+// distances along x and y into pixels of the plot. The distance from `cursor` to the drawn line,
+// measured to the segments that reach within `reachPixels` of the cursor's x; infinity when none
+// does (the cursor beyond either end of the line by more than the reach, or an empty line).
+double pixelDistanceToLine(std::span<const QPointF> wave, QPointF cursor, QPointF pixelsPerUnit,
+                           double reachPixels) noexcept;
+
+// Index of the point of `wave` (x ascending) whose x lies nearest to `x`; -1 for an empty wave.
+int nearestPointByX(std::span<const QPointF> wave, double x) noexcept;
+
+// The sample the read-out marks: when the line passes within `reachPixels` of the cursor, the
+// point nearest the cursor's time; -1 when the cursor is not on the line.
+int pointUnderCursor(std::span<const QPointF> wave, QPointF cursor, QPointF pixelsPerUnit, double reachPixels) noexcept;
 
 // "Маркер начала первого вступления: 580" and "Измеренное время: 123,46 мкс" for the signal on
 // show; the value reads "---" when none is.
