@@ -33,9 +33,12 @@ std::optional<int> answerInformationOptions(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Ultrik-2.Ruririz: the companion program of the ULTRIK-2 ultrasonic testers.\n"
         "Instruments are the serial ports of USB vendor 0483, product 5740, then the ports\n"
-        "listed in the environment variable ULTRIK2_PORTS. One instance runs per user session."));
+        "listed in the environment variable ULTRIK2_PORTS. One instance runs per user session:\n"
+        "a later start hands its FILE to the running copy, which opens it."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A project file (.ultrik2) to open."),
+                                 QStringLiteral("[FILE]"));
     if (!parser.parse(QCoreApplication::arguments()))
         return std::nullopt;
     if (parser.isSet(help)) {

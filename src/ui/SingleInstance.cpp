@@ -11,7 +11,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>
