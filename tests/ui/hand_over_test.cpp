@@ -27,10 +27,13 @@
 #include <QTemporaryDir>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -92,15 +95,21 @@ int exitCodeOf(QProcess& process)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// A socket file bound at `path` whose process is gone: what a crash leaves behind.
-bool leaveStaleSocket(const QString& path)
+sockaddr_un socketAddress(const QString& path)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
     std::memcpy(address.sun_path, name.constData(), std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    return address;
+}
+
+// A socket file bound at `path` whose process is gone: what a crash leaves behind.
+bool leaveStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = socketAddress(path);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return bound && QFile::exists(path);
 }
@@ -277,6 +286,51 @@ TEST_F(HandOverTest, MalformedOrSilentConnectionsAreDroppedAndOpenNothing)
     EXPECT_EQ(shell->projectStore().cellCount(), 3);
     EXPECT_FALSE(logMentions(QStringLiteral("tower")));
     EXPECT_FALSE(modalShown);
+}
+
+// Another user who gets past the folder's and the socket's permissions is still refused by the
+// peer check. Needs root, to become that other user.
+TEST_F(HandOverTest, AnotherUsersMessageIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can connect as another user";
+    writeProject(file("tower.ultrik2"), 7, 2);
+    // Opened up on purpose, so that only the peer check stands in the way.
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(instance->socketPath()).constData(), 0777), 0);
+    const QByteArray bytes = message(QFile::encodeName(file("tower.ultrik2")));
+    const sockaddr_un address = socketAddress(instance->socketPath());
+
+    // The child: 0 refused without an answer, 1 answered, 2 could not even connect.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(2);
+        if (::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
+            ::_exit(2);
+        char answer[4];
+        ::_exit(::read(fd, answer, sizeof answer) > 0 ? 1 : 0);
+    }
+    int status = 0;
+    const bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, kWait);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // A runtime folder open to others is not the user's own: a later start would not look there.
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    // A wrongly taken message would open its file from the event loop; a later start that is
+    // answered proves the loop went past that point.
+    auto later = launch({});
+    EXPECT_EQ(exitCodeOf(*later), 1);
+    EXPECT_EQ(shell->projectStore().cellCount(), 0);
 }
 
 // How long a hand-over takes, from the later start to the file's name in this window's caption.
