@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 
 namespace ultrik2 {
 
@@ -125,6 +126,44 @@ void AppShell::openFromCommandLine(const QStringList& arguments)
 {
     if (arguments.size() > 1 && !arguments.at(1).isEmpty())
         projectCommands_->openProjectFile(arguments.at(1));
+}
+
+void AppShell::receiveHandOver(const QString& path)
+{
+    mainWindow_->bringToFront();
+    // A question or editor that is open stays on top, where the user answers it first.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    if (path.isEmpty())
+        return;
+    handedOver_.append(path);
+    openHandedOverFiles();
+}
+
+void AppShell::openHandedOverFiles()
+{
+    // One at a time: an open that asks its own question is still running below this call.
+    if (openingHandedOver_)
+        return;
+    if (QApplication::activeModalWidget()) {
+        if (!handOverRetry_) {
+            handOverRetry_ = std::make_unique<QTimer>();
+            handOverRetry_->setSingleShot(true);
+            handOverRetry_->setInterval(50);
+            QObject::connect(handOverRetry_.get(), &QTimer::timeout, mainWindow_.get(),
+                             [this] { openHandedOverFiles(); });
+        }
+        handOverRetry_->start();
+        return;
+    }
+    openingHandedOver_ = true;
+    while (!handedOver_.isEmpty() && !QApplication::activeModalWidget())
+        projectCommands_->openProjectFile(handedOver_.takeFirst());
+    openingHandedOver_ = false;
+    if (!handedOver_.isEmpty())
+        openHandedOverFiles();
 }
 
 void AppShell::start()

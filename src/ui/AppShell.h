@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+
 namespace ultrik2 {
 
 class AboutBox;
@@ -55,6 +57,9 @@ public:
     void start();
     // Opens the project file named by the first argument after the program's name, if any.
     void openFromCommandLine(const QStringList& arguments);
+    // A later start handed over `path` (empty: nothing to open): the main window comes to the
+    // front and the file opens as File > Open would, once no modal window is active.
+    void receiveHandOver(const QString& path);
 
     MessageLog& log() { return *log_; }
     ThreadCdc& worker() { return *worker_; }
@@ -75,6 +80,7 @@ public:
     MaterialsSession& materialsSession() { return *materialsSession_; }
 
 private:
+    void openHandedOverFiles();
     void connectProject(const QString& documentsFolder);
     void connectInstrumentWindows(const QString& documentsFolder);
 
@@ -98,6 +104,9 @@ private:
     std::unique_ptr<ProjectCommands> projectCommands_;
     std::unique_ptr<ScreenSession> screenSession_;
     std::unique_ptr<MaterialsSession> materialsSession_;
+    QStringList handedOver_;
+    bool openingHandedOver_ = false;
+    std::unique_ptr<QTimer> handOverRetry_;
 };
 
 } // namespace ultrik2

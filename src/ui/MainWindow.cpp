@@ -471,6 +471,15 @@ void MainWindow::showPlaced()
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 AppSettings MainWindow::liveSettings() const
 {
     AppSettings live = settings_;

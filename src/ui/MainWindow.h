@@ -100,6 +100,8 @@ public:
 
     // Shows the window in the stored placement (normal rectangle, maximised or not).
     void showPlaced();
+    // Restores the window if minimised (keeping a maximised state), raises and activates it.
+    void bringToFront();
     // Re-labels every window in the current language.
     void applyLanguage();
     // Applies a theme without logging; an index outside 0..7 counts as 0.

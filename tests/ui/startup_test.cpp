@@ -1,5 +1,6 @@
-// Starting the program itself: one instance per user; a second start by the same user ends with
-// code 1 and shows nothing, while another user's copy starts as usual.
+// Starting the program itself: one instance per user; a second start by the same user without a
+// file ends with code 1 and shows nothing, while another user's copy starts as usual (the hand-over
+// of a file is hand_over_test's).
 
 #include <gtest/gtest.h>
 
