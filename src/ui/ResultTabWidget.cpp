@@ -162,6 +162,7 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setItemDelegate(new DeviationBarDelegate(grid_));
     grid_->horizontalHeader()->viewport()->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
     grid_->setMinimumHeight(40);
     auto* signalArea = new QWidget(rightSplitter_);
     auto* signalLayout = new QVBoxLayout(signalArea);
@@ -352,6 +353,10 @@ void ResultTabWidget::resetView(const TabLayout& layout)
     resetSeriesGridWidths();
     const int last = seriesGridColumnCount(tab_) - 1;
     grid_->setColumnWidth(last, layout.seriesLastColumnWidth);
+    if (hasBarColumn()) {
+        barColumnWidth_ = layout.seriesLastColumnWidth;
+        fitSeriesGrid();
+    }
     if (unitBox_) {
         const int unit = std::clamp(int(layout.unitIndex), 0, 2);
         unitBox_->setCurrentIndex(unit);
@@ -530,7 +535,8 @@ TabLayout ResultTabWidget::layout() const
     TabLayout out = pending_;
     for (int c = 0; c < tableModel_->columnCount(); ++c)
         out.columnWidths[std::size_t(c)] = std::int16_t(table_->columnWidth(c));
-    out.seriesLastColumnWidth = std::int16_t(grid_->columnWidth(seriesGridColumnCount(tab_) - 1));
+    // The width chosen for the bar column, not what a narrow panel leaves of it.
+    out.seriesLastColumnWidth = std::int16_t(hasBarColumn() ? barColumnWidth_ : grid_->columnWidth(seriesGridColumnCount(tab_) - 1));
     if (!sizesPending_) {
         out.noteHeight = std::int16_t(leftSplitter_->sizes().value(1));
         out.leftPanelWidth = std::int16_t(mainSplitter_->sizes().value(0));
@@ -548,7 +554,20 @@ void ResultTabWidget::applyPendingSizes()
         return;
     sizesPending_ = false;
     const int handle = leftSplitter_->handleWidth();
-    mainSplitter_->setSizes({pending_.leftPanelWidth, std::max(0, width - pending_.leftPanelWidth)});
+    // The series grid should show all its columns: the left panel gives up what its table does
+    // not use; what is still missing comes off the bar column (fitSeriesGrid).
+    int left = pending_.leftPanelWidth;
+    int gridNeeds = 2 * grid_->frameWidth();
+    for (int c = 0; c < seriesGridColumnCount(tab_); ++c)
+        gridNeeds += grid_->columnWidth(c);
+    if (hasBarColumn())
+        gridNeeds += barColumnWidth_ - grid_->columnWidth(seriesGridColumnCount(tab_) - 1);
+    int tableNeeds = 2 * table_->frameWidth();
+    for (int c = 0; c < tableModel_->columnCount(); ++c)
+        tableNeeds += table_->columnWidth(c);
+    if (const int missing = gridNeeds - (width - left); missing > 0)
+        left -= std::clamp(left - tableNeeds, 0, missing);
+    mainSplitter_->setSizes({left, std::max(0, width - left)});
     leftSplitter_->setSizes({std::max(0, height - handle - pending_.noteHeight), int(pending_.noteHeight)});
     rightSplitter_->setSizes({pending_.seriesGridHeight, std::max(0, height - handle - pending_.seriesGridHeight)});
 }
@@ -639,12 +658,38 @@ void ResultTabWidget::resetSeriesGridWidths()
         if (grid_->columnWidth(int(c)) != fixed[c])
             grid_->setColumnWidth(int(c), fixed[c]);
     const int last = int(fixed.size());
-    if (last < seriesGridColumnCount(tab_) && grid_->columnWidth(last) < kSeriesGridLastColumnMinWidth)
-        grid_->setColumnWidth(last, kSeriesGridLastColumnMinWidth);
+    if (last < seriesGridColumnCount(tab_)) {
+        barColumnWidth_ = std::max(grid_->columnWidth(last), kSeriesGridLastColumnMinWidth);
+        fitSeriesGrid();
+    }
+}
+
+bool ResultTabWidget::hasBarColumn() const
+{
+    return int(seriesGridFixedWidths(tab_).size()) < seriesGridColumnCount(tab_);
+}
+
+void ResultTabWidget::fitSeriesGrid()
+{
+    if (!hasBarColumn())
+        return;
+    const auto fixed = seriesGridFixedWidths(tab_);
+    int used = 0;
+    for (const int w : fixed)
+        used += w;
+    // The bar column shows its chosen width where there is room, and what room there is
+    // otherwise, so no column of the grid is ever scrolled out of sight.
+    constexpr int kNarrowestBar = 24;
+    const int room = grid_->viewport()->width() - used;
+    const int width = std::clamp(room, kNarrowestBar, std::max(int(barColumnWidth_), kNarrowestBar));
+    if (grid_->columnWidth(int(fixed.size())) != width)
+        grid_->setColumnWidth(int(fixed.size()), width);
 }
 
 bool ResultTabWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == grid_->viewport())
+        fitSeriesGrid();
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == table_->horizontalHeader()->viewport())
             enforceMinimumColumnWidths();

@@ -7,6 +7,7 @@
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
 #include "core/results/ClipboardTexts.h"
+#include "core/results/SeriesGridTexts.h"
 #include "core/session/SettingsFile.h"
 
 #include <QWidget>
@@ -102,6 +103,9 @@ private:
     void selectGridRow(int position);
     void applyPendingSizes();
     void setSignalPartsVisible(bool visible);
+    // The deviation bar column (the series grid's last, but on the crack depth tab).
+    bool hasBarColumn() const;
+    void fitSeriesGrid();
 
     const ResultTabConfig& config_;
     ResultTab tab_;
@@ -134,6 +138,8 @@ private:
 
     // Sizes to apply once the tab has its size (splitters share out space only when laid out).
     TabLayout pending_{};
+    // The width the bar column is meant to have; a narrow panel may show it narrower.
+    int barColumnWidth_ = kSeriesGridLastColumnMinWidth;
     bool sizesPending_ = false;
 };
 

@@ -32,6 +32,43 @@ namespace ultrik2::test {
 
 inline constexpr int kJourneyWait = 30000;
 
+// Opens a drop-down list with a click, as a user does; its popup view, nullptr when it did not open.
+inline QAbstractItemView* openWithClick(QComboBox* list)
+{
+    QTest::mouseClick(list, Qt::LeftButton);
+    QAbstractItemView* view = list->view();
+    if (!waitUntil([&] { return view->isVisible(); }))
+        return nullptr;
+    // The list takes no click in the first double-click interval after it opened (the release
+    // of the opening click); a user's next click comes later too.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    return view;
+}
+
+// Opens the list with a click and clicks its entry `index`.
+inline void clickEntry(QComboBox* list, int index)
+{
+    QAbstractItemView* view = openWithClick(list);
+    ASSERT_NE(view, nullptr);
+    const QRect item = view->visualRect(view->model()->index(index, 0));
+    ASSERT_TRUE(item.isValid());
+    QTest::mouseMove(view->viewport(), item.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }));
+}
+
+// Opens the list with a click, moves `steps` entries down (up when negative) with the arrow keys
+// and takes the entry with Enter; or, with `cancel`, leaves the list with Escape.
+inline void keyThroughList(QComboBox* list, int steps, bool cancel = false)
+{
+    QAbstractItemView* view = openWithClick(list);
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < std::abs(steps); ++i)
+        QTest::keyClick(view, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(view, cancel ? Qt::Key_Escape : Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }));
+}
+
 // An emulated ULTRIK-2.2 whose every request is logged to a file of its own.
 class JourneyInstrument {
 public:
@@ -93,6 +130,8 @@ public:
         shell_ = std::make_unique<AppShell>(folder_.path() + QStringLiteral("/"), std::move(options));
         shell_->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
+        main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
         ASSERT_TRUE(waitUntil([&] { return deviceList()->count() == int(instruments.size()); }, kJourneyWait))
             << "the device list shows " << deviceList()->count() << " instruments";
     }
@@ -112,29 +151,9 @@ public:
 
     // --- What the user does ---------------------------------------------------------------------
 
-    // Opens the device list with a click and clicks its entry `index`.
-    void clickDeviceEntry(int index)
-    {
-        QAbstractItemView* view = openDeviceList();
-        ASSERT_NE(view, nullptr);
-        const QRect item = view->visualRect(view->model()->index(index, 0));
-        ASSERT_TRUE(item.isValid());
-        QTest::mouseMove(view->viewport(), item.center());
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-        ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }));
-    }
-
-    // Opens the device list with a click, moves `steps` entries down (up when negative) with the
-    // arrow keys and takes the entry with Enter; or, with `cancel`, leaves the list with Escape.
-    void keyThroughDeviceList(int steps, bool cancel = false)
-    {
-        QAbstractItemView* view = openDeviceList();
-        ASSERT_NE(view, nullptr);
-        for (int i = 0; i < std::abs(steps); ++i)
-            QTest::keyClick(view, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
-        QTest::keyClick(view, cancel ? Qt::Key_Escape : Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }));
-    }
+    // The device list's entry `index`, clicked; or reached with the arrow keys (see keyThroughList).
+    void clickDeviceEntry(int index) { clickEntry(deviceList(), index); }
+    void keyThroughDeviceList(int steps, bool cancel = false) { keyThroughList(deviceList(), steps, cancel); }
 
     // Clicks the menu title `path[0]` on the menu bar, then through the submenus, then the item:
     // names of QMenu objects, the last one a QAction's. An item that opens a modal window returns
@@ -166,12 +185,17 @@ public:
         QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     }
 
-    // A key (with modifiers) pressed where the keyboard focus is.
+    // A key (with modifiers) pressed where the keyboard focus is. Once modal windows closed, the
+    // offscreen platform leaves the main window inactive (or a closed window active): it is
+    // activated first, as the user's click on it would.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key, modifiers);
+        if (QApplication::activeWindow() != &main() && !QApplication::activeModalWidget()) {
+            main().activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+        }
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClick(target, key, modifiers);
     }
 
     // --- What the program shows -----------------------------------------------------------------
@@ -185,19 +209,6 @@ public:
     }
 
 private:
-    QAbstractItemView* openDeviceList()
-    {
-        QComboBox* list = deviceList();
-        QTest::mouseClick(list, Qt::LeftButton);
-        QAbstractItemView* view = list->view();
-        if (!waitUntil([&] { return view->isVisible(); }))
-            return nullptr;
-        // The list takes no click in the first double-click interval after it opened (the
-        // release of the opening click); a user's next click comes later too.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        return view;
-    }
-
     QTemporaryDir folder_;
     ScriptedPrompts* prompts_ = nullptr;
     std::unique_ptr<AppShell> shell_;

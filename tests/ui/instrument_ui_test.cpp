@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "EmulatorProcess.h"
+#include "Journey.h"
 
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
@@ -89,12 +90,7 @@ TEST_F(InstrumentUiTest, ChoosingAnotherInstrumentLogsOnceAndMovesTheProjectsFol
     const QString docs = shell->mainWindow().documentsFolder();
     EXPECT_EQ(shell->mainWindow().projectFolders().projectsFolder, docs);
 
-    auto choose = [&](int index) {
-        list()->showPopup();
-        list()->setCurrentIndex(index);
-        list()->hidePopup();
-    };
-    choose(1);
+    test::clickEntry(list(), 1);
     const QString selected = QStringLiteral("Выбран прибор ''УЛЬТРИК-2.1 №0010''");
     EXPECT_EQ(logged(selected), 1);
     EXPECT_EQ(shell->worker().selectedDevice().serial, 10);
@@ -104,7 +100,8 @@ TEST_F(InstrumentUiTest, ChoosingAnotherInstrumentLogsOnceAndMovesTheProjectsFol
     EXPECT_TRUE(QDir(projects).exists());
 
     // Opening and closing the list without a new choice changes nothing.
-    choose(1);
+    test::clickEntry(list(), 1);
+    test::keyThroughList(list(), 1, true);
     EXPECT_EQ(logged(selected), 1);
     EXPECT_EQ(shell->mainWindow().projectFolders().previousProjectsFolder, docs);
 }

@@ -3,6 +3,7 @@
 // What each instrument was asked comes from its own log.
 
 #include "Journey.h"
+#include "QtPrinters.h"
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
@@ -16,6 +17,8 @@
 #include "ui/ScreenWindow.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
@@ -127,6 +130,223 @@ TEST(Journeys, ThePickedInstrumentIsTheOneEveryDeviceCommandReaches)
     EXPECT_EQ(selectedSerial(), 5);
     EXPECT_EQ(j.logged(selectedText(5)), 1);
     EXPECT_EQ(j.logged(selectedText(7)), 1);
+}
+
+QString tableCopy(const ProjectStore& store, ResultTab tab)
+{
+    return tableCopyText(store, tab, RowRange{1, store.tabList(tab).count()}, SeriesData::Without, Language::Russian,
+                         systemDecimalSeparator());
+}
+
+// Right-clicks row `row` (0-based) of `table` and clicks the context menu item `item`.
+void chooseFromContextMenu(ResultTabWidget* tab, int row, const char* item)
+{
+    QTableView* table = tab->table();
+    const QPoint at = table->visualRect(table->model()->index(row, 1)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    // The right button's press, and the context menu event the platform makes of it (QTest's
+    // click alone gives none).
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &request);
+    QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, at);
+    QMenu* menu = tab->contextMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction* action = child<QAction>(menu, item);
+    ASSERT_TRUE(action->isEnabled()) << item;
+    QTest::mouseMove(menu, menu->actionGeometry(action).center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+}
+
+TEST(Journeys, ReadWalkTheTabsCopyDeleteAndUndo)
+{
+    QTemporaryDir logs;
+    JourneyInstrument instrument(logs.path(), 7);
+    Journey j;
+    j.start({&instrument});
+    readThroughTheMenu(j);
+    ProjectStore& store = j.main().projectStore();
+    // Saved first: what the undo gives back is then the saved project.
+    j.prompts().saveChoices = {j.folder() + QStringLiteral("/bridge")};
+    answerWhenShown("TForm5", "sButton1");
+    j.chooseMenu({"menuFile", "itemSave"});
+    ASSERT_TRUE(waitUntil([&] { return !store.workControl().modified && !QApplication::activeModalWidget(); }));
+
+    // Ctrl+PgDown walks every page and comes round to the description again.
+    auto* pages = child<QTabWidget>(&j.main(), "sPageControl1");
+    for (int page = 1; page <= 7; ++page) {
+        j.press(Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(pages->currentIndex(), page % 7);
+    }
+    j.press(Qt::Key_PageDown, Qt::ControlModifier);
+    ResultTabWidget* strength = j.main().resultTab(ResultTab::Strength);
+    ASSERT_TRUE(waitUntil([&] { return strength->table()->hasFocus(); }));
+    const int rows = store.tabList(ResultTab::Strength).count();
+    ASSERT_GT(rows, 1);
+    const QString whole = tableCopy(store, ResultTab::Strength);
+
+    // Ctrl+A, Ctrl+C: the whole table as text.
+    j.press(Qt::Key_A, Qt::ControlModifier);
+    j.press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), whole);
+
+    // Delete takes the whole tab at once; Ctrl+Z brings it back as saved.
+    j.press(Qt::Key_Delete);
+    EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 0);
+    EXPECT_TRUE(store.workControl().modified);
+    for (const char* label : {"sLabel14", "sLabel13", "sLabel12", "sLabel11"})
+        EXPECT_TRUE(child<QLabel>(&j.main(), label)->text().endsWith(QStringLiteral(" = ---"))) << label;
+    j.press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(store.tabList(ResultTab::Strength).count(), rows);
+    EXPECT_EQ(tableCopy(store, ResultTab::Strength), whole);
+    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_FALSE(child<QLabel>(&j.main(), "sLabel14")->text().endsWith(QStringLiteral(" = ---")));
+    EXPECT_EQ(j.logged(QStringLiteral("Отменено удаление результатов")), 1);
+
+    // One series through the context menu, and back through it.
+    chooseFromContextMenu(strength, 1, "itemPopupMenu1Delete");
+    EXPECT_EQ(store.tabList(ResultTab::Strength).count(), rows - 1);
+    chooseFromContextMenu(strength, 0, "itemPopupMenu1Undo");
+    EXPECT_EQ(tableCopy(store, ResultTab::Strength), whole);
+    EXPECT_FALSE(store.canUndoDeletion());
+}
+
+TEST(Journeys, SaveNewOpenAgainAndFilesThatDoNotLoad)
+{
+    QTemporaryDir logs;
+    JourneyInstrument instrument(logs.path(), 7, {QStringLiteral("--cells"), QStringLiteral("6")});
+    Journey j;
+    j.start({&instrument});
+    readThroughTheMenu(j);
+    ProjectStore& store = j.main().projectStore();
+    const QString read = tableCopy(store, ResultTab::Strength);
+    ASSERT_FALSE(read.isEmpty());
+
+    const QString path = j.folder() + QStringLiteral("/bridge.ultrik2");
+    j.prompts().saveChoices = {j.folder() + QStringLiteral("/bridge")};
+    QString saved;
+    answerWhenShown("TForm5", "sButton1", &saved);
+    j.chooseMenu({"menuFile", "itemSave"});
+    ASSERT_TRUE(waitUntil([&] { return !saved.isEmpty(); }));
+    EXPECT_EQ(saved, textFor(Text::MsgProjectSaved, Language::Russian));
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    j.chooseMenu({"menuFile", "itemNew"});
+    EXPECT_EQ(store.cellCount(), 0);
+    EXPECT_EQ(j.main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz"));
+
+    j.prompts().openChoices = {path};
+    j.chooseMenu({"menuFile", "itemOpen"});
+    EXPECT_EQ(tableCopy(store, ResultTab::Strength), read);
+    EXPECT_TRUE(j.main().windowTitle().endsWith(QStringLiteral("bridge"))) << j.main().windowTitle().toStdString();
+
+    // A damaged copy: the message names it and why; the open project stays.
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
+    const QString broken = j.folder() + QStringLiteral("/broken.ultrik2");
+    QFile copy(broken);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
+    copy.close();
+    QString message;
+    answerWhenShown("TForm5", "sButton1", &message);
+    j.prompts().openChoices = {broken};
+    j.chooseMenu({"menuFile", "itemOpen"});
+    ASSERT_TRUE(waitUntil([&] { return !message.isEmpty(); }));
+    EXPECT_EQ(message, QStringLiteral("Ошибка чтения файла проекта ''broken.ultrik2'': файл повреждён"));
+    EXPECT_EQ(tableCopy(store, ResultTab::Strength), read);
+
+    // As "ultrik2 FILE" opens them at start.
+    j.chooseMenu({"menuFile", "itemNew"});
+    j.shell().openFromCommandLine({QStringLiteral("ultrik2"), path});
+    EXPECT_EQ(tableCopy(store, ResultTab::Strength), read);
+    message.clear();
+    answerWhenShown("TForm5", "sButton1", &message);
+    j.shell().openFromCommandLine({QStringLiteral("ultrik2"), j.folder() + QStringLiteral("/absent.ultrik2")});
+    ASSERT_TRUE(waitUntil([&] { return !message.isEmpty(); }));
+    EXPECT_EQ(message, QStringLiteral("Ошибка чтения файла проекта ''absent.ultrik2'': файл не найден"));
+}
+
+TEST(Journeys, TheLanguageSwitchReachesTheTabOnShowAndTheMaterialsEditor)
+{
+    QTemporaryDir logs;
+    JourneyInstrument instrument(logs.path(), 7, {QStringLiteral("--cells"), QStringLiteral("3")});
+    Journey j;
+    j.start({&instrument});
+    readThroughTheMenu(j);
+    j.press(Qt::Key_PageDown, Qt::ControlModifier);
+    QTableView* table = j.main().resultTab(ResultTab::Strength)->table();
+    const auto header = [&] { return table->model()->headerData(1, Qt::Horizontal).toString(); };
+    ASSERT_EQ(header(), QStringLiteral("Дата"));
+
+    j.chooseMenu({"menuSettings", "N1", "N3"});
+    EXPECT_EQ(header(), QStringLiteral("Date"));
+    EXPECT_EQ(child<QTabWidget>(&j.main(), "sPageControl1")->currentIndex(), 1);
+    EXPECT_EQ(child<QLabel>(&j.main(), "sLabel5")->text(), QStringLiteral("Gain: 30 dB"));
+    EXPECT_EQ(j.main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №007"));
+
+    // The materials editor opens in the language chosen, its messages too.
+    QString readMessage;
+    answerWhenShown("TForm5", "sButton1", &readMessage);
+    QString caption;
+    whenInFront("TForm4", [&](QWidget* editor) {
+        caption = editor->windowTitle();
+        QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    j.chooseMenu({"menuDevice", "itemMaterialEdit"});
+    EXPECT_EQ(caption, textFor(Text::MaterialsCaption, Language::English));
+    EXPECT_EQ(readMessage, textFor(Text::MsgMaterialsReadFromDevice, Language::English));
+
+    j.chooseMenu({"menuSettings", "N1", "N2"});
+    EXPECT_EQ(header(), QStringLiteral("Дата"));
+    EXPECT_EQ(child<QLabel>(&j.main(), "sLabel5")->text(), QStringLiteral("Усиление: 30 дБ"));
+}
+
+TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
+{
+    QTemporaryDir logs;
+    // About a second per cell: the cable is pulled well before the end.
+    JourneyInstrument slow(logs.path(), 5, {QStringLiteral("--rate"), QStringLiteral("40000")});
+    JourneyInstrument other(logs.path(), 7, {QStringLiteral("--cells"), QStringLiteral("3")});
+    Journey j;
+    j.start({&slow, &other});
+    ASSERT_EQ(j.shell().worker().selectedDevice().serial, 5);
+
+    ReadWindow& read = j.shell().readWindow();
+    ArchiveReadSession& session = j.shell().archiveReadSession();
+    j.chooseMenu({"menuDevice", "itemDeviceRead"});
+    ASSERT_TRUE(waitUntil([&] { return slow.answered(QStringLiteral("archive piece")) >= 20; }, kJourneyWait));
+    slow.unplug();
+    ASSERT_TRUE(waitUntil([&] { return session.outcome() != ArchiveOutcome::Running; }, kJourneyWait));
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
+    EXPECT_EQ(child<QLabel>(&read, "sLabel1")->text(), textFor(Text::ReadErrorMessage, Language::Russian));
+    // The cells that came in before are offered, and kept.
+    auto* keep = child<QPushButton>(&read, "keepCellsButton");
+    ASSERT_TRUE(waitUntil([&] { return keep->isVisible(); }));
+    QTest::mouseClick(keep, Qt::LeftButton);
+    EXPECT_GT(j.main().projectStore().cellCount(), 0);
+    QTest::mouseClick(child<QPushButton>(&read, "sButton2"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !read.isVisible(); }));
+
+    // Discovery moves on to the instrument still there.
+    ASSERT_TRUE(waitUntil([&] { return j.deviceList()->count() == 1; }, kJourneyWait));
+    EXPECT_EQ(j.deviceList()->currentText(), QStringLiteral("УЛЬТРИК-2.2 №007"));
+    EXPECT_EQ(j.shell().worker().selectedDevice().serial, 7);
+
+    // The live screen closes itself when its instrument goes.
+    ScreenSession& screen = j.shell().screenSession();
+    bool closedByItself = false;
+    whenInFront("TForm2", [&](QWidget* window) {
+        ASSERT_TRUE(waitUntil([&] { return screen.imagesShown() > 0; }, kJourneyWait));
+        other.unplug();
+        closedByItself = waitUntil([&] { return !window->isVisible(); }, kJourneyWait);
+    });
+    j.chooseMenu({"menuDevice", "itemScreen"});
+    EXPECT_TRUE(closedByItself);
+    EXPECT_TRUE(waitUntil([&] { return j.deviceList()->currentText() == QStringLiteral("Прибор не подключен"); },
+                          kJourneyWait));
 }
 
 } // namespace

@@ -272,8 +272,9 @@ TEST_F(ResultTabsTest, CopiesMatchTheClipboardTextsOfTheStore)
     QMenu* menu = strength.contextMenu();
     const auto item = [&](const char* name) { return child<QAction>(menu, name); };
     strength.prepareContextMenu();
+    // Everything but the undo, as nothing was deleted yet.
     for (QAction* a : menu->actions())
-        EXPECT_TRUE(a->isSeparator() || a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_EQ(a->isSeparator() || a->isEnabled(), a != item("itemPopupMenu1Undo")) << a->objectName().toStdString();
     EXPECT_TRUE(menu->actions().at(1)->isSeparator());
     EXPECT_TRUE(menu->actions().at(6)->isSeparator());
 
@@ -332,16 +333,42 @@ TEST_F(ResultTabsTest, DeletionEmptiesATabAndMarksTheProjectModified)
     QCoreApplication::processEvents();
     EXPECT_EQ(note->height(), 87);
     EXPECT_EQ(child<QLabel>(&main(), "sLabel5")->text(), u"Усиление: --- дБ"_s);
+    // The coefficients of the deleted series go with it, as after New.
+    for (const char* label : {"sLabel14", "sLabel13", "sLabel12", "sLabel11"})
+        EXPECT_TRUE(child<QLabel>(&main(), label)->text().endsWith(u" = ---"_s)) << label;
     EXPECT_FALSE(child<QToolButton>(&main(), "sSpeedButton1")->isEnabled());
     EXPECT_EQ(child<SignalChart>(&main(), "Chart1")->wave()->count(), 0);
     strength.prepareContextMenu();
     for (QAction* a : strength.contextMenu()->actions()) {
         if (!a->isSeparator()) {
-            EXPECT_EQ(a->isEnabled(), a->objectName() == u"itemPopupMenu1Width"_s) << a->objectName().toStdString();
+            // The deletion just made can be undone.
+            EXPECT_EQ(a->isEnabled(), a->objectName() == u"itemPopupMenu1Width"_s || a->objectName() == u"itemPopupMenu1Undo"_s)
+                << a->objectName().toStdString();
         }
     }
     // The other tabs keep their series.
     EXPECT_EQ(cell("StringGrid3", 0, 7), u"2400"_s);
+}
+
+TEST_F(ResultTabsTest, TheDefaultLayoutShowsEveryColumnOfBothTablesOnEveryTab)
+{
+    load();
+    const auto columnsFit = [](QTableView* view) {
+        int sum = 0;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            sum += view->columnWidth(c);
+        return std::pair(sum, view->viewport()->width());
+    };
+    for (ResultTab t : {ResultTab::Strength, ResultTab::Density, ResultTab::ElasticModulus, ResultTab::SoundIndex,
+                        ResultTab::Speed, ResultTab::CrackDepth}) {
+        SCOPED_TRACE(int(t));
+        showPage(t);
+        QCoreApplication::processEvents();
+        const auto [gridColumns, gridWidth] = columnsFit(tab(t).seriesGrid());
+        EXPECT_LE(gridColumns, gridWidth) << "series grid";
+        const auto [tableColumns, tableWidth] = columnsFit(tab(t).table());
+        EXPECT_LE(tableColumns, tableWidth) << "result table";
+    }
 }
 
 TEST_F(ResultTabsTest, ColumnWidthsSnapBackAndTheWidthCommandFitsThePanel)
@@ -356,8 +383,11 @@ TEST_F(ResultTabsTest, ColumnWidthsSnapBackAndTheWidthCommandFitsThePanel)
     EXPECT_EQ(table->columnWidth(5), 10);
     EXPECT_EQ(main().liveSettings().tabs[0].columnWidths[4], 10);
 
-    // A dragged series-grid column goes back to its fixed width; the last one only widens.
+    // A dragged series-grid column goes back to its fixed width; the last one only widens (in a
+    // window wide enough to show it whole).
+    main().resize(1600, main().height());
     QTableView* grid = tab(ResultTab::Strength).seriesGrid();
+    ASSERT_TRUE(waitUntil([&] { return grid->viewport()->width() > 400; }));
     grid->setColumnWidth(1, 80);
     grid->setColumnWidth(5, 60);
     QTest::mouseRelease(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -563,7 +593,7 @@ TEST_F(CommandLineTest, AFileThatDoesNotLoadGivesTheMessageAndAnEmptyProject)
         test::clickChild(modal, "sButton1");
     });
     shell.openFromCommandLine({u"ultrik2"_s, path});
-    EXPECT_EQ(message, u"Ошибка чтения файла проекта"_s);
+    EXPECT_EQ(message, u"Ошибка чтения файла проекта ''broken.ultrik2'': файл слишком короткий"_s);
     EXPECT_EQ(shell.mainWindow().projectStore().cellCount(), 0);
     EXPECT_EQ(child<QTableView>(&shell.mainWindow(), "StringGrid1")->model()->rowCount(), 1);
 }
