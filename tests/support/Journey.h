@@ -32,6 +32,21 @@ namespace ultrik2::test {
 
 inline constexpr int kJourneyWait = 30000;
 
+// The answers and actions waiting for a window; a journey that ends early (a failed assertion)
+// takes them with it, so none of them acts in the next test on what it left behind.
+inline std::vector<QPointer<QTimer>>& waitingForWindows()
+{
+    static std::vector<QPointer<QTimer>> timers;
+    return timers;
+}
+
+inline QTimer* windowWatch()
+{
+    auto* timer = new QTimer;
+    waitingForWindows().emplace_back(timer);
+    return timer;
+}
+
 // Opens a drop-down list with a click, as a user does; its popup view, nullptr when it did not open.
 inline QAbstractItemView* openWithClick(QComboBox* list)
 {
@@ -138,6 +153,9 @@ public:
 
     ~Journey()
     {
+        for (QPointer<QTimer>& timer : waitingForWindows())
+            delete timer.data();
+        waitingForWindows().clear();
         // Whatever a failed step left open must not block the next test.
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
@@ -214,33 +232,51 @@ private:
     std::unique_ptr<AppShell> shell_;
 };
 
-// Answers the modal window `form` with its button `button` when it becomes the active modal
-// window, over any modal window already open (a message over the materials editor); its label
-// `sLabel1`, when it has one, goes to `text`. Fails when it did not open within `ms`.
-inline void answerWhenShown(const char* form, const char* button, QString* text = nullptr, int ms = kJourneyWait)
+// The active modal window when it is shown and named `name`.
+inline QWidget* modalInFront(const QString& name)
 {
-    auto* timer = new QTimer;
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() && modal->objectName() == name ? modal : nullptr;
+}
+
+// Looks every 10 ms for the window `find` gives and hands it to `act`; fails with `missing` when
+// none came within `ms`.
+inline void whenFound(std::function<QWidget*()> find, std::function<void(QWidget*)> act, std::string missing, int ms)
+{
+    QTimer* timer = windowWatch();
     auto deadline = std::make_shared<QDeadlineTimer>(ms);
-    const QString expected = QString::fromLatin1(form);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->objectName() != expected) {
+        QWidget* found = find();
+        if (!found) {
             if (deadline->hasExpired()) {
                 timer->stop();
                 timer->deleteLater();
-                ADD_FAILURE() << "the window " << expected.toStdString() << " did not open";
+                ADD_FAILURE() << missing;
             }
             return;
         }
         timer->stop();
         timer->deleteLater();
-        if (text)
-            if (auto* label = modal->findChild<QLabel*>(QStringLiteral("sLabel1")))
-                *text = label->text();
-        QTest::mouseClick(child<QAbstractButton>(modal, button), Qt::LeftButton);
+        act(found);
     });
     timer->start();
+}
+
+// Answers the modal window `form` with its button `button` when it becomes the active modal
+// window, over any modal window already open (a message over the materials editor); its label
+// `sLabel1`, when it has one, goes to `text`. Fails when it did not open within `ms`.
+inline void answerWhenShown(const char* form, const char* button, QString* text = nullptr, int ms = kJourneyWait)
+{
+    const QString name = QString::fromLatin1(form);
+    whenFound([name] { return modalInFront(name); },
+              [button, text](QWidget* modal) {
+                  if (text)
+                      if (auto* label = modal->findChild<QLabel*>(QStringLiteral("sLabel1")))
+                          *text = label->text();
+                  QTest::mouseClick(child<QAbstractButton>(modal, button), Qt::LeftButton);
+              },
+              "the window " + std::string(form) + " did not open", ms);
 }
 
 // Hands the modal window `form`, opened by the caller's next step, to `act` once it is the one in
@@ -250,34 +286,22 @@ inline void answerWhenShown(const char* form, const char* button, QString* text 
 // `form` was not in front within `ms`.
 inline void whenInFront(const char* form, std::function<void(QWidget*)> act, int ms = kJourneyWait)
 {
-    auto* timer = new QTimer;
-    auto deadline = std::make_shared<QDeadlineTimer>(ms);
-    const QString expected = QString::fromLatin1(form);
+    const QString name = QString::fromLatin1(form);
     const int formLoop = QThread::currentThread()->loopLevel() + 1;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* shown = QApplication::activeModalWidget();
-        if (!shown || !shown->isVisible() || shown->objectName() != expected
-            || QThread::currentThread()->loopLevel() != formLoop) {
-            if (deadline->hasExpired()) {
-                timer->stop();
-                timer->deleteLater();
-                ADD_FAILURE() << "the window " << expected.toStdString() << " did not come to the front";
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QWidget> window(shown);
-        act(shown);
-        while (QWidget* modal = QApplication::activeModalWidget()) {
-            ADD_FAILURE() << "left open: " << modal->objectName().toStdString();
-            modal->close();
-            if (modal == window)
-                break;
-        }
-    });
-    timer->start();
+    whenFound([name, formLoop]() -> QWidget* {
+                  return QThread::currentThread()->loopLevel() == formLoop ? modalInFront(name) : nullptr;
+              },
+              [act](QWidget* shown) {
+                  QPointer<QWidget> window(shown);
+                  act(shown);
+                  while (QWidget* modal = QApplication::activeModalWidget()) {
+                      ADD_FAILURE() << "left open: " << modal->objectName().toStdString();
+                      modal->close();
+                      if (modal == window)
+                          break;
+                  }
+              },
+              "the window " + std::string(form) + " did not come to the front", ms);
 }
 
 } // namespace ultrik2::test

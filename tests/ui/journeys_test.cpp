@@ -291,8 +291,11 @@ TEST(Journeys, TheLanguageSwitchReachesTheTabOnShowAndTheMaterialsEditor)
     QString readMessage;
     answerWhenShown("TForm5", "sButton1", &readMessage);
     QString caption;
+    MaterialsSession& materials = j.shell().materialsSession();
     whenInFront("TForm4", [&](QWidget* editor) {
         caption = editor->windowTitle();
+        // The editor stays open while it reads the table.
+        ASSERT_TRUE(waitUntil([&] { return materials.loaded() && !materials.busy(); }, kJourneyWait));
         QTest::keyClick(editor, Qt::Key_Escape);
     });
     j.chooseMenu({"menuDevice", "itemMaterialEdit"});
