@@ -60,6 +60,8 @@ bool GuideWindow::load(Language language)
     if (file != shownFile_) {
         // The source's folder is what the pictures' relative paths are resolved against.
         browser_->setSource(QUrl::fromLocalFile(file), QTextDocument::MarkdownResource);
+        // Text that runs into the window's edge is hard to read.
+        browser_->document()->setDocumentMargin(kPageMargin);
         shownFile_ = file;
     }
     return true;

@@ -18,6 +18,7 @@ public:
     static constexpr int kClientHeight = 680;
     // Pictures wider than this are shown scaled down, so that a page needs no sideways scrolling.
     static constexpr int kMaxPictureWidth = 820;
+    static constexpr int kPageMargin = 14;
 
     explicit GuideWindow(QWidget* owner);
 
