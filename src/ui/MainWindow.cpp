@@ -2,10 +2,12 @@
 
 #include "ui/AboutBox.h"
 #include "ui/DeviceComboBox.h"
+#include "ui/GuideWindow.h"
 #include "device/DeviceCommands.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MaterialsEditor.h"
 #include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
 #include "ui/ReadWindow.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/ScreenWindow.h"
@@ -121,6 +123,7 @@ MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, ProjectStore& store, 
     buildToolBar();
     buildPages();
     buildStatusBar();
+    guide_ = new GuideWindow(this);
 
     // A folder that cannot be created is not fatal: saves into it report their own failure.
     QDir().mkpath(documentsFolder_ + QStringLiteral("Devices/"));
@@ -231,8 +234,8 @@ void MainWindow::buildMenus()
 
     menuHelp_ = bar->addMenu(QString());
     menuHelp_->setObjectName(QStringLiteral("menuHelp"));
-    itemHelp_ = addItem(menuHelp_, "itemHelp", nullptr);
-    itemHelp_->setVisible(false);
+    itemHelp_ = addItem(menuHelp_, "itemHelp", &MainWindow::onUserGuide);
+    itemHelp_->setShortcut(QKeySequence::HelpContents);
     itemAbout_ = addItem(menuHelp_, "itemAbout", &MainWindow::onAbout);
 }
 
@@ -571,6 +574,7 @@ void MainWindow::applyLanguage()
         windows_.about->applyLanguage(l);
     if (windows_.graph)
         windows_.graph->applyLanguage(l);
+    guide_->applyLanguage(l);
     emit languageApplied(l);
 }
 
@@ -635,6 +639,12 @@ void MainWindow::onEditMaterials()
         return;
     if (windows_.materials)
         windows_.materials->exec();
+}
+
+void MainWindow::onUserGuide()
+{
+    if (!guide_->showGuide(language_))
+        prompts_.showMessage(Text::GuideNotFound);
 }
 
 void MainWindow::onShowScreen()

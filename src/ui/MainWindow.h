@@ -30,6 +30,7 @@ namespace ultrik2 {
 class AboutBox;
 class ClockCommand;
 class DeviceComboBox;
+class GuideWindow;
 class HistoryWindow;
 class MaterialsEditor;
 class MessageLog;
@@ -120,6 +121,8 @@ public:
     void onThemeChosen(QAction* item);
     void onSaveSettings();
     void onAbout();
+    // Help > User guide and F1: the guide in the current language, or a message when it is missing.
+    void onUserGuide();
 
     // Status bar device list.
     void onDeviceListDropDown();
@@ -170,6 +173,7 @@ private:
     // Qt's own texts (file dialogs, standard buttons) in the chosen language.
     std::unique_ptr<QTranslator> qtTranslator_;
     ClockCommand* clock_ = nullptr;
+    GuideWindow* guide_ = nullptr;
 
     QMenu* menuFile_ = nullptr;
     QMenu* menuDevice_ = nullptr;

@@ -22,8 +22,17 @@ expected=(
   lib/udev/rules.d/60-ultrik2.rules
   share/man/man1/ultrik2.1.gz share/man/man1/ultrik2-cli.1.gz share/man/man1/ultrik2-emulator.1.gz
   share/doc/ultrik2/copyright share/doc/ultrik2/changelog.gz
+  share/ultrik2/guide/guide.ru.md share/ultrik2/guide/guide.en.md
 )
 for f in "${expected[@]}"; do [ -s "$usr/$f" ] || fail "missing $f"; done
+# Every picture a guide shows is installed beside it, and is a picture.
+guide=$usr/share/ultrik2/guide
+pictures=$(grep -ho '](screenshots/[^)]*)' "$guide"/guide.*.md | sed 's/^](//; s/)$//' | sort -u)
+[ -n "$pictures" ] || fail "the guides show no picture"
+for p in $pictures; do
+  [ -s "$guide/$p" ] || fail "the guide's picture $p is not installed"
+  identify "$guide/$p" >/dev/null 2>&1 || fail "$p is not a picture"
+done
 [ ! -e "$usr/bin/ultrik2-emulator-loop" ] || fail "the benchmark aid was installed"
 
 for p in ultrik2 ultrik2-cli ultrik2-emulator; do

@@ -106,16 +106,16 @@ TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
 TEST_F(MainWindowTest, HiddenEntriesAppearNeitherInTheMenuNorInTheToolBar)
 {
     start();
-    for (const char* name : {"itemPrint", "itemAutoTime", "itemHelp"})
+    for (const char* name : {"itemPrint", "itemAutoTime"})
         EXPECT_FALSE(action(name)->isVisible()) << name;
     auto* toolBar = child<QToolBar>(&main(), "ToolBar1");
     EXPECT_FALSE(child<QToolButton>(toolBar, "ToolButton4")->isVisible());
-    EXPECT_FALSE(child<QToolButton>(toolBar, "ToolButton11")->isVisible());
     // The visible buttons in order, with the menu captions as hints.
     const std::vector<std::pair<const char*, const char*>> visible = {
         {"ToolButton1", "Новый проект"}, {"ToolButton2", "Открыть..."}, {"ToolButton3", "Сохранить"},
         {"ToolButton6", "Чтение из прибора"}, {"ToolButton7", "Синхронизация времени"},
         {"ToolButton8", "Редактирование параметров материалов"}, {"ToolButton9", "Чтение образа с экрана"},
+        {"ToolButton11", "Руководство пользователя"},
     };
     int lastX = -1;
     for (const auto& [name, hint] : visible) {
@@ -132,8 +132,7 @@ TEST_F(MainWindowTest, HiddenEntriesAppearNeitherInTheMenuNorInTheToolBar)
             if (entry->isSeparator())
                 continue;
             const bool hidden = entry->objectName() == QLatin1String("itemPrint")
-                                || entry->objectName() == QLatin1String("itemAutoTime")
-                                || entry->objectName() == QLatin1String("itemHelp");
+                                || entry->objectName() == QLatin1String("itemAutoTime");
             EXPECT_EQ(menu->actionGeometry(entry).isEmpty(), hidden) << entry->objectName().toStdString();
         }
         menu->hide();
@@ -157,7 +156,7 @@ TEST_F(MainWindowTest, EnglishRelabelsEveryWindowOnceAndKeepsUserText)
         {"itemMaterialEdit", "Materials parameters edit"}, {"itemScreen", "Screenshot"},
         {"N2", "Русский"}, {"N3", "English"}, {"itemThema1", "Theme 1"}, {"itemThema8", "Theme 8"},
         {"itemSaveIni", "Saving settings"}, {"itemAutoTime", "Automatic time setting"},
-        {"itemHelp", "Help..."}, {"itemAbout", "About..."},
+        {"itemHelp", "User guide"}, {"itemAbout", "About..."},
     };
     for (const auto& [name, text] : entries)
         EXPECT_EQ(action(name)->text(), QString::fromUtf8(text)) << name;

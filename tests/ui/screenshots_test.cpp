@@ -5,6 +5,7 @@
 
 #include "ui/AboutBox.h"
 #include "ui/AppShell.h"
+#include "ui/GuideWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "core/session/MessageLog.h"
@@ -41,6 +42,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTextBrowser>
 
 #include <cmath>
 #include <map>
@@ -410,6 +413,26 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
     pickTheme(7);
     grab(*strip, QStringLiteral("chart_buttons_theme8"));
     pickTheme(0);
+}
+
+TEST_F(ScreenshotsTest, UserGuideInBothLanguages)
+{
+    pickTheme(0);
+    MainWindow& main = shell->mainWindow();
+    auto* guide = child<GuideWindow>(&main, "TFormGuide");
+    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+        child<QAction>(&main, language)->trigger();
+        child<QAction>(&main, "itemHelp")->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(guide));
+        auto* browser = child<QTextBrowser>(guide, "GuideBrowser");
+        EXPECT_TRUE(browser->toPlainText().startsWith(
+            suffix == std::string_view("ru") ? QStringLiteral("Ультрик-2.Ruririz") : QStringLiteral("Ultrik-2.Ruririz")));
+        // The page opens at its top: the title, the opening lines and the first picture.
+        EXPECT_EQ(browser->verticalScrollBar()->value(), 0);
+        grab(*guide, QStringLiteral("guide_%1").arg(QLatin1String(suffix)));
+        guide->close();
+    }
+    child<QAction>(&main, "N2")->trigger();
 }
 
 } // namespace

@@ -31,7 +31,7 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::MenuScreenshot, u8"Чтение образа с экрана", u8"Screenshot"},
     {Text::MenuLanguage, u8"Язык (Language)", u8"Language (Язык)"},
     {Text::MenuAutoTimeSetting, u8"Автоустановка часов прибора", u8"Automatic time setting"},
-    {Text::MenuHelpContents, u8"Помощь...", u8"Help..."},
+    {Text::MenuHelpContents, u8"Руководство пользователя", u8"User guide"},
     {Text::MenuAbout, u8"О программе...", u8"About..."},
     {Text::MenuAppearance, u8"Внешний вид", u8"Appearance"},
     {Text::MenuTheme1, u8"Тема 1", u8"Theme 1"},
@@ -396,6 +396,9 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
 
     {Text::PopupUndoDeletion, u8"Отменить удаление", u8"Undo deletion"},
     {Text::LogDeletionUndone, u8"Отменено удаление результатов", u8"Deletion of results undone"},
+
+    {Text::GuideNotFound, u8"Руководство пользователя не найдено. Переустановите программу.",
+     u8"The user guide was not found. Please reinstall the program."},
 }};
 
 constexpr bool inTableOrder()

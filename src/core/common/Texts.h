@@ -409,6 +409,9 @@ enum class Text : std::uint16_t {
     PopupUndoDeletion,
     LogDeletionUndone,
 
+    // The user guide window
+    GuideNotFound,
+
     TextCount // not a text: the number of pairs
 };
 

@@ -1,0 +1,93 @@
+#include "ui/GuideWindow.h"
+
+#include "core/session/GuideFiles.h"
+#include "ui/WindowPlacement.h"
+
+#include <QImage>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace ultrik2 {
+
+namespace {
+
+// A browser that fits the guide's screenshots into the page width.
+class GuideBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        QVariant resource = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::ImageResource || resource.typeId() != QMetaType::QByteArray)
+            return resource;
+        QImage picture = QImage::fromData(resource.toByteArray());
+        if (picture.isNull())
+            return resource;
+        if (picture.width() > GuideWindow::kMaxPictureWidth)
+            picture = picture.scaledToWidth(GuideWindow::kMaxPictureWidth, Qt::SmoothTransformation);
+        return picture;
+    }
+};
+
+} // namespace
+
+GuideWindow::GuideWindow(QWidget* owner)
+    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                         | Qt::WindowCloseButtonHint)
+    , owner_(owner)
+    , browser_(new GuideBrowser(this))
+    , folders_(defaultGuideFolders())
+{
+    setObjectName(QStringLiteral("TFormGuide"));
+    setModal(false);
+    resize(kClientWidth, kClientHeight);
+    browser_->setObjectName(QStringLiteral("GuideBrowser"));
+    // Links between sections stay inside the window; web links go to the system's browser.
+    browser_->setOpenExternalLinks(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    applyLanguage(Language::Russian);
+}
+
+bool GuideWindow::load(Language language)
+{
+    const QString file = findGuide(folders_, language);
+    if (file.isEmpty())
+        return false;
+    if (file != shownFile_) {
+        // The source's folder is what the pictures' relative paths are resolved against.
+        browser_->setSource(QUrl::fromLocalFile(file), QTextDocument::MarkdownResource);
+        // Text that runs into the window's edge is hard to read.
+        browser_->document()->setDocumentMargin(kPageMargin);
+        shownFile_ = file;
+    }
+    return true;
+}
+
+bool GuideWindow::showGuide(Language language)
+{
+    setWindowTitle(textFor(Text::MenuHelpContents, language));
+    if (!load(language))
+        return false;
+    if (!isVisible()) {
+        resize(kClientWidth, kClientHeight);
+        centreOverOwner(this, owner_);
+        show();
+    }
+    raise();
+    activateWindow();
+    return true;
+}
+
+void GuideWindow::applyLanguage(Language language)
+{
+    setWindowTitle(textFor(Text::MenuHelpContents, language));
+    // A guide missing in the new language leaves the one shown; the next opening reports it.
+    if (isVisible())
+        load(language);
+}
+
+} // namespace ultrik2
