@@ -32,7 +32,7 @@ ExportCommandOutcome exportToSpreadsheet(const ProjectStore& store, const QStrin
                                             Text::ExportXlsxFilter);
     if (path.isEmpty())
         return ExportCommandOutcome::Cancelled;
-    path = withDefaultExtension(path, QStringLiteral(".xlsx"));
+    path = withExtension(path, QStringLiteral(".xlsx"));
     const std::vector<ExportProject> projects{{&store, exportProjectName(store, language)}};
     if (saveWorkbook(projects, ExportRequest{language, std::nullopt, now}, path) != ExportOutcome::Written) {
         log.logMessage(textFor(Text::LogExportWriteError, language));

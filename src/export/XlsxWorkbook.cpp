@@ -176,9 +176,9 @@ ExportOutcome saveWorkbook(const std::vector<ExportProject>& projects, const Exp
     return saveWorkbook(workbookSheets(projects, request), path);
 }
 
-QString withDefaultExtension(const QString& path, const QString& extension)
+QString withExtension(const QString& path, const QString& extension)
 {
-    return QFileInfo(path).suffix().isEmpty() ? path + extension : path;
+    return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
 }
 
 } // namespace ultrik2

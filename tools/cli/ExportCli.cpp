@@ -55,7 +55,7 @@ Output exportProjects(const Invocation& a)
         return a.usageError(QStringLiteral("-o OUT.xlsx or -o OUT.csv is expected"));
     const bool csv = output.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     if (!csv)
-        output = withDefaultExtension(output, QStringLiteral(".xlsx"));
+        output = withExtension(output, QStringLiteral(".xlsx"));
     std::optional<ResultTab> tab;
     if (a.isSet(QStringLiteral("tab"))) {
         tab = tabNamed(a.value(QStringLiteral("tab")));
