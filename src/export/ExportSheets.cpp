@@ -210,7 +210,7 @@ ExportSheet projectsSheet(const std::vector<ExportProject>& projects, const Expo
         const ProjectStore& store = *p.store;
         QList<ExportCell> line = projectCells(p);
         line << textCell(deviceIdentity(store.deviceSerial(), store.deviceModel(), l)) << textCell(store.comment())
-             << date;
+             << (when.isValid() ? date : ExportCell{});
         sheet.rows.append(line);
     }
     return sheet;
