@@ -21,6 +21,7 @@
 #include "core/session/DeviceSelection.h"
 #include "device/ThreadCdc.h"
 #include "core/project/ProjectStore.h"
+#include "export/ExportCommand.h"
 #include "report/ReportCommand.h"
 
 #include <QActionGroup>
@@ -197,6 +198,8 @@ void MainWindow::buildMenus()
     itemExit_ = addItem(menuFile_, "itemExit", &MainWindow::onExit);
     itemReportPdf_ = addItem(menuFile_, "itemReportPdf", &MainWindow::onReportToPdf);
     menuFile_->insertAction(itemExit_, itemReportPdf_); // with the other output, above Exit
+    itemExportXlsx_ = addItem(menuFile_, "itemExportXlsx", &MainWindow::onExportToSpreadsheet);
+    menuFile_->insertAction(itemExit_, itemExportXlsx_);
 
     menuDevice_ = bar->addMenu(QString());
     menuDevice_->setObjectName(QStringLiteral("menuDevice"));
@@ -530,13 +533,14 @@ void MainWindow::applyLanguage()
             || qtTranslator_->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))))
         QCoreApplication::installTranslator(qtTranslator_.get());
 
-    const std::array<std::pair<QAction*, Text>, 17> items = {{
+    const std::array<std::pair<QAction*, Text>, 18> items = {{
         {itemNew_, Text::MenuNewProject},
         {itemOpen_, Text::MenuOpen},
         {itemSave_, Text::MenuSave},
         {itemSaveAs_, Text::MenuSaveAs},
         {itemPrint_, Text::MenuPrintReport},
         {itemReportPdf_, Text::MenuReportPdf},
+        {itemExportXlsx_, Text::MenuExportXlsx},
         {itemExit_, Text::MenuExit},
         {itemDeviceRead_, Text::MenuReadFromDevice},
         {itemTimeSync_, Text::MenuTimeSync},
@@ -621,6 +625,11 @@ void MainWindow::onAbout()
 void MainWindow::onReportToPdf()
 {
     reportToPdf(store_, folders_.projectsFolder, log_, prompts_);
+}
+
+void MainWindow::onExportToSpreadsheet()
+{
+    exportToSpreadsheet(store_, folders_.projectsFolder, log_, prompts_);
 }
 
 void MainWindow::onExit()

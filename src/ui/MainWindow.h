@@ -112,6 +112,7 @@ public:
 
     // Menu and tool bar handlers of the window's own commands.
     void onReportToPdf();
+    void onExportToSpreadsheet();
     void onExit();
     void onSetClock();
     void onEditMaterials();
@@ -187,6 +188,7 @@ private:
     QAction* itemSaveAs_ = nullptr;
     QAction* itemPrint_ = nullptr;
     QAction* itemReportPdf_ = nullptr;
+    QAction* itemExportXlsx_ = nullptr;
     QAction* itemExit_ = nullptr;
     QAction* itemDeviceRead_ = nullptr;
     QAction* itemTimeSync_ = nullptr;

@@ -1,5 +1,6 @@
 // The project commands of the running program against an emulated instrument: reading its
-// archive through the menu, saving, emptying and opening the project, and the close check.
+// archive through the menu, saving, emptying and opening the project, the spreadsheet export
+// and the close check.
 // File choices are scripted; the message and question windows are the real ones.
 
 #include "UiTestSupport.h"
@@ -174,6 +175,22 @@ TEST_F(ProjectWiringTest, SaveAsWritesTheChosenFileAndSaysSo)
     EXPECT_EQ(message, QStringLiteral("Файл проекта успешно сохранен"));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №123, файл copy"));
+}
+
+TEST_F(ProjectWiringTest, ExportToSpreadsheetWritesTheWorkbookOfTheReadProjectAndLogsIt)
+{
+    ASSERT_GT(readArchive(), 0);
+    prompts->saveChoices = {dir.filePath(QStringLiteral("wired"))};
+    action("itemExportXlsx")->trigger();
+    ASSERT_EQ(prompts->saveDialogs.size(), 1u);
+    EXPECT_EQ(prompts->saveDialogs[0].title, Text::MenuExportXlsx);
+    EXPECT_EQ(prompts->saveDialogs[0].filter, Text::ExportXlsxFilter);
+    EXPECT_EQ(prompts->saveDialogs[0].suggestedName, QStringLiteral("УЛЬТРИК-2.2 №123.xlsx"));
+    EXPECT_EQ(prompts->saveDialogs[0].folder, main().projectFolders().projectsFolder);
+    QFile workbook(dir.filePath(QStringLiteral("wired.xlsx")));
+    ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(workbook.read(2) == "PK") << "a zip container";
+    EXPECT_EQ(logged(QStringLiteral("Результаты экспортированы в файл ''wired.xlsx''")), 1);
 }
 
 // The real file dialog: its file-name box is set and read back before it is accepted.

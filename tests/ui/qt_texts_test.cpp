@@ -73,25 +73,31 @@ TEST_F(QtTextsTest, FileDialogsAndStandardButtonsSpeakTheChosenLanguageAtOnce)
     EXPECT_EQ(plain(fresh.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)), QStringLiteral("Сохранить"));
 }
 
-TEST_F(QtTextsTest, ReportEntryStandsAboveExitAndAnEmptyProjectOnlySaysSo)
+TEST_F(QtTextsTest, ReportAndExportEntriesStandAboveExitAndAnEmptyProjectOnlySaysSo)
 {
     auto* file = child<QMenu>(&shell->mainWindow(), "menuFile");
     const QList<QAction*> entries = file->actions();
     const auto report = entries.indexOf(action("itemReportPdf"));
     ASSERT_GE(report, 0);
-    EXPECT_EQ(entries.value(report + 1), action("itemExit"));
+    EXPECT_EQ(entries.value(report + 1), action("itemExportXlsx"));
+    EXPECT_EQ(entries.value(report + 2), action("itemExit"));
     EXPECT_EQ(action("itemReportPdf")->text(), QStringLiteral("Отчёт в PDF…"));
+    EXPECT_EQ(action("itemExportXlsx")->text(), QStringLiteral("Экспорт в Excel…"));
     action("N3")->trigger();
     EXPECT_EQ(action("itemReportPdf")->text(), QStringLiteral("Report to PDF…"));
+    EXPECT_EQ(action("itemExportXlsx")->text(), QStringLiteral("Export to spreadsheet…"));
 
-    QString shown;
-    whenModalOpens("TForm5", [&](QWidget* modal) {
-        shown = child<QLabel>(modal, "sLabel1")->text();
-        test::clickChild(modal, "sButton1");
-    });
-    action("itemReportPdf")->trigger();
-    EXPECT_EQ(shown, QStringLiteral("No data to save"));
-    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+    for (const char* entry : {"itemReportPdf", "itemExportXlsx"}) {
+        SCOPED_TRACE(entry);
+        QString shown;
+        whenModalOpens("TForm5", [&](QWidget* modal) {
+            shown = child<QLabel>(modal, "sLabel1")->text();
+            test::clickChild(modal, "sButton1");
+        });
+        action(entry)->trigger();
+        EXPECT_EQ(shown, QStringLiteral("No data to save"));
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.xlsx")}).isEmpty());
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // ultrik2-cli: lists the connected instruments, sets their clock, reads their archive into
-// project files, shows what project files hold and writes their PDF reports, fetches the
+// project files, shows what project files hold, writes their PDF reports and spreadsheets, fetches the
 // instrument's screen and reads and writes its material table.
 
 #include "Cli.h"
 #include "DeviceCli.h"
+#include "ExportCli.h"
 #include "InstrumentCli.h"
 #include "ProjectCli.h"
 #include "ReportCli.h"
@@ -22,7 +23,7 @@ const QList<Command>& commands()
 {
     static const QList<Command> all = {
         devicesCommand(), clockCommand(),  readCommand(),       infoCommand(),      showCommand(),
-        signalCommand(),  reportCommand(), screenshotCommand(), materialsCommand(),
+        signalCommand(),  reportCommand(), exportCommand(),     screenshotCommand(), materialsCommand(),
     };
     return all;
 }

@@ -399,6 +399,28 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
 
     {Text::GuideNotFound, u8"Руководство пользователя не найдено. Переустановите программу.",
      u8"The user guide was not found. Please reinstall the program."},
+
+    {Text::MenuExportXlsx, u8"Экспорт в Excel…", u8"Export to spreadsheet…"},
+    {Text::ExportXlsxFilter, u8"Excel (*.xlsx)|*.xlsx", u8"Excel (*.xlsx)|*.xlsx"},
+    {Text::ExportSheetSeriesData, u8"Данные серий", u8"Series data"},
+    {Text::ExportSheetProjects, u8"Проекты", u8"Projects"},
+    {Text::ExportProjectFile, u8"Файл проекта", u8"Project file"},
+    {Text::ExportDeviceNumber, u8"Номер прибора", u8"Device number"},
+    {Text::ExportDevice, u8"Прибор", u8"Device"},
+    {Text::ExportProjectComment, u8"Описание", u8"Description"},
+    {Text::ExportDate, u8"Дата экспорта", u8"Export date"},
+    {Text::ExportTab, u8"Вкладка", u8"Tab"},
+    {Text::ExportResultRow, u8"Строка таблицы", u8"Table row"},
+    {Text::ExportPosition, u8"№", u8"#"},
+    {Text::ExportTime, u8"Т, мкс", u8"T, uS"},
+    {Text::ExportSpeed, u8"V, м/с", u8"V, m/s"},
+    {Text::ExportResult, u8"Результат", u8"Result"},
+    {Text::ExportQuantity, u8"Величина", u8"Quantity"},
+    {Text::ExportDeviation, u8"Отклонение, %", u8"Deviation, %"},
+    {Text::ExportUnsavedProject, u8"не сохранён", u8"not saved"},
+    {Text::LogExportSaved, u8"Результаты экспортированы в файл ''", u8"Results exported to file ''"},
+    {Text::LogExportWriteError, u8"Ошибка записи файла экспорта", u8"Export file write error"},
+    {Text::MsgExportWriteError, u8"Ошибка записи файла экспорта", u8"Export file write error"},
 }};
 
 constexpr bool inTableOrder()

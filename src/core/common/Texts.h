@@ -412,6 +412,29 @@ enum class Text : std::uint16_t {
     // The user guide window
     GuideNotFound,
 
+    // Spreadsheet export: the File menu entry, its file dialog, sheet and column names, log and message
+    MenuExportXlsx,
+    ExportXlsxFilter,
+    ExportSheetSeriesData,
+    ExportSheetProjects,
+    ExportProjectFile,
+    ExportDeviceNumber,
+    ExportDevice,
+    ExportProjectComment,
+    ExportDate,
+    ExportTab,
+    ExportResultRow,
+    ExportPosition,
+    ExportTime,
+    ExportSpeed,
+    ExportResult,
+    ExportQuantity,
+    ExportDeviation,
+    ExportUnsavedProject,
+    LogExportSaved,
+    LogExportWriteError,
+    MsgExportWriteError,
+
     TextCount // not a text: the number of pairs
 };
 

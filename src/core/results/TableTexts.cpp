@@ -165,6 +165,56 @@ int resultColumnCount(ResultTab tab) noexcept
     return int(columnsOf(tab).size());
 }
 
+ResultColumnKind resultColumnKind(ResultTab tab, int column) noexcept
+{
+    const auto columns = columnsOf(tab);
+    if (column < 0 || std::size_t(column) >= columns.size())
+        return ResultColumnKind::Text;
+    switch (columns[std::size_t(column)].kind) {
+    case Col::RowNumber:
+    case Col::Number:
+    case Col::Base: return ResultColumnKind::Integer;
+    case Col::Date: return ResultColumnKind::Date;
+    case Col::Time: return ResultColumnKind::Time;
+    case Col::MeanTime:
+    case Col::MeanSpeed:
+    case Col::Result:
+    case Col::MaxDeviation:
+    case Col::Spread:
+    case Col::CrackDepth: return ResultColumnKind::Fixed;
+    case Col::Material:
+    case Col::Class:
+    case Col::WorkMode:
+    case Col::Method:
+    case Col::Sensor: return ResultColumnKind::Text;
+    }
+    return ResultColumnKind::Text;
+}
+
+int resultColumnDecimals(ResultTab tab, int column, const UnitSelection& units) noexcept
+{
+    const auto columns = columnsOf(tab);
+    if (column < 0 || std::size_t(column) >= columns.size())
+        return 0;
+    switch (columns[std::size_t(column)].kind) {
+    case Col::MeanTime: return 2;
+    case Col::Result: return resultDecimals(tab, units);
+    case Col::MaxDeviation:
+    case Col::Spread:
+    case Col::CrackDepth: return 1;
+    default: return 0;
+    }
+}
+
+int resultValueColumn(ResultTab tab) noexcept
+{
+    const auto columns = columnsOf(tab);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].kind == Col::Result)
+            return int(c);
+    return -1;
+}
+
 QString resultHeaderText(ResultTab tab, int column, Language language)
 {
     const auto columns = columnsOf(tab);

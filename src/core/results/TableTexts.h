@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 
 namespace ultrik2 {
 
@@ -27,6 +28,14 @@ QStringList resultHeaderTexts(ResultTab tab, Language language);
 // Decimals of the tab's result values in the selected unit: strength and elastic modulus 1 (0 in
 // kg/cm2), density 0 in kg/m3 (else 2), sound index and speed 0, crack depth 1.
 int resultDecimals(ResultTab tab, const UnitSelection& units) noexcept;
+
+// What a column holds, for writers that keep numbers, dates and times as such (the export).
+enum class ResultColumnKind : std::uint8_t { Integer, Fixed, Date, Time, Text };
+ResultColumnKind resultColumnKind(ResultTab tab, int column) noexcept;
+// Decimals of a Fixed column in the selected units (the result column follows the unit); 0 else.
+int resultColumnDecimals(ResultTab tab, int column, const UnitSelection& units) noexcept;
+// Column of the tab's mean result (the one whose decimals follow the unit); -1 on crack depth.
+int resultValueColumn(ResultTab tab) noexcept;
 
 // Text of one cell of data row `row` (1-based) for the series `s`; empty outside the columns.
 QString resultCellText(const SeriesRecord& s, int row, int column, ResultTab tab, Language language,

@@ -1,0 +1,29 @@
+#pragma once
+// File > "Экспорт в Excel…": the workbook file is chosen through the prompts (the project's name
+// with ".xlsx" suggested, in the projects folder), written, and the outcome logged and shown.
+
+#include "core/common/Texts.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace ultrik2 {
+
+class MessageLog;
+class Prompts;
+class ProjectStore;
+
+enum class ExportCommandOutcome : std::uint8_t { NothingToExport, Cancelled, Written, Failed };
+
+// An empty project shows "Нет данных для сохранения" and asks nothing. A name typed without an
+// extension gets ".xlsx". A failed write keeps any file that was there, logs and shows
+// "Ошибка записи файла экспорта".
+ExportCommandOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log,
+                                         Prompts& prompts, const QDateTime& now = QDateTime::currentDateTime());
+
+// "Bridge.ultrik2" gives "Bridge.xlsx"; a project without a file gives "ULTRIK-2.2 №123.xlsx".
+QString suggestedExportName(const ProjectStore& store, Language language);
+
+} // namespace ultrik2

@@ -1,0 +1,134 @@
+#include "ExportCli.h"
+
+#include "ProjectCli.h"
+
+#include "core/project/ProjectStore.h"
+#include "core/session/Folders.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ProjectFileCommands.h"
+#include "export/CsvTable.h"
+#include "export/ExportSheets.h"
+#include "export/XlsxWorkbook.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <memory>
+#include <vector>
+
+namespace ultrik2::cli {
+
+namespace {
+
+const QString kUnitUsage = QStringLiteral("--unit: strength=N,density=N,elastic=N with N 0..2, any of the three");
+
+// "strength=2,density=1": the unit index of each quantity named; none on a malformed list.
+std::optional<std::array<std::optional<int>, 3>> unitsNamed(const QString& text)
+{
+    static const QStringList quantities = {QStringLiteral("strength"), QStringLiteral("density"),
+                                           QStringLiteral("elastic")};
+    std::array<std::optional<int>, 3> units;
+    for (const QString& item : text.split(u',')) {
+        const QStringList pair = item.split(u'=');
+        const qsizetype quantity = pair.size() == 2 ? quantities.indexOf(pair[0].trimmed()) : -1;
+        bool ok = false;
+        const int index = pair.size() == 2 ? pair[1].trimmed().toInt(&ok) : -1;
+        if (quantity < 0 || !ok || index < 0 || index > 2)
+            return std::nullopt;
+        units[std::size_t(quantity)] = index;
+    }
+    return units;
+}
+
+struct Loaded {
+    ProjectStore store;
+    QString name;
+};
+
+Output exportProjects(const Invocation& a)
+{
+    const Language l = a.language;
+    if (a.positional.isEmpty())
+        return a.usageError(QStringLiteral("one or more project FILEs are expected"));
+    QString output = a.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return a.usageError(QStringLiteral("-o OUT.xlsx or -o OUT.csv is expected"));
+    const bool csv = output.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    if (!csv)
+        output = withExtension(output, QStringLiteral(".xlsx"));
+    std::optional<ResultTab> tab;
+    if (a.isSet(QStringLiteral("tab"))) {
+        tab = tabNamed(a.value(QStringLiteral("tab")));
+        if (!tab)
+            return a.usageError(QStringLiteral("--tab: strength, density, elastic, sound, speed or crack"));
+    }
+    if (csv && !tab)
+        return a.usageError(QStringLiteral("a CSV file holds one table: --tab TAB is expected"));
+    std::array<std::optional<int>, 3> units;
+    if (a.isSet(QStringLiteral("unit"))) {
+        const auto named = unitsNamed(a.value(QStringLiteral("unit")));
+        if (!named)
+            return a.usageError(kUnitUsage);
+        units = *named;
+    }
+
+    // A project that does not load is named with its cause and left out; the others are exported.
+    QString skipped;
+    std::vector<std::unique_ptr<Loaded>> loaded;
+    for (const QString& file : a.positional) {
+        auto project = std::make_unique<Loaded>();
+        ProjectFolders folders;
+        MessageLog log;
+        log.setLanguage(l);
+        CliPrompts prompts(l);
+        ProjectFault fault = ProjectFault::None;
+        if (loadProjectFile(project->store, folders, file, log, prompts, &fault) != ProjectLoadOutcome::Loaded) {
+            skipped += fileFailureText(Text::MsgProjectReadError, file, projectFaultCause(fault), l) + u'\n';
+            continue;
+        }
+        for (std::size_t q = 0; q < units.size(); ++q)
+            if (units[q])
+                project->store.selectUnit(std::uint8_t(q), *units[q]);
+        project->name = QFileInfo(file).fileName();
+        loaded.push_back(std::move(project));
+    }
+    if (loaded.empty())
+        return {QByteArray(), skipped, kExitFailed};
+
+    std::vector<ExportProject> projects;
+    for (const auto& p : loaded)
+        projects.push_back({&p->store, p->name});
+    const ExportRequest request{l, tab, QDateTime::currentDateTime()};
+    const ExportOutcome outcome = csv ? saveCsv(resultTableSheet(projects, *tab, l), output)
+                                      : saveWorkbook(projects, request, output);
+    if (outcome != ExportOutcome::Written)
+        return {QByteArray(), skipped + textFor(Text::MsgExportWriteError, l) + u'\n', kExitFailed};
+    return {(withFileName(textFor(Text::LogExportSaved, l), output) + u'\n').toUtf8(), skipped,
+            skipped.isEmpty() ? kExitSuccess : kExitFailed};
+}
+
+} // namespace
+
+Command exportCommand()
+{
+    return {QStringLiteral("export"), QStringLiteral("FILE... -o OUT.xlsx|OUT.csv [--tab TAB] [--unit Q=N,...]"),
+            QStringLiteral("Project files as one spreadsheet workbook: a sheet per tab with series (or TAB\n"
+                           "only), every row led by its project file and device number, a sheet of the\n"
+                           "series' measurements and one of the projects. OUT.csv writes the table of TAB\n"
+                           "as CSV (UTF-8, \".\" decimals). A FILE that does not load is named on standard\n"
+                           "error and left out; the exit code is then 1. --unit strength=N,density=N,\n"
+                           "elastic=N picks the units 0..2 of those results."),
+            [] {
+                return QList<QCommandLineOption>{
+                    {{QStringLiteral("o"), QStringLiteral("output")},
+                     QStringLiteral("The workbook (.xlsx, added when no extension is given) or CSV file."),
+                     QStringLiteral("OUT")},
+                    tabOption(),
+                    {QStringLiteral("unit"), QStringLiteral("Units of strength, density, elastic modulus: Q=N,..."),
+                     QStringLiteral("Q=N,...")},
+                };
+            },
+            exportProjects};
+}
+
+} // namespace ultrik2::cli
