@@ -17,6 +17,7 @@
 #include "core/session/Prompts.h"
 
 #include "FileTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -582,40 +583,6 @@ TEST_F(ExportTest, CsvFromTheCliHoldsOneTableWithPointDecimalsWhateverTheLocale)
 
 // --- The menu command and the atomic save --------------------------------------------------
 
-class ScriptedPrompts : public Prompts {
-public:
-    std::deque<QString> saveChoices;
-    std::vector<Text> messages;
-    int saveDialogs = 0;
-    QString folder, suggested;
-
-    void showMessage(Text text) override { messages.push_back(text); }
-    void showFileMessage(Text text, const QString&, Text) override { messages.push_back(text); }
-    bool askYesNo(Text) override
-    {
-        ADD_FAILURE() << "unexpected question";
-        return false;
-    }
-    QString chooseFileToOpen(Text, const QString&, Text) override
-    {
-        ADD_FAILURE() << "unexpected open dialog";
-        return {};
-    }
-    QString chooseFileToSave(Text title, const QString& f, const QString& name, Text filter) override
-    {
-        EXPECT_EQ(title, Text::MenuExportXlsx);
-        EXPECT_EQ(filter, Text::ExportXlsxFilter);
-        ++saveDialogs;
-        folder = f;
-        suggested = name;
-        if (saveChoices.empty())
-            return {};
-        const QString c = saveChoices.front();
-        saveChoices.pop_front();
-        return c;
-    }
-};
-
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -626,18 +593,22 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
 {
     MessageLog log;
     log.setLanguage(Language::English);
-    ScriptedPrompts prompts;
+    test::ScriptedPrompts prompts;
     ProjectStore store;
 
     EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), ExportCommandOutcome::NothingToExport);
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgNoDataToSave});
-    EXPECT_EQ(prompts.saveDialogs, 0);
+    EXPECT_TRUE(prompts.saveDialogs.empty());
 
     ASSERT_GT(importCellFields(store, sixTabs(), 1, 123).copied, 0u);
     prompts.messages.clear();
+    prompts.saveChoices = {QString()}; // the dialog is cancelled
     EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), ExportCommandOutcome::Cancelled);
-    EXPECT_EQ(prompts.folder, dir.path());
-    EXPECT_EQ(prompts.suggested, QStringLiteral("ULTRIK-2.2 №123.xlsx"));
+    ASSERT_EQ(prompts.saveDialogs.size(), 1u);
+    EXPECT_EQ(prompts.saveDialogs[0].title, Text::MenuExportXlsx);
+    EXPECT_EQ(prompts.saveDialogs[0].filter, Text::ExportXlsxFilter);
+    EXPECT_EQ(prompts.saveDialogs[0].folder, dir.path());
+    EXPECT_EQ(prompts.saveDialogs.back().suggestedName, QStringLiteral("ULTRIK-2.2 №123.xlsx"));
     EXPECT_TRUE(log.history().empty());
 
     ProjectFolders folders;
@@ -653,7 +624,7 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
         EXPECT_TRUE(fileBytes(path(QString::fromLatin1(n.written))).startsWith("PK")) << "a zip container";
         EXPECT_TRUE(log.history().back().contains(QStringLiteral("''") + QString::fromLatin1(n.written) + QStringLiteral("''")));
     }
-    EXPECT_EQ(prompts.suggested, QStringLiteral("Bridge.xlsx"));
+    EXPECT_EQ(prompts.saveDialogs.back().suggestedName, QStringLiteral("Bridge.xlsx"));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Bridge"))));
 
     // A write that fails part-way (a full disk) keeps the workbook that was there and leaves no

@@ -18,6 +18,7 @@
 #include "EmulatorProcess.h"
 #include "FileTestSupport.h"
 #include "QtPrinters.h"
+#include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -224,41 +225,6 @@ TEST(SignalWindow, ChoosesTheTwoThousandSamplesAroundTheFirstArrival)
     EXPECT_NEAR(sampleLevel(4095), 100.0f, 0.01f);
 }
 
-// Answers given in advance; what was shown and asked is recorded.
-class ScriptedPrompts : public Prompts {
-public:
-    std::deque<QString> saveChoices;
-    std::vector<Text> messages;
-    int saveDialogs = 0;
-    QString folder, suggested;
-
-    void showMessage(Text text) override { messages.push_back(text); }
-    void showFileMessage(Text text, const QString&, Text) override { messages.push_back(text); }
-    bool askYesNo(Text) override
-    {
-        ADD_FAILURE() << "unexpected question";
-        return false;
-    }
-    QString chooseFileToOpen(Text, const QString&, Text) override
-    {
-        ADD_FAILURE() << "unexpected open dialog";
-        return {};
-    }
-    QString chooseFileToSave(Text title, const QString& f, const QString& name, Text filter) override
-    {
-        EXPECT_EQ(title, Text::MenuReportPdf);
-        EXPECT_EQ(filter, Text::ReportPdfFilter);
-        ++saveDialogs;
-        folder = f;
-        suggested = name;
-        if (saveChoices.empty())
-            return {};
-        const QString c = saveChoices.front();
-        saveChoices.pop_front();
-        return c;
-    }
-};
-
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -269,19 +235,23 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
 {
     MessageLog log;
     log.setLanguage(Language::English);
-    ScriptedPrompts prompts;
+    test::ScriptedPrompts prompts;
     ProjectStore store;
 
     // Nothing to report: the message, no dialog.
     EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), ReportCommandOutcome::NothingToReport);
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgNoDataToSave});
-    EXPECT_EQ(prompts.saveDialogs, 0);
+    EXPECT_TRUE(prompts.saveDialogs.empty());
 
     ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
     prompts.messages.clear();
+    prompts.saveChoices = {QString()}; // the dialog is cancelled
     EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), ReportCommandOutcome::Cancelled);
-    EXPECT_EQ(prompts.folder, dir.path());
-    EXPECT_EQ(prompts.suggested, QStringLiteral("ULTRIK-2.2 №123.pdf"));
+    ASSERT_EQ(prompts.saveDialogs.size(), 1u);
+    EXPECT_EQ(prompts.saveDialogs[0].title, Text::MenuReportPdf);
+    EXPECT_EQ(prompts.saveDialogs[0].filter, Text::ReportPdfFilter);
+    EXPECT_EQ(prompts.saveDialogs[0].folder, dir.path());
+    EXPECT_EQ(prompts.saveDialogs.back().suggestedName, QStringLiteral("ULTRIK-2.2 №123.pdf"));
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_TRUE(log.history().empty());
 
@@ -291,7 +261,7 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
     const QString target = dir.filePath(QStringLiteral("Bridge.pdf"));
     prompts.saveChoices = {target};
     EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), ReportCommandOutcome::Written);
-    EXPECT_EQ(prompts.suggested, QStringLiteral("Bridge.pdf"));
+    EXPECT_EQ(prompts.saveDialogs.back().suggestedName, QStringLiteral("Bridge.pdf"));
     EXPECT_TRUE(fileBytes(target).startsWith("%PDF-"));
     ASSERT_FALSE(log.history().empty());
     EXPECT_TRUE(log.history().back().contains(QStringLiteral("Saved report ''Bridge.pdf''")));
