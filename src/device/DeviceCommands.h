@@ -22,8 +22,8 @@ public:
 
     // Guard, disable the device commands, hand the request to the worker.
     void onSetClock();
-    // Message 1024: log and show the outcome; once the message is closed, discovery resumes and
-    // the device commands come back.
+    // The worker's clock outcome: log and show it; once the message is closed, discovery resumes
+    // and the device commands come back.
     void onClockAnswered(bool set);
 
     bool running() const { return running_; }

@@ -498,12 +498,8 @@ AppSettings MainWindow::liveSettings() const
     live.windowWidth = normal.width() + kFrameExtraWidth;
     live.windowHeight = normal.height() + kFrameExtraHeight;
     live.windowMaximized = maximized ? 1 : 0;
-    if (tabLayoutSource_) {
-        live.tabs = tabLayoutSource_();
-    } else {
-        for (std::size_t t = 0; t < kResultTabCount; ++t)
-            live.tabs[t] = resultTabs_[t]->layout();
-    }
+    for (std::size_t t = 0; t < kResultTabCount; ++t)
+        live.tabs[t] = resultTabs_[t]->layout();
     return live;
 }
 

@@ -67,8 +67,6 @@ public:
         SignalGraphWindow* graph = nullptr;
     };
 
-    using TabLayouts = std::array<TabLayout, kResultTabCount>;
-
     // The menu items whose commands live outside the window.
     enum class ProjectAction { New, Open, Save, SaveAs, ReadArchive };
 
@@ -82,8 +80,6 @@ public:
     QAction* projectAction(ProjectAction action) const;
     // Asked before the window closes; unset, closing is allowed.
     void setCloseCheck(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
-    // Where the six tab layouts to save come from; unset, from the live result tabs.
-    void setTabLayoutSource(std::function<TabLayouts()> source) { tabLayoutSource_ = std::move(source); }
 
     Language language() const { return language_; }
     int theme() const { return theme_; }
@@ -170,7 +166,6 @@ private:
     int theme_ = 0;
     Windows windows_;
     std::function<bool()> mayClose_;
-    std::function<TabLayouts()> tabLayoutSource_;
     // Qt's own texts (file dialogs, standard buttons) in the chosen language.
     std::unique_ptr<QTranslator> qtTranslator_;
     ClockCommand* clock_ = nullptr;

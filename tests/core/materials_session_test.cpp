@@ -1,5 +1,5 @@
 // The materials session driven by scripted worker outcomes: the read on opening, every outcome of
-// message 1026 with its texts, the write form, edits under the value rules, defaults, the file
+// the worker with its texts, the write form, edits under the value rules, defaults, the file
 // commands and the device check.
 
 #include "core/materials/MaterialBlock.h"

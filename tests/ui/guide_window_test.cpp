@@ -30,7 +30,7 @@ using test::child;
 using test::waitUntil;
 using test::whenModalOpens;
 
-const QString kSourceDocs = QDir::cleanPath(QStringLiteral(ULTRIK2_TEST_DATA "/../../docs"));
+const QString kSourceDocs = QStringLiteral(ULTRIK2_SOURCE_DIR "/docs");
 
 // The text of the guide's first heading, read from the file itself.
 QString firstHeading(Language language)

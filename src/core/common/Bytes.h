@@ -56,16 +56,6 @@ inline std::optional<T> readLE(Bytes data, std::size_t offset) noexcept
     return loadLE<T>(data.data() + offset);
 }
 
-// Writes only when the field fits; returns whether it did.
-template <typename T>
-inline bool writeLE(MutableBytes data, std::size_t offset, T value) noexcept
-{
-    if (offset > data.size() || sizeof(T) > data.size() - offset)
-        return false;
-    storeLE<T>(data.data() + offset, value);
-    return true;
-}
-
 inline Bytes asBytes(const char* p, std::size_t n) noexcept
 {
     return {reinterpret_cast<const std::uint8_t*>(p), n};

@@ -79,7 +79,6 @@ public:
 
     // The last accepted delivery (byte 0 is byte 0 of the response frame).
     Bytes response() const noexcept { return {rxBuffer_.data(), rxLength_}; }
-    std::uint16_t rxLength() const noexcept { return rxLength_; }
     // Test result of the last answer looked at (NoDelivery after a time-out with nothing dropped).
     ResponseCheck lastCheck() const noexcept { return lastCheck_; }
     // Frames sent by the last exchange: 1 when its first try was answered.

@@ -1,5 +1,5 @@
 #pragma once
-// One read of the instrument's archive, driven by the worker's archive outcomes (message 1027):
+// One read of the instrument's archive, driven by the worker's archive outcomes:
 // open the port, ask for the archive information, fetch every used cell piece by piece, end the
 // session on the instrument, close the port, check the fetched records and hand the good ones to
 // the project. The read window only shows what this class decides: its view, progress and text.
@@ -126,7 +126,6 @@ public:
     // Exchanges sent again in this read: every try after an exchange's first.
     int repeatedExchanges() const noexcept { return repeated_; }
     // Cells not fetched beyond their series key because the project holds their series.
-    int cellsKnown() const noexcept { return known_; }
     // Whether the window may close now.
     bool canClose() const noexcept { return canClose_; }
 

@@ -97,7 +97,6 @@ public:
 
     std::uint16_t listCount() const { return listCount_; }
     int listIndex() const { return listIndex_; }
-    const std::pair<QString, QString>& listText(std::size_t n) const { return listTexts_.at(n); }
     const DeviceTable& previousDevices() const { return previousDevices_; }
     QString countText() const { return QString::number(shownCount_); }
 

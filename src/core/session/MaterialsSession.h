@@ -1,6 +1,6 @@
 #pragma once
 // The materials editor's logic: the table it shows, the description, the exchanges with the
-// instrument through the worker (message 1026), the file commands, the defaults and the close
+// instrument through the worker's materials outcomes, the file commands, the defaults and the close
 // check. The editor window draws the table and hands every button and finished edit to it.
 //
 // Busy from opening (the table is read at once) and from every device button until the answer is

@@ -1,5 +1,5 @@
 #pragma once
-// The instrument's live screen, driven by the worker's screen outcomes (message 1025): open the
+// The instrument's live screen, driven by the worker's screen outcomes: open the
 // port, fetch one image after another as a chain of pieces (each starting where the last one
 // ended), render every complete image unless paused, and close the port when the window asks
 // to or an exchange fails. The screen window only shows the bitmap this class keeps and hands
@@ -67,7 +67,6 @@ public:
     // stopped, the port is closed and then `closed` is emitted. True when the window may close now.
     bool requestClose();
     bool mayClose() const noexcept { return mayClose_; }
-    bool closeRequested() const noexcept { return closeRequested_; }
     bool portOpen() const noexcept { return portOpen_; }
     // True from open() until the worker is back in discovery.
     bool running() const noexcept { return running_; }
