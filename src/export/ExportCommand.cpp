@@ -3,22 +3,11 @@
 #include "export/XlsxWorkbook.h"
 
 #include "core/project/ProjectStore.h"
-#include "core/session/DeviceList.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 
-#include <QFileInfo>
-
 namespace ultrik2 {
-
-QString suggestedExportName(const ProjectStore& store, Language language)
-{
-    const WorkControl& work = store.workControl();
-    if (work.hasFile)
-        return QFileInfo(work.projectPath).completeBaseName() + QStringLiteral(".xlsx");
-    return deviceIdentity(store.deviceSerial(), store.deviceModel(), language) + QStringLiteral(".xlsx");
-}
 
 ExportCommandOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log,
                                          Prompts& prompts, const QDateTime& now)
@@ -28,7 +17,7 @@ ExportCommandOutcome exportToSpreadsheet(const ProjectStore& store, const QStrin
         prompts.showMessage(Text::MsgNoDataToSave);
         return ExportCommandOutcome::NothingToExport;
     }
-    QString path = prompts.chooseFileToSave(Text::MenuExportXlsx, folder, suggestedExportName(store, language),
+    QString path = prompts.chooseFileToSave(Text::MenuExportXlsx, folder, suggestedOutputName(store, language, QStringLiteral(".xlsx")),
                                             Text::ExportXlsxFilter);
     if (path.isEmpty())
         return ExportCommandOutcome::Cancelled;

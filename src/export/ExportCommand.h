@@ -23,7 +23,4 @@ enum class ExportCommandOutcome : std::uint8_t { NothingToExport, Cancelled, Wri
 ExportCommandOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log,
                                          Prompts& prompts, const QDateTime& now = QDateTime::currentDateTime());
 
-// "Bridge.ultrik2" gives "Bridge.xlsx"; a project without a file gives "ULTRIK-2.2 №123.xlsx".
-QString suggestedExportName(const ProjectStore& store, Language language);
-
 } // namespace ultrik2

@@ -176,9 +176,4 @@ ExportOutcome saveWorkbook(const std::vector<ExportProject>& projects, const Exp
     return saveWorkbook(workbookSheets(projects, request), path);
 }
 
-QString withExtension(const QString& path, const QString& extension)
-{
-    return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
-}
-
 } // namespace ultrik2

@@ -22,8 +22,4 @@ ExportOutcome saveWorkbook(const std::vector<ExportSheet>& sheets, const QString
 ExportOutcome saveWorkbook(const std::vector<ExportProject>& projects, const ExportRequest& request,
                            const QString& path);
 
-// `path` with `extension` (".xlsx") appended unless it already ends in it, in any case: "a" and
-// "a.b" give "a.xlsx" and "a.b.xlsx", as the other saves do.
-QString withExtension(const QString& path, const QString& extension);
-
 } // namespace ultrik2

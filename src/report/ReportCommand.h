@@ -20,7 +20,4 @@ enum class ReportCommandOutcome : std::uint8_t { NothingToReport, Cancelled, Wri
 ReportCommandOutcome reportToPdf(const ProjectStore& store, const QString& folder, MessageLog& log, Prompts& prompts,
                                  const QDateTime& now = QDateTime::currentDateTime());
 
-// "Bridge.ultrik2" gives "Bridge.pdf"; a project without a file gives "ULTRIK-2.2 №123.pdf".
-QString suggestedReportName(const ProjectStore& store, Language language);
-
 } // namespace ultrik2

@@ -17,6 +17,7 @@
 #include "core/session/Prompts.h"
 
 #include "FileTestSupport.h"
+#include "CoreApplication.h"
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 
@@ -40,23 +41,6 @@ using namespace ultrik2;
 using namespace ultrik2::test;
 
 namespace {
-
-class CoreApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "ultrik2-export-test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
 
 constexpr std::uint8_t kCrack = kWorkModeCrackDepth;
 

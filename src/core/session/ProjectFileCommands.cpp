@@ -3,6 +3,7 @@
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
 #include "core/common/Win1251.h"
+#include "core/session/DeviceList.h"
 #include "core/session/Folders.h"
 #include "core/project/ProjectStore.h"
 
@@ -44,6 +45,19 @@ QString folderOfFile(const QString& path)
 QString withFileName(const QString& logText, const QString& path)
 {
     return logText + QFileInfo(path).fileName() + QStringLiteral("''");
+}
+
+QString withExtension(const QString& path, const QString& extension)
+{
+    return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
+}
+
+QString suggestedOutputName(const ProjectStore& store, Language language, const QString& extension)
+{
+    const WorkControl& work = store.workControl();
+    if (work.hasFile)
+        return QFileInfo(work.projectPath).completeBaseName() + extension;
+    return deviceIdentity(store.deviceSerial(), store.deviceModel(), language) + extension;
 }
 
 QString fileFailureText(Text message, const QString& file, Text cause, Language language)

@@ -44,4 +44,12 @@ QString folderOfFile(const QString& path);
 // A log text followed by the file name without its folder and "''": "Сохранен файл ''a.ultrik2''".
 QString withFileName(const QString& logText, const QString& path);
 
+// `path` with `extension` (".pdf") appended unless it already ends in it, in any case: "a" and
+// "a.b" give "a.pdf" and "a.b.pdf", "a.PDF" stays.
+QString withExtension(const QString& path, const QString& extension);
+
+// The name a save of the open project's results suggests: "Bridge.ultrik2" gives "Bridge" +
+// `extension`; a project without a file gives "ULTRIK-2.2 №123" + `extension`.
+QString suggestedOutputName(const ProjectStore& store, Language language, const QString& extension);
+
 } // namespace ultrik2
