@@ -5,7 +5,7 @@
 //  - the processor time of idle discovery with no instrument attached.
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,18 +116,18 @@ public:
     explicit WorkerLoop(const QString& port)
         : worker_([] { return std::unique_ptr<Transport>(new SerialTransport); }, [port] { return QStringList{port}; })
     {
-        QObject::connect(&worker_, &ThreadCdc::discoveryFinished, &loop_, &QEventLoop::quit);
-        QObject::connect(&worker_, &ThreadCdc::archiveAnswered, &loop_, [this](std::uint8_t, SessionOutcome outcome) {
+        QObject::connect(&worker_, &DeviceWorker::discoveryFinished, &loop_, &QEventLoop::quit);
+        QObject::connect(&worker_, &DeviceWorker::archiveAnswered, &loop_, [this](std::uint8_t, SessionOutcome outcome) {
             outcome_ = int(outcome);
             loop_.quit();
         });
         worker_.start();
         loop_.exec();
-        worker_.setMode(WorkerMode::modeArchive);
+        worker_.setMode(WorkerMode::Archive);
     }
     ~WorkerLoop()
     {
-        worker_.setMode(WorkerMode::modeDiscovery);
+        worker_.setMode(WorkerMode::Discovery);
         worker_.stop();
     }
     bool found() const { return worker_.selectedDevice().connected(); }
@@ -147,7 +147,7 @@ private:
         return outcome_;
     }
 
-    ThreadCdc worker_;
+    DeviceWorker worker_;
     QEventLoop loop_;
     int outcome_ = -1;
     const std::vector<std::uint8_t> request_ = pieceRequest(1);
@@ -253,9 +253,9 @@ void BM_IdleDiscoveryCpu(benchmark::State& state)
     application();
     qunsetenv(kExtraPortsVariable);
     for (auto _ : state) {
-        ThreadCdc worker;
+        DeviceWorker worker;
         int discoveries = 0;
-        QObject::connect(&worker, &ThreadCdc::discoveryFinished, [&](int) { ++discoveries; });
+        QObject::connect(&worker, &DeviceWorker::discoveryFinished, [&](int) { ++discoveries; });
         QEventLoop loop;
         QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         const auto wall0 = std::chrono::steady_clock::now();

@@ -6,7 +6,7 @@
 //   ULTRIK2_PORTS=PORT screen_live_bench [SECONDS]
 
 #include "core/session/ScreenSession.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 #include "ui/AppShell.h"
 #include "ui/ScreenWindow.h"
 

@@ -3,7 +3,7 @@
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
 #include "core/protocol/ClockOutcome.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 namespace ultrik2 {
 
@@ -15,7 +15,7 @@ bool requireDevice(const SelectedDevice& selection, Prompts& prompts)
     return false;
 }
 
-ClockCommand::ClockCommand(ThreadCdc& worker, MessageLog& log, Prompts& prompts, QObject* parent)
+ClockCommand::ClockCommand(DeviceWorker& worker, MessageLog& log, Prompts& prompts, QObject* parent)
     : QObject(parent)
     , worker_(worker)
     , log_(log)
@@ -31,7 +31,7 @@ void ClockCommand::onSetClock()
     emit deviceCommandsEnabled(false);
     // The request goes in before the mode, so the worker finds it on its first turn in clock mode.
     worker_.requestClock();
-    worker_.setMode(WorkerMode::modeClock);
+    worker_.setMode(WorkerMode::Clock);
 }
 
 void ClockCommand::onClockAnswered(bool set)
@@ -40,7 +40,7 @@ void ClockCommand::onClockAnswered(bool set)
     const ClockOutcome outcome = clockOutcome(set);
     log_.logDeviceMessage(outcome.logText, device.serial, device.model);
     prompts_.showMessage(outcome.messageText);
-    worker_.setMode(WorkerMode::modeDiscovery);
+    worker_.setMode(WorkerMode::Discovery);
     running_ = false;
     emit deviceCommandsEnabled(true);
 }

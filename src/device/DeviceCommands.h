@@ -10,7 +10,7 @@ namespace ultrik2 {
 
 class MessageLog;
 class Prompts;
-class ThreadCdc;
+class DeviceWorker;
 
 // False, after showing "Прибор не подключен", when no instrument is selected.
 bool requireDevice(const SelectedDevice& selection, Prompts& prompts);
@@ -18,7 +18,7 @@ bool requireDevice(const SelectedDevice& selection, Prompts& prompts);
 class ClockCommand : public QObject {
     Q_OBJECT
 public:
-    ClockCommand(ThreadCdc& worker, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
+    ClockCommand(DeviceWorker& worker, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
 
     // Guard, disable the device commands, hand the request to the worker.
     void onSetClock();
@@ -32,7 +32,7 @@ signals:
     void deviceCommandsEnabled(bool enabled);
 
 private:
-    ThreadCdc& worker_;
+    DeviceWorker& worker_;
     MessageLog& log_;
     Prompts& prompts_;
     bool running_ = false;

@@ -111,7 +111,7 @@ ExportCell numberCell(const QString& text, int decimals)
 
 QString exportProjectName(const ProjectStore& store, Language language)
 {
-    const WorkControl& work = store.workControl();
+    const ProjectState& work = store.projectState();
     return work.hasFile ? QFileInfo(work.projectPath).fileName() : textFor(Text::ExportUnsavedProject, language);
 }
 

@@ -195,7 +195,7 @@ private:
         line(text(Text::AppTitle), reportFont(10), mm(4));
         const QFont body = reportFont(9.5);
         labelled(text(Text::CaptionDevice), deviceIdentity(store_.deviceSerial(), store_.deviceModel(), l), body);
-        const WorkControl& work = store_.workControl();
+        const ProjectState& work = store_.projectState();
         labelled(text(Text::ReportProjectFile),
                  work.hasFile ? QFileInfo(work.projectPath).fileName() : text(Text::ReportUnsavedProject), body);
         labelled(text(Text::ReportDate), dateTimeText(request_.reportDate), body);

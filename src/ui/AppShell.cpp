@@ -16,7 +16,7 @@
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectCommands.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,14 +29,14 @@ AppShell::AppShell(const QString& documentsFolder)
 {
 }
 
-AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> worker)
+AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<DeviceWorker> worker)
     : AppShell(documentsFolder, Options{std::move(worker), {}})
 {
 }
 
 AppShell::AppShell(const QString& documentsFolder, Options options)
     : log_(std::make_unique<MessageLog>())
-    , worker_(options.worker ? std::move(options.worker) : std::make_unique<ThreadCdc>())
+    , worker_(options.worker ? std::move(options.worker) : std::make_unique<DeviceWorker>())
     , store_(std::make_unique<ProjectStore>())
     , settings_(loadSettingsFile(documentsFolder + kSettingsFileName))
 {
@@ -62,7 +62,7 @@ AppShell::AppShell(const QString& documentsFolder, Options options)
     connectProject(documentsFolder);
     connectInstrumentWindows(documentsFolder);
     // Closing the main window ends the run, whichever other windows are open.
-    QObject::connect(mainWindow_.get(), &MainWindow::formClosed, mainWindow_.get(), [this] {
+    QObject::connect(mainWindow_.get(), &MainWindow::windowClosed, mainWindow_.get(), [this] {
         historyWindow_->close();
         signalGraphWindow_->close();
         QCoreApplication::quit();
@@ -71,10 +71,10 @@ AppShell::AppShell(const QString& documentsFolder, Options options)
 
 void AppShell::connectProject(const QString& documentsFolder)
 {
-    ThreadCdc& worker = *worker_;
+    DeviceWorker& worker = *worker_;
     archiveRead_ = std::make_unique<ArchiveReadSession>(
         worker.archiveSlot(),
-        [&worker](bool archive) { worker.setMode(archive ? WorkerMode::modeArchive : WorkerMode::modeDiscovery); },
+        [&worker](bool archive) { worker.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); },
         *store_, *log_);
     readWindow_->attach(*archiveRead_, worker);
 
@@ -101,16 +101,16 @@ void AppShell::connectProject(const QString& documentsFolder)
 
 void AppShell::connectInstrumentWindows(const QString& documentsFolder)
 {
-    ThreadCdc& worker = *worker_;
+    DeviceWorker& worker = *worker_;
     screenSession_ = std::make_unique<ScreenSession>(
         worker.screenSlot(),
-        [&worker](bool screen) { worker.setMode(screen ? WorkerMode::modeScreen : WorkerMode::modeDiscovery); },
+        [&worker](bool screen) { worker.setMode(screen ? WorkerMode::Screen : WorkerMode::Discovery); },
         *log_);
     screenWindow_->attach(*screenSession_, worker, documentsFolder, mainWindow_->prompts());
     materialsSession_ = std::make_unique<MaterialsSession>(
         worker.materialsSlot(),
         [&worker](bool materials) {
-            worker.setMode(materials ? WorkerMode::modeMaterials : WorkerMode::modeDiscovery);
+            worker.setMode(materials ? WorkerMode::Materials : WorkerMode::Discovery);
         },
         [&worker] { return worker.selectedDevice(); }, *log_, mainWindow_->prompts());
     materialsEditor_->attach(*materialsSession_, worker, documentsFolder);

@@ -31,7 +31,7 @@ class ReadWindow;
 class ScreenSession;
 class ScreenWindow;
 class SignalGraphWindow;
-class ThreadCdc;
+class DeviceWorker;
 class WindowPrompts;
 
 class AppShell {
@@ -39,7 +39,7 @@ public:
     struct Options {
         // Another worker (its ports and transport); it must not be running yet. Unset: the
         // worker of this machine's serial ports.
-        std::unique_ptr<ThreadCdc> worker;
+        std::unique_ptr<DeviceWorker> worker;
         // Wraps the prompts of the windows (message and question windows, file dialogs), for
         // example to script the file choices of a test. Unset: the window prompts themselves.
         std::function<std::unique_ptr<Prompts>(Prompts& windowPrompts)> prompts;
@@ -48,7 +48,7 @@ public:
     // With the worker of this machine's serial ports and the window prompts.
     explicit AppShell(const QString& documentsFolder);
     AppShell(const QString& documentsFolder, Options options);
-    AppShell(const QString& documentsFolder, std::unique_ptr<ThreadCdc> worker);
+    AppShell(const QString& documentsFolder, std::unique_ptr<DeviceWorker> worker);
     ~AppShell();
     AppShell(const AppShell&) = delete;
     AppShell& operator=(const AppShell&) = delete;
@@ -62,7 +62,7 @@ public:
     void receiveHandOver(const QString& path);
 
     MessageLog& log() { return *log_; }
-    ThreadCdc& worker() { return *worker_; }
+    DeviceWorker& worker() { return *worker_; }
     ProjectStore& projectStore() { return *store_; }
     Prompts& prompts() { return *prompts_; }
     ProjectCommands& projectCommands() { return *projectCommands_; }
@@ -85,7 +85,7 @@ private:
     void connectInstrumentWindows(const QString& documentsFolder);
 
     std::unique_ptr<MessageLog> log_;
-    std::unique_ptr<ThreadCdc> worker_;
+    std::unique_ptr<DeviceWorker> worker_;
     std::unique_ptr<ProjectStore> store_;
     AppSettings settings_;
     std::unique_ptr<WindowPrompts> windowPrompts_;

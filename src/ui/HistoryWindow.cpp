@@ -10,21 +10,21 @@ namespace ultrik2 {
 
 HistoryWindow::HistoryWindow(MessageLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , memo_(new QPlainTextEdit(this))
+    , logView_(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("TForm3"));
     resize(kClientWidth, kClientHeight);
-    memo_->setObjectName(QStringLiteral("sMemo1"));
-    memo_->setReadOnly(true);
-    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView_->setObjectName(QStringLiteral("sMemo1"));
+    logView_->setReadOnly(true);
+    logView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(memo_);
+    layout->addWidget(logView_);
     for (const QString& line : log.history())
-        memo_->appendPlainText(line);
-    connect(&log, &MessageLog::messageLogged, memo_,
-            [this](const QString&, const QString& line) { memo_->appendPlainText(line); });
+        logView_->appendPlainText(line);
+    connect(&log, &MessageLog::messageLogged, logView_,
+            [this](const QString&, const QString& line) { logView_->appendPlainText(line); });
     applyLanguage(log.language());
 }
 

@@ -23,10 +23,10 @@ public:
     // Shows the window centred on the desktop, or raises it when already open.
     void showHistory();
 
-    QPlainTextEdit* memo() const { return memo_; }
+    QPlainTextEdit* logView() const { return logView_; }
 
 private:
-    QPlainTextEdit* memo_;
+    QPlainTextEdit* logView_;
     bool placed_ = false;
 };
 

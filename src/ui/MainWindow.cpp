@@ -19,7 +19,7 @@
 #include "ui/WindowPlacement.h"
 #include "core/common/WindowGeometry.h"
 #include "core/session/DeviceSelection.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 #include "core/project/ProjectStore.h"
 #include "export/ExportCommand.h"
 #include "report/ReportCommand.h"
@@ -108,7 +108,7 @@ QIcon languageIcon(Language language)
 
 } // namespace
 
-MainWindow::MainWindow(ThreadCdc& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
+MainWindow::MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
                        AppSettings& settings, const QString& documentsFolder, QWidget* parent)
     : QMainWindow(parent)
     , worker_(worker)
@@ -229,9 +229,9 @@ void MainWindow::buildMenus()
         themeGroup_->addAction(item);
         menuAppearance_->addAction(item);
         connect(item, &QAction::triggered, this, [this, item] { onThemeChosen(item); });
-        itemThema_[std::size_t(i)] = item;
+        themeActions_[std::size_t(i)] = item;
     }
-    itemSaveIni_ = addItem(menuSettings_, "itemSaveIni", &MainWindow::onSaveSettings);
+    saveSettingsAction_ = addItem(menuSettings_, "itemSaveIni", &MainWindow::onSaveSettings);
     itemAutoTime_ = addItem(menuSettings_, "itemAutoTime", nullptr);
     itemAutoTime_->setVisible(false);
 
@@ -406,23 +406,23 @@ void MainWindow::buildStatusBar()
     deviceCount_->setFixedWidth(kCountPanelWidth);
     deviceCount_->setAlignment(Qt::AlignCenter);
 
-    panel3_ = new QLabel;
-    panel3_->setObjectName(QStringLiteral("StatusPanel3"));
-    panel3_->setFixedWidth(kLastPanelWidth);
-    panel3_->setFocusPolicy(Qt::ClickFocus); // the inert place the focus goes after a choice
+    focusRest_ = new QLabel;
+    focusRest_->setObjectName(QStringLiteral("StatusPanel3"));
+    focusRest_->setFixedWidth(kLastPanelWidth);
+    focusRest_->setFocusPolicy(Qt::ClickFocus); // the inert place the focus goes after a choice
 
     bar->addWidget(panel0);
     bar->addWidget(deviceList_);
     bar->addWidget(deviceCount_);
-    bar->addWidget(panel3_);
+    bar->addWidget(focusRest_);
 }
 
 void MainWindow::connectWorker()
 {
-    connect(&worker_, &ThreadCdc::deviceListChanged, this, &MainWindow::fillDeviceList);
-    connect(&worker_, &ThreadCdc::deviceLogged, this,
+    connect(&worker_, &DeviceWorker::deviceListChanged, this, &MainWindow::fillDeviceList);
+    connect(&worker_, &DeviceWorker::deviceLogged, this,
             [this](const DeviceLogLine& line) { log_.logDeviceMessage(line.text, line.serial, line.model); });
-    connect(&worker_, &ThreadCdc::clockAnswered, clock_, &ClockCommand::onClockAnswered);
+    connect(&worker_, &DeviceWorker::clockAnswered, clock_, &ClockCommand::onClockAnswered);
 }
 
 void MainWindow::connectProjectStore()
@@ -506,7 +506,7 @@ AppSettings MainWindow::liveSettings() const
 void MainWindow::applyTheme(int index)
 {
     theme_ = validThemeIndex(index);
-    itemThema_[std::size_t(theme_)]->setChecked(true);
+    themeActions_[std::size_t(theme_)]->setChecked(true);
     applyThemeToApplication(theme_);
     toolBar_->setStyleSheet(themeStyleSheet(theme_));
 }
@@ -547,7 +547,7 @@ void MainWindow::applyLanguage()
         {itemHelp_, Text::MenuHelpContents},
         {itemAbout_, Text::MenuAbout},
         {menuAppearance_->menuAction(), Text::MenuAppearance},
-        {itemSaveIni_, Text::MenuSaveSettings},
+        {saveSettingsAction_, Text::MenuSaveSettings},
     }};
     for (const auto& [action, text] : items) {
         action->setText(textFor(text, l));
@@ -555,7 +555,7 @@ void MainWindow::applyLanguage()
         action->setToolTip(textFor(text, l));
     }
     for (int i = 0; i < kThemeCount; ++i)
-        itemThema_[std::size_t(i)]->setText(textFor(kThemes[std::size_t(i)].menuText, l));
+        themeActions_[std::size_t(i)]->setText(textFor(kThemes[std::size_t(i)].menuText, l));
 
     for (int i = 0; i < kPageCount; ++i)
         pages_->setTabText(i, textFor(kPageTexts[std::size_t(i)], l));
@@ -680,7 +680,7 @@ void MainWindow::onDeviceListDropDown()
 
 void MainWindow::onDeviceChosen()
 {
-    panel3_->setFocus();
+    focusRest_->setFocus();
     QCursor::setPos(pointerX_, pointerY_);
     selectListedDevice();
 }
@@ -720,7 +720,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     worker_.stop();
     event->accept();
-    emit formClosed();
+    emit windowClosed();
 }
 
 } // namespace ultrik2

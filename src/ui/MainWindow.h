@@ -42,7 +42,7 @@ class SignalGraphWindow;
 class StatusLineButton;
 class ProjectStore;
 class ResultTabWidget;
-class ThreadCdc;
+class DeviceWorker;
 class Prompts;
 
 class MainWindow : public QMainWindow {
@@ -72,7 +72,7 @@ public:
 
     // The creation steps: folders, the loaded settings, theme, placement, limits. The worker is
     // started by the caller once every window exists.
-    MainWindow(ThreadCdc& worker, MessageLog& log, ProjectStore& store, Prompts& prompts, AppSettings& settings,
+    MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, Prompts& prompts, AppSettings& settings,
                const QString& documentsFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -90,7 +90,7 @@ public:
     ProjectStore& projectStore() { return store_; }
     Prompts& prompts() { return prompts_; }
     MessageLog& log() { return log_; }
-    ThreadCdc& worker() { return worker_; }
+    DeviceWorker& worker() { return worker_; }
 
     // The result tab of `tab` (pages 1 to 6).
     ResultTabWidget* resultTab(ResultTab tab) const { return resultTabs_[tabIndex(tab)]; }
@@ -130,7 +130,7 @@ signals:
     // After every re-labelling, for the parts of the window that other layers fill.
     void languageApplied(ultrik2::Language language);
     // The close check allowed closing and the worker has stopped.
-    void formClosed();
+    void windowClosed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -154,7 +154,7 @@ private:
     void updateCaption();
     QAction* addItem(QMenu* menu, const char* name, void (MainWindow::*handler)());
 
-    ThreadCdc& worker_;
+    DeviceWorker& worker_;
     MessageLog& log_;
     ProjectStore& store_;
     Prompts& prompts_;
@@ -191,9 +191,9 @@ private:
     QAction* itemScreen_ = nullptr;
     QAction* itemRussian_ = nullptr;
     QAction* itemEnglish_ = nullptr;
-    std::array<QAction*, 8> itemThema_{};
+    std::array<QAction*, 8> themeActions_{};
     QActionGroup* themeGroup_ = nullptr;
-    QAction* itemSaveIni_ = nullptr;
+    QAction* saveSettingsAction_ = nullptr;
     QAction* itemAutoTime_ = nullptr;
     QAction* itemHelp_ = nullptr;
     QAction* itemAbout_ = nullptr;
@@ -205,7 +205,7 @@ private:
     StatusLineButton* logButton_ = nullptr;
     DeviceComboBox* deviceList_ = nullptr;
     QLabel* deviceCount_ = nullptr;
-    QLabel* panel3_ = nullptr;
+    QLabel* focusRest_ = nullptr;
 
     bool shownOnce_ = false;
     bool paintedOnce_ = false;

@@ -1,7 +1,7 @@
 #include "ui/MaterialsEditor.h"
 
 #include "core/session/MaterialsSession.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 #include "ui/MaterialsCellDelegate.h"
 #include "ui/MaterialsGridModel.h"
 
@@ -211,11 +211,11 @@ void MaterialsEditor::buildPages()
     });
 }
 
-void MaterialsEditor::attach(MaterialsSession& session, ThreadCdc& worker, const QString& documentsFolder)
+void MaterialsEditor::attach(MaterialsSession& session, DeviceWorker& worker, const QString& documentsFolder)
 {
     session_ = &session;
     documentsFolder_ = documentsFolder;
-    connect(&worker, &ThreadCdc::materialsAnswered, &session, &MaterialsSession::onMaterialsAnswered);
+    connect(&worker, &DeviceWorker::materialsAnswered, &session, &MaterialsSession::onMaterialsAnswered);
     connect(&session, &MaterialsSession::stateChanged, this, &MaterialsEditor::updateButtons);
     connect(&session, &MaterialsSession::tableChanged, this, &MaterialsEditor::refreshGrids);
     connect(&session, &MaterialsSession::descriptionChanged, this, [this] {

@@ -21,7 +21,7 @@ namespace ultrik2 {
 
 class MaterialsGridModel;
 class MaterialsSession;
-class ThreadCdc;
+class DeviceWorker;
 
 class MaterialsEditor : public QDialog {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
 
     // The session this window shows; the worker's materials outcomes are forwarded to it. The
     // materials folder of the selected instrument is made under `documentsFolder`.
-    void attach(MaterialsSession& session, ThreadCdc& worker, const QString& documentsFolder);
+    void attach(MaterialsSession& session, DeviceWorker& worker, const QString& documentsFolder);
 
     void applyLanguage(Language language);
 

@@ -1,6 +1,6 @@
 #include "ui/ReadWindow.h"
 
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -80,10 +80,10 @@ ReadWindow::ReadWindow(QWidget* parent)
     arrange();
 }
 
-void ReadWindow::attach(ArchiveReadSession& session, ThreadCdc& worker)
+void ReadWindow::attach(ArchiveReadSession& session, DeviceWorker& worker)
 {
     session_ = &session;
-    connect(&worker, &ThreadCdc::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
+    connect(&worker, &DeviceWorker::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
     connect(&session, &ArchiveReadSession::viewChanged, this, &ReadWindow::showArchiveView);
     connect(&session, &ArchiveReadSession::progressChanged, gauge_, &QProgressBar::setValue);
     connect(&session, &ArchiveReadSession::repeatsChanged, this, &ReadWindow::arrange);

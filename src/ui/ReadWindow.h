@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace ultrik2 {
 
-class ThreadCdc;
+class DeviceWorker;
 
 class ReadWindow : public QDialog {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     explicit ReadWindow(QWidget* parent = nullptr);
 
     // The session this window shows; the worker's archive outcomes are forwarded to it.
-    void attach(ArchiveReadSession& session, ThreadCdc& worker);
+    void attach(ArchiveReadSession& session, DeviceWorker& worker);
 
     void applyLanguage(Language language);
 

@@ -2,7 +2,7 @@
 
 #include "core/session/Folders.h"
 #include "core/session/ScreenSession.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -121,13 +121,13 @@ ScreenWindow::ScreenWindow(QWidget* parent)
     applyLanguage(Language::Russian);
 }
 
-void ScreenWindow::attach(ScreenSession& session, ThreadCdc& worker, const QString& documentsFolder, Prompts& prompts)
+void ScreenWindow::attach(ScreenSession& session, DeviceWorker& worker, const QString& documentsFolder, Prompts& prompts)
 {
     session_ = &session;
     worker_ = &worker;
     documentsFolder_ = documentsFolder;
     prompts_ = &prompts;
-    connect(&worker, &ThreadCdc::screenAnswered, &session, &ScreenSession::onScreenAnswered);
+    connect(&worker, &DeviceWorker::screenAnswered, &session, &ScreenSession::onScreenAnswered);
     connect(&session, &ScreenSession::imageShown, this, [this] {
         if (!repaint_->isActive())
             repaint_->start();

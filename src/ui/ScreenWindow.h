@@ -20,7 +20,7 @@ namespace ultrik2 {
 
 class Prompts;
 class ScreenSession;
-class ThreadCdc;
+class DeviceWorker;
 
 // The picture area: the image centred and scaled to fit, without smoothing.
 class ScreenView : public QWidget {
@@ -47,7 +47,7 @@ public:
 
     // The session this window shows; the worker's screen outcomes are forwarded to it. The
     // screenshots folder of the selected instrument is made under `documentsFolder`.
-    void attach(ScreenSession& session, ThreadCdc& worker, const QString& documentsFolder, Prompts& prompts);
+    void attach(ScreenSession& session, DeviceWorker& worker, const QString& documentsFolder, Prompts& prompts);
     // Other prompts for the save dialog (tests answer it with a scripted name).
     void setPrompts(Prompts& prompts) { prompts_ = &prompts; }
 
@@ -69,7 +69,7 @@ private:
     void updateRate();
 
     ScreenSession* session_ = nullptr;
-    ThreadCdc* worker_ = nullptr;
+    DeviceWorker* worker_ = nullptr;
     Prompts* prompts_ = nullptr;
     QString documentsFolder_;
     Language language_ = Language::Russian;

@@ -309,7 +309,7 @@ TEST_F(ArchiveSession, AllZeroBitmapEndsAtOnceWithNothingRead)
     EXPECT_EQ(views, (std::vector<ArchiveView>{ArchiveView::Result}));
     EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 0 ячеек"));
     EXPECT_EQ(store.cellCount(), 0);
-    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_FALSE(store.projectState().modified);
     EXPECT_EQ(finished, 1);
 }
 
@@ -659,14 +659,14 @@ TEST_F(ArchiveSession, BadRecordsAndKnownSeriesAreLeftOut)
     const MeasurementRecord present = makeRecord(30, 1, 2);
     const RecordView view(present);
     store.importCells(std::span<const RecordView>(&view, 1), 1, 123);
-    store.workControl().modified = false;
+    store.projectState().modified = false;
 
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
     EXPECT_EQ(session.cellsRead(), 2);
     EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 2 ячейки"));
     EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{30, 50, 51}));
-    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_TRUE(store.projectState().modified);
 }
 
 TEST_F(ArchiveSession, NoRoomBeyondFiveThousandCellsChangesNothing)
@@ -685,7 +685,7 @@ TEST_F(ArchiveSession, NoRoomBeyondFiveThousandCellsChangesNothing)
     EXPECT_EQ(views.back(), ArchiveView::Message);
     EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Нет места для сохранения считанных ячеек"));
     EXPECT_EQ(store.cellCount(), 4999);
-    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_FALSE(store.projectState().modified);
     EXPECT_EQ(codes.back(), 5);
     EXPECT_EQ(log.history().size(), 1); // the opening line only
 

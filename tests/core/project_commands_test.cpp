@@ -179,9 +179,9 @@ TEST_F(ProjectTest, SaveThenLoadGivesTheSameProject)
     const QString p = dir.filePath(QStringLiteral("sub/Мост.ultrik2"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     EXPECT_EQ(saveProjectFile(store, folders, p, kMoment), ProjectSaveOutcome::Done);
-    EXPECT_FALSE(store.workControl().modified);
-    EXPECT_TRUE(store.workControl().hasFile);
-    EXPECT_EQ(store.workControl().projectPath, p);
+    EXPECT_FALSE(store.projectState().modified);
+    EXPECT_TRUE(store.projectState().hasFile);
+    EXPECT_EQ(store.projectState().projectPath, p);
     EXPECT_EQ(folders.projectsFolder, dir.path() + QStringLiteral("/sub/"));
     EXPECT_GE(captions, 1);
     EXPECT_TRUE(store.captionText(Language::English).endsWith(QStringLiteral(", file Мост")));
@@ -200,9 +200,9 @@ TEST_F(ProjectTest, SaveThenLoadGivesTheSameProject)
     EXPECT_EQ(loaded.deviceSerial(), 123);
     EXPECT_EQ(loaded.seriesCount(), 3);
     EXPECT_TRUE(loaded.listsBuilt());
-    EXPECT_FALSE(loaded.workControl().modified);
-    EXPECT_TRUE(loaded.workControl().hasFile);
-    EXPECT_EQ(loaded.workControl().projectPath, p);
+    EXPECT_FALSE(loaded.projectState().modified);
+    EXPECT_TRUE(loaded.projectState().hasFile);
+    EXPECT_EQ(loaded.projectState().projectPath, p);
     EXPECT_EQ(f.projectsFolder, dir.path() + QStringLiteral("/sub/"));
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Считан файл ''Мост.ultrik2''")});
     EXPECT_TRUE(prompts.messages.empty());
@@ -221,14 +221,14 @@ TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheProjectState)
 
     EXPECT_EQ(outcome, ProjectSaveOutcome::Failed);
     EXPECT_EQ(fileBytes(p), before);
-    EXPECT_TRUE(store.workControl().modified);
-    EXPECT_FALSE(store.workControl().hasFile);
-    EXPECT_TRUE(store.workControl().projectPath.isEmpty());
+    EXPECT_TRUE(store.projectState().modified);
+    EXPECT_FALSE(store.projectState().hasFile);
+    EXPECT_TRUE(store.projectState().projectPath.isEmpty());
     EXPECT_EQ(folders.projectsFolder, oldFolder);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.ultrik2")});
 
     EXPECT_EQ(saveProjectFile(store, folders, path("missing/x.ultrik2"), kMoment), ProjectSaveOutcome::Failed);
-    EXPECT_FALSE(store.workControl().hasFile);
+    EXPECT_FALSE(store.projectState().hasFile);
 }
 
 TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
@@ -255,9 +255,9 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
 
     importKeys(store, {42});
     store.setComment(QStringLiteral("моё"));
-    store.workControl().modified = false;
-    store.workControl().hasFile = true;
-    store.workControl().projectPath = QStringLiteral("/old/project.ultrik2");
+    store.projectState().modified = false;
+    store.projectState().hasFile = true;
+    store.projectState().projectPath = QStringLiteral("/old/project.ultrik2");
     folders.projectsFolder = QStringLiteral("/old/");
 
     for (const Case& c : cases) {
@@ -276,8 +276,8 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
                                                    + QStringLiteral("'': ") + cause);
         EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
         EXPECT_EQ(store.comment(), QStringLiteral("моё"));
-        EXPECT_EQ(store.workControl().projectPath, QStringLiteral("/old/project.ultrik2"));
-        EXPECT_TRUE(store.workControl().hasFile);
+        EXPECT_EQ(store.projectState().projectPath, QStringLiteral("/old/project.ultrik2"));
+        EXPECT_TRUE(store.projectState().hasFile);
         EXPECT_EQ(folders.projectsFolder, QStringLiteral("/old/"));
     }
 
@@ -397,13 +397,13 @@ TEST_F(ProjectTest, SaveGoesThroughSaveAsOnceAndReportsOnce)
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Сохранен файл ''report.txt.ultrik2''")});
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectSaved});
     EXPECT_TRUE(commands.saveAsReports());
-    EXPECT_EQ(store.workControl().projectPath, path("report.txt.ultrik2"));
+    EXPECT_EQ(store.projectState().projectPath, path("report.txt.ultrik2"));
 
     // Now it has a file: Save writes there without a dialog.
     importKeys(store, {2});
     commands.saveProject();
     EXPECT_EQ(prompts.saveDialogs.size(), 1u);
-    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_FALSE(store.projectState().modified);
     EXPECT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(logTexts().size(), 2);
 }
@@ -418,7 +418,7 @@ TEST_F(ProjectTest, SaveAsFromTheMenuReportsItself)
 
     commands.saveProjectAs();
     EXPECT_EQ(commands.saveAsResult(), SaveResult::Failed);
-    EXPECT_EQ(store.workControl().projectPath, path("REPORT.ULTRIK2.ultrik2"));
+    EXPECT_EQ(store.projectState().projectPath, path("REPORT.ULTRIK2.ultrik2"));
 
     commands.saveProjectAs();
     EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
@@ -431,12 +431,12 @@ TEST_F(ProjectTest, SaveAsFromTheMenuReportsItself)
 TEST_F(ProjectTest, SaveToTheProjectFileFails)
 {
     importKeys(store, {1});
-    store.workControl().hasFile = true;
-    store.workControl().projectPath = path("gone/p.ultrik2");
+    store.projectState().hasFile = true;
+    store.projectState().projectPath = path("gone/p.ultrik2");
     commands.saveProject();
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла")});
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectWriteError});
-    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_TRUE(store.projectState().modified);
 }
 
 // --- Read from device -------------------------------------------------------------------------
@@ -467,7 +467,7 @@ TEST_F(ProjectTest, ReadKeepsAProjectOfTheSameInstrument)
 TEST_F(ProjectTest, ReadDiscardsAnUnchangedProjectOfAnotherInstrumentWithoutAsking)
 {
     importKeys(store, {1}, 1, 124);
-    store.workControl().modified = false;
+    store.projectState().modified = false;
     commands.readArchive();
     EXPECT_TRUE(prompts.questions.empty());
     EXPECT_EQ(store.cellCount(), 0);
@@ -475,7 +475,7 @@ TEST_F(ProjectTest, ReadDiscardsAnUnchangedProjectOfAnotherInstrumentWithoutAski
 
     // The other model of the same serial is another instrument too.
     importKeys(store, {1}, 0, 123);
-    store.workControl().modified = false;
+    store.projectState().modified = false;
     commands.readArchive();
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(reads.size(), 2u);
@@ -518,7 +518,7 @@ TEST_F(ProjectTest, ReadAsksBeforeDiscardingChangedResultsOfAnotherInstrument)
     commands.readArchive();
     EXPECT_EQ(logTexts().last(), QStringLiteral("Сохранен файл ''other.ultrik2''"));
     EXPECT_EQ(store.cellCount(), 0);
-    EXPECT_FALSE(store.workControl().hasFile);
+    EXPECT_FALSE(store.projectState().hasFile);
     EXPECT_EQ(reads.size(), 2u);
     EXPECT_TRUE(QFileInfo::exists(path("other.ultrik2")));
     EXPECT_TRUE(prompts.messages.empty());

@@ -222,7 +222,7 @@ TEST(RefreshViews, ListsSeriesByWorkModeAndQuantity)
                         {.key = 5, .workMode = 1, .quantity = 1},
                         {.key = 6, .quantity = 0}});
     EXPECT_TRUE(store.listsBuilt());
-    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_TRUE(store.projectState().modified);
     EXPECT_EQ(seen.refreshes, 1);
     EXPECT_EQ(store.tabList(ResultTab::Strength).seriesIndex, (std::vector<std::uint16_t>{0, 5}));
     EXPECT_EQ(store.tabList(ResultTab::Density).seriesIndex, (std::vector<std::uint16_t>{4}));
@@ -261,7 +261,7 @@ TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
     ProjectStore store;
     importCellFields(store, {{.key = 1}, {.key = 2}}, 1, 77);
     store.setComment(u"bridge");
-    store.workControl().hasFile = true;
+    store.projectState().hasFile = true;
     ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
     Observed seen(store);
 
@@ -277,8 +277,8 @@ TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
     EXPECT_EQ(store.deviceSerial(), 0);
     EXPECT_EQ(store.signalCell(), kNoSignalCell);
     EXPECT_TRUE(store.comment().isEmpty());
-    EXPECT_FALSE(store.workControl().modified);
-    EXPECT_FALSE(store.workControl().hasFile);
+    EXPECT_FALSE(store.projectState().modified);
+    EXPECT_FALSE(store.projectState().hasFile);
     EXPECT_EQ(seen.resets, 1);
     EXPECT_EQ(seen.captions, 1);
     EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz"));
@@ -311,14 +311,14 @@ TEST(ImportCells, NothingNewLeavesIdentityAndViewsAlone)
 {
     ProjectStore store;
     importCellFields(store, {{.key = 1}}, 1, 10);
-    store.workControl().modified = false;
+    store.projectState().modified = false;
     Observed seen(store);
     const ImportResult r = importCellFields(store, {{.key = 1, .position = 2}}, 0, 20);
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.copied, 0u);
     EXPECT_EQ(store.deviceSerial(), 10);
     EXPECT_EQ(seen.refreshes, 0);
-    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_FALSE(store.projectState().modified);
 }
 
 TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
@@ -405,13 +405,13 @@ TEST(DeleteResultRows, FreesTheCellsAndNotesOfTheSelectedSeries)
     ProjectStore store;
     importCellFields(store, {{.key = 1}, {.key = 2, .position = 1, .size = 2}, {.key = 2, .position = 2, .size = 2},
                         {.key = 3}, {.key = 4, .quantity = 1}});
-    store.workControl().modified = false;
+    store.projectState().modified = false;
     EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 2, 3), 2);
     EXPECT_EQ(store.cellCount(), 2);
     EXPECT_EQ(store.noteCount(), 2);
     EXPECT_EQ(store.seriesCount(), 2);
     EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 1);
-    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_TRUE(store.projectState().modified);
 
     // Rows outside the list are ignored; an emptied tab has nothing left to delete.
     EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 9), 1);
@@ -443,7 +443,7 @@ TEST(UndoDeletion, PutsTheSeriesBackInTheirPlacesWithTheirNotesLastDeletionFirst
         return out;
     };
     const auto cellsBefore = keys();
-    store.workControl().modified = false;
+    store.projectState().modified = false;
     EXPECT_FALSE(store.canUndoDeletion());
     EXPECT_EQ(store.undoDeletion(), 0);
 
@@ -455,7 +455,7 @@ TEST(UndoDeletion, PutsTheSeriesBackInTheirPlacesWithTheirNotesLastDeletionFirst
     // The last deletion first: key 1 alone.
     EXPECT_EQ(store.undoDeletion(), 1);
     EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 1);
-    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_TRUE(store.projectState().modified);
     EXPECT_EQ(store.undoDeletion(), 2);
     EXPECT_FALSE(store.canUndoDeletion());
     EXPECT_EQ(keys(), cellsBefore);
@@ -464,19 +464,19 @@ TEST(UndoDeletion, PutsTheSeriesBackInTheirPlacesWithTheirNotesLastDeletionFirst
     EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 2)->measurementNumber, 7);
     EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 2)->seriesSize, 2);
     // Everything deleted since the last save is back: the project is as it was.
-    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_FALSE(store.projectState().modified);
 }
 
 TEST(UndoDeletion, TheModifiedFlagStaysWhenTheProjectChangedSinceAndNewCellsEndTheHistory)
 {
     ProjectStore store;
     importCellFields(store, {{.key = 1}, {.key = 2}, {.key = 3}});
-    store.workControl().modified = false;
+    store.projectState().modified = false;
     ASSERT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 1), 1);
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, u"typed after"));
     store.markModified();
     EXPECT_EQ(store.undoDeletion(), 1);
-    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_TRUE(store.projectState().modified);
 
     // Cells that arrive may take the freed places: the deletion before them stays done.
     ASSERT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 1), 1);
@@ -531,8 +531,8 @@ TEST(Caption, NamesTheDeviceAndTheFile)
     EXPECT_EQ(store.captionText(Language::Russian), QStringLiteral("Ультрик-2.Ruririz"));
     importCellFields(store, {{.key = 1}}, 1, 123);
     EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
-    store.workControl().hasFile = true;
-    store.workControl().projectPath = QStringLiteral("/data/projects/Bridge.ultrik2");
+    store.projectState().hasFile = true;
+    store.projectState().projectPath = QStringLiteral("/data/projects/Bridge.ultrik2");
     EXPECT_EQ(store.captionText(Language::English),
               QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123, file Bridge"));
     store.setDeviceIdentity(0, 5);

@@ -2,7 +2,7 @@
 // found through ULTRIK2_PORTS.
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
@@ -29,15 +29,15 @@ struct Recorder {
     int lastCount = -1;
     std::vector<std::pair<int, int>> archive;
 
-    void attach(ThreadCdc& w)
+    void attach(DeviceWorker& w)
     {
-        QObject::connect(&w, &ThreadCdc::deviceListChanged, [this](const DeviceListView& v) { lists.push_back(v); });
-        QObject::connect(&w, &ThreadCdc::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
-        QObject::connect(&w, &ThreadCdc::discoveryFinished, [this](int n) {
+        QObject::connect(&w, &DeviceWorker::deviceListChanged, [this](const DeviceListView& v) { lists.push_back(v); });
+        QObject::connect(&w, &DeviceWorker::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
+        QObject::connect(&w, &DeviceWorker::discoveryFinished, [this](int n) {
             ++discoveries;
             lastCount = n;
         });
-        QObject::connect(&w, &ThreadCdc::archiveAnswered, [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, int(b)); });
+        QObject::connect(&w, &DeviceWorker::archiveAnswered, [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, int(b)); });
     }
     bool waitDiscoveries(int more)
     {
@@ -61,7 +61,7 @@ struct WorkerOn {
         worker.start();
         found = waitUntil([&] { return rec.lastCount == 1; }, kLongWait);
     }
-    ThreadCdc worker;
+    DeviceWorker worker;
     Recorder rec;
     bool found = false;
 };
@@ -69,7 +69,7 @@ struct WorkerOn {
 // An archive session driven like the read window: open, exchanges, close; returns each outcome.
 class ArchiveSession {
 public:
-    ArchiveSession(ThreadCdc& worker, Recorder& rec) : worker_(worker), rec_(rec) {}
+    ArchiveSession(DeviceWorker& worker, Recorder& rec) : worker_(worker), rec_(rec) {}
 
     int ask(std::uint8_t code)
     {
@@ -92,7 +92,7 @@ public:
     }
 
 private:
-    ThreadCdc& worker_;
+    DeviceWorker& worker_;
     Recorder& rec_;
 };
 
@@ -117,7 +117,7 @@ TEST(DeviceIntegration, DiscoveryFindsListsAndLosesAnInstrument)
     EmulatorProcess emulator({"--serial", "123", "--model", "1"});
     ASSERT_TRUE(emulator.started());
     usePorts({emulator.port()});
-    ThreadCdc worker;
+    DeviceWorker worker;
     Recorder rec;
     rec.attach(worker);
     worker.start();
@@ -150,7 +150,7 @@ TEST(DeviceIntegration, TwoInstrumentsKeepOrMoveTheSelection)
         EmulatorProcess second({"--serial", "2", "--model", "1"});
         ASSERT_TRUE(first.started() && second.started());
         usePorts({first.port(), second.port()});
-        ThreadCdc worker;
+        DeviceWorker worker;
         Recorder rec;
         rec.attach(worker);
         worker.start();
@@ -169,7 +169,7 @@ TEST(DeviceIntegration, TwoInstrumentsKeepOrMoveTheSelection)
     EmulatorProcess first({"--serial", "1", "--model", "0"});
     EmulatorProcess second({"--serial", "2", "--model", "1"});
     usePorts({first.port(), second.port()});
-    ThreadCdc worker;
+    DeviceWorker worker;
     Recorder rec;
     rec.attach(worker);
     worker.start();
@@ -212,13 +212,13 @@ TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
         EmulatorProcess emulator(QStringList{"--seed", "5"} + c.faults);
         ASSERT_TRUE(emulator.started());
         usePorts({emulator.port()});
-        ThreadCdc worker;
+        DeviceWorker worker;
         Recorder rec;
         rec.attach(worker);
         worker.start();
         ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, 3 * kLongWait)) << c.name;
 
-        worker.setMode(WorkerMode::modeArchive);
+        worker.setMode(WorkerMode::Archive);
         ArchiveSession session(worker, rec);
         ASSERT_EQ(session.ask(kArchiveOpenPort), 0) << c.name;
         for (std::size_t i = 0; i < c.count; ++i) {
@@ -231,7 +231,7 @@ TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
                 << c.name << ", piece " << i;
         }
         EXPECT_EQ(session.ask(kArchiveClosePort), 0);
-        worker.setMode(WorkerMode::modeDiscovery);
+        worker.setMode(WorkerMode::Discovery);
     }
 }
 
@@ -241,12 +241,12 @@ TEST(DeviceIntegration, DisconnectDuringASessionEndsItAndDiscoveryGoesOn)
     ASSERT_TRUE(emulator.started());
     WorkerOn on(emulator);
     ASSERT_TRUE(on.found);
-    ThreadCdc& worker = on.worker;
+    DeviceWorker& worker = on.worker;
     Recorder& rec = on.rec;
     const int identifies = rec.discoveries; // each discovery used one request of the twelve
     ASSERT_LT(identifies, 10);
 
-    worker.setMode(WorkerMode::modeArchive);
+    worker.setMode(WorkerMode::Archive);
     ArchiveSession session(worker, rec);
     ASSERT_EQ(session.ask(kArchiveOpenPort), 0);
     int outcome = 0;
@@ -260,7 +260,7 @@ TEST(DeviceIntegration, DisconnectDuringASessionEndsItAndDiscoveryGoesOn)
     EXPECT_EQ(outcome, 1);
     EXPECT_LE(exchanges, 12);
     EXPECT_EQ(session.ask(kArchiveClosePort), 0);
-    worker.setMode(WorkerMode::modeDiscovery);
+    worker.setMode(WorkerMode::Discovery);
 
     ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 0; }, kLongWait));
     ASSERT_TRUE(rec.waitDiscoveries(2));
@@ -275,8 +275,8 @@ TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
     ASSERT_TRUE(emulator.started());
     WorkerOn on(emulator);
     ASSERT_TRUE(on.found);
-    ThreadCdc& worker = on.worker;
-    worker.setMode(WorkerMode::modeArchive);
+    DeviceWorker& worker = on.worker;
+    worker.setMode(WorkerMode::Archive);
     ArchiveSession session(worker, on.rec);
     ASSERT_EQ(session.ask(kArchiveOpenPort), 0);
     ASSERT_TRUE(worker.archiveSlot().prepareRequest(frame::makeArchiveInformationRequest()));
@@ -296,14 +296,14 @@ TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
     ASSERT_TRUE(emulator.started());
     WorkerOn on(emulator);
     ASSERT_TRUE(on.found);
-    ThreadCdc& worker = on.worker;
+    DeviceWorker& worker = on.worker;
     int answers = 0;
-    QObject::connect(&worker, &ThreadCdc::clockAnswered, [&](bool) { ++answers; });
+    QObject::connect(&worker, &DeviceWorker::clockAnswered, [&](bool) { ++answers; });
     // Early in a second, but past the part of it a clock reading may use: the worker has to wait
     // some 700 ms for the next second before it sends anything.
     ASSERT_TRUE(waitUntil([] { const int ms = QTime::currentTime().msec(); return ms >= 250 && ms < 300; }, 3000));
     worker.requestClock();
-    worker.setMode(WorkerMode::modeClock);
+    worker.setMode(WorkerMode::Clock);
     ASSERT_TRUE(waitUntil([&] { return !worker.clockRequestPending(); }, kLongWait));
     QElapsedTimer t;
     t.start();

@@ -11,7 +11,7 @@
 
 #include "core/session/MessageLog.h"
 #include "device/Discovery.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 

@@ -137,11 +137,11 @@ TEST(HistoryWindowTest, KeepsEveryLineOldestFirst)
     HistoryWindow window(log);
     log.logMessage(QStringLiteral("second"));
     log.logMessage(QStringLiteral("second"));
-    const QStringList lines = window.memo()->toPlainText().split(u'\n');
+    const QStringList lines = window.logView()->toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].endsWith(QLatin1String(": first")));
     EXPECT_TRUE(lines[2].endsWith(QLatin1String(": second")));
-    EXPECT_TRUE(window.memo()->isReadOnly());
+    EXPECT_TRUE(window.logView()->isReadOnly());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("История сообщений"));
     window.applyLanguage(Language::English);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Message history"));

@@ -181,7 +181,7 @@ TEST_F(HandOverTest, ALaterStartsFileOpensHereAsFileOpenWould)
 
     // With changed results the user is asked first; No discards them.
     test::importCellFields(shell->projectStore(), {{.key = 50, .value = 31.0f}}, 1, 123);
-    ASSERT_TRUE(shell->projectStore().workControl().modified);
+    ASSERT_TRUE(shell->projectStore().projectState().modified);
     QString question;
     whenModalOpens("TForm7", [&](QWidget* modal) {
         question = child<QLabel>(modal, "sLabel1")->text();

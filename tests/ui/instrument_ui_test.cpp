@@ -9,7 +9,7 @@
 #include "ui/MainWindow.h"
 #include "core/session/MessageLog.h"
 #include "device/Discovery.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QSignalSpy>
 #include <QComboBox>
@@ -65,7 +65,7 @@ TEST_F(InstrumentUiTest, ListFollowsTheInstrumentInBothLanguages)
     ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123")}));
     EXPECT_EQ(countText(), QStringLiteral("1"));
     // Further discoveries with the same result stay quiet.
-    QSignalSpy discoveries(&shell->worker(), &ThreadCdc::discoveryFinished);
+    QSignalSpy discoveries(&shell->worker(), &DeviceWorker::discoveryFinished);
     ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000));
     EXPECT_EQ(logged(QStringLiteral("Подключен прибор ''УЛЬТРИК-2.2 №123''")), 1);
     EXPECT_EQ(shell->log().history().size(), 1);
@@ -134,7 +134,7 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
             for (const char* name : deviceButtons)
                 EXPECT_FALSE(child<QToolButton>(&shell->mainWindow(), name)->isEnabled()) << name;
             EXPECT_TRUE(action("itemNew")->isEnabled());
-            EXPECT_EQ(shell->worker().mode(), WorkerMode::modeClock);
+            EXPECT_EQ(shell->worker().mode(), WorkerMode::Clock);
             test::clickChild(modal, "sButton1");
         }, kDiscoveryWait);
         action("itemTimeSync")->trigger();
@@ -144,7 +144,7 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
         ASSERT_TRUE(waitUntil([&] { return action("itemTimeSync")->isEnabled(); }));
         for (const char* name : deviceActions)
             EXPECT_TRUE(action(name)->isEnabled()) << name;
-        EXPECT_EQ(shell->worker().mode(), WorkerMode::modeDiscovery);
+        EXPECT_EQ(shell->worker().mode(), WorkerMode::Discovery);
         EXPECT_EQ(logged(QString::fromUtf8(c.text) + QStringLiteral(" ''УЛЬТРИК-2.2 №123''")), 1);
         shell.reset();
     }

@@ -12,7 +12,7 @@
 #include "core/session/MessageLog.h"
 #include "core/session/ScreenSession.h"
 #include "device/Discovery.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
@@ -161,7 +161,7 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
     EXPECT_TRUE(logged(QStringLiteral("Закрытие окна образа экрана прибора ''УЛЬТРИК-2.2 №042''")));
     EXPECT_TRUE(logged(QStringLiteral("Образ экрана прибора сохранен в файл ''shot.BMP.bmp''")));
     EXPECT_TRUE(logged(QStringLiteral("Образ экрана прибора скопирован в буфер обмена")));
-    EXPECT_EQ(shell->worker().mode(), WorkerMode::modeDiscovery);
+    EXPECT_EQ(shell->worker().mode(), WorkerMode::Discovery);
 }
 
 // Types `text` into the cell's editor, then Enter when asked; the editor always starts empty.

@@ -171,7 +171,7 @@ TEST(Journeys, ReadWalkTheTabsCopyDeleteAndUndo)
     j.prompts().saveChoices = {j.folder() + QStringLiteral("/bridge")};
     answerWhenShown("TForm5", "sButton1");
     j.chooseMenu({"menuFile", "itemSave"});
-    ASSERT_TRUE(waitUntil([&] { return !store.workControl().modified && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(waitUntil([&] { return !store.projectState().modified && !QApplication::activeModalWidget(); }));
 
     // Ctrl+PgDown walks every page and comes round to the description again.
     auto* pages = child<QTabWidget>(&j.main(), "sPageControl1");
@@ -194,13 +194,13 @@ TEST(Journeys, ReadWalkTheTabsCopyDeleteAndUndo)
     // Delete takes the whole tab at once; Ctrl+Z brings it back as saved.
     j.press(Qt::Key_Delete);
     EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 0);
-    EXPECT_TRUE(store.workControl().modified);
+    EXPECT_TRUE(store.projectState().modified);
     for (const char* label : {"sLabel14", "sLabel13", "sLabel12", "sLabel11"})
         EXPECT_TRUE(child<QLabel>(&j.main(), label)->text().endsWith(QStringLiteral(" = ---"))) << label;
     j.press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(store.tabList(ResultTab::Strength).count(), rows);
     EXPECT_EQ(tableCopy(store, ResultTab::Strength), whole);
-    EXPECT_FALSE(store.workControl().modified);
+    EXPECT_FALSE(store.projectState().modified);
     EXPECT_FALSE(child<QLabel>(&j.main(), "sLabel14")->text().endsWith(QStringLiteral(" = ---")));
     EXPECT_EQ(j.logged(QStringLiteral("Отменено удаление результатов")), 1);
 

@@ -17,7 +17,7 @@
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
 #include "device/Discovery.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QSignalSpy>
 #include <QComboBox>
@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), QStringLiteral("Прибор не подключен"));
     EXPECT_EQ(child<QLabel>(&main(), "StatusPanel2")->text(), QStringLiteral("0"));
-    QSignalSpy discoveries(&shell->worker(), &ThreadCdc::discoveryFinished);
+    QSignalSpy discoveries(&shell->worker(), &DeviceWorker::discoveryFinished);
     ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000)); // a few passes, nothing logged
     EXPECT_TRUE(shell->log().history().isEmpty());
     EXPECT_TRUE(QFile::exists(docs() + QStringLiteral("Devices")));
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, DeviceCommandsWithoutAnInstrumentOnlySayNotConnected)
         EXPECT_FALSE(shell->materialsEditor().isVisible());
         EXPECT_TRUE(action("itemTimeSync")->isEnabled());
     }
-    EXPECT_EQ(shell->worker().mode(), WorkerMode::modeDiscovery);
+    EXPECT_EQ(shell->worker().mode(), WorkerMode::Discovery);
     EXPECT_TRUE(shell->log().history().isEmpty());
 }
 
@@ -296,7 +296,7 @@ TEST_F(MainWindowTest, StatusLineShowsTheLatestMessageAndOpensTheHistory)
     EXPECT_EQ(button->text(), QStringLiteral("Выбран внешний вид: Тема 1"));
     button->click();
     EXPECT_TRUE(shell->historyWindow().isVisible());
-    EXPECT_EQ(shell->historyWindow().memo()->toPlainText().count(u'\n'), 1);
+    EXPECT_EQ(shell->historyWindow().logView()->toPlainText().count(u'\n'), 1);
 }
 
 TEST_F(MainWindowTest, DescriptionHoldsAtMostTwoThousandCharacters)
@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, ExitStopsTheWorkerAndEndsTheRun)
 {
     start();
     bool closed = false;
-    QObject::connect(&main(), &MainWindow::formClosed, [&] { closed = true; });
+    QObject::connect(&main(), &MainWindow::windowClosed, [&] { closed = true; });
     action("itemExit")->trigger();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(shell->worker().isRunning());

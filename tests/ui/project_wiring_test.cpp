@@ -16,7 +16,7 @@
 #include "core/session/MessageLog.h"
 #include "core/project/ProjectStore.h"
 #include "device/Discovery.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -126,7 +126,7 @@ TEST_F(ProjectWiringTest, CloseWithUnsavedResultsAsksAndACancelledChoiceKeepsItO
     // The comment is kept in the project; typing it does not count as a change of the results.
     memo()->setPlainText(QStringLiteral("Мост, опора 3"));
     EXPECT_EQ(store().comment(), QStringLiteral("Мост, опора 3"));
-    ASSERT_TRUE(store().workControl().modified);
+    ASSERT_TRUE(store().projectState().modified);
 
     QString question;
     answer("TForm7", "sButton1", &question);
@@ -160,7 +160,7 @@ TEST_F(ProjectWiringTest, NewSavesFirstWhenAskedThenOpenBringsItBack)
     action("itemOpen")->trigger();
     EXPECT_EQ(store().cellCount(), cells);
     EXPECT_EQ(memo()->toPlainText(), QStringLiteral("Мост, опора 3"));
-    EXPECT_FALSE(store().workControl().modified);
+    EXPECT_FALSE(store().projectState().modified);
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №123, файл bridge"));
 }
 

@@ -6,7 +6,7 @@
 #include "core/protocol/Frame.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/MessageLog.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 #include "ui/ReadWindow.h"
 
 #include <QDir>
@@ -32,7 +32,7 @@ MeasurementRecord makeRecord(std::uint32_t key)
 
 class ReadWindowTest : public ::testing::Test {
 protected:
-    ThreadCdc worker{[] { return std::unique_ptr<Transport>(); }, [] { return QStringList(); }};
+    DeviceWorker worker{[] { return std::unique_ptr<Transport>(); }, [] { return QStringList(); }};
     ProjectStore store;
     MessageLog log;
     ArchiveReadSession session{worker.archiveSlot(), [](bool) {}, store, log};

@@ -253,12 +253,12 @@ TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
         tab(ResultTab::Strength).table()->setFocus();
         ASSERT_TRUE(waitUntil([&] { return !note->hasFocus(); }));
     };
-    store().workControl().modified = false;
+    store().projectState().modified = false;
     editNote(u"опора 3"_s);
-    EXPECT_FALSE(store().workControl().modified);
+    EXPECT_FALSE(store().projectState().modified);
     editNote(u"новая"_s);
     EXPECT_EQ(store().noteText(ResultTab::Strength, 3), u"новая"_s);
-    EXPECT_TRUE(store().workControl().modified);
+    EXPECT_TRUE(store().projectState().modified);
     editNote(QString(1005, u'ж'));
     EXPECT_EQ(note->toPlainText().size(), 1000);
     EXPECT_EQ(store().noteText(ResultTab::Strength, 3), QString(1000, u'ж'));
@@ -315,14 +315,14 @@ TEST_F(ResultTabsTest, CopiesMatchTheClipboardTextsOfTheStore)
 TEST_F(ResultTabsTest, DeletionEmptiesATabAndMarksTheProjectModified)
 {
     load();
-    store().workControl().modified = false;
+    store().projectState().modified = false;
     showPage(ResultTab::Strength);
     ResultTabWidget& strength = tab(ResultTab::Strength);
     focusTable(ResultTab::Strength);
     QTest::keyClick(strength.table(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(strength.table(), Qt::Key_Delete);
     EXPECT_EQ(logged(u"Результат(ы) удалены из проекта (вкладка ''Прочность''): 3"_s), 1);
-    EXPECT_TRUE(store().workControl().modified);
+    EXPECT_TRUE(store().projectState().modified);
     EXPECT_FALSE(store().tabHasSeries(ResultTab::Strength));
     EXPECT_EQ(store().cellCount(), 4);
     EXPECT_EQ(strength.table()->model()->rowCount(), 1);

@@ -23,7 +23,7 @@
 #include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
 #include "StoreFixture.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QComboBox>
 #include <QLineEdit>

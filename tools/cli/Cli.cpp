@@ -3,7 +3,7 @@
 #include "core/session/DeviceList.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QEventLoop>
 
@@ -24,9 +24,9 @@ Output failure(const QString& text)
     return {QByteArray(), text + u'\n', kExitFailed};
 }
 
-std::unique_ptr<ThreadCdc> startWorker(const QString& port, Language language)
+std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language)
 {
-    auto worker = std::make_unique<ThreadCdc>([] { return std::unique_ptr<Transport>(new SerialTransport); },
+    auto worker = std::make_unique<DeviceWorker>([] { return std::unique_ptr<Transport>(new SerialTransport); },
                                               [port] {
                                                   QStringList ports = enumerateInstrumentPorts();
                                                   if (!port.isEmpty() && !ports.contains(port))
@@ -35,13 +35,13 @@ std::unique_ptr<ThreadCdc> startWorker(const QString& port, Language language)
                                               });
     worker->deviceList().setLanguage(language);
     QEventLoop loop;
-    QObject::connect(worker.get(), &ThreadCdc::discoveryFinished, &loop, &QEventLoop::quit);
+    QObject::connect(worker.get(), &DeviceWorker::discoveryFinished, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec();
     return worker;
 }
 
-bool selectInstrument(ThreadCdc& worker, const QString& port)
+bool selectInstrument(DeviceWorker& worker, const QString& port)
 {
     DeviceList& list = worker.deviceList();
     if (!list.selectedDevice().connected())

@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace ultrik2 {
-class ThreadCdc;
+class DeviceWorker;
 }
 
 namespace ultrik2::cli {
@@ -74,9 +74,9 @@ private:
 
 // The worker with this machine's instrument ports plus `port` when named, after its first
 // discovery pass.
-std::unique_ptr<ThreadCdc> startWorker(const QString& port, Language language);
+std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language);
 // Selects the instrument on `port` (the first listed one when empty); false when there is none.
-bool selectInstrument(ThreadCdc& worker, const QString& port);
+bool selectInstrument(DeviceWorker& worker, const QString& port);
 
 // The --port option of the commands that talk to an instrument.
 QCommandLineOption portOption();

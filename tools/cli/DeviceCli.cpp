@@ -2,7 +2,7 @@
 
 #include "core/protocol/ClockOutcome.h"
 #include "core/session/DeviceList.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QEventLoop>
 
@@ -44,14 +44,14 @@ Output setClock(const Invocation& in)
 
     ClockOutcome outcome;
     QEventLoop loop;
-    QObject::connect(worker.get(), &ThreadCdc::clockAnswered, &loop, [&](bool set) {
+    QObject::connect(worker.get(), &DeviceWorker::clockAnswered, &loop, [&](bool set) {
         outcome = clockOutcome(set);
         loop.quit();
     });
     worker->requestClock();
-    worker->setMode(WorkerMode::modeClock);
+    worker->setMode(WorkerMode::Clock);
     loop.exec();
-    worker->setMode(WorkerMode::modeDiscovery);
+    worker->setMode(WorkerMode::Discovery);
     worker->stop();
 
     if (!outcome.set)

@@ -8,7 +8,7 @@
 #include "core/session/MaterialsSession.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ScreenSession.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -29,7 +29,7 @@ QCommandLineOption outputOption(const QString& what)
 
 // The worker with the instrument of --port (or the first one) selected; nothing, with the
 // failure to report, when there is none.
-std::unique_ptr<ThreadCdc> instrument(const Invocation& in, Output& refusal)
+std::unique_ptr<DeviceWorker> instrument(const Invocation& in, Output& refusal)
 {
     const QString port = in.value(QStringLiteral("port"));
     auto worker = startWorker(port, in.language);
@@ -64,13 +64,13 @@ Output screenshot(const Invocation& in)
     auto worker = instrument(in, refusal);
     if (!worker)
         return refusal;
-    ThreadCdc& w = *worker;
+    DeviceWorker& w = *worker;
     MessageLog log;
     log.setLanguage(in.language);
     ScreenSession session(
-        w.screenSlot(), [&w](bool screen) { w.setMode(screen ? WorkerMode::modeScreen : WorkerMode::modeDiscovery); },
+        w.screenSlot(), [&w](bool screen) { w.setMode(screen ? WorkerMode::Screen : WorkerMode::Discovery); },
         log);
-    QObject::connect(&w, &ThreadCdc::screenAnswered, &session, &ScreenSession::onScreenAnswered);
+    QObject::connect(&w, &DeviceWorker::screenAnswered, &session, &ScreenSession::onScreenAnswered);
     auto image = std::make_unique<BitmapFileImage>();
     bool complete = false;
     QObject::connect(&session, &ScreenSession::imageShown, [&] {
@@ -103,22 +103,22 @@ Output screenshot(const Invocation& in)
 }
 
 // One materials exchange through the worker: true when the instrument answered as it should.
-bool exchangeMaterials(ThreadCdc& worker, std::uint8_t code, Bytes request)
+bool exchangeMaterials(DeviceWorker& worker, std::uint8_t code, Bytes request)
 {
     ExchangeSlot& slot = worker.materialsSlot();
     slot.prepareRequest(request);
     bool ok = false;
     QEventLoop loop;
-    QObject::connect(&worker, &ThreadCdc::materialsAnswered, &loop, [&](std::uint8_t answered, bool result) {
+    QObject::connect(&worker, &DeviceWorker::materialsAnswered, &loop, [&](std::uint8_t answered, bool result) {
         if (answered != code)
             return;
         ok = result;
         loop.quit();
     });
     slot.setRequestCode(code);
-    worker.setMode(WorkerMode::modeMaterials);
+    worker.setMode(WorkerMode::Materials);
     loop.exec();
-    worker.setMode(WorkerMode::modeDiscovery);
+    worker.setMode(WorkerMode::Discovery);
     return ok;
 }
 

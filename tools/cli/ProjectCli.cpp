@@ -9,7 +9,7 @@
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectCommands.h"
 #include "core/session/ProjectFileCommands.h"
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -235,12 +235,12 @@ Output readArchive(const Invocation& a)
                                                   deviceText(device.model, device.serial, l)));
     }
 
-    ThreadCdc& w = *worker;
+    DeviceWorker& w = *worker;
     ArchiveReadSession session(
         w.archiveSlot(),
-        [&w](bool archive) { w.setMode(archive ? WorkerMode::modeArchive : WorkerMode::modeDiscovery); }, store,
+        [&w](bool archive) { w.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); }, store,
         p.log);
-    QObject::connect(&w, &ThreadCdc::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
+    QObject::connect(&w, &DeviceWorker::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
     bool progressShown = false;
     auto showProgress = [&progressShown, &session, l] {
         const int repeats = session.repeatedExchanges();
@@ -273,7 +273,7 @@ Output readArchive(const Invocation& a)
             return failure(failed + archiveMessageText(session.outcome(), l));
     }
     const int code = failed.isEmpty() ? kExitSuccess : kExitFailed;
-    if (store.workControl().modified && saveProjectFile(store, p.folders, file) != ProjectSaveOutcome::Done)
+    if (store.projectState().modified && saveProjectFile(store, p.folders, file) != ProjectSaveOutcome::Done)
         return {QByteArray(), failed + textFor(Text::MsgProjectWriteError, l) + u'\n', kExitFailed};
     return {(archiveResultText(session.cellsRead(), l) + u'\n').toUtf8(), failed, code};
 }

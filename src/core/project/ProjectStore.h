@@ -14,7 +14,7 @@
 #include "core/common/Texts.h"
 #include "core/project/MeasurementRecord.h"
 #include "core/project/SeriesRecord.h"
-#include "core/project/WorkControl.h"
+#include "core/project/ProjectState.h"
 
 #include <QObject>
 #include <QString>
@@ -52,8 +52,8 @@ public:
     // modified and has-file flags. Emits viewsReset() and captionChanged().
     void resetStore();
 
-    WorkControl& workControl() noexcept { return work_; }
-    const WorkControl& workControl() const noexcept { return work_; }
+    ProjectState& projectState() noexcept { return work_; }
+    const ProjectState& projectState() const noexcept { return work_; }
 
     // The project comment (description tab), at most 2000 characters; a longer text is refused.
     const QString& comment() const noexcept { return comment_; }
@@ -217,7 +217,7 @@ private:
     // Frees the cells and notes of the `sorted` keys; with `undo`, keeps them there instead.
     void removeSeries(std::span<const std::uint32_t> sorted, Deletion* undo);
 
-    WorkControl work_;
+    ProjectState work_;
     QString comment_;
     std::uint8_t deviceModel_ = 0;
     std::uint16_t deviceSerial_ = 0;

@@ -41,7 +41,7 @@ QDateTime ProjectCommands::now() const
 
 bool ProjectCommands::projectHasSeriesToLose() const
 {
-    return store_.cellCount() != 0 && store_.workControl().modified;
+    return store_.cellCount() != 0 && store_.projectState().modified;
 }
 
 void ProjectCommands::reportSave(SaveResult result, const QString& path)
@@ -81,7 +81,7 @@ void ProjectCommands::runSaveAs()
 
 SaveResult ProjectCommands::saveOnRequest(Caller caller)
 {
-    const WorkControl& work = store_.workControl();
+    const ProjectState& work = store_.projectState();
     if (work.hasFile) {
         return saveProjectFile(store_, folders_, work.projectPath, now()) == ProjectSaveOutcome::Done
                    ? SaveResult::Saved
@@ -111,7 +111,7 @@ bool ProjectCommands::offerToSave(Caller caller, bool* answeredNo)
         log_.logMessage(textFor(Text::LogFileWriteError, language));
         return false;
     case SaveResult::Saved:
-        log_.logMessage(withFileName(textFor(Text::LogFileSaved, language), store_.workControl().projectPath));
+        log_.logMessage(withFileName(textFor(Text::LogFileSaved, language), store_.projectState().projectPath));
         return true;
     }
     return false;
@@ -150,7 +150,7 @@ void ProjectCommands::saveProject()
         prompts_.showMessage(Text::MsgNoDataToSave);
         return;
     }
-    const WorkControl& work = store_.workControl();
+    const ProjectState& work = store_.projectState();
     SaveResult result;
     if (work.hasFile) {
         result = saveProjectFile(store_, folders_, work.projectPath, now()) == ProjectSaveOutcome::Done
@@ -181,7 +181,7 @@ void ProjectCommands::readArchive()
     const bool otherDevice = store_.cellCount() != 0
                              && (store_.deviceSerial() != selected.serial
                                  || store_.deviceModel() != (selected.model != 0 ? 1 : 0));
-    if (otherDevice && store_.workControl().modified) {
+    if (otherDevice && store_.projectState().modified) {
         bool answeredNo = false;
         if (!offerToSave(Caller::Read, &answeredNo))
             return;

@@ -54,7 +54,7 @@ QString withExtension(const QString& path, const QString& extension)
 
 QString suggestedOutputName(const ProjectStore& store, Language language, const QString& extension)
 {
-    const WorkControl& work = store.workControl();
+    const ProjectState& work = store.projectState();
     if (work.hasFile)
         return QFileInfo(work.projectPath).completeBaseName() + extension;
     return deviceIdentity(store.deviceSerial(), store.deviceModel(), language) + extension;
@@ -87,7 +87,7 @@ ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders,
     }
     if (saveProjectImage(path, projectImageOf(store), cells, savedAt) != ProjectSaveOutcome::Done)
         return ProjectSaveOutcome::Failed;
-    WorkControl& work = store.workControl();
+    ProjectState& work = store.projectState();
     work.modified = false;
     work.hasFile = true;
     work.projectPath = path;
@@ -137,7 +137,7 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     for (const ProjectNote& note : checked.image.notes)
         store.placeNote(note.seriesKey, fromWindows1251(note.text));
     store.setDeviceIdentity(header.deviceModel, header.deviceSerial);
-    WorkControl& work = store.workControl();
+    ProjectState& work = store.projectState();
     work.hasFile = true;
     work.projectPath = path;
     folders.projectsFolder = folderOfFile(path);

@@ -1,6 +1,6 @@
 // The worker thread against instruments simulated in memory: discovery and the device list,
 // each window's mode, and stopping at any moment.
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include "CoreApplication.h"
 #include "QtPrinters.h"
@@ -142,15 +142,15 @@ struct Recorder {
     std::vector<LinkClock::time_point> discoveries;
     std::vector<std::pair<int, int>> clock, screen, materials, archive;
 
-    void attach(ThreadCdc& w)
+    void attach(DeviceWorker& w)
     {
-        QObject::connect(&w, &ThreadCdc::deviceListChanged, [this](const DeviceListView& v) { lists.push_back(v); });
-        QObject::connect(&w, &ThreadCdc::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
-        QObject::connect(&w, &ThreadCdc::discoveryFinished, [this](int) { discoveries.push_back(LinkClock::now()); });
-        QObject::connect(&w, &ThreadCdc::clockAnswered, [this](bool set) { clock.emplace_back(1, set ? 1 : 0); });
-        QObject::connect(&w, &ThreadCdc::screenAnswered, [this](std::uint8_t a, SessionOutcome b) { screen.emplace_back(a, int(b)); });
-        QObject::connect(&w, &ThreadCdc::materialsAnswered, [this](std::uint8_t a, bool ok) { materials.emplace_back(a, ok ? 1 : 0); });
-        QObject::connect(&w, &ThreadCdc::archiveAnswered, [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, int(b)); });
+        QObject::connect(&w, &DeviceWorker::deviceListChanged, [this](const DeviceListView& v) { lists.push_back(v); });
+        QObject::connect(&w, &DeviceWorker::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
+        QObject::connect(&w, &DeviceWorker::discoveryFinished, [this](int) { discoveries.push_back(LinkClock::now()); });
+        QObject::connect(&w, &DeviceWorker::clockAnswered, [this](bool set) { clock.emplace_back(1, set ? 1 : 0); });
+        QObject::connect(&w, &DeviceWorker::screenAnswered, [this](std::uint8_t a, SessionOutcome b) { screen.emplace_back(a, int(b)); });
+        QObject::connect(&w, &DeviceWorker::materialsAnswered, [this](std::uint8_t a, bool ok) { materials.emplace_back(a, ok ? 1 : 0); });
+        QObject::connect(&w, &DeviceWorker::archiveAnswered, [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, int(b)); });
     }
 };
 
@@ -161,7 +161,7 @@ struct Rig {
     QStringList ports{QStringLiteral("p1")};
     std::mutex portsMutex;
     Recorder rec;
-    ThreadCdc worker{[this] { return std::make_unique<BenchTransport>(bench); },
+    DeviceWorker worker{[this] { return std::make_unique<BenchTransport>(bench); },
                      [this] {
                          std::lock_guard lock(portsMutex);
                          return ports;
@@ -195,7 +195,7 @@ const DeviceListView kNotConnected{{QStringLiteral("Прибор не подкл
 
 } // namespace
 
-TEST(ThreadCdc, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
+TEST(DeviceWorker, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
 {
     Rig rig;
     rig.worker.start();
@@ -222,7 +222,7 @@ TEST(ThreadCdc, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
     EXPECT_FALSE(rig.worker.selectedDevice().connected());
 }
 
-TEST(ThreadCdc, RequestsWaitForTheirWindowsModeAndNoDiscoveryRunsMeanwhile)
+TEST(DeviceWorker, RequestsWaitForTheirWindowsModeAndNoDiscoveryRunsMeanwhile)
 {
     Rig rig;
     rig.startAndDiscover();
@@ -233,28 +233,28 @@ TEST(ThreadCdc, RequestsWaitForTheirWindowsModeAndNoDiscoveryRunsMeanwhile)
     EXPECT_TRUE(rig.rec.archive.empty());
     EXPECT_TRUE(rig.rec.clock.empty());
 
-    rig.worker.setMode(WorkerMode::modeArchive);
+    rig.worker.setMode(WorkerMode::Archive);
     EXPECT_EQ(rig.next(rig.rec.archive, 1), std::pair(1, 0));
     EXPECT_EQ(rig.worker.archiveSlot().requestCode(), 0);
     EXPECT_TRUE(rig.worker.clockRequestPending());
 
-    rig.worker.setMode(WorkerMode::modeClock);
+    rig.worker.setMode(WorkerMode::Clock);
     EXPECT_EQ(rig.next(rig.rec.clock, 1), std::pair(1, 1));
     EXPECT_FALSE(rig.worker.clockRequestPending());
 
     // Neither mode ran a discovery.
     const std::size_t during = rig.rec.discoveries.size();
     EXPECT_FALSE(waitUntil([&] { return rig.rec.discoveries.size() > during; }, 600));
-    rig.worker.setMode(WorkerMode::modeDiscovery);
+    rig.worker.setMode(WorkerMode::Discovery);
     EXPECT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() > during; }, kLongWait));
 }
 
-TEST(ThreadCdc, ArchiveSessionMessagesCarryTheRequestCodeAndOutcome)
+TEST(DeviceWorker, ArchiveSessionMessagesCarryTheRequestCodeAndOutcome)
 {
     Rig rig;
     rig.startAndDiscover();
     ExchangeSlot& slot = rig.worker.archiveSlot();
-    rig.worker.setMode(WorkerMode::modeArchive);
+    rig.worker.setMode(WorkerMode::Archive);
     slot.setRequestCode(kArchiveOpenPort);
     EXPECT_EQ(rig.next(rig.rec.archive, 1), std::pair(1, 0));
 
@@ -282,13 +282,13 @@ TEST(ThreadCdc, ArchiveSessionMessagesCarryTheRequestCodeAndOutcome)
     EXPECT_EQ(rig.next(rig.rec.archive, 6), std::pair(5, 0));
 }
 
-TEST(ThreadCdc, ScreenMaterialsAndClockOutcomes)
+TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
 {
     Rig rig;
     rig.bench.plug(QStringLiteral("p1"), FakeInstrument{123, 1, false, 1, {0, 0, 0, 1}});
     rig.startAndDiscover();
 
-    rig.worker.setMode(WorkerMode::modeScreen);
+    rig.worker.setMode(WorkerMode::Screen);
     ExchangeSlot& screen = rig.worker.screenSlot();
     screen.setRequestCode(kScreenOpenPort);
     EXPECT_EQ(rig.next(rig.rec.screen, 1), std::pair(1, 0));
@@ -299,7 +299,7 @@ TEST(ThreadCdc, ScreenMaterialsAndClockOutcomes)
     screen.setRequestCode(kScreenClosePort);
     EXPECT_EQ(rig.next(rig.rec.screen, 3), std::pair(3, 0));
 
-    rig.worker.setMode(WorkerMode::modeMaterials);
+    rig.worker.setMode(WorkerMode::Materials);
     ExchangeSlot& materials = rig.worker.materialsSlot();
     ASSERT_TRUE(materials.prepareRequest(frame::makeMaterialsReadRequest()));
     materials.setRequestCode(kMaterialsReadRequest);
@@ -310,23 +310,23 @@ TEST(ThreadCdc, ScreenMaterialsAndClockOutcomes)
     EXPECT_EQ(rig.next(rig.rec.materials, 2), std::pair(2, 1));
     EXPECT_EQ(rig.bench.requests(cmdMaterials), 1 + 4);
 
-    rig.worker.setMode(WorkerMode::modeClock);
+    rig.worker.setMode(WorkerMode::Clock);
     rig.worker.requestClock();
     EXPECT_EQ(rig.next(rig.rec.clock, 1), std::pair(1, 0)); // clock status 1 refuses
 
     // Without a selected instrument the port "None" cannot be opened.
-    rig.worker.setMode(WorkerMode::modeDiscovery);
+    rig.worker.setMode(WorkerMode::Discovery);
     rig.bench.unplug(QStringLiteral("p1"));
     ASSERT_TRUE(waitUntil([&] { return !rig.worker.selectedDevice().connected(); }, kLongWait));
-    rig.worker.setMode(WorkerMode::modeScreen);
+    rig.worker.setMode(WorkerMode::Screen);
     screen.setRequestCode(kScreenOpenPort);
     EXPECT_EQ(rig.next(rig.rec.screen, 4), std::pair(1, 1));
 }
 
-TEST(ThreadCdcShutdown, IdleInEveryModeStopsAtOnce)
+TEST(DeviceWorkerShutdown, IdleInEveryModeStopsAtOnce)
 {
-    for (const WorkerMode mode : {WorkerMode::modeDiscovery, WorkerMode::modeScreen, WorkerMode::modeClock,
-                                  WorkerMode::modeMaterials, WorkerMode::modeArchive}) {
+    for (const WorkerMode mode : {WorkerMode::Discovery, WorkerMode::Screen, WorkerMode::Clock,
+                                  WorkerMode::Materials, WorkerMode::Archive}) {
         Rig rig;
         rig.startAndDiscover();
         rig.worker.setMode(mode);
@@ -339,11 +339,11 @@ TEST(ThreadCdcShutdown, IdleInEveryModeStopsAtOnce)
     }
 }
 
-TEST(ThreadCdcShutdown, DuringAnExchangeJoinsWithinOneExchangeTime)
+TEST(DeviceWorkerShutdown, DuringAnExchangeJoinsWithinOneExchangeTime)
 {
     Rig rig;
     rig.startAndDiscover();
-    rig.worker.setMode(WorkerMode::modeArchive);
+    rig.worker.setMode(WorkerMode::Archive);
     ExchangeSlot& slot = rig.worker.archiveSlot();
     slot.setRequestCode(kArchiveOpenPort);
     rig.next(rig.rec.archive, 1);
@@ -359,7 +359,7 @@ TEST(ThreadCdcShutdown, DuringAnExchangeJoinsWithinOneExchangeTime)
     EXPECT_FALSE(rig.worker.isRunning());
 }
 
-TEST(ThreadCdcShutdown, DuringADiscoveryOfSilentPorts)
+TEST(DeviceWorkerShutdown, DuringADiscoveryOfSilentPorts)
 {
     Rig rig;
     QStringList ports;
@@ -377,7 +377,7 @@ TEST(ThreadCdcShutdown, DuringADiscoveryOfSilentPorts)
     EXPECT_TRUE(rig.rec.discoveries.empty());
 }
 
-TEST(ThreadCdcShutdown, WhileTheListUpdateWaitsForTheMainThread)
+TEST(DeviceWorkerShutdown, WhileTheListUpdateWaitsForTheMainThread)
 {
     Rig rig;
     rig.worker.start();
@@ -396,10 +396,10 @@ TEST(ThreadCdcShutdown, WhileTheListUpdateWaitsForTheMainThread)
     EXPECT_TRUE(rig.rec.log.empty());
 }
 
-TEST(ThreadCdcShutdown, FromInsideTheListUpdate)
+TEST(DeviceWorkerShutdown, FromInsideTheListUpdate)
 {
     Rig rig;
-    QObject::connect(&rig.worker, &ThreadCdc::deviceListChanged, [&](const DeviceListView& view) {
+    QObject::connect(&rig.worker, &DeviceWorker::deviceListChanged, [&](const DeviceListView& view) {
         if (view.countText == QStringLiteral("1"))
             rig.worker.stop();
     });
@@ -408,11 +408,11 @@ TEST(ThreadCdcShutdown, FromInsideTheListUpdate)
     EXPECT_EQ(rig.rec.lists.size(), 2u);
 }
 
-TEST(ThreadCdcShutdown, DestroyingARunningWorker)
+TEST(DeviceWorkerShutdown, DestroyingARunningWorker)
 {
     Bench bench;
     bench.plug(QStringLiteral("p1"), {});
-    auto worker = std::make_unique<ThreadCdc>([&] { return std::make_unique<BenchTransport>(bench); },
+    auto worker = std::make_unique<DeviceWorker>([&] { return std::make_unique<BenchTransport>(bench); },
                                               [] { return QStringList{QStringLiteral("p1")}; });
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return bench.requests(cmdIdentify) >= 1; }, kLongWait));

@@ -1,4 +1,4 @@
-#include "device/ThreadCdc.h"
+#include "device/DeviceWorker.h"
 
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
@@ -7,8 +7,8 @@
 
 namespace ultrik2 {
 
-ThreadCdc::ThreadCdc(QObject* parent)
-    : ThreadCdc([this] { return std::make_unique<SerialTransport>(&stopping_); },
+DeviceWorker::DeviceWorker(QObject* parent)
+    : DeviceWorker([this] { return std::make_unique<SerialTransport>(&stopping_); },
                 [enumerator = std::make_shared<InstrumentPortEnumerator>()] {
                     return enumerator->enumerateInstrumentPorts();
                 },
@@ -16,7 +16,7 @@ ThreadCdc::ThreadCdc(QObject* parent)
 {
 }
 
-ThreadCdc::ThreadCdc(TransportFactory transportFactory, PortLister portLister, QObject* parent)
+DeviceWorker::DeviceWorker(TransportFactory transportFactory, PortLister portLister, QObject* parent)
     : QObject(parent)
     , transportFactory_(std::move(transportFactory))
     , portLister_(std::move(portLister))
@@ -25,12 +25,12 @@ ThreadCdc::ThreadCdc(TransportFactory transportFactory, PortLister portLister, Q
         slot->setWake([this] { wake(); });
 }
 
-ThreadCdc::~ThreadCdc()
+DeviceWorker::~DeviceWorker()
 {
     stop();
 }
 
-void ThreadCdc::start()
+void DeviceWorker::start()
 {
     if (thread_)
         return;
@@ -38,13 +38,13 @@ void ThreadCdc::start()
     applyUpdate(deviceList_.updateDeviceList(control_.devices, 0));
     stopping_.store(false, std::memory_order_release);
     control_.discoveryCountdown = 1;
-    control_.mode.store(WorkerMode::modeDiscovery, std::memory_order_release);
+    control_.mode.store(WorkerMode::Discovery, std::memory_order_release);
     thread_.reset(QThread::create([this] { run(); }));
-    thread_->setObjectName(QStringLiteral("ThreadCdc"));
+    thread_->setObjectName(QStringLiteral("DeviceWorker"));
     thread_->start();
 }
 
-void ThreadCdc::stop()
+void DeviceWorker::stop()
 {
     if (!thread_)
         return;
@@ -58,12 +58,12 @@ void ThreadCdc::stop()
     thread_.reset();
 }
 
-bool ThreadCdc::isRunning() const
+bool DeviceWorker::isRunning() const
 {
     return thread_ && thread_->isRunning();
 }
 
-void ThreadCdc::wake()
+void DeviceWorker::wake()
 {
     {
         std::lock_guard lock(mutex_);
@@ -72,41 +72,41 @@ void ThreadCdc::wake()
     condition_.notify_all();
 }
 
-void ThreadCdc::setMode(WorkerMode mode)
+void DeviceWorker::setMode(WorkerMode mode)
 {
     control_.mode.store(mode, std::memory_order_release);
     wake();
 }
 
-WorkerMode ThreadCdc::mode() const
+WorkerMode DeviceWorker::mode() const
 {
     return control_.mode.load(std::memory_order_acquire);
 }
 
-void ThreadCdc::requestClock()
+void DeviceWorker::requestClock()
 {
     clockRequest_.store(1, std::memory_order_release);
     wake();
 }
 
-bool ThreadCdc::clockRequestPending() const
+bool DeviceWorker::clockRequestPending() const
 {
     return clockRequest_.load(std::memory_order_acquire) != 0;
 }
 
-DeviceListView ThreadCdc::refillDeviceList()
+DeviceListView DeviceWorker::refillDeviceList()
 {
     const DeviceListView view = deviceList_.refillDeviceList();
     emit deviceListChanged(view);
     return view;
 }
 
-bool ThreadCdc::listUpdatePending() const
+bool DeviceWorker::listUpdatePending() const
 {
     return pendingUpdates_.load(std::memory_order_acquire) > 0;
 }
 
-void ThreadCdc::run()
+void DeviceWorker::run()
 {
     const std::unique_ptr<Transport> transport = transportFactory_();
     LinkEnvironment environment;
@@ -126,27 +126,27 @@ void ThreadCdc::run()
         }
         const WorkerMode mode = control_.mode.load(std::memory_order_acquire);
         switch (mode) {
-        case WorkerMode::modeDiscovery:
+        case WorkerMode::Discovery:
             if (--control_.discoveryCountdown == 0) {
                 discover(link);
                 control_.discoveryCountdown = kDiscoveryPeriodTurns;
             }
             break;
-        case WorkerMode::modeScreen: serveScreen(link); break;
-        case WorkerMode::modeClock: serveClock(link); break;
-        case WorkerMode::modeMaterials: serveMaterials(link); break;
-        case WorkerMode::modeArchive: serveArchive(link); break;
+        case WorkerMode::Screen: serveScreen(link); break;
+        case WorkerMode::Clock: serveClock(link); break;
+        case WorkerMode::Materials: serveMaterials(link); break;
+        case WorkerMode::Archive: serveArchive(link); break;
         }
         waitForWork(mode, seen);
     }
     link.closeDevicePort();
 }
 
-void ThreadCdc::waitForWork(WorkerMode mode, std::uint64_t seen)
+void DeviceWorker::waitForWork(WorkerMode mode, std::uint64_t seen)
 {
     std::unique_lock lock(mutex_);
     const auto woken = [&] { return generation_ != seen || stopping(); };
-    if (mode != WorkerMode::modeDiscovery) {
+    if (mode != WorkerMode::Discovery) {
         condition_.wait(lock, woken);
         return;
     }
@@ -159,7 +159,7 @@ void ThreadCdc::waitForWork(WorkerMode mode, std::uint64_t seen)
     control_.discoveryCountdown = static_cast<std::uint8_t>(control_.discoveryCountdown - std::max(turns, 0LL));
 }
 
-void ThreadCdc::discover(DeviceLink& link)
+void DeviceWorker::discover(DeviceLink& link)
 {
     const QStringList candidates = portLister_ ? portLister_() : QStringList();
     control_.deviceCount = discoverInstruments(link, candidates, control_.devices, &stopping_);
@@ -167,7 +167,7 @@ void ThreadCdc::discover(DeviceLink& link)
         updateDeviceListOnMainThread();
 }
 
-void ThreadCdc::updateDeviceListOnMainThread()
+void DeviceWorker::updateDeviceListOnMainThread()
 {
     // The tables travel by value: the worker goes on at once and never waits for the main thread.
     pendingUpdates_.fetch_add(1, std::memory_order_acq_rel);
@@ -176,7 +176,7 @@ void ThreadCdc::updateDeviceListOnMainThread()
         Qt::QueuedConnection);
 }
 
-void ThreadCdc::applyDiscovery(const DeviceTable& devices, std::uint16_t deviceCount)
+void DeviceWorker::applyDiscovery(const DeviceTable& devices, std::uint16_t deviceCount)
 {
     pendingUpdates_.fetch_sub(1, std::memory_order_acq_rel);
     // A result that arrives after a stop is stale: the list shows nothing of it.
@@ -186,7 +186,7 @@ void ThreadCdc::applyDiscovery(const DeviceTable& devices, std::uint16_t deviceC
     emit discoveryFinished(deviceCount);
 }
 
-void ThreadCdc::applyUpdate(const DeviceListUpdate& update)
+void DeviceWorker::applyUpdate(const DeviceListUpdate& update)
 {
     for (const DeviceLogLine& line : update.log)
         emit deviceLogged(line);
@@ -194,7 +194,7 @@ void ThreadCdc::applyUpdate(const DeviceListUpdate& update)
         emit deviceListChanged(update.view);
 }
 
-void ThreadCdc::copyResponse(const DeviceLink& link, ExchangeSlot& slot)
+void DeviceWorker::copyResponse(const DeviceLink& link, ExchangeSlot& slot)
 {
     const Bytes r = link.response();
     std::copy(r.begin(), r.end(), slot.receivedFrame.begin());
@@ -208,7 +208,7 @@ SessionOutcome portOutcome(bool opened)
 }
 } // namespace
 
-void ThreadCdc::serveScreen(DeviceLink& link)
+void DeviceWorker::serveScreen(DeviceLink& link)
 {
     ExchangeSlot& slot = screenSlot_;
     switch (const std::uint8_t c = slot.requestCode()) {
@@ -233,7 +233,7 @@ void ThreadCdc::serveScreen(DeviceLink& link)
     }
 }
 
-void ThreadCdc::serveClock(DeviceLink& link)
+void DeviceWorker::serveClock(DeviceLink& link)
 {
     if (clockRequest_.load(std::memory_order_acquire) != 1)
         return;
@@ -242,7 +242,7 @@ void ThreadCdc::serveClock(DeviceLink& link)
     emit clockAnswered(set);
 }
 
-void ThreadCdc::serveMaterials(DeviceLink& link)
+void DeviceWorker::serveMaterials(DeviceLink& link)
 {
     ExchangeSlot& slot = materialsSlot_;
     switch (const std::uint8_t c = slot.requestCode()) {
@@ -265,7 +265,7 @@ void ThreadCdc::serveMaterials(DeviceLink& link)
     }
 }
 
-void ThreadCdc::serveArchive(DeviceLink& link)
+void DeviceWorker::serveArchive(DeviceLink& link)
 {
     ExchangeSlot& slot = archiveSlot_;
     const std::uint8_t c = slot.requestCode();

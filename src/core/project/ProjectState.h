@@ -6,7 +6,7 @@
 
 namespace ultrik2 {
 
-struct WorkControl {
+struct ProjectState {
     bool modified = false;  // results changed since the project was created, loaded or saved
     bool hasFile = false;   // loaded from or saved to projectPath
     QString projectPath;    // full path of that file

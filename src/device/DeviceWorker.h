@@ -28,11 +28,11 @@
 namespace ultrik2 {
 
 enum class WorkerMode : std::uint8_t {
-    modeDiscovery = 0,
-    modeScreen = 1,
-    modeClock = 2,
-    modeMaterials = 3,
-    modeArchive = 4,
+    Discovery = 0,
+    Screen = 1,
+    Clock = 2,
+    Materials = 3,
+    Archive = 4,
 };
 
 inline constexpr std::uint8_t kDiscoveryPeriodTurns = 232; // one turn is a millisecond
@@ -40,23 +40,23 @@ inline constexpr std::uint8_t kDiscoveryPeriodTurns = 232; // one turn is a mill
 // The worker's control record: mode, countdown and the discovery tables. The sequence counter and
 // the receive buffer live in the worker's DeviceLink; the selection and the list in DeviceList.
 struct WorkerControl {
-    std::atomic<WorkerMode> mode{WorkerMode::modeDiscovery};
+    std::atomic<WorkerMode> mode{WorkerMode::Discovery};
     std::uint8_t discoveryCountdown = 1;
     std::uint16_t deviceCount = 0;
     DeviceTable devices;
 };
 
-class ThreadCdc : public QObject {
+class DeviceWorker : public QObject {
     Q_OBJECT
 public:
     using TransportFactory = std::function<std::unique_ptr<Transport>()>;
     using PortLister = std::function<QStringList()>;
 
     // The serial port and the ports of this machine.
-    explicit ThreadCdc(QObject* parent = nullptr);
+    explicit DeviceWorker(QObject* parent = nullptr);
     // Another transport (made on the worker thread) and another source of candidate ports.
-    ThreadCdc(TransportFactory transportFactory, PortLister portLister, QObject* parent = nullptr);
-    ~ThreadCdc() override;
+    DeviceWorker(TransportFactory transportFactory, PortLister portLister, QObject* parent = nullptr);
+    ~DeviceWorker() override;
 
     // Shows the not-connected list (one update on this thread), sets discovery mode and starts
     // the worker. Connect the signals first.
@@ -67,7 +67,7 @@ public:
 
     void setMode(WorkerMode mode);
     WorkerMode mode() const;
-    // Asks for one clock setting (served in modeClock); set it before switching the mode.
+    // Asks for one clock setting (served in the clock mode); set it before switching the mode.
     void requestClock();
     bool clockRequestPending() const;
 
