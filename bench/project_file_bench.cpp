@@ -1,6 +1,7 @@
-// Saving and loading a full project of 5000 cells (160 MB), measured against plain reading and
-// writing of the same number of bytes in 100 kB pieces. The files live in a temporary folder that
-// is removed at exit.
+// Saving and loading a full project of 5000 cells (160 MB), each against the least a program must
+// do with the same bytes: a load against reading the file into memory, a save against writing a
+// temporary file, flushing it to the disk and renaming it over the target. The files live in a
+// temporary folder that is removed at exit.
 #include "core/project/ProjectFile.h"
 
 #include <benchmark/benchmark.h>
@@ -11,11 +12,12 @@
 #include <memory>
 #include <random>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace ultrik2;
 
 namespace {
-
-constexpr qint64 kPiece = 100000;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -56,16 +58,17 @@ Fixture& fixture()
     return f;
 }
 
-void BM_PlainRead(benchmark::State& state)
+void BM_ReadIntoMemory(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
         QFile file(f.path);
-        file.open(QIODevice::ReadOnly);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            state.SkipWithError("open failed");
         std::unique_ptr<char[]> memory(new char[std::size_t(f.size)]);
         qint64 at = 0;
         while (at < f.size) {
-            const qint64 got = file.read(memory.get() + at, std::min(kPiece, f.size - at));
+            const qint64 got = file.read(memory.get() + at, f.size - at);
             if (got <= 0)
                 break;
             at += got;
@@ -89,19 +92,29 @@ void BM_LoadProject(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.size);
 }
 
-void BM_PlainWrite(benchmark::State& state)
+void BM_WriteSyncRename(benchmark::State& state)
 {
     Fixture& f = fixture();
     // The same bytes, written as they lie in a file image in memory.
     QFile source(f.path);
     source.open(QIODevice::ReadOnly);
     const QByteArray bytes = source.readAll();
+    const QByteArray temporary = QFile::encodeName(f.scratch + QStringLiteral(".part"));
+    const QByteArray target = QFile::encodeName(f.scratch);
     for (auto _ : state) {
-        QFile file(f.scratch);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        for (qint64 at = 0; at < bytes.size(); at += kPiece)
-            file.write(bytes.constData() + at, std::min(kPiece, bytes.size() - at));
-        file.close();
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        qint64 at = 0;
+        while (fd >= 0 && at < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + at, std::size_t(bytes.size() - at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        const bool ok = fd >= 0 && at == bytes.size() && ::fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok || ::rename(temporary.constData(), target.constData()) != 0)
+            state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(state.iterations() * f.size);
 }
@@ -118,8 +131,8 @@ void BM_SaveProject(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadIntoMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteSyncRename)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

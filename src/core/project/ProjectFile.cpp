@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -29,6 +32,7 @@ constexpr std::size_t kLongNoteAreaMax =
 constexpr qint64 kFileLengthLimit = qint64(1) << 32;
 // Small pieces (note records, the comment) are gathered before they reach the device.
 constexpr std::size_t kWriteStage = 64 * 1024;
+constexpr std::size_t kFilePage = 4096;
 
 bool isOccupied(const MeasurementCell* cell) noexcept
 {
@@ -44,25 +48,112 @@ std::vector<const MeasurementCell*> pointersTo(const std::vector<MeasurementCell
     return pointers;
 }
 
-// Feeds the checksum stream and counts the body while writing it in pieces.
+// Checksums the cells on a second thread while this one moves their bytes, so a load or a save
+// of a large project costs little more than the file system's own work. Cells are handed over
+// in body order and must stay in place until finish() or abandon().
+class CellChecksum {
+public:
+    CellChecksum(const ChecksumStream& from, std::size_t cellCount) : sum_(from)
+    {
+        records_.resize(cellCount);
+        thread_ = std::thread([this] { run(); });
+    }
+    CellChecksum(const CellChecksum&) = delete;
+    CellChecksum& operator=(const CellChecksum&) = delete;
+    ~CellChecksum() { abandon(); }
+
+    void add(const std::uint8_t* record) noexcept
+    {
+        const std::size_t n = published_.load(std::memory_order_relaxed);
+        records_[n] = record;
+        published_.store(n + 1, std::memory_order_release);
+        published_.notify_one();
+    }
+
+    // Waits for the cells handed over so far and returns the stream continued over them.
+    ChecksumStream finish()
+    {
+        stop(kClosed);
+        return sum_;
+    }
+
+    // Stops at the next cell boundary without finishing: the cells may be about to go away.
+    void abandon() { stop(kAbandoned); }
+
+private:
+    static constexpr std::size_t kClosed = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
+    static constexpr std::size_t kAbandoned = kClosed >> 1;
+    static constexpr std::size_t kFlags = kClosed | kAbandoned;
+
+    void stop(std::size_t flag)
+    {
+        if (!thread_.joinable())
+            return;
+        published_.fetch_or(flag, std::memory_order_release);
+        published_.notify_one();
+        thread_.join();
+    }
+
+    void run() noexcept
+    {
+        std::size_t done = 0;
+        for (;;) {
+            const std::size_t state = published_.load(std::memory_order_acquire);
+            if (state & kAbandoned)
+                return;
+            const std::size_t ready = state & ~kFlags;
+            while (done < ready) {
+                sum_.feed(Bytes(records_[done], kRecordSize));
+                ++done;
+                if (published_.load(std::memory_order_relaxed) & kAbandoned)
+                    return;
+            }
+            if (state & kClosed)
+                return;
+            published_.wait(state, std::memory_order_acquire);
+        }
+    }
+
+    ChecksumStream sum_;
+    std::vector<const std::uint8_t*> records_;
+    std::atomic<std::size_t> published_{0};
+    std::thread thread_;
+};
+
+// Feeds the checksum stream and counts the body while writing it in pieces. Every write starts
+// and ends on a page boundary of the file where it can: the kernel then takes whole pages, and a
+// save costs little more than writing the same bytes in one go.
 class BodyWriter {
 public:
-    BodyWriter(QIODevice& device, ChecksumStream& sum) : device_(device), sum_(sum)
+    BodyWriter(QIODevice& device, ChecksumStream& sum, std::uint64_t position)
+        : device_(device), sum_(sum), position_(position)
     {
-        stage_.reserve(kWriteStage);
+        stage_.reserve(kWriteStage + kFilePage);
     }
 
     void put(Bytes bytes)
     {
         sum_.feed(bytes);
+        putUnsummed(bytes);
+    }
+
+    // For bytes whose checksum is taken elsewhere.
+    void putUnsummed(Bytes bytes)
+    {
         length_ += bytes.size();
-        if (bytes.size() >= kWriteStage / 4) {
-            flush();
-            writeOut(bytes);
+        if (stage_.size() + bytes.size() <= kWriteStage) {
+            stage_.insert(stage_.end(), bytes.begin(), bytes.end());
             return;
         }
-        if (stage_.size() + bytes.size() > kWriteStage)
-            flush();
+        // Complete the staged page, send the whole pages straight from the caller, stage the rest.
+        const std::size_t toPage = std::min<std::size_t>(
+            (kFilePage - (position_ + stage_.size()) % kFilePage) % kFilePage, bytes.size());
+        stage_.insert(stage_.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(toPage));
+        bytes = bytes.subspan(toPage);
+        flush();
+        const std::size_t whole = bytes.size() / kFilePage * kFilePage;
+        writeOut(bytes.first(whole));
+        bytes = bytes.subspan(whole);
         stage_.insert(stage_.end(), bytes.begin(), bytes.end());
     }
 
@@ -101,11 +192,13 @@ private:
             }
             p += n;
             left -= n;
+            position_ += std::uint64_t(n);
         }
     }
 
     QIODevice& device_;
     ChecksumStream& sum_;
+    std::uint64_t position_;
     std::vector<std::uint8_t> stage_;
     std::uint64_t length_ = 0;
     bool ok_ = true;
@@ -119,7 +212,13 @@ public:
     {
     }
 
-    bool take(std::uint8_t* dest, std::size_t n)
+    bool take(std::uint8_t* dest, std::size_t n) { return take(dest, n, true); }
+
+    // For bytes whose checksum is taken elsewhere.
+    bool takeUnsummed(std::uint8_t* dest, std::size_t n) { return take(dest, n, false); }
+
+private:
+    bool take(std::uint8_t* dest, std::size_t n, bool summed)
     {
         if (fault_ != ProjectFault::None)
             return false;
@@ -138,7 +237,8 @@ public:
                 fault_ = ProjectFault::ShortRead;
                 return false;
             }
-            sum_.feed(Bytes(dest, std::size_t(got)));
+            if (summed)
+                sum_.feed(Bytes(dest, std::size_t(got)));
             dest += got;
             n -= std::size_t(got);
             remaining_ -= std::uint64_t(got);
@@ -146,6 +246,7 @@ public:
         return true;
     }
 
+public:
     // Reads what is left of the body; keeps it in `kept` only when it is at most `keepLimit` bytes.
     bool drain(std::vector<std::uint8_t>& kept, std::size_t keepLimit)
     {
@@ -378,15 +479,24 @@ ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
         return ProjectSaveOutcome::Failed;
 
     ChecksumStream sum;
-    BodyWriter body(device, sum);
+    BodyWriter body(device, sum, kProjectHeaderSize);
     body.put(bytesOf(image.comment));
 
     std::uint16_t cellCount = 0;
-    for (const MeasurementCell* cell : cells) {
-        if (!isOccupied(cell))
-            continue;
-        body.put(cell->record.bytes);
-        ++cellCount;
+    {
+        const auto occupied = std::size_t(std::count_if(cells.begin(), cells.end(), isOccupied));
+        CellChecksum cellSum(sum, occupied);
+        for (const MeasurementCell* cell : cells) {
+            if (isOccupied(cell))
+                cellSum.add(cell->record.bytes.data());
+        }
+        for (const MeasurementCell* cell : cells) {
+            if (!isOccupied(cell))
+                continue;
+            body.putUnsummed(cell->record.bytes);
+            ++cellCount;
+        }
+        sum = cellSum.finish();
     }
 
     bool anyLong = false;
@@ -513,22 +623,35 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
     if (!body.take(reinterpret_cast<std::uint8_t*>(image.comment.data()), std::size_t(h.commentLength)))
         return refuse(body.fault());
 
-    // One cell at a time, straight from the device into its place.
+    // One cell at a time, straight from the device into its place; the checksum follows behind.
+    std::optional<CellChecksum> cellSum;
+    cellSum.emplace(sum, std::size_t(h.cellCount));
+    auto refuseCells = [&](ProjectFault fault) {
+        cellSum->abandon();
+        return refuse(fault);
+    };
     if (cells == ProjectCells::Skip) {
-        std::vector<std::uint8_t> scratch(kRecordSize);
+        // A dropped cell still counts in the checksum, so it stays somewhere until that is taken.
+        std::vector<std::unique_ptr<std::uint8_t[]>> dropped;
         for (std::size_t i = 0; i < h.cellCount; ++i) {
             std::uint8_t* into = place ? place(i) : nullptr;
-            if (!body.take(into ? into : scratch.data(), kRecordSize))
-                return refuse(body.fault());
+            if (!into)
+                into = dropped.emplace_back(new std::uint8_t[kRecordSize]).get();
+            if (!body.takeUnsummed(into, kRecordSize))
+                return refuseCells(body.fault());
+            cellSum->add(into);
         }
+        sum = cellSum->finish();
     } else {
         image.cells.reserve(h.cellCount);
         for (std::size_t i = 0; i < h.cellCount; ++i) {
             MeasurementCell& cell = image.cells.emplace_back();
             cell.state = 1;
-            if (!body.take(cell.record.bytes.data(), kRecordSize))
-                return refuse(body.fault());
+            if (!body.takeUnsummed(cell.record.bytes.data(), kRecordSize))
+                return refuseCells(body.fault());
+            cellSum->add(cell.record.bytes.data());
         }
+        sum = cellSum->finish();
     }
 
     image.notes.reserve(h.noteCount);
