@@ -382,8 +382,8 @@ private:
         if (!cell)
             return;
         const RecordView record(cell->record);
-        // The gain label of the screen's chart strip; the gain code counts steps of 6 dB.
-        const QString gain = gainLabelText(int(record.gainCode()) * 6, request_.language);
+        // The gain label of the screen's chart strip.
+        const QString gain = gainLabelText(record.gainDb(), request_.language);
         std::fill(samples_.begin(), samples_.end(), std::uint16_t(0));
         decodeSignal(record, samples_);
         const std::uint16_t z = record.startMarker();

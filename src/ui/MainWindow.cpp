@@ -334,12 +334,6 @@ void MainWindow::buildResultTabs()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(tab);
         resultTabs_[t] = tab;
-        // A unit change refills every table and repaints the page area.
-        connect(tab, &ResultTabWidget::unitChosen, this, [this] {
-            for (ResultTabWidget* each : resultTabs_)
-                each->refillTexts();
-            pages_->update();
-        });
         connect(tab, &ResultTabWidget::graphRequested, this, [this] {
             if (windows_.graph)
                 windows_.graph->showSignal(store_, language_, this);

@@ -207,16 +207,15 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     connect(note_, &NoteBox::left, this, &ResultTabWidget::storeNote);
     connect(graphButton_, &QToolButton::clicked, this, [this] {
         // Without a measurement on show there is nothing to plot.
-        if (store_.signalCell() != kNoSignalCell)
+        if (store_.recordOnShow())
             emit graphRequested();
     });
     connect(copyButton_, &QToolButton::clicked, this, &ResultTabWidget::copySignal);
     if (unitBox_) {
-        connect(unitBox_, &QComboBox::activated, this, [this](int index) {
-            store_.selectUnit(std::uint8_t(tab_), index);
-            emit unitChosen();
-        });
+        connect(unitBox_, &QComboBox::activated, this,
+                [this](int index) { store_.selectUnit(std::uint8_t(tab_), index); });
     }
+    connect(&store_, &ProjectStore::unitsChanged, this, &ResultTabWidget::onUnitsChanged);
     setLanguage(Language::Russian);
 }
 
@@ -344,6 +343,18 @@ void ResultTabWidget::refillTexts()
     gridModel_->refreshTexts();
 }
 
+void ResultTabWidget::onUnitsChanged(std::uint8_t quantity)
+{
+    // Every table refills after a unit change, whichever quantity it was.
+    if (unitBox_ && quantity == std::uint8_t(tab_)) {
+        QSignalBlocker block(unitBox_);
+        unitBox_->setCurrentIndex(store_.units().of(quantity));
+    }
+    refillTexts();
+    table_->viewport()->update();
+    grid_->viewport()->update();
+}
+
 void ResultTabWidget::resetView(const TabLayout& layout)
 {
     tableModel_->reload();
@@ -453,8 +464,7 @@ void ResultTabWidget::showSignal(int row, int position)
 {
     if (!store_.selectSignal(tab_, row, position))
         return;
-    const MeasurementCell* c = store_.cell(store_.signalCell());
-    const RecordView r(c->record);
+    const RecordView r = *store_.recordOnShow();
     const SampleWindow w = signalWindow(r.startMarker(), r.firstArrivalMarker());
     chart_->plot(signalPoints(store_.signalSamples(), r.startMarker(), r.firstArrivalMarker(), w.start, w.end));
     refreshGainLabel();
@@ -483,11 +493,7 @@ void ResultTabWidget::storeNote()
 {
     if (!store_.tabHasSeries(tab_) || !note_->isEnabled())
         return;
-    const int row = currentRow();
-    const QString text = note_->toPlainText();
-    // A changed note is a change of the project, so closing asks before it is lost.
-    if (text != store_.noteText(tab_, row) && store_.storeNote(tab_, row, text))
-        store_.markModified();
+    store_.storeNote(tab_, currentRow(), note_->toPlainText());
 }
 
 void ResultTabWidget::setPlaceholder()
@@ -638,7 +644,7 @@ void ResultTabWidget::undoDeletion()
 void ResultTabWidget::copySignal()
 {
     // Without a measurement on show the clipboard keeps what it holds.
-    if (store_.signalCell() == kNoSignalCell)
+    if (!store_.recordOnShow())
         return;
     putOnClipboard(signalCopyText(store_, tab_, currentRow(), language_, separator_), ClipboardTable::No);
     log_.logMessage(textFor(Text::LogGraphCopied, language_));

@@ -79,8 +79,6 @@ public:
     QMenu* contextMenu() const { return menu_; }
 
 signals:
-    // The unit selector closed: every table refills.
-    void unitChosen();
     // The graph button: show the signal on show in its own window.
     void graphRequested();
 
@@ -99,6 +97,8 @@ private:
     void refreshGainLabel();
     void showNote(int row);
     void storeNote();
+    // The store converted a quantity into another unit.
+    void onUnitsChanged(std::uint8_t quantity);
     void setPlaceholder();
     void selectGridRow(int position);
     void applyPendingSizes();

@@ -70,9 +70,8 @@ void SignalGraphWindow::showSignal(const ProjectStore& store, Language language,
     markerLabel_->setText(firstArrivalLabelText(store, language));
     bevel_->setFixedWidth(markerLabel_->sizeHint().width() + kBevelExtra);
     timeLabel_->setText(measuredTimeLabelText(store, language, systemDecimalSeparator()));
-    if (const MeasurementCell* c = store.cell(store.signalCell())) {
-        const RecordView r(c->record);
-        chart_->plot(signalPoints(store.signalSamples(), r.startMarker(), r.firstArrivalMarker(), r.startMarker(),
+    if (const std::optional<RecordView> r = store.recordOnShow()) {
+        chart_->plot(signalPoints(store.signalSamples(), r->startMarker(), r->firstArrivalMarker(), r->startMarker(),
                                   kSignalSampleCount));
     } else {
         chart_->clear();

@@ -1,12 +1,18 @@
 #include "QtPrinters.h"
 #include "core/project/ProjectStore.h"
+#include "core/session/Folders.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ProjectFileCommands.h"
 #include "ReferenceSeriesScan.h"
+#include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <random>
 
 using namespace ultrik2;
@@ -485,6 +491,126 @@ TEST(UndoDeletion, TheModifiedFlagStaysWhenTheProjectChangedSinceAndNewCellsEndT
     ASSERT_EQ(store.deleteResultRows(ResultTab::Strength, 1, 1), 1);
     store.resetStore();
     EXPECT_FALSE(store.canUndoDeletion());
+}
+
+// --- Rules and announcements ---------------------------------------------------------------
+
+namespace {
+
+// What the store announced about the project, with payloads, in order.
+struct Announced {
+    QStringList seen;
+    explicit Announced(ProjectStore& store)
+    {
+        const auto note = [this](const char* what) { return [this, what] { seen << QString::fromLatin1(what); }; };
+        QObject::connect(&store, &ProjectStore::modifiedChanged,
+                         [this](bool m) { seen << QStringLiteral("modified %1").arg(m); });
+        QObject::connect(&store, &ProjectStore::noteChanged,
+                         [this](std::uint32_t key) { seen << QStringLiteral("note %1").arg(key); });
+        QObject::connect(&store, &ProjectStore::unitsChanged,
+                         [this](std::uint8_t q) { seen << QStringLiteral("units %1").arg(q); });
+        QObject::connect(&store, &ProjectStore::seriesDeleted,
+                         [this](int n) { seen << QStringLiteral("deleted %1").arg(n); });
+        QObject::connect(&store, &ProjectStore::seriesRestored,
+                         [this](int n) { seen << QStringLiteral("restored %1").arg(n); });
+        QObject::connect(&store, &ProjectStore::viewsReset, note("cleared"));
+        QObject::connect(&store, &ProjectStore::projectLoaded, note("loaded"));
+        QObject::connect(&store, &ProjectStore::projectSaved, note("saved"));
+    }
+};
+
+} // namespace
+
+TEST(ProjectRules, EachOperationDecidesTheModifiedFlagAndAnnouncesItsChangeOnce)
+{
+    QTemporaryDir dir;
+    ProjectFolders folders;
+    MessageLog log;
+    test::ScriptedPrompts prompts;
+    const QString saved = dir.filePath(QStringLiteral("saved.ultrik2"));
+    {
+        ProjectStore other;
+        importCellFields(other, {{.key = 7}, {.key = 8}});
+        ASSERT_EQ(saveProjectFile(other, folders, saved), ProjectSaveOutcome::Done);
+    }
+    const auto typeNote = [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 1, u"typed")); };
+    const auto deleteFirst = [](ProjectStore& s) { ASSERT_EQ(s.deleteResultRows(ResultTab::Strength, 1, 1), 1); };
+
+    struct Case {
+        const char* name;
+        std::function<void(ProjectStore&)> before; // runs unobserved on the saved project
+        std::function<void(ProjectStore&)> operation;
+        bool modified;
+        QStringList announced;
+    };
+    const std::vector<Case> cases = {
+        {"a note typed", {}, [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 2, u"pier")); },
+         true, {"modified 1", "note 2"}},
+        {"a note left as it was", {}, [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 2, u"")); },
+         false, {}},
+        {"a note typed on a modified project", typeNote,
+         [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 3, u"pier")); }, true, {"note 3"}},
+        {"another unit", {}, [](ProjectStore& s) { ASSERT_TRUE(s.selectUnit(kQuantityStrength, 2)); }, false,
+         {"units 0"}},
+        {"the same unit", {}, [](ProjectStore& s) { ASSERT_TRUE(s.selectUnit(kQuantityStrength, 0)); }, false, {}},
+        {"a deletion", {}, [](ProjectStore& s) { ASSERT_EQ(s.deleteResultRows(ResultTab::Strength, 1, 2), 2); },
+         true, {"modified 1", "deleted 2"}},
+        {"a deletion undone", deleteFirst, [](ProjectStore& s) { ASSERT_EQ(s.undoDeletion(), 1); }, false,
+         {"modified 0", "restored 1"}},
+        {"a deletion undone after a note", [&](ProjectStore& s) { deleteFirst(s); typeNote(s); },
+         [](ProjectStore& s) { ASSERT_EQ(s.undoDeletion(), 1); }, true, {"restored 1"}},
+        {"cells imported", {}, [](ProjectStore& s) { importCellFields(s, {{.key = 9}}); }, true, {"modified 1"}},
+        {"only cells already held", {}, [](ProjectStore& s) { importCellFields(s, {{.key = 1, .position = 2}}); },
+         false, {}},
+        {"a load", typeNote,
+         [&](ProjectStore& s) { ASSERT_EQ(loadProjectFile(s, folders, saved, log, prompts), ProjectLoadOutcome::Loaded); },
+         false, {"modified 0", "cleared", "loaded"}},
+        {"a load of an unchanged project", {},
+         [&](ProjectStore& s) { ASSERT_EQ(loadProjectFile(s, folders, saved, log, prompts), ProjectLoadOutcome::Loaded); },
+         false, {"cleared", "loaded"}},
+        {"a save", typeNote,
+         [&](ProjectStore& s) { ASSERT_EQ(saveProjectFile(s, folders, dir.filePath(QStringLiteral("a.ultrik2"))), ProjectSaveOutcome::Done); },
+         false, {"modified 0", "saved"}},
+        {"New", typeNote, [](ProjectStore& s) { s.resetStore(); }, false, {"modified 0", "cleared"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectStore store;
+        importCellFields(store, {{.key = 1}, {.key = 2}, {.key = 3}});
+        store.markSaved(dir.filePath(QStringLiteral("start.ultrik2")));
+        ASSERT_FALSE(store.projectState().modified);
+        if (c.before)
+            c.before(store);
+        Announced announced(store);
+        c.operation(store);
+        EXPECT_EQ(store.projectState().modified, c.modified);
+        EXPECT_EQ(announced.seen, c.announced);
+    }
+}
+
+TEST(ProjectRules, TheRecordOnShowAndTheInstrumentAreAnsweredByTheStore)
+{
+    const auto gain = [](RecordWriter& w) { w.setGainCode(5).setSignal(std::vector<std::uint16_t>(10, 7)); };
+    ProjectStore store;
+    EXPECT_FALSE(store.holdsCellsOf(InstrumentId{}));
+    importCellFields(store, {{.key = 1, .more = gain}, {.key = 2}}, 2, 123);
+    EXPECT_FALSE(store.recordOnShow());
+
+    // A model byte other than 0 names the same second-model instrument.
+    EXPECT_TRUE(store.holdsCellsOf(InstrumentId::fromModelByte(1, 123)));
+    EXPECT_TRUE(store.holdsCellsOf(InstrumentId::fromModelByte(7, 123)));
+    EXPECT_FALSE(store.holdsCellsOf(InstrumentId::fromModelByte(0, 123)));
+    EXPECT_FALSE(store.holdsCellsOf(InstrumentId::fromModelByte(1, 124)));
+
+    ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
+    ASSERT_TRUE(store.recordOnShow());
+    EXPECT_EQ(store.recordOnShow()->seriesKey(), 1u);
+    EXPECT_EQ(store.recordOnShow()->gainDb(), 30);
+    // Once its cell is freed the measurement is no longer on show.
+    store.deleteResultRows(ResultTab::Strength, 1, 1);
+    EXPECT_FALSE(store.recordOnShow());
+    store.deleteResultRows(ResultTab::Strength, 1, 1);
+    EXPECT_FALSE(store.holdsCellsOf(InstrumentId::fromModelByte(1, 123)));
 }
 
 // --- Signal ---------------------------------------------------------------------------------

@@ -227,8 +227,7 @@ Output readArchive(const Invocation& a)
         file = defaultProjectFileName(QDateTime::currentDateTime(), device.serial);
 
     ProjectStore& store = p.store;
-    if (store.cellCount() != 0
-        && (store.deviceSerial() != device.serial || store.deviceModel() != (device.model != 0 ? 1 : 0))) {
+    if (store.cellCount() != 0 && !store.holdsCellsOf(device.instrument())) {
         worker->stop();
         return failure(textFor(Text::CliOtherInstrument, l).arg(QFileInfo(file).fileName(),
                                                   deviceText(store.deviceModel(), store.deviceSerial(), l),

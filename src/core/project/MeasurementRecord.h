@@ -135,6 +135,8 @@ public:
     float firstArrivalStartNs() const noexcept { return get<float>(record_offset::firstArrivalStartNs); }
     float pulseStartNs() const noexcept { return get<float>(record_offset::pulseStartNs); }
     std::uint8_t gainCode() const noexcept { return bytes_[record_offset::gainCode]; }
+    // The receiver's gain: the code counts steps of 6 dB.
+    int gainDb() const noexcept { return int(gainCode()) * 6; }
     float measuredTimeUs() const noexcept { return get<float>(record_offset::measuredTimeUs); }
     float measuredSpeed() const noexcept { return get<float>(record_offset::measuredSpeed); }
     float resultValue() const noexcept { return get<float>(record_offset::resultValue); }

@@ -21,8 +21,7 @@ ProjectStore::~ProjectStore() = default;
 
 void ProjectStore::resetStore()
 {
-    deviceModel_ = 0;
-    deviceSerial_ = 0;
+    instrument_ = InstrumentId{};
     cellCount_ = 0;
     cells_.clear();
     cells_.shrink_to_fit();
@@ -37,10 +36,33 @@ void ProjectStore::resetStore()
     signalCell_ = kNoSignalCell;
     std::fill(signalSamples_.begin(), signalSamples_.end(), std::uint16_t(0));
     comment_.clear();
-    work_.modified = false;
     work_.hasFile = false;
     clearUndo();
+    setModified(false);
     emit viewsReset();
+    updateCaption();
+}
+
+void ProjectStore::belongToFile(const QString& path)
+{
+    work_.hasFile = true;
+    work_.projectPath = path;
+    // Freed places may be taken by what the file holds next time: no deletion is put back.
+    clearUndo();
+    setModified(false);
+}
+
+void ProjectStore::markLoaded(const QString& path)
+{
+    belongToFile(path);
+    emit projectLoaded();
+    updateCaption();
+}
+
+void ProjectStore::markSaved(const QString& path)
+{
+    belongToFile(path);
+    emit projectSaved();
     updateCaption();
 }
 
@@ -54,8 +76,7 @@ bool ProjectStore::setComment(QStringView text)
 
 void ProjectStore::setDeviceIdentity(std::uint8_t model, std::uint16_t serial) noexcept
 {
-    deviceModel_ = model != 0 ? 1 : 0;
-    deviceSerial_ = serial;
+    instrument_ = InstrumentId::fromModelByte(model, serial);
 }
 
 // --- Cells ---------------------------------------------------------------------------------------
@@ -125,6 +146,7 @@ ImportResult ProjectStore::importCells(std::span<const RecordView> records, std:
         setDeviceIdentity(model, serial);
         rebuildSeries();
         refreshViews();
+        markModified();
     }
     return result;
 }
@@ -211,10 +233,11 @@ int ProjectStore::deleteResultRows(ResultTab tab, int top, int bottom)
     removeSeries(keys, &deletion);
     rebuildSeries();
     refreshViews();
-    work_.modified = true;
+    markModified();
     deletion.changesAfter = changes_;
     undo_.push_back(std::move(deletion));
     emit undoChanged();
+    emit seriesDeleted(bottom - top + 1);
     return bottom - top + 1;
 }
 
@@ -251,11 +274,14 @@ int ProjectStore::undoDeletion()
     refreshViews();
     if (untouchedSince) {
         // The project is as it was before that deletion, so an earlier one may be undone as cleanly.
-        work_.modified = deletion.modifiedBefore;
         changes_ = deletion.changesBefore;
+        setModified(deletion.modifiedBefore);
+    } else {
+        markModified();
     }
     updateCaption();
     emit undoChanged();
+    emit seriesRestored(deletion.seriesCount);
     return deletion.seriesCount;
 }
 
@@ -267,10 +293,18 @@ void ProjectStore::clearUndo()
     emit undoChanged();
 }
 
-void ProjectStore::markModified() noexcept
+void ProjectStore::markModified()
 {
-    work_.modified = true;
     ++changes_;
+    setModified(true);
+}
+
+void ProjectStore::setModified(bool modified)
+{
+    if (work_.modified == modified)
+        return;
+    work_.modified = modified;
+    emit modifiedChanged(modified);
 }
 
 // --- Series and lists ----------------------------------------------------------------------------
@@ -397,8 +431,11 @@ bool ProjectStore::selectUnit(std::uint8_t quantity, int index)
 {
     if (quantity > kQuantityElasticModulus || index < 0 || index > 2)
         return false;
+    if (units_.index[quantity] == std::uint8_t(index))
+        return true;
     units_.index[quantity] = std::uint8_t(index);
     recomputeSeriesStatistics();
+    emit unitsChanged(quantity);
     return true;
 }
 
@@ -412,7 +449,6 @@ void ProjectStore::refreshViews()
             if (const auto tab = tabOfSeries(series_[i]))
                 tabLists_[tabIndex(*tab)].seriesIndex.push_back(std::uint16_t(i));
     listsBuilt_ = true;
-    markModified();
     updateCaption();
     emit viewsRefreshed();
 }
@@ -495,7 +531,12 @@ bool ProjectStore::storeNote(ResultTab tab, int row, QStringView text)
     const SeriesRecord* s = seriesAtRow(tab, row);
     if (!s || !noteOfSeries(*s) || std::size_t(text.size()) > kNoteMaxChars)
         return false;
-    notes_[std::size_t(s->noteIndex)].text = text.toString();
+    QString& note = notes_[std::size_t(s->noteIndex)].text;
+    if (note == text)
+        return true;
+    note = text.toString();
+    markModified();
+    emit noteChanged(s->seriesKey);
     return true;
 }
 
@@ -505,7 +546,7 @@ bool ProjectStore::selectSignal(ResultTab tab, int tableRow, int position)
 {
     const SeriesRecord* s = seriesAtRow(tab, tableRow);
     const SeriesEntry* e = s ? s->entryAt(position) : nullptr;
-    if (!e || e->cellIndex < 0 || std::uint16_t(e->cellIndex) == signalCell_ || deviceModel_ != 1)
+    if (!e || e->cellIndex < 0 || std::uint16_t(e->cellIndex) == signalCell_ || !showsSignals())
         return false;
     const MeasurementCell* c = cell(std::size_t(e->cellIndex));
     if (!c)
@@ -516,6 +557,13 @@ bool ProjectStore::selectSignal(ResultTab tab, int tableRow, int position)
     return true;
 }
 
+std::optional<RecordView> ProjectStore::recordOnShow() const noexcept
+{
+    if (const MeasurementCell* c = cell(signalCell_))
+        return RecordView(c->record);
+    return std::nullopt;
+}
+
 // --- Caption -------------------------------------------------------------------------------------
 
 QString ProjectStore::captionText(Language language) const
@@ -523,8 +571,8 @@ QString ProjectStore::captionText(Language language) const
     QString caption = textFor(Text::AppTitle, language);
     if (cellCount_ != 0) {
         caption += QStringLiteral(" - ") + textFor(Text::CaptionDevice, language) + QLatin1Char(' ')
-                   + textFor(deviceModel_ == 0 ? Text::CaptionModel21 : Text::CaptionModel22, language)
-                   + QStringLiteral(" №") + formatDeviceNumber(deviceSerial_);
+                   + textFor(showsSignals() ? Text::CaptionModel22 : Text::CaptionModel21, language)
+                   + QStringLiteral(" №") + formatDeviceNumber(instrument_.serial);
     }
     if (work_.hasFile) {
         caption += QStringLiteral(", ") + textFor(Text::CaptionFile, language) + QLatin1Char(' ')

@@ -4,13 +4,15 @@
 // signal of the measurement on show.
 //
 // Every change follows one chain: change the cells, rebuildSeries(), refreshViews(). The store
-// does the data part of each step and tells the windows through its signals; the windows then read
-// what they show from here.
+// owns the project's rules: each operation that changes the project (cells imported, series
+// deleted or put back, a note stored, a unit selected, a load, a save, New) decides the modified
+// flag itself and announces the change; windows, the report and the texts only listen and read.
 //
 // Cells are allocated one by one as they arrive and released when freed, so an empty project is
 // small; a cell keeps its index for as long as it is occupied, because series entries and
 // signalCell refer to cells by index. New cells go to the lowest-numbered free index.
 
+#include "core/common/InstrumentId.h"
 #include "core/common/Texts.h"
 #include "core/project/MeasurementRecord.h"
 #include "core/project/SeriesRecord.h"
@@ -24,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -52,6 +55,13 @@ public:
     // modified and has-file flags. Emits viewsReset() and captionChanged().
     void resetStore();
 
+    // The project was read from `path` whole (cells, notes, comment, identity placed and the views
+    // refreshed): it belongs to that file and is unchanged. Emits projectLoaded().
+    void markLoaded(const QString& path);
+    // The project was written to `path`: it belongs to that file and is unchanged, and earlier
+    // deletions can no longer be undone. Emits projectSaved().
+    void markSaved(const QString& path);
+
     ProjectState& projectState() noexcept { return work_; }
     const ProjectState& projectState() const noexcept { return work_; }
 
@@ -63,10 +73,14 @@ public:
 
     // Any model byte other than 0 is the second model and is kept as 1.
     void setDeviceIdentity(std::uint8_t model, std::uint16_t serial) noexcept;
-    std::uint8_t deviceModel() const noexcept { return deviceModel_; }
-    std::uint16_t deviceSerial() const noexcept { return deviceSerial_; }
+    const InstrumentId& instrument() const noexcept { return instrument_; }
+    std::uint8_t deviceModel() const noexcept { return instrument_.model; }
+    std::uint16_t deviceSerial() const noexcept { return instrument_.serial; }
+    // Whether the project holds cells, and they came from `id`: a read from that instrument adds
+    // to them, one from any other starts a new project.
+    bool holdsCellsOf(const InstrumentId& id) const noexcept { return cellCount_ != 0 && instrument_ == id; }
     // Charts, chart buttons and gain labels are shown only for the model that stores signals.
-    bool showsSignals() const noexcept { return deviceModel_ != 0; }
+    bool showsSignals() const noexcept { return instrument_.storesSignals(); }
 
     // --- Cells ---------------------------------------------------------------------------------
 
@@ -80,8 +94,8 @@ public:
 
     // The hand-over of an archive read: drops records whose series key is already held, refuses
     // the whole batch when the rest would exceed 5000 cells, otherwise copies the rest in order
-    // into the lowest free cells; when at least one was copied, sets the device identity and runs
-    // rebuildSeries() and refreshViews().
+    // into the lowest free cells; when at least one was copied, sets the device identity, runs
+    // rebuildSeries() and refreshViews() and marks the project modified.
     ImportResult importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial);
 
     // For loading a file: copies the records in order into the lowest free cells, with no key
@@ -95,7 +109,8 @@ public:
 
     // The deletion command: the series of result rows top..bottom (1-based, clipped to the list)
     // of `tab` are freed with their cells and notes, then rebuildSeries(), refreshViews() and the
-    // project is marked modified. Returns the number of rows deleted (0 when there was nothing).
+    // project is marked modified; emits seriesDeleted(). Returns the number of rows deleted (0
+    // when there was nothing).
     int deleteResultRows(ResultTab tab, int top, int bottom);
 
     // --- Undoing deletions ---------------------------------------------------------------------
@@ -105,14 +120,15 @@ public:
     bool canUndoDeletion() const noexcept { return !undo_.empty(); }
     // Puts the series of the last deletion back, their cells and notes in their old places, then
     // rebuildSeries() and refreshViews(). The modified flag returns to what it was before that
-    // deletion when the project did not change otherwise since. Returns the number of series put
-    // back, 0 when there was nothing to undo.
+    // deletion when the project did not change otherwise since, and is set otherwise; emits
+    // seriesRestored(). Returns the number of series put back, 0 when there was nothing to undo.
     int undoDeletion();
     // Forgets every deletion; emits undoChanged() when there was one.
     void clearUndo();
 
-    // The project's results or notes changed (a note typed, for one): marks the project modified.
-    void markModified() noexcept;
+    // The project's results or notes changed: marks the project modified (modifiedChanged() when
+    // it was not).
+    void markModified();
 
     // --- Series and lists ----------------------------------------------------------------------
 
@@ -121,8 +137,8 @@ public:
     // The tab lists are stale until refreshViews(): listsBuilt() reads false in between.
     void rebuildSeries();
 
-    // Rebuilds the six tab lists, sets listsBuilt, marks the project modified, emits
-    // captionChanged() and viewsRefreshed().
+    // Rebuilds the six tab lists, sets listsBuilt, emits captionChanged() and viewsRefreshed().
+    // It leaves the modified flag to the operation that changed the project.
     void refreshViews();
 
     std::uint16_t seriesCount() const noexcept { return std::uint16_t(series_.size()); }
@@ -145,8 +161,10 @@ public:
 
     // Selected units of strength, density and elastic modulus (settings, unit selectors).
     const UnitSelection& units() const noexcept { return units_; }
-    // Selects unit `index` (0..2) of `quantity` (0..2) and converts every series into it.
-    // Returns false, changing nothing, for an index or quantity outside those ranges.
+    // Selects unit `index` (0..2) of `quantity` (0..2) and converts every series into it;
+    // emits unitsChanged() when the unit was another one. The unit is a setting of the program,
+    // not part of the project file, so the modified flag stays. Returns false, changing nothing,
+    // for an index or quantity outside those ranges.
     bool selectUnit(std::uint8_t quantity, int index);
     // Recomputes every series' statistics (and converts values) in the selected units.
     void recomputeSeriesStatistics();
@@ -168,14 +186,17 @@ public:
     // The note box of `tab`: the note text of result row `row`; empty when the tab has no series
     // or the series no note.
     QString noteText(ResultTab tab, int row) const;
-    // Writes the note box's text into the note of result row `row`. Returns false (nothing
-    // stored) when there is no such series or note, or the text exceeds 1000 characters. Does not
-    // mark the project modified.
+    // Writes the note box's text into the note of result row `row`. A text other than the note's
+    // is a change of the project: it marks the project modified and emits noteChanged(). Returns
+    // false (nothing stored) when there is no such series or note, or the text exceeds 1000
+    // characters.
     bool storeNote(ResultTab tab, int row, QStringView text);
 
     // --- Signal of the measurement on show -----------------------------------------------------
 
     std::uint16_t signalCell() const noexcept { return signalCell_; }
+    // The measurement on show; none before a signal was selected or once its cell was freed.
+    std::optional<RecordView> recordOnShow() const noexcept;
     // 21,090 samples; positions past the decoded sampleCount read 0.
     std::span<const std::uint16_t> signalSamples() const noexcept { return signalSamples_; }
 
@@ -193,11 +214,22 @@ public:
     void updateCaption();
 
 signals:
+    // The project was emptied (New, before a load, another instrument's read).
     void viewsReset();
+    // The tab lists were rebuilt: every table, grid and chart reads the project again.
     void viewsRefreshed();
     void captionChanged();
     // A deletion became undoable, or no deletion is undoable any more.
     void undoChanged();
+    void modifiedChanged(bool modified);
+    // The note of the series with `seriesKey` was given another text.
+    void noteChanged(std::uint32_t seriesKey);
+    // Quantity `quantity` (0..2) has another unit; every value of it was converted.
+    void unitsChanged(std::uint8_t quantity);
+    void seriesDeleted(int count);
+    void seriesRestored(int count);
+    void projectLoaded();
+    void projectSaved();
 
 private:
     std::size_t lowestFreeCell(std::size_t from) const noexcept;
@@ -216,11 +248,14 @@ private:
     };
     // Frees the cells and notes of the `sorted` keys; with `undo`, keeps them there instead.
     void removeSeries(std::span<const std::uint32_t> sorted, Deletion* undo);
+    // Sets the flag and announces a change of it.
+    void setModified(bool modified);
+    // The project belongs to `path` and is as that file holds it.
+    void belongToFile(const QString& path);
 
     ProjectState work_;
     QString comment_;
-    std::uint8_t deviceModel_ = 0;
-    std::uint16_t deviceSerial_ = 0;
+    InstrumentId instrument_;
     std::uint16_t cellCount_ = 0;
     std::vector<std::unique_ptr<MeasurementCell>> cells_;
     std::vector<SeriesRecord> series_;

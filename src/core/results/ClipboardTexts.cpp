@@ -126,15 +126,15 @@ QString tableCopyText(const ProjectStore& store, ResultTab tab, SeriesData serie
 QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language,
                        QChar separator)
 {
-    const MeasurementCell* c = store.cell(store.signalCell());
-    if (!c)
+    const std::optional<RecordView> shown = store.recordOnShow();
+    if (!shown)
         return QString();
-    const RecordView r(c->record);
+    const RecordView r = *shown;
     const RecordDate date = decodeDate(r);
     const auto us = [&](double v) { return formatFixed(v, 2, separator) + textFor(Text::DetailsUsSuffix, language); };
     const QString details[15] = {
         textFor(Text::DetailsDevice, language)
-            + textFor(store.deviceModel() != 0 ? Text::DetailsModel22 : Text::DetailsModel21, language)
+            + textFor(store.showsSignals() ? Text::DetailsModel22 : Text::DetailsModel21, language)
             + QStringLiteral(", №") + formatDeviceNumber(store.deviceSerial()),
         textFor(Text::DetailsDate, language) + formatDate(date.day, date.month, date.year - 2000),
         textFor(Text::DetailsTime, language) + formatTime(r.hour(), r.minute(), r.second()),
@@ -143,7 +143,7 @@ QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, L
             + QString::number(r.seriesSize()),
         textFor(Text::DetailsWorkMode, language) + modeText(r, language),
         textFor(Text::DetailsBase, language) + QString::number(r.baseMm()) + textFor(Text::DetailsMmSuffix, language),
-        textFor(Text::DetailsGain, language) + QString::number(int(r.gainCode()) * 6)
+        textFor(Text::DetailsGain, language) + QString::number(r.gainDb())
             + textFor(Text::GainSuffix, language),
         textFor(Text::DetailsHardwareDelay, language) + us(r.hardwareDelayUs()),
         textFor(Text::DetailsStartMarker, language) + QString::number(int(r.startMarker()) + 1),

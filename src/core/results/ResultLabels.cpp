@@ -70,8 +70,8 @@ QString gainLabelText(const ProjectStore& store, ResultTab tab, Language languag
 {
     std::optional<int> gain;
     if (store.tabHasSeries(tab))
-        if (const MeasurementCell* c = store.cell(store.signalCell()))
-            gain = int(RecordView(c->record).gainCode()) * 6;
+        if (const std::optional<RecordView> r = store.recordOnShow())
+            gain = r->gainDb();
     return gainLabelText(gain, language);
 }
 } // namespace ultrik2

@@ -102,18 +102,17 @@ int pointUnderCursor(std::span<const QPointF> wave, QPointF cursor, QPointF pixe
 
 QString firstArrivalLabelText(const ProjectStore& store, Language language)
 {
-    const MeasurementCell* c = store.cell(store.signalCell());
+    const std::optional<RecordView> r = store.recordOnShow();
     const QString prefix = textFor(Text::DetailsFirstArrivalMarker, language);
-    if (!c)
+    if (!r)
         return prefix + QStringLiteral("---");
-    const RecordView r(c->record);
-    return prefix + QString::number(int(r.firstArrivalMarker()) - int(r.startMarker()));
+    return prefix + QString::number(int(r->firstArrivalMarker()) - int(r->startMarker()));
 }
 
 QString measuredTimeLabelText(const ProjectStore& store, Language language, QChar separator)
 {
-    const MeasurementCell* c = store.cell(store.signalCell());
-    const QString value = c ? formatFixed(RecordView(c->record).measuredTimeUs(), 2, separator) : QStringLiteral("---");
+    const std::optional<RecordView> r = store.recordOnShow();
+    const QString value = r ? formatFixed(r->measuredTimeUs(), 2, separator) : QStringLiteral("---");
     return textFor(Text::DetailsMeasuredTime, language) + value + textFor(Text::DetailsUsSuffix, language);
 }
 

@@ -129,7 +129,7 @@ void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t seri
     sessionSerial_ = serial;
     // Cells of series the project holds would be dropped by the import: they are not fetched whole.
     projectKeys_.clear();
-    if (store_.cellCount() != 0 && store_.deviceSerial() == serial && store_.deviceModel() == (model != 0 ? 1 : 0)) {
+    if (store_.holdsCellsOf(InstrumentId::fromModelByte(model, serial))) {
         for (std::size_t i = 0; i < store_.cellSlotCount(); ++i)
             if (const MeasurementCell* c = store_.cell(i))
                 projectKeys_.push_back(RecordView(c->record).seriesKey());

@@ -3,6 +3,7 @@
 // shows in both languages, which instrument is selected, and which log lines a change produces.
 // Runs on the main thread; only the selection is read by the worker, under a lock.
 
+#include "core/common/InstrumentId.h"
 #include "core/common/Texts.h"
 
 #include <QString>
@@ -42,6 +43,7 @@ struct SelectedDevice {
     std::uint8_t model = 0;
 
     bool connected() const { return port != noPortName(); }
+    InstrumentId instrument() const { return InstrumentId::fromModelByte(model, serial); }
     friend bool operator==(const SelectedDevice&, const SelectedDevice&) = default;
 };
 

@@ -177,10 +177,7 @@ void ProjectCommands::readArchive()
         prompts_.showMessage(Text::MsgDeviceNotConnected);
         return;
     }
-    // The store keeps any model byte but 0 as the second model.
-    const bool otherDevice = store_.cellCount() != 0
-                             && (store_.deviceSerial() != selected.serial
-                                 || store_.deviceModel() != (selected.model != 0 ? 1 : 0));
+    const bool otherDevice = store_.cellCount() != 0 && !store_.holdsCellsOf(selected.instrument());
     if (otherDevice && store_.projectState().modified) {
         bool answeredNo = false;
         if (!offerToSave(Caller::Read, &answeredNo))

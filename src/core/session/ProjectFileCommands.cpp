@@ -87,14 +87,8 @@ ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders,
     }
     if (saveProjectImage(path, projectImageOf(store), cells, savedAt) != ProjectSaveOutcome::Done)
         return ProjectSaveOutcome::Failed;
-    ProjectState& work = store.projectState();
-    work.modified = false;
-    work.hasFile = true;
-    work.projectPath = path;
     folders.projectsFolder = folderOfFile(path);
-    // What is saved is the state the user keeps: earlier deletions are no longer undone.
-    store.clearUndo();
-    store.updateCaption();
+    store.markSaved(path);
     return ProjectSaveOutcome::Done;
 }
 
@@ -137,16 +131,12 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     for (const ProjectNote& note : checked.image.notes)
         store.placeNote(note.seriesKey, fromWindows1251(note.text));
     store.setDeviceIdentity(header.deviceModel, header.deviceSerial);
-    ProjectState& work = store.projectState();
-    work.hasFile = true;
-    work.projectPath = path;
     folders.projectsFolder = folderOfFile(path);
 
     store.rebuildSeries();
     store.refreshViews();
-    work.modified = false;
+    store.markLoaded(path);
     log.logMessage(withFileName(textFor(Text::LogFileRead, language), path));
-    store.updateCaption();
     if (fault)
         *fault = ProjectFault::None;
     return ProjectLoadOutcome::Loaded;
