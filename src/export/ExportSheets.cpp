@@ -3,6 +3,7 @@
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
+#include "core/results/TabFacts.h"
 #include "core/results/TableTexts.h"
 #include "core/session/DeviceList.h"
 
@@ -27,15 +28,10 @@ ExportCell headerCell(Text text, Language language)
 // The unit the result column of strength, density and elastic modulus is shown in.
 QString unitText(ResultTab tab, const UnitSelection& units, Language language)
 {
-    static constexpr Text kUnits[3][3] = {
-        {Text::StrengthUnitMPa, Text::StrengthUnitNmm2, Text::StrengthUnitKgcm2},
-        {Text::DensityUnitKgm3, Text::DensityUnitTm3, Text::DensityUnitGcm3},
-        {Text::ElasticUnitGPa, Text::ElasticUnitHmm2, Text::ElasticUnitKgcm2},
-    };
-    const std::size_t quantity = tabIndex(tab);
-    if (quantity > 2)
+    const TabFacts& facts = tabFacts(tab);
+    if (!facts.unitQuantity)
         return {};
-    return textFor(kUnits[quantity][std::min<std::size_t>(units.of(std::uint8_t(quantity)), 2)], language);
+    return textFor(facts.units[std::min<std::size_t>(units.of(*facts.unitQuantity), 2)], language);
 }
 
 // The header of the tab's result column with its unit: "R, МПа"; sound index "C" has none.
@@ -164,7 +160,7 @@ ExportSheet seriesDataSheet(const std::vector<ExportProject>& projects, const Ex
                 continue;
             const UnitSelection& units = store.units();
             const QString title = resultTabTitle(tab, l);
-            const bool hasResult = tabIndex(tab) <= tabIndex(ResultTab::SoundIndex);
+            const bool hasResult = tabFacts(tab).hasResultField();
             const QString quantity = hasResult ? resultHeaderWithUnit(tab, units, l) : QString();
             const int rows = store.tabList(tab).count();
             for (int row = 1; row <= rows; ++row) {

@@ -5,6 +5,7 @@
 #include "core/results/ResultLabels.h"
 #include "core/results/SeriesGridTexts.h"
 #include "core/results/SignalPlot.h"
+#include "core/results/TabFacts.h"
 #include "core/results/TableTexts.h"
 #include "core/session/MessageLog.h"
 #include "ui/Clipboard.h"
@@ -50,8 +51,6 @@ struct ResultTabConfig {
     const char* gainLabel;
     const char* panel;
     const char* unitBox; // nullptr: no unit choice
-    Text unitLabel;
-    std::array<Text, 3> units;
     std::array<const char*, 4> coefficientLabels; // in coefficient order; nullptr ends the list
 };
 
@@ -59,23 +58,17 @@ namespace {
 
 constexpr std::array<ResultTabConfig, kResultTabCount> kConfigs = {{
     {ResultTab::Strength, "StringGrid1", "sMemo2", "StringGrid2", "Chart1", "sSpeedButton1", "sSpeedButton2",
-     "sLabel5", "sPanel4", "sComboBox2", Text::StrengthUnit,
-     {Text::StrengthUnitMPa, Text::StrengthUnitNmm2, Text::StrengthUnitKgcm2},
-     {"sLabel14", "sLabel13", "sLabel12", "sLabel11"}},
+     "sLabel5", "sPanel4", "sComboBox2", {"sLabel14", "sLabel13", "sLabel12", "sLabel11"}},
     {ResultTab::Density, "StringGrid3", "sMemo3", "StringGrid4", "Chart2", "sSpeedButton3", "sSpeedButton4",
-     "sLabel6", "sPanel11", "sComboBox3", Text::DensityUnit,
-     {Text::DensityUnitKgm3, Text::DensityUnitTm3, Text::DensityUnitGcm3},
-     {"sLabel16", "sLabel17", "sLabel18", nullptr}},
+     "sLabel6", "sPanel11", "sComboBox3", {"sLabel16", "sLabel17", "sLabel18", nullptr}},
     {ResultTab::ElasticModulus, "StringGrid5", "sMemo4", "StringGrid6", "Chart3", "sSpeedButton5", "sSpeedButton6",
-     "sLabel7", "sPanel18", "sComboBox4", Text::ElasticUnit,
-     {Text::ElasticUnitGPa, Text::ElasticUnitHmm2, Text::ElasticUnitKgcm2},
-     {"sLabel19", "sLabel15", nullptr, nullptr}},
+     "sLabel7", "sPanel18", "sComboBox4", {"sLabel19", "sLabel15", nullptr, nullptr}},
     {ResultTab::SoundIndex, "StringGrid7", "sMemo5", "StringGrid8", "Chart4", "sSpeedButton7", "sSpeedButton8",
-     "sLabel9", "sPanel23", nullptr, Text::StrengthUnit, {}, {"sLabel20", nullptr, nullptr, nullptr}},
+     "sLabel9", "sPanel23", nullptr, {"sLabel20", nullptr, nullptr, nullptr}},
     {ResultTab::Speed, "StringGrid9", "sMemo6", "StringGrid10", "Chart5", "sSpeedButton9", "sSpeedButton10",
-     "sLabel8", "sPanel30", nullptr, Text::StrengthUnit, {}, {}},
+     "sLabel8", "sPanel30", nullptr, {}},
     {ResultTab::CrackDepth, "StringGrid11", "sMemo7", "StringGrid12", "Chart6", "sSpeedButton11", "sSpeedButton12",
-     "sLabel10", "sPanel22", nullptr, Text::StrengthUnit, {}, {}},
+     "sLabel10", "sPanel22", nullptr, {}},
 }};
 
 constexpr int kRowHeight = 18;
@@ -118,7 +111,7 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
-    if (config_.unitBox || config_.coefficientLabels[0]) {
+    if (tabFacts(tab_).unitQuantity || config_.coefficientLabels[0]) {
         auto* strip = new QWidget(this);
         strip->setFixedHeight(kTopStripHeight);
         buildTopStrip(strip);
@@ -213,7 +206,7 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     connect(copyButton_, &QToolButton::clicked, this, &ResultTabWidget::copySignal);
     if (unitBox_) {
         connect(unitBox_, &QComboBox::activated, this,
-                [this](int index) { store_.selectUnit(std::uint8_t(tab_), index); });
+                [this](int index) { store_.selectUnit(*tabFacts(tab_).unitQuantity, index); });
     }
     connect(&store_, &ProjectStore::unitsChanged, this, &ResultTabWidget::onUnitsChanged);
     setLanguage(Language::Russian);
@@ -226,7 +219,7 @@ void ResultTabWidget::buildTopStrip(QWidget* strip)
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(8);
-    if (config_.unitBox) {
+    if (tabFacts(tab_).unitQuantity) {
         unitLabel_ = new QLabel(strip);
         unitBox_ = new QComboBox(strip);
         unitBox_->setObjectName(QString::fromLatin1(config_.unitBox));
@@ -313,9 +306,10 @@ void ResultTabWidget::setLanguage(Language language)
     tableModel_->refreshTexts();
     gridModel_->refreshTexts();
     if (unitBox_) {
-        unitLabel_->setText(textFor(config_.unitLabel, language));
+        const TabFacts& facts = tabFacts(tab_);
+        unitLabel_->setText(textFor(facts.unitLabel, language));
         for (int i = 0; i < 3; ++i)
-            unitBox_->setItemText(i, textFor(config_.units[std::size_t(i)], language));
+            unitBox_->setItemText(i, textFor(facts.units[std::size_t(i)], language));
     }
     chart_->setLanguage(language);
     graphButton_->setToolTip(textFor(Text::ChartSeparateWindowHint, language));
@@ -346,7 +340,7 @@ void ResultTabWidget::refillTexts()
 void ResultTabWidget::onUnitsChanged(std::uint8_t quantity)
 {
     // Every table refills after a unit change, whichever quantity it was.
-    if (unitBox_ && quantity == std::uint8_t(tab_)) {
+    if (unitBox_ && quantity == tabFacts(tab_).unitQuantity) {
         QSignalBlocker block(unitBox_);
         unitBox_->setCurrentIndex(store_.units().of(quantity));
     }
@@ -371,7 +365,7 @@ void ResultTabWidget::resetView(const TabLayout& layout)
     if (unitBox_) {
         const int unit = std::clamp(int(layout.unitIndex), 0, 2);
         unitBox_->setCurrentIndex(unit);
-        store_.selectUnit(std::uint8_t(tab_), unit);
+        store_.selectUnit(*tabFacts(tab_).unitQuantity, unit);
     }
     pending_ = layout;
     sizesPending_ = true;

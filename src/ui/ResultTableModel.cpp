@@ -2,13 +2,10 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/TabFacts.h"
 #include "core/results/TableTexts.h"
 
 namespace ultrik2 {
-
-namespace {
-constexpr int kDensityResultColumn = 7;
-}
 
 ResultTableModel::ResultTableModel(const ProjectStore& store, ResultTab tab, QObject* parent)
     : QAbstractTableModel(parent)
@@ -61,7 +58,7 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole)
         return {};
     // The screen shows the Greek letter; the copies keep "Ro".
-    if (tab_ == ResultTab::Density && section == kDensityResultColumn)
+    if (tab_ == ResultTab::Density && section == tabFacts(tab_).valueColumn())
         return QStringLiteral("ρ");
     return resultHeaderText(tab_, section, language_);
 }

@@ -264,6 +264,42 @@ TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
     EXPECT_EQ(store().noteText(ResultTab::Strength, 3), QString(1000, u'ж'));
 }
 
+TEST_F(ResultTabsTest, ANoteTypedInTheBoxIsStoredByTheStoreWhichMarksTheProjectModified)
+{
+    load();
+    store().markSaved(dir.filePath(u"bridge.ultrik2"_s));
+    showPage(ResultTab::Strength);
+    QSignalSpy notes(&store(), &ProjectStore::noteChanged);
+    QSignalSpy modified(&store(), &ProjectStore::modifiedChanged);
+    auto* note = child<QPlainTextEdit>(&main(), "sMemo2");
+    QTableView* table = tab(ResultTab::Strength).table();
+    const auto leaveNote = [&] {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+        ASSERT_TRUE(waitUntil([&] { return !note->hasFocus(); }));
+    };
+    focusTable(ResultTab::Strength);
+    QTest::mouseClick(note->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return note->hasFocus(); }));
+    QTest::keyClicks(note, u"pier 1"_s);
+    EXPECT_TRUE(notes.isEmpty()); // nothing is stored while the user types
+
+    leaveNote();
+    EXPECT_EQ(store().noteText(ResultTab::Strength, 1), u"pier 1"_s);
+    ASSERT_EQ(notes.count(), 1);
+    EXPECT_EQ(notes.front().front().value<std::uint32_t>(), 1u);
+    ASSERT_EQ(modified.count(), 1);
+    EXPECT_TRUE(modified.front().front().toBool());
+    EXPECT_TRUE(store().projectState().modified);
+    EXPECT_EQ(main().windowTitle(), u"Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №123, файл bridge"_s);
+
+    // Entering and leaving the box without typing changes nothing.
+    QTest::mouseClick(note->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return note->hasFocus(); }));
+    leaveNote();
+    EXPECT_EQ(notes.count(), 1);
+    EXPECT_EQ(modified.count(), 1);
+}
+
 TEST_F(ResultTabsTest, CopiesMatchTheClipboardTextsOfTheStore)
 {
     load();

@@ -2,44 +2,14 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/TabFacts.h"
 
 namespace ultrik2 {
-
-namespace {
-
-struct LabelDef {
-    const char* name;                 // the same in both languages
-    std::optional<Text> languageName; // taken from the text table instead of `name`
-    std::size_t coefficient;
-    bool scientific;
-};
-
-std::span<const LabelDef> labelDefs(ResultTab tab) noexcept
-{
-    static constexpr LabelDef strength[] = {
-        {"A0", {}, 0, true}, {"A1", {}, 1, true}, {"A2", {}, 2, true}, {"A3", {}, 3, true},
-    };
-    static constexpr LabelDef density[] = {{"B0", {}, 4, true}, {"B1", {}, 5, true}, {"B2", {}, 6, true}};
-    static constexpr LabelDef elastic[] = {
-        {nullptr, Text::CoefficientGamma, 7, false},
-        {nullptr, Text::CoefficientPhi, 8, false},
-    };
-    static constexpr LabelDef sound[] = {{"K", {}, 9, false}};
-    switch (tab) {
-    case ResultTab::Strength: return strength;
-    case ResultTab::Density: return density;
-    case ResultTab::ElasticModulus: return elastic;
-    case ResultTab::SoundIndex: return sound;
-    default: return {};
-    }
-}
-
-} // namespace
 
 QStringList coefficientLabelTexts(ResultTab tab, const SeriesRecord* series, Language language, QChar separator)
 {
     QStringList out;
-    for (const LabelDef& label : labelDefs(tab)) {
+    for (const CoefficientLabelFacts& label : tabFacts(tab).coefficients) {
         QString text = label.languageName ? textFor(*label.languageName, language) : QString::fromLatin1(label.name);
         text += QStringLiteral(" = ");
         if (!series) {

@@ -1,5 +1,6 @@
 #include "core/results/SeriesGridTexts.h"
 
+#include "core/results/TabFacts.h"
 #include "core/results/TableTexts.h"
 
 #include <array>
@@ -7,52 +8,24 @@
 
 namespace ultrik2 {
 
-namespace {
-
-// The Greek and delta headers read the same in both languages.
-constexpr std::array<const char16_t*, 4> kStrengthHeads = {u"R", u"ΔR, %", u"ΔR", nullptr};
-constexpr std::array<const char16_t*, 4> kDensityHeads = {u"ρ", u"Δρ, %", u"Δρ", nullptr};
-constexpr std::array<const char16_t*, 4> kElasticHeads = {u"E", u"ΔE, %", u"ΔE", nullptr};
-constexpr std::array<const char16_t*, 4> kSoundHeads = {u"C", u"ΔC, %", u"ΔC", nullptr};
-constexpr std::array<const char16_t*, 4> kSpeedHeads = {u"ΔV, %", u"ΔV", nullptr, nullptr};
-
-constexpr int kFourTabWidths[] = {35, 50, 50, 50, 50};
-constexpr int kSpeedWidths[] = {35, 50, 50, 50};
-constexpr int kCrackWidths[] = {35, 70};
-
-} // namespace
-
 int seriesGridColumnCount(ResultTab tab) noexcept
 {
-    switch (tab) {
-    case ResultTab::Speed: return 5;
-    case ResultTab::CrackDepth: return 2;
-    default: return 6;
-    }
+    return tabFacts(tab).seriesGridColumns;
 }
 
 int seriesGridBarColumn(ResultTab tab) noexcept
 {
-    return tab == ResultTab::CrackDepth ? -1 : seriesGridColumnCount(tab) - 1;
+    return tabFacts(tab).barColumn;
 }
 
 QStringList seriesGridHeaderTexts(ResultTab tab, Language language)
 {
     // Number, time and speed come from the series-data headers of the clipboard copies.
-    QStringList out = seriesDataHeaderTexts(tab, language).mid(0, tab == ResultTab::CrackDepth ? 2 : 3);
-    const std::array<const char16_t*, 4>* heads = nullptr;
-    switch (tab) {
-    case ResultTab::Strength: heads = &kStrengthHeads; break;
-    case ResultTab::Density: heads = &kDensityHeads; break;
-    case ResultTab::ElasticModulus: heads = &kElasticHeads; break;
-    case ResultTab::SoundIndex: heads = &kSoundHeads; break;
-    case ResultTab::Speed: heads = &kSpeedHeads; break;
-    case ResultTab::CrackDepth: break;
-    }
-    if (heads)
-        for (const char16_t* h : *heads)
-            if (h)
-                out.append(QString::fromUtf16(h));
+    const TabFacts& facts = tabFacts(tab);
+    const auto symbols = facts.gridSymbolHeaders;
+    QStringList out = seriesDataHeaderTexts(tab, language).mid(0, facts.seriesGridColumns - qsizetype(symbols.size()));
+    for (const char16_t* h : symbols)
+        out.append(QString::fromUtf16(h));
     return out;
 }
 
@@ -98,11 +71,7 @@ DeviationBar deviationBar(int insetLeft, int insetWidth, double deviationPct) no
 
 std::span<const int> seriesGridFixedWidths(ResultTab tab) noexcept
 {
-    switch (tab) {
-    case ResultTab::Speed: return kSpeedWidths;
-    case ResultTab::CrackDepth: return kCrackWidths;
-    default: return kFourTabWidths;
-    }
+    return tabFacts(tab).gridFixedWidths;
 }
 
 } // namespace ultrik2

@@ -2,6 +2,7 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/TabFacts.h"
 
 #include <algorithm>
 #include <span>
@@ -10,113 +11,17 @@ namespace ultrik2 {
 
 namespace {
 
-enum class Col : std::uint8_t {
-    RowNumber, Date, Time, Number, Material, MeanTime, MeanSpeed, Result, Class,
-    MaxDeviation, Spread, Base, WorkMode, CrackDepth, Method, Sensor,
-};
-
-struct Column {
-    Col kind;
-    Text header;
-};
-
-constexpr Column kStrengthColumns[] = {
-    {Col::RowNumber, Text::StrengthRowNumber}, {Col::Date, Text::StrengthDate},
-    {Col::Time, Text::StrengthTime},           {Col::Number, Text::StrengthNumber},
-    {Col::Material, Text::StrengthMaterial},   {Col::MeanTime, Text::StrengthMeanTime},
-    {Col::MeanSpeed, Text::StrengthMeanSpeed}, {Col::Result, Text::StrengthResult},
-    {Col::Class, Text::StrengthClass},         {Col::MaxDeviation, Text::StrengthMaxDeviation},
-    {Col::Spread, Text::StrengthSpread},       {Col::Base, Text::StrengthBase},
-    {Col::WorkMode, Text::StrengthWorkMode},
-};
-constexpr Column kDensityColumns[] = {
-    {Col::RowNumber, Text::DensityRowNumber},       {Col::Date, Text::DensityDate},
-    {Col::Time, Text::DensityTime},                 {Col::Number, Text::DensityNumber},
-    {Col::Material, Text::DensityMaterial},         {Col::MeanTime, Text::DensityMeanTime},
-    {Col::MeanSpeed, Text::DensityMeanSpeed},       {Col::Result, Text::DensityResult},
-    {Col::MaxDeviation, Text::DensityMaxDeviation}, {Col::Spread, Text::DensitySpread},
-    {Col::Base, Text::DensityBase},                 {Col::WorkMode, Text::DensityWorkMode},
-};
-constexpr Column kElasticColumns[] = {
-    {Col::RowNumber, Text::ElasticRowNumber},       {Col::Date, Text::ElasticDate},
-    {Col::Time, Text::ElasticTime},                 {Col::Number, Text::ElasticNumber},
-    {Col::Material, Text::ElasticMaterial},         {Col::MeanTime, Text::ElasticMeanTime},
-    {Col::MeanSpeed, Text::ElasticMeanSpeed},       {Col::Result, Text::ElasticResult},
-    {Col::MaxDeviation, Text::ElasticMaxDeviation}, {Col::Spread, Text::ElasticSpread},
-    {Col::Base, Text::ElasticBase},                 {Col::WorkMode, Text::ElasticWorkMode},
-};
-constexpr Column kSoundColumns[] = {
-    {Col::RowNumber, Text::SoundRowNumber},       {Col::Date, Text::SoundDate},
-    {Col::Time, Text::SoundTime},                 {Col::Number, Text::SoundNumber},
-    {Col::Material, Text::SoundMaterial},         {Col::MeanTime, Text::SoundMeanTime},
-    {Col::MeanSpeed, Text::SoundMeanSpeed},       {Col::Result, Text::SoundResult},
-    {Col::MaxDeviation, Text::SoundMaxDeviation}, {Col::Spread, Text::SoundSpread},
-    {Col::Base, Text::SoundBase},                 {Col::WorkMode, Text::SoundWorkMode},
-};
-// On the speed tab the mean result (a speed) stands under "V, м/с"; the mean measured speed is
-// not shown.
-constexpr Column kSpeedColumns[] = {
-    {Col::RowNumber, Text::SpeedRowNumber},       {Col::Date, Text::SpeedDate},
-    {Col::Time, Text::SpeedTime},                 {Col::Number, Text::SpeedNumber},
-    {Col::Material, Text::SpeedMaterial},         {Col::MeanTime, Text::SpeedMeanTime},
-    {Col::Result, Text::SpeedMeanSpeed},          {Col::MaxDeviation, Text::SpeedMaxDeviation},
-    {Col::Spread, Text::SpeedSpread},             {Col::Base, Text::SpeedBase},
-    {Col::WorkMode, Text::SpeedWorkMode},
-};
-constexpr Column kCrackColumns[] = {
-    {Col::RowNumber, Text::CrackRowNumber}, {Col::Date, Text::CrackDate},
-    {Col::Time, Text::CrackTime},           {Col::Number, Text::CrackNumber},
-    {Col::Material, Text::CrackMaterial},   {Col::CrackDepth, Text::CrackDepthMm},
-    {Col::Base, Text::CrackBase},           {Col::Method, Text::CrackMethod},
-    {Col::Sensor, Text::CrackSensor},
-};
+using Col = ResultColumn;
+using Column = ResultColumnFacts;
 
 std::span<const Column> columnsOf(ResultTab tab) noexcept
 {
-    switch (tab) {
-    case ResultTab::Strength: return kStrengthColumns;
-    case ResultTab::Density: return kDensityColumns;
-    case ResultTab::ElasticModulus: return kElasticColumns;
-    case ResultTab::SoundIndex: return kSoundColumns;
-    case ResultTab::Speed: return kSpeedColumns;
-    case ResultTab::CrackDepth: return kCrackColumns;
-    }
-    return {};
+    return tabFacts(tab).columns;
 }
-
-// Surface and through work-mode texts of each tab, in tab order (crack depth has none).
-constexpr Text kSurfaceText[] = {Text::StrengthSurface, Text::DensitySurface, Text::ElasticSurface,
-                                 Text::SoundSurface, Text::SpeedSurface, Text::StrengthSurface};
-constexpr Text kThroughText[] = {Text::StrengthThrough, Text::DensityThrough, Text::ElasticThrough,
-                                 Text::SoundThrough, Text::SpeedThrough, Text::StrengthThrough};
-
-constexpr Text kTabTitles[] = {Text::TabStrength, Text::TabDensity, Text::TabElasticModulus,
-                               Text::TabSoundIndex, Text::TabSpeed, Text::TabCrackDepth};
-
-// Series-data headers of each tab: number, time, then speed, result and deviation where present.
-constexpr Text kStrengthSeriesHeaders[] = {Text::StrengthRowNumber, Text::StrengthMeanTime, Text::StrengthMeanSpeed,
-                                           Text::StrengthResult, Text::StrengthDeltaResult};
-constexpr Text kDensitySeriesHeaders[] = {Text::DensityRowNumber, Text::DensityMeanTime, Text::DensityMeanSpeed,
-                                          Text::DensityResult, Text::DensityDeltaResult};
-constexpr Text kElasticSeriesHeaders[] = {Text::ElasticRowNumber, Text::ElasticMeanTime, Text::ElasticMeanSpeed,
-                                          Text::ElasticResult, Text::ElasticDeltaResult};
-constexpr Text kSoundSeriesHeaders[] = {Text::SoundRowNumber, Text::SoundMeanTime, Text::SoundMeanSpeed,
-                                        Text::SoundResult, Text::SoundDeltaResult};
-constexpr Text kSpeedSeriesHeaders[] = {Text::SpeedRowNumber, Text::SpeedMeanTime, Text::SpeedMeanSpeed,
-                                        Text::SpeedDeltaResult};
-constexpr Text kCrackSeriesHeaders[] = {Text::CrackRowNumber, Text::CrackMeanTime};
 
 std::span<const Text> seriesHeadersOf(ResultTab tab) noexcept
 {
-    switch (tab) {
-    case ResultTab::Strength: return kStrengthSeriesHeaders;
-    case ResultTab::Density: return kDensitySeriesHeaders;
-    case ResultTab::ElasticModulus: return kElasticSeriesHeaders;
-    case ResultTab::SoundIndex: return kSoundSeriesHeaders;
-    case ResultTab::Speed: return kSpeedSeriesHeaders;
-    case ResultTab::CrackDepth: return kCrackSeriesHeaders;
-    }
-    return {};
+    return tabFacts(tab).seriesDataHeaders;
 }
 
 QString integerText(long long value)
@@ -133,7 +38,7 @@ double deviationPct(float value, float mean) noexcept
 QString cellText(const SeriesRecord& s, int row, ResultTab tab, Col kind, Language language,
                  const UnitSelection& units, QChar sep)
 {
-    const std::size_t t = tabIndex(tab);
+    const TabFacts& facts = tabFacts(tab);
     const bool spreadShown = s.seriesSize >= 2 && s.foundCount >= 2;
     switch (kind) {
     case Col::RowNumber: return integerText(row);
@@ -148,7 +53,7 @@ QString cellText(const SeriesRecord& s, int row, ResultTab tab, Col kind, Langua
     case Col::MaxDeviation: return spreadShown ? formatFixed(s.maxDeviationPct, 1, sep) : QString();
     case Col::Spread: return spreadShown ? formatFixed(s.spreadPct, 1, sep) : QString();
     case Col::Base: return integerText(s.baseMm);
-    case Col::WorkMode: return textFor(s.workMode == kWorkModeSurface ? kSurfaceText[t] : kThroughText[t], language);
+    case Col::WorkMode: return textFor(s.workMode == kWorkModeSurface ? facts.surface : facts.through, language);
     case Col::CrackDepth: return formatFixed(s.crackDepthMm, 1, sep);
     case Col::Method:
         return textFor(s.crackMethod == 0 ? Text::CrackMethodRussian : Text::CrackMethodEnglish, language);
@@ -208,11 +113,7 @@ int resultColumnDecimals(ResultTab tab, int column, const UnitSelection& units) 
 
 int resultValueColumn(ResultTab tab) noexcept
 {
-    const auto columns = columnsOf(tab);
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        if (columns[c].kind == Col::Result)
-            return int(c);
-    return -1;
+    return tabFacts(tab).valueColumn();
 }
 
 QString resultHeaderText(ResultTab tab, int column, Language language)
@@ -233,15 +134,9 @@ QStringList resultHeaderTexts(ResultTab tab, Language language)
 
 int resultDecimals(ResultTab tab, const UnitSelection& units) noexcept
 {
-    switch (tab) {
-    case ResultTab::Strength: return units.of(kQuantityStrength) == 2 ? 0 : 1;
-    case ResultTab::Density: return units.of(kQuantityDensity) == 0 ? 0 : 2;
-    case ResultTab::ElasticModulus: return units.of(kQuantityElasticModulus) == 2 ? 0 : 1;
-    case ResultTab::SoundIndex: return 0;
-    case ResultTab::Speed: return 0;
-    case ResultTab::CrackDepth: return 1;
-    }
-    return 0;
+    const TabFacts& facts = tabFacts(tab);
+    const std::uint8_t unit = facts.unitQuantity ? units.of(*facts.unitQuantity) : 0;
+    return facts.resultDecimals[std::min<std::size_t>(unit, facts.resultDecimals.size() - 1)];
 }
 
 QString resultCellText(const SeriesRecord& s, int row, int column, ResultTab tab, Language language,
@@ -278,7 +173,7 @@ QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, La
 
 QString resultTabTitle(ResultTab tab, Language language)
 {
-    return textFor(kTabTitles[tabIndex(tab)], language);
+    return textFor(tabFacts(tab).title, language);
 }
 
 int seriesDataFieldCount(ResultTab tab) noexcept
@@ -352,15 +247,7 @@ SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row
 int wholeTablePanelWidth(ResultTab tab, int columnWidthSum, bool verticalScrollBar, int scrollBarWidth,
                          int gridLineWidth) noexcept
 {
-    int lines = 0;
-    switch (tab) {
-    case ResultTab::Strength: lines = 11; break;
-    case ResultTab::Density:
-    case ResultTab::ElasticModulus:
-    case ResultTab::SoundIndex: lines = 10; break;
-    case ResultTab::Speed: lines = 9; break;
-    case ResultTab::CrackDepth: lines = verticalScrollBar ? 9 : 7; break;
-    }
+    const int lines = tabFacts(tab).wholeTableGridLines[verticalScrollBar ? 1 : 0];
     return columnWidthSum + (verticalScrollBar ? scrollBarWidth : 0) + gridLineWidth * lines + 5;
 }
 
