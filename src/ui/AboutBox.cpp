@@ -50,9 +50,10 @@ QPixmap drawLogo(int size)
     return pixmap;
 }
 
-AboutBox::AboutBox(QWidget* parent)
+AboutBox::AboutBox(const LanguageState& language, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , language_(language)
     , logo_(new QLabel)
     , openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
@@ -126,8 +127,9 @@ AboutBox::AboutBox(QWidget* parent)
     layout->addWidget(group, 1);
     layout->addWidget(closeButton_, 0, Qt::AlignHCenter);
 
-    fillTexts(Language::Russian);
-    applyLanguage(Language::Russian);
+    fillTexts();
+    applyLanguage(language_.language());
+    connect(&language_, &LanguageState::languageChanged, this, &AboutBox::applyLanguage);
 }
 
 QLabel* AboutBox::makeLabel(const char* name)
@@ -158,9 +160,9 @@ void AboutBox::applyLanguage(Language language)
     mailLinks_[2]->setToolTip(textFor(Text::AboutServiceMailHint, language));
 }
 
-void AboutBox::fillTexts(Language language)
+void AboutBox::fillTexts()
 {
-    language_ = language;
+    const Language language = language_.language();
     setWindowTitle(textFor(Text::MenuAbout, language));
     name_->setText(textFor(Text::AppTitle, language));
     version_->setText(textFor(Text::AboutVersion, language));
@@ -179,9 +181,9 @@ void AboutBox::fillTexts(Language language)
     closeButton_->setText(textFor(Text::AboutClose, language));
 }
 
-void AboutBox::showAbout(Language language)
+void AboutBox::showAbout()
 {
-    fillTexts(language);
+    fillTexts();
     centreOnDesktop(this);
     exec();
 }
@@ -193,7 +195,7 @@ void AboutBox::onSiteLinkClicked()
 
 void AboutBox::onMailLinkClicked(QLabel* link)
 {
-    openUrl_(mailUrl(link->text(), textFor(Text::AppTitle, language_)));
+    openUrl_(mailUrl(link->text(), textFor(Text::AppTitle, language_.language())));
 }
 
 void AboutBox::onCloseClicked()

@@ -1,6 +1,7 @@
 #pragma once
 // TForm8: program name, version and the maker's contacts; the site and mail lines are links.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
 #include <QDialog>
@@ -20,14 +21,10 @@ public:
     static constexpr int kClientWidth = 314;
     static constexpr int kClientHeight = 265;
 
-    explicit AboutBox(QWidget* parent = nullptr);
+    explicit AboutBox(const LanguageState& language, QWidget* parent = nullptr);
 
-    // Link hints.
-    void applyLanguage(Language language);
-    // Every line in `language`; the mails take the title of that language as subject.
-    void fillTexts(Language language);
-    // Fills the texts, centres the box and shows it modally.
-    void showAbout(Language language);
+    // Fills the texts in the current language, centres the box and shows it modally.
+    void showAbout();
 
     // Replaceable for tests; defaults to the system's handler of web and mail links.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
@@ -40,10 +37,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Link hints: they follow a language switch at once.
+    void applyLanguage(Language language);
+    // Every line in the current language; the mails take the title of that language as subject.
+    void fillTexts();
     QLabel* makeLabel(const char* name);
     QLabel* makeLink(const char* name);
 
-    Language language_ = Language::Russian;
+    const LanguageState& language_;
     QLabel* logo_;
     QLabel* siteLink_ = nullptr;
     std::array<QLabel*, 3> mailLinks_{};

@@ -1,6 +1,7 @@
 #include "ui/AppShell.h"
 
 #include "ui/AboutBox.h"
+#include "core/common/LanguageState.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 namespace ultrik2 {
@@ -35,27 +37,33 @@ AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<DeviceWorker>
 }
 
 AppShell::AppShell(const QString& documentsFolder, Options options)
-    : log_(std::make_unique<MessageLog>())
+    : settings_(loadSettingsFile(documentsFolder + kSettingsFileName))
+    , language_(std::make_unique<LanguageState>(settings_.language == 0 ? Language::Russian : Language::English))
+    , folders_{documentsFolder, documentsFolder}
+    , log_(std::make_unique<MessageLog>())
     , worker_(options.worker ? std::move(options.worker) : std::make_unique<DeviceWorker>())
     , store_(std::make_unique<ProjectStore>())
-    , settings_(loadSettingsFile(documentsFolder + kSettingsFileName))
 {
-    windowPrompts_ = std::make_unique<WindowPrompts>(
-        [this] { return mainWindow_ ? mainWindow_->language() : Language::Russian; }, nullptr);
+    // A folder that cannot be created is not fatal: saves into it report their own failure.
+    QDir().mkpath(documentsFolder + QStringLiteral("Devices/"));
+    log_->followLanguage(*language_);
+    worker_->deviceList().followLanguage(*language_);
+    windowPrompts_ = std::make_unique<WindowPrompts>([this] { return language_->language(); }, nullptr);
     if (options.prompts)
         wrappedPrompts_ = options.prompts(*windowPrompts_);
     prompts_ = wrappedPrompts_ ? wrappedPrompts_.get() : windowPrompts_.get();
 
-    mainWindow_ = std::make_unique<MainWindow>(*worker_, *log_, *store_, *prompts_, settings_, documentsFolder);
+    mainWindow_ = std::make_unique<MainWindow>(*worker_, *log_, *store_, *prompts_, settings_, *language_, folders_,
+                                               documentsFolder);
     windowPrompts_->setDialogParent(mainWindow_.get());
-    screenWindow_ = std::make_unique<ScreenWindow>();
-    historyWindow_ = std::make_unique<HistoryWindow>(*log_);
-    materialsEditor_ = std::make_unique<MaterialsEditor>();
+    screenWindow_ = std::make_unique<ScreenWindow>(*language_);
+    historyWindow_ = std::make_unique<HistoryWindow>(*log_, *language_);
+    materialsEditor_ = std::make_unique<MaterialsEditor>(*language_);
     messageWindow_ = std::make_unique<MessageWindow>();
-    readWindow_ = std::make_unique<ReadWindow>();
+    readWindow_ = std::make_unique<ReadWindow>(*language_);
     questionWindow_ = std::make_unique<QuestionWindow>();
-    aboutBox_ = std::make_unique<AboutBox>();
-    signalGraphWindow_ = std::make_unique<SignalGraphWindow>();
+    aboutBox_ = std::make_unique<AboutBox>(*language_);
+    signalGraphWindow_ = std::make_unique<SignalGraphWindow>(*language_);
     windowPrompts_->setWindows(messageWindow_.get(), questionWindow_.get());
     mainWindow_->setWindows({screenWindow_.get(), historyWindow_.get(), materialsEditor_.get(), messageWindow_.get(),
                              readWindow_.get(), questionWindow_.get(), aboutBox_.get(), signalGraphWindow_.get()});
@@ -83,7 +91,7 @@ void AppShell::connectProject(const QString& documentsFolder)
     hooks.startArchiveRead = [this](const SelectedDevice& device) {
         archiveRead_->startArchiveRead(device.model, device.serial);
     };
-    projectCommands_ = std::make_unique<ProjectCommands>(*store_, mainWindow_->projectFolders(), documentsFolder,
+    projectCommands_ = std::make_unique<ProjectCommands>(*store_, folders_, documentsFolder,
                                                          *log_, *prompts_, std::move(hooks));
     ProjectCommands* commands = projectCommands_.get();
     using Action = MainWindow::ProjectAction;

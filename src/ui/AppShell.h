@@ -1,8 +1,10 @@
 #pragma once
-// The running program: it owns the message log, the worker, the project store, the settings and
-// the prompts, creates the nine windows in their order, and connects the project actions of the
-// main window to the project commands with the archive read session behind them.
+// The running program: it owns the language, the message log, the worker, the project store, the
+// settings, the project folders and the prompts, creates the nine windows in their order, and
+// connects the project actions of the main window to the project commands with the archive read
+// session behind them.
 
+#include "core/session/Folders.h"
 #include "core/session/SettingsFile.h"
 
 #include <QString>
@@ -18,6 +20,7 @@ namespace ultrik2 {
 class AboutBox;
 class ArchiveReadSession;
 class HistoryWindow;
+class LanguageState;
 class MainWindow;
 class MaterialsEditor;
 class MaterialsSession;
@@ -61,6 +64,9 @@ public:
     // front and the file opens as File > Open would, once no modal window is active.
     void receiveHandOver(const QString& path);
 
+    LanguageState& language() { return *language_; }
+    // The projects folder the project dialogs offer, moved by every choice of an instrument.
+    ProjectFolders& projectFolders() { return folders_; }
     MessageLog& log() { return *log_; }
     DeviceWorker& worker() { return *worker_; }
     ProjectStore& projectStore() { return *store_; }
@@ -84,10 +90,12 @@ private:
     void connectProject(const QString& documentsFolder);
     void connectInstrumentWindows(const QString& documentsFolder);
 
+    AppSettings settings_;
+    std::unique_ptr<LanguageState> language_;
+    ProjectFolders folders_;
     std::unique_ptr<MessageLog> log_;
     std::unique_ptr<DeviceWorker> worker_;
     std::unique_ptr<ProjectStore> store_;
-    AppSettings settings_;
     std::unique_ptr<WindowPrompts> windowPrompts_;
     std::unique_ptr<Prompts> wrappedPrompts_;
     Prompts* prompts_ = nullptr;

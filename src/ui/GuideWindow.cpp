@@ -33,9 +33,10 @@ public:
 
 } // namespace
 
-GuideWindow::GuideWindow(QWidget* owner)
+GuideWindow::GuideWindow(const LanguageState& language, QWidget* owner)
     : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                          | Qt::WindowCloseButtonHint)
+    , language_(language)
     , owner_(owner)
     , browser_(new GuideBrowser(this))
     , folders_(defaultGuideFolders())
@@ -49,7 +50,8 @@ GuideWindow::GuideWindow(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
-    applyLanguage(Language::Russian);
+    applyLanguage(language_.language());
+    connect(&language_, &LanguageState::languageChanged, this, &GuideWindow::applyLanguage);
 }
 
 bool GuideWindow::load(Language language)
@@ -67,8 +69,9 @@ bool GuideWindow::load(Language language)
     return true;
 }
 
-bool GuideWindow::showGuide(Language language)
+bool GuideWindow::showGuide()
 {
+    const Language language = language_.language();
     setWindowTitle(textFor(Text::MenuHelpContents, language));
     if (!load(language))
         return false;

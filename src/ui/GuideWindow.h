@@ -2,6 +2,7 @@
 // The user guide in a window of its own: the Markdown guide of the current language with its
 // pictures, opened from Help > User guide or F1, beside the main window and not modal.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
 #include <QDialog>
@@ -20,25 +21,26 @@ public:
     static constexpr int kMaxPictureWidth = 820;
     static constexpr int kPageMargin = 14;
 
-    explicit GuideWindow(QWidget* owner);
+    GuideWindow(const LanguageState& language, QWidget* owner);
 
     // Where the guide is looked for, first folder first; defaults to defaultGuideFolders().
     void setSearchFolders(const QStringList& folders) { folders_ = folders; }
     const QStringList& searchFolders() const { return folders_; }
 
-    // Loads the guide of `language` and shows the window centred over its owner, or brings it to
-    // the front when already open. False, and nothing shown, when the guide is not found.
-    bool showGuide(Language language);
-    // The caption and, while a guide is shown, the guide itself in `language`.
-    void applyLanguage(Language language);
+    // Loads the guide of the current language and shows the window centred over its owner, or
+    // brings it to the front when already open. False, and nothing shown, when it is not found.
+    bool showGuide();
 
     // The file shown; empty before the first showing.
     const QString& shownFile() const { return shownFile_; }
     QTextBrowser* browser() const { return browser_; }
 
 private:
+    // The caption and, while a guide is shown, the guide itself in `language`.
+    void applyLanguage(Language language);
     bool load(Language language);
 
+    const LanguageState& language_;
     QWidget* owner_;
     QTextBrowser* browser_;
     QStringList folders_;

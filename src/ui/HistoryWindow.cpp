@@ -8,7 +8,7 @@
 
 namespace ultrik2 {
 
-HistoryWindow::HistoryWindow(MessageLog& log, QWidget* parent)
+HistoryWindow::HistoryWindow(MessageLog& log, const LanguageState& language, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , logView_(new QPlainTextEdit(this))
 {
@@ -25,7 +25,8 @@ HistoryWindow::HistoryWindow(MessageLog& log, QWidget* parent)
         logView_->appendPlainText(line);
     connect(&log, &MessageLog::messageLogged, logView_,
             [this](const QString&, const QString& line) { logView_->appendPlainText(line); });
-    applyLanguage(log.language());
+    applyLanguage(language.language());
+    connect(&language, &LanguageState::languageChanged, this, &HistoryWindow::applyLanguage);
 }
 
 void HistoryWindow::applyLanguage(Language language)

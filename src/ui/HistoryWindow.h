@@ -1,6 +1,7 @@
 #pragma once
 // TForm3: every log line of the run, oldest first, shown beside the main window.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
 #include <QWidget>
@@ -17,15 +18,16 @@ public:
     static constexpr int kClientWidth = 600;
     static constexpr int kClientHeight = 150;
 
-    explicit HistoryWindow(MessageLog& log, QWidget* parent = nullptr);
+    HistoryWindow(MessageLog& log, const LanguageState& language, QWidget* parent = nullptr);
 
-    void applyLanguage(Language language);
     // Shows the window centred on the desktop, or raises it when already open.
     void showHistory();
 
     QPlainTextEdit* logView() const { return logView_; }
 
 private:
+    void applyLanguage(Language language);
+
     QPlainTextEdit* logView_;
     bool placed_ = false;
 };

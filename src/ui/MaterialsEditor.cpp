@@ -2,12 +2,12 @@
 
 #include "core/session/MaterialsSession.h"
 #include "device/DeviceWorker.h"
+#include "ui/LimitedTextEdit.h"
 #include "ui/MaterialsCellDelegate.h"
 #include "ui/MaterialsGridModel.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -15,8 +15,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextCursor>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,7 +32,6 @@ constexpr int kNameWidth = 180;
 constexpr int kCoefficientWidth = 80;
 constexpr int kTabLength = 120;
 constexpr int kTabThickness = 23;
-constexpr int kDeviceCheckMs = 10;
 constexpr int kDescriptionLimit = 2000;
 
 constexpr std::array<Text, 5> kPageTexts = {Text::TabDescription, Text::TabStrength, Text::TabDensity,
@@ -58,8 +55,9 @@ public:
 
 } // namespace
 
-MaterialsEditor::MaterialsEditor(QWidget* parent)
+MaterialsEditor::MaterialsEditor(const LanguageState& language, QWidget* parent)
     : QDialog(parent)
+    , language_(language)
 {
     setObjectName(QStringLiteral("TForm4"));
     // Only the system menu: no help button, no resizing.
@@ -73,11 +71,8 @@ MaterialsEditor::MaterialsEditor(QWidget* parent)
     buildToolBar();
     buildPages();
 
-    deviceTimer_ = new QTimer(this);
-    deviceTimer_->setInterval(kDeviceCheckMs);
-    connect(deviceTimer_, &QTimer::timeout, this, &MaterialsEditor::updateButtons);
-
-    applyLanguage(Language::Russian);
+    applyLanguage();
+    connect(&language_, &LanguageState::languageChanged, this, &MaterialsEditor::applyLanguage);
 }
 
 MaterialsEditor::~MaterialsEditor() = default;
@@ -149,28 +144,16 @@ void MaterialsEditor::buildPages()
 
     auto* memoPage = new QWidget;
     memoPage->setObjectName(QStringLiteral("sTabSheet1"));
-    description_ = new QPlainTextEdit(memoPage);
+    description_ = new LimitedTextEdit(kDescriptionLimit, memoPage);
     description_->setObjectName(QStringLiteral("sMemo1"));
     description_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* memoLayout = new QVBoxLayout(memoPage);
     memoLayout->setContentsMargins(4, 4, 4, 4);
     memoLayout->addWidget(description_);
     pages_->addTab(memoPage, QString());
-    // Typing or pasting past the limit keeps only the first 2000 characters.
     connect(description_, &QPlainTextEdit::textChanged, this, [this] {
-        QString text = description_->toPlainText();
-        if (text.size() > kDescriptionLimit) {
-            QTextCursor cursor = description_->textCursor();
-            const int position = std::min(cursor.position(), kDescriptionLimit);
-            text.truncate(kDescriptionLimit);
-            QSignalBlocker block(description_);
-            description_->setPlainText(text);
-            cursor = description_->textCursor();
-            cursor.setPosition(position);
-            description_->setTextCursor(cursor);
-        }
         if (session_)
-            session_->setDescription(text);
+            session_->setDescription(description_->toPlainText());
     });
 
     for (int k = 0; k < kGridCount; ++k) {
@@ -224,21 +207,16 @@ void MaterialsEditor::attach(MaterialsSession& session, DeviceWorker& worker, co
             description_->setPlainText(session_->description());
         }
     });
-    connect(&session, &MaterialsSession::stateChanged, this, [this] {
-        if (session_->busy())
-            deviceTimer_->stop();
-        else
-            deviceTimer_->start();
-    });
+    // Picking another instrument in the status bar disables the device buttons at once.
+    connect(&worker.deviceList(), &DeviceList::selectionChanged, this, &MaterialsEditor::updateButtons);
 
     constexpr MaterialPage kPages[kGridCount] = {MaterialPage::Strength, MaterialPage::Density,
                                                  MaterialPage::ElasticModulus, MaterialPage::SoundIndex};
     for (int k = 0; k < kGridCount; ++k) {
-        auto* model = new MaterialsGridModel(session, kPages[k], this);
+        auto* model = new MaterialsGridModel(session, kPages[k], language_, this);
         model->setEditReport([this](int outcome, MaterialPage page, const QString& text) {
             reportEdit(outcome, page, text);
         });
-        model->setLanguage(language_);
         QTableView* grid = grids_[std::size_t(k)];
         grid->setModel(model);
         grid->setItemDelegate(new MaterialsCellDelegate(kPages[k], grid));
@@ -252,9 +230,9 @@ void MaterialsEditor::attach(MaterialsSession& session, DeviceWorker& worker, co
     updateButtons();
 }
 
-void MaterialsEditor::applyLanguage(Language language)
+void MaterialsEditor::applyLanguage()
 {
-    language_ = language;
+    const Language language = language_.language();
     setWindowTitle(textFor(Text::MaterialsCaption, language));
     for (int i = 0; i < int(kPageTexts.size()); ++i)
         pages_->setTabText(i, textFor(kPageTexts[std::size_t(i)], language));
@@ -263,9 +241,6 @@ void MaterialsEditor::applyLanguage(Language language)
     readDevice_->setToolTip(textFor(Text::MaterialsReadFromDevice, language));
     writeDevice_->setToolTip(textFor(Text::MaterialsWriteToDevice, language));
     defaults_->setToolTip(textFor(Text::MaterialsDefaults, language));
-    for (MaterialsGridModel* model : models_)
-        if (model)
-            model->setLanguage(language);
     reportEdit(refusalOutcome_, refusalPage_, refusalSource_);
 }
 
@@ -279,7 +254,7 @@ void MaterialsEditor::reportEdit(int outcome, MaterialPage page, const QString& 
     refusalOutcome_ = outcome;
     refusalPage_ = page;
     refusalSource_ = text;
-    refusal_->setText(materialRefusalText(MaterialEditOutcome(outcome), page, text, language_));
+    refusal_->setText(materialRefusalText(MaterialEditOutcome(outcome), page, text, language_.language()));
 }
 
 void MaterialsEditor::updateButtons()
@@ -342,7 +317,6 @@ void MaterialsEditor::reject()
     leaveCellEditor();
     if (session_)
         session_->close();
-    deviceTimer_->stop();
     resetCurrentCells();
     QDialog::reject();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // TForm4: the editor of the instrument's material table, shown modally. Four grids (one per
 // quantity) and the description memo show the materials session's table; the tool bar, the cell
-// edits and the close check are handed to the session.
+// edits and the close check are handed to the session. The device buttons follow the device
+// list's selection as it is announced.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/materials/MaterialRules.h"
 
@@ -11,14 +13,13 @@
 #include <array>
 
 class QLabel;
-class QPlainTextEdit;
 class QTabWidget;
 class QTableView;
-class QTimer;
 class QToolButton;
 
 namespace ultrik2 {
 
+class LimitedTextEdit;
 class MaterialsGridModel;
 class MaterialsSession;
 class DeviceWorker;
@@ -30,14 +31,12 @@ public:
     static constexpr int kClientHeight = 641;
     static constexpr int kGridCount = 4;
 
-    explicit MaterialsEditor(QWidget* parent = nullptr);
+    explicit MaterialsEditor(const LanguageState& language, QWidget* parent = nullptr);
     ~MaterialsEditor() override;
 
     // The session this window shows; the worker's materials outcomes are forwarded to it. The
     // materials folder of the selected instrument is made under `documentsFolder`.
     void attach(MaterialsSession& session, DeviceWorker& worker, const QString& documentsFolder);
-
-    void applyLanguage(Language language);
 
     // The line under the grids: why the last edit was refused; empty after a stored one.
     QString refusalText() const;
@@ -50,6 +49,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void applyLanguage();
     void buildToolBar();
     void buildPages();
     void updateButtons();
@@ -60,9 +60,9 @@ private:
 
     MaterialsSession* session_ = nullptr;
     QString documentsFolder_;
-    Language language_ = Language::Russian;
+    const LanguageState& language_;
     QTabWidget* pages_ = nullptr;
-    QPlainTextEdit* description_ = nullptr;
+    LimitedTextEdit* description_ = nullptr;
     std::array<QTableView*, kGridCount> grids_{};
     std::array<MaterialsGridModel*, kGridCount> models_{};
     QToolButton* readFile_ = nullptr;
@@ -71,7 +71,6 @@ private:
     QToolButton* writeDevice_ = nullptr;
     QToolButton* defaults_ = nullptr;
     QLabel* refusal_ = nullptr;
-    QTimer* deviceTimer_ = nullptr;
     QString refusalSource_; // the refused text, kept to re-word it after a language switch
     int refusalOutcome_ = 0;
     MaterialPage refusalPage_ = MaterialPage::Strength;

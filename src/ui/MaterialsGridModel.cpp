@@ -39,17 +39,15 @@ bool hiddenCoefficient(MaterialPage page, int row)
 
 } // namespace
 
-MaterialsGridModel::MaterialsGridModel(MaterialsSession& session, MaterialPage page, QObject* parent)
+MaterialsGridModel::MaterialsGridModel(MaterialsSession& session, MaterialPage page, const LanguageState& language,
+                                       QObject* parent)
     : QAbstractTableModel(parent)
     , session_(session)
     , page_(page)
+    , language_(language)
 {
-}
-
-void MaterialsGridModel::setLanguage(Language language)
-{
-    language_ = language;
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    connect(&language_, &LanguageState::languageChanged, this,
+            [this] { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); });
 }
 
 void MaterialsGridModel::refresh()
@@ -104,7 +102,7 @@ QVariant MaterialsGridModel::headerData(int section, Qt::Orientation orientation
     switch (page_) {
     case MaterialPage::Strength: return QStringLiteral("A%1").arg(i);
     case MaterialPage::Density: return QStringLiteral("B%1").arg(i);
-    case MaterialPage::ElasticModulus: return textFor(i == 0 ? Text::CoefficientGamma : Text::CoefficientPhi, language_);
+    case MaterialPage::ElasticModulus: return textFor(i == 0 ? Text::CoefficientGamma : Text::CoefficientPhi, language_.language());
     case MaterialPage::SoundIndex: return QStringLiteral("K");
     case MaterialPage::Description: break;
     }

@@ -3,6 +3,7 @@
 // page (number, the two names, the page's coefficients). Only editable cells can be selected;
 // an edit is handed to the session, which applies the page's value rules.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/materials/MaterialRules.h"
 
@@ -19,9 +20,10 @@ public:
     // outcome (MaterialEditOutcome), page, the edited text.
     using EditReport = std::function<void(int, MaterialPage, const QString&)>;
 
-    MaterialsGridModel(MaterialsSession& session, MaterialPage page, QObject* parent = nullptr);
+    // The headers follow `language`.
+    MaterialsGridModel(MaterialsSession& session, MaterialPage page, const LanguageState& language,
+                       QObject* parent = nullptr);
 
-    void setLanguage(Language language);
     void setEditReport(EditReport report) { report_ = std::move(report); }
     MaterialPage page() const { return page_; }
     // Redraws every cell (the table was replaced).
@@ -40,7 +42,7 @@ public:
 private:
     MaterialsSession& session_;
     MaterialPage page_;
-    Language language_ = Language::Russian;
+    const LanguageState& language_;
     EditReport report_;
 };
 

@@ -21,8 +21,9 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 } // namespace
 
-ReadWindow::ReadWindow(QWidget* parent)
+ReadWindow::ReadWindow(const LanguageState& language, QWidget* parent)
     : QDialog(parent)
+    , language_(language)
 {
     setObjectName(QStringLiteral("TForm6"));
     setWindowModality(Qt::ApplicationModal);
@@ -76,7 +77,8 @@ ReadWindow::ReadWindow(QWidget* parent)
             QDialog::reject();
     });
 
-    applyLanguage(Language::Russian);
+    applyLanguage();
+    connect(&language_, &LanguageState::languageChanged, this, &ReadWindow::applyLanguage);
     arrange();
 }
 
@@ -89,9 +91,9 @@ void ReadWindow::attach(ArchiveReadSession& session, DeviceWorker& worker)
     connect(&session, &ArchiveReadSession::repeatsChanged, this, &ReadWindow::arrange);
 }
 
-void ReadWindow::applyLanguage(Language language)
+void ReadWindow::applyLanguage()
 {
-    language_ = language;
+    const Language language = language_.language();
     setWindowTitle(textFor(Text::ReadCaption, language));
     abort_->setText(textFor(Text::ReadAbort, language));
     close_->setText(textFor(Text::ReadClose, language));
@@ -121,13 +123,13 @@ void ReadWindow::arrange()
     discard_->setVisible(offered > 0);
     if (progress)
         gauge_->setValue(session_->progress());
-    label_->setText(session_ ? session_->viewText(language_) : QString());
+    label_->setText(session_ ? session_->viewText(language_.language()) : QString());
     label_->adjustSize();
     centre(label_, offered > 0 ? kMessageWithOfferTop : kLabelTop);
-    repeats_->setText(archiveRepeatsText(repeats, language_));
+    repeats_->setText(archiveRepeatsText(repeats, language_.language()));
     repeats_->adjustSize();
     centre(repeats_, kRepeatsTop);
-    offer_->setText(archiveKeepCellsText(offered, language_));
+    offer_->setText(archiveKeepCellsText(offered, language_.language()));
     offer_->adjustSize();
     centre(offer_, kOfferTop);
     centre(abort_, kButtonTop);

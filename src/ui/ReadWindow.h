@@ -4,6 +4,7 @@
 // Under the gauge it counts the repeated exchanges once there are any; after a failed or aborted
 // read it asks whether the cells fetched are to be added to the project.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/session/ArchiveReadSession.h"
 
@@ -23,12 +24,10 @@ public:
     static constexpr int kClientWidth = 280;
     static constexpr int kClientHeight = 104;
 
-    explicit ReadWindow(QWidget* parent = nullptr);
+    explicit ReadWindow(const LanguageState& language, QWidget* parent = nullptr);
 
     // The session this window shows; the worker's archive outcomes are forwarded to it.
     void attach(ArchiveReadSession& session, DeviceWorker& worker);
-
-    void applyLanguage(Language language);
 
     // Shows `view` as the session describes it; the first view of a read opens the window.
     void showArchiveView(ArchiveView view);
@@ -38,11 +37,12 @@ public slots:
     void reject() override;
 
 private:
+    void applyLanguage();
     void arrange();
     void centre(QWidget* widget, int top);
 
     ArchiveReadSession* session_ = nullptr;
-    Language language_ = Language::Russian;
+    const LanguageState& language_;
     QProgressBar* gauge_ = nullptr;
     QLabel* label_ = nullptr;
     QPushButton* abort_ = nullptr;

@@ -100,12 +100,14 @@ void setUpGrid(QTableView* view)
 
 } // namespace
 
-ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, QWidget* parent)
+ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, const LanguageState& language,
+                                 QWidget* parent)
     : QWidget(parent)
     , config_(kConfigs[tabIndex(tab)])
     , tab_(tab)
     , store_(store)
     , log_(log)
+    , language_(language)
     , separator_(systemDecimalSeparator())
 {
     auto* outer = new QVBoxLayout(this);
@@ -132,7 +134,7 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     leftLayout->addWidget(leftSplitter_);
     table_ = new QTableView(leftSplitter_);
     table_->setObjectName(QString::fromLatin1(config_.table));
-    tableModel_ = new ResultTableModel(store_, tab_, this);
+    tableModel_ = new ResultTableModel(store_, tab_, language_, this);
     table_->setModel(tableModel_);
     setUpGrid(table_);
     table_->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -149,7 +151,7 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     rightSplitter_->setChildrenCollapsible(false);
     grid_ = new QTableView(rightSplitter_);
     grid_->setObjectName(QString::fromLatin1(config_.grid));
-    gridModel_ = new SeriesGridModel(store_, tab_, this);
+    gridModel_ = new SeriesGridModel(store_, tab_, language_, this);
     grid_->setModel(gridModel_);
     setUpGrid(grid_);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -209,7 +211,8 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
                 [this](int index) { store_.selectUnit(*tabFacts(tab_).unitQuantity, index); });
     }
     connect(&store_, &ProjectStore::unitsChanged, this, &ResultTabWidget::onUnitsChanged);
-    setLanguage(Language::Russian);
+    applyLanguage();
+    connect(&language_, &LanguageState::languageChanged, this, &ResultTabWidget::applyLanguage);
 }
 
 ResultTabWidget::~ResultTabWidget() = default;
@@ -298,11 +301,9 @@ void ResultTabWidget::setCurrent(bool current)
     current_ = current;
 }
 
-void ResultTabWidget::setLanguage(Language language)
+void ResultTabWidget::applyLanguage()
 {
-    language_ = language;
-    tableModel_->setLanguage(language);
-    gridModel_->setLanguage(language);
+    const Language language = this->language();
     tableModel_->refreshTexts();
     gridModel_->refreshTexts();
     if (unitBox_) {
@@ -468,14 +469,14 @@ void ResultTabWidget::refreshCoefficientLabels(int row)
 {
     if (coefficientLabels_.empty())
         return;
-    const QStringList texts = coefficientLabelTexts(store_, tab_, row, language_, separator_);
+    const QStringList texts = coefficientLabelTexts(store_, tab_, row, language(), separator_);
     for (std::size_t i = 0; i < coefficientLabels_.size(); ++i)
         coefficientLabels_[i]->setText(texts.value(qsizetype(i)));
 }
 
 void ResultTabWidget::refreshGainLabel()
 {
-    gainLabel_->setText(gainLabelText(store_, tab_, language_));
+    gainLabel_->setText(gainLabelText(store_, tab_, language()));
 }
 
 void ResultTabWidget::showNote(int row)
@@ -498,7 +499,7 @@ void ResultTabWidget::setPlaceholder()
         leftSplitter_->setSizes({std::max(0, total - kPlaceholderNoteHeight), kPlaceholderNoteHeight});
     else
         pending_.noteHeight = kPlaceholderNoteHeight;
-    note_->setPlainText(textFor(Text::NotePlaceholder, language_));
+    note_->setPlainText(textFor(Text::NotePlaceholder, language()));
     note_->setEnabled(false);
 }
 
@@ -616,14 +617,14 @@ void ResultTabWidget::showWholeTable()
 void ResultTabWidget::copyTable(bool selectionOnly, SeriesData seriesData)
 {
     const RowRange rows = selectionOnly ? selectedRows() : RowRange{1, store_.tabList(tab_).count()};
-    putOnClipboard(tableCopyText(store_, tab_, rows, seriesData, language_, separator_), ClipboardTable::Yes);
-    log_.logMessage(textFor(Text::LogTableCopied, language_));
+    putOnClipboard(tableCopyText(store_, tab_, rows, seriesData, language(), separator_), ClipboardTable::Yes);
+    log_.logMessage(textFor(Text::LogTableCopied, language()));
 }
 
 void ResultTabWidget::deleteSelectedResults()
 {
     const RowRange rows = selectedRows();
-    log_.logMessage(resultsDeletedLogText(tab_, rows.bottom - rows.top + 1, language_));
+    log_.logMessage(resultsDeletedLogText(tab_, rows.bottom - rows.top + 1, language()));
     // Rebuilds, refreshes every tab (this one included) and marks the project modified.
     store_.deleteResultRows(tab_, rows.top, rows.bottom);
 }
@@ -632,7 +633,7 @@ void ResultTabWidget::undoDeletion()
 {
     // The last deletion comes back whichever tab it was made on.
     if (store_.undoDeletion() > 0)
-        log_.logMessage(textFor(Text::LogDeletionUndone, language_));
+        log_.logMessage(textFor(Text::LogDeletionUndone, language()));
 }
 
 void ResultTabWidget::copySignal()
@@ -640,8 +641,8 @@ void ResultTabWidget::copySignal()
     // Without a measurement on show the clipboard keeps what it holds.
     if (!store_.recordOnShow())
         return;
-    putOnClipboard(signalCopyText(store_, tab_, currentRow(), language_, separator_), ClipboardTable::No);
-    log_.logMessage(textFor(Text::LogGraphCopied, language_));
+    putOnClipboard(signalCopyText(store_, tab_, currentRow(), language(), separator_), ClipboardTable::No);
+    log_.logMessage(textFor(Text::LogGraphCopied, language()));
 }
 
 void ResultTabWidget::enforceMinimumColumnWidths()

@@ -4,6 +4,7 @@
 // the series table over the note box on the left, the series grid, gain label, chart buttons and
 // signal chart on the right. It reads everything it shows from the project store.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
 #include "core/results/ClipboardTexts.h"
@@ -35,15 +36,14 @@ struct ResultTabConfig;
 class ResultTabWidget : public QWidget {
     Q_OBJECT
 public:
-    ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, QWidget* parent = nullptr);
+    ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, const LanguageState& language,
+                    QWidget* parent = nullptr);
     ~ResultTabWidget() override;
 
     ResultTab tab() const { return tab_; }
 
     // Whether this is the main window's current page; only the current tab acts on selections.
     void setCurrent(bool current);
-    // Relabels every control and refills the tables, keeping the current rows.
-    void setLanguage(Language language);
     // Refills the tables after a unit change, keeping the current rows.
     void refillTexts();
 
@@ -88,6 +88,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Relabels every control and refills the tables, keeping the current rows.
+    void applyLanguage();
+    Language language() const { return language_.language(); }
     void buildTopStrip(QWidget* strip);
     void buildMenu();
     void onRowSelected(int row);
@@ -111,7 +114,7 @@ private:
     ResultTab tab_;
     ProjectStore& store_;
     MessageLog& log_;
-    Language language_ = Language::Russian;
+    const LanguageState& language_;
     QChar separator_;
     bool current_ = false;
 

@@ -7,10 +7,11 @@
 
 namespace ultrik2 {
 
-ResultTableModel::ResultTableModel(const ProjectStore& store, ResultTab tab, QObject* parent)
+ResultTableModel::ResultTableModel(const ProjectStore& store, ResultTab tab, const LanguageState& language, QObject* parent)
     : QAbstractTableModel(parent)
     , store_(store)
     , tab_(tab)
+    , language_(language)
     , separator_(systemDecimalSeparator())
 {
 }
@@ -46,7 +47,7 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const
     const SeriesRecord* s = store_.seriesAtRow(tab_, index.row() + 1);
     if (!s)
         return {};
-    return resultCellText(*s, index.row() + 1, index.column(), tab_, language_, store_.units(), separator_);
+    return resultCellText(*s, index.row() + 1, index.column(), tab_, language_.language(), store_.units(), separator_);
 }
 
 QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -60,7 +61,7 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
     // The screen shows the Greek letter; the copies keep "Ro".
     if (tab_ == ResultTab::Density && section == tabFacts(tab_).valueColumn())
         return QStringLiteral("ρ");
-    return resultHeaderText(tab_, section, language_);
+    return resultHeaderText(tab_, section, language_.language());
 }
 
 } // namespace ultrik2

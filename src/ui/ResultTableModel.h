@@ -2,6 +2,7 @@
 // The series of one result tab as a table: one row per listed series, cell texts read from the
 // store when drawn (nothing is copied), headers in the current language.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
 
@@ -14,9 +15,9 @@ class ProjectStore;
 class ResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ResultTableModel(const ProjectStore& store, ResultTab tab, QObject* parent = nullptr);
+    // Texts in the current `language`; the owner refreshes them after a switch.
+    ResultTableModel(const ProjectStore& store, ResultTab tab, const LanguageState& language, QObject* parent = nullptr);
 
-    void setLanguage(Language language) { language_ = language; }
     // New row count (after a rebuild of the lists): the view loses its selection.
     void reload();
     // Same rows, new texts (unit or language): the view keeps its selection.
@@ -30,7 +31,7 @@ public:
 private:
     const ProjectStore& store_;
     ResultTab tab_;
-    Language language_ = Language::Russian;
+    const LanguageState& language_;
     QChar separator_;
 };
 

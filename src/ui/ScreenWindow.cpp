@@ -58,8 +58,9 @@ void ScreenView::paintEvent(QPaintEvent*)
         painter.drawImage(imageRect(), image_);
 }
 
-ScreenWindow::ScreenWindow(QWidget* parent)
+ScreenWindow::ScreenWindow(const LanguageState& language, QWidget* parent)
     : QDialog(parent)
+    , language_(language)
 {
     setObjectName(QStringLiteral("TForm2"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -118,7 +119,8 @@ ScreenWindow::ScreenWindow(QWidget* parent)
     rate_->setInterval(kRateIntervalMs);
     connect(rate_, &QTimer::timeout, this, &ScreenWindow::updateRate);
 
-    applyLanguage(Language::Russian);
+    applyLanguage();
+    connect(&language_, &LanguageState::languageChanged, this, &ScreenWindow::applyLanguage);
 }
 
 void ScreenWindow::attach(ScreenSession& session, DeviceWorker& worker, const QString& documentsFolder, Prompts& prompts)
@@ -157,9 +159,9 @@ void ScreenWindow::attach(ScreenSession& session, DeviceWorker& worker, const QS
     showBitmap();
 }
 
-void ScreenWindow::applyLanguage(Language language)
+void ScreenWindow::applyLanguage()
 {
-    language_ = language;
+    const Language language = language_.language();
     setWindowTitle(textFor(Text::ScreenCaption, language));
     save_->setText(textFor(Text::ScreenSaveToFile, language));
     copy_->setText(textFor(Text::ScreenCopyToClipboard, language));
@@ -171,14 +173,14 @@ void ScreenWindow::applyLanguage(Language language)
 void ScreenWindow::updatePauseButton()
 {
     const bool paused = session_ && session_->paused();
-    pause_->setText(textFor(paused ? Text::ScreenContinue : Text::ScreenStop, language_));
+    pause_->setText(textFor(paused ? Text::ScreenContinue : Text::ScreenStop, language_.language()));
     pause_->setIcon(style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
 }
 
 void ScreenWindow::updateRate()
 {
     const double rate = session_ ? session_->framesPerSecond() : 0.0;
-    status_->setText(textFor(Text::ScreenFrameRate, language_) + QLocale().toString(rate, 'f', 1));
+    status_->setText(textFor(Text::ScreenFrameRate, language_.language()) + QLocale().toString(rate, 'f', 1));
 }
 
 QImage ScreenWindow::shownImage() const

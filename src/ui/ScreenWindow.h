@@ -4,6 +4,7 @@
 // the pause, save, copy and close buttons to the session. It closes itself once the session
 // has closed the port.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
 #include <QDialog>
@@ -43,15 +44,13 @@ private:
 class ScreenWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit ScreenWindow(QWidget* parent = nullptr);
+    explicit ScreenWindow(const LanguageState& language, QWidget* parent = nullptr);
 
     // The session this window shows; the worker's screen outcomes are forwarded to it. The
     // screenshots folder of the selected instrument is made under `documentsFolder`.
     void attach(ScreenSession& session, DeviceWorker& worker, const QString& documentsFolder, Prompts& prompts);
     // Other prompts for the save dialog (tests answer it with a scripted name).
     void setPrompts(Prompts& prompts) { prompts_ = &prompts; }
-
-    void applyLanguage(Language language);
 
     // The shown image: the bitmap with its frame, 324 x 244.
     QImage shownImage() const;
@@ -64,6 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void applyLanguage();
     void showBitmap();
     void updatePauseButton();
     void updateRate();
@@ -72,7 +72,7 @@ private:
     DeviceWorker* worker_ = nullptr;
     Prompts* prompts_ = nullptr;
     QString documentsFolder_;
-    Language language_ = Language::Russian;
+    const LanguageState& language_;
     ScreenView* view_ = nullptr;
     QWidget* panel_ = nullptr;
     QPushButton* pause_ = nullptr;

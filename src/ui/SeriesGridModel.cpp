@@ -7,10 +7,11 @@
 
 namespace ultrik2 {
 
-SeriesGridModel::SeriesGridModel(const ProjectStore& store, ResultTab tab, QObject* parent)
+SeriesGridModel::SeriesGridModel(const ProjectStore& store, ResultTab tab, const LanguageState& language, QObject* parent)
     : QAbstractTableModel(parent)
     , store_(store)
     , tab_(tab)
+    , language_(language)
     , separator_(systemDecimalSeparator())
 {
 }
@@ -64,7 +65,7 @@ QVariant SeriesGridModel::headerData(int section, Qt::Orientation orientation, i
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole)
         return {};
-    return seriesGridHeaderTexts(tab_, language_).value(section);
+    return seriesGridHeaderTexts(tab_, language_.language()).value(section);
 }
 
 Qt::ItemFlags SeriesGridModel::flags(const QModelIndex& index) const

@@ -2,6 +2,7 @@
 // The measurements of the series selected in a result table: one row per series position, texts
 // read from the store when drawn; the deviation of each measurement for the bar column.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
 
@@ -17,9 +18,9 @@ public:
     // The deviation in percent of a measurement (bar column; none without a measurement).
     static constexpr int DeviationRole = Qt::UserRole + 1;
 
-    SeriesGridModel(const ProjectStore& store, ResultTab tab, QObject* parent = nullptr);
+    // Texts in the current `language`; the owner refreshes them after a switch.
+    SeriesGridModel(const ProjectStore& store, ResultTab tab, const LanguageState& language, QObject* parent = nullptr);
 
-    void setLanguage(Language language) { language_ = language; }
     // Shows the series of result row `row` (1-based).
     void showSeriesOfRow(int row);
     int resultRow() const { return resultRow_; }
@@ -34,7 +35,7 @@ public:
 private:
     const ProjectStore& store_;
     ResultTab tab_;
-    Language language_ = Language::Russian;
+    const LanguageState& language_;
     QChar separator_;
     int resultRow_ = 1;
 };

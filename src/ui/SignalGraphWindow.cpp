@@ -21,8 +21,9 @@ constexpr int kStripHeight = 29;
 constexpr int kBevelExtra = 21;
 } // namespace
 
-SignalGraphWindow::SignalGraphWindow(QWidget* parent)
+SignalGraphWindow::SignalGraphWindow(const LanguageState& language, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , language_(language)
 {
     setObjectName(QStringLiteral("TForm9"));
     setWindowModality(Qt::ApplicationModal);
@@ -55,7 +56,8 @@ SignalGraphWindow::SignalGraphWindow(QWidget* parent)
     chart_->setObjectName(QStringLiteral("Chart1"));
     chart_->enableCursorReadout();
     layout->addWidget(chart_, 1);
-    applyLanguage(Language::Russian);
+    applyLanguage(language_.language());
+    connect(&language_, &LanguageState::languageChanged, this, &SignalGraphWindow::applyLanguage);
 }
 
 void SignalGraphWindow::applyLanguage(Language language)
@@ -64,9 +66,9 @@ void SignalGraphWindow::applyLanguage(Language language)
     chart_->setLanguage(language);
 }
 
-void SignalGraphWindow::showSignal(const ProjectStore& store, Language language, const QWidget* owner)
+void SignalGraphWindow::showSignal(const ProjectStore& store, const QWidget* owner)
 {
-    applyLanguage(language);
+    const Language language = language_.language();
     markerLabel_->setText(firstArrivalLabelText(store, language));
     bevel_->setFixedWidth(markerLabel_->sizeHint().width() + kBevelExtra);
     timeLabel_->setText(measuredTimeLabelText(store, language, systemDecimalSeparator()));

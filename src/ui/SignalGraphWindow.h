@@ -3,6 +3,7 @@
 // the start marker, the first-arrival distance and the measured time above it, and the point
 // under the cursor marked with its time.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
 #include <QWidget>
@@ -19,12 +20,11 @@ class SignalChart;
 class SignalGraphWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SignalGraphWindow(QWidget* parent = nullptr);
+    explicit SignalGraphWindow(const LanguageState& language, QWidget* parent = nullptr);
 
-    void applyLanguage(Language language);
     // Fills the labels and the chart from the signal on show and shows the window modally,
     // centred over `owner` (the main window).
-    void showSignal(const ProjectStore& store, Language language, const QWidget* owner = nullptr);
+    void showSignal(const ProjectStore& store, const QWidget* owner = nullptr);
 
     SignalChart* chart() const { return chart_; }
 
@@ -32,6 +32,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void applyLanguage(Language language);
+
+    const LanguageState& language_;
     QLabel* markerLabel_ = nullptr;
     QLabel* timeLabel_ = nullptr;
     QFrame* bevel_ = nullptr;

@@ -90,7 +90,7 @@ TEST(MeasurementRecord, FieldsSitAtTheirOffsets)
         {"materialNameRu", 15, {3, 0xC1, 0xE5, 0xF2, 0}, [](RecordWriter& w) { w.setMaterialNameRu(u"Бет"); },
          [](RecordView r) { return r.materialNameRu() == u"Бет"; }},
         {"materialNameEn", 51, {4, 'B', 'r', 'i', 'k', 0}, [](RecordWriter& w) { w.setMaterialNameEn("Brik"); },
-         [](RecordView r) { return r.materialNameEn() == u"Brik" && r.materialName(MaterialLanguage::English) == u"Brik"; }},
+         [](RecordView r) { return r.materialNameEn() == u"Brik" && r.materialName(Language::English) == u"Brik"; }},
         {"coefficients[0]", 87, {0x00, 0x00, 0xC0, 0x3F}, [](RecordWriter& w) { w.setCoefficient(0, 1.5f); },
          [](RecordView r) { return r.coefficient(0) == 1.5f && r.coefficients()[0] == 1.5f; }},
         {"coefficients[9]", 123, {0x00, 0x00, 0x20, 0xC1}, [](RecordWriter& w) { w.setCoefficient(9, -10.0f); },

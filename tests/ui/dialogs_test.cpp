@@ -133,8 +133,9 @@ TEST(QuestionWindowTest, ButtonsSplitTheWidthAndOnlyAnAnswerCloses)
 TEST(HistoryWindowTest, KeepsEveryLineOldestFirst)
 {
     MessageLog log;
+    LanguageState language;
     log.logMessage(QStringLiteral("first"));
-    HistoryWindow window(log);
+    HistoryWindow window(log, language);
     log.logMessage(QStringLiteral("second"));
     log.logMessage(QStringLiteral("second"));
     const QStringList lines = window.logView()->toPlainText().split(u'\n');
@@ -143,14 +144,15 @@ TEST(HistoryWindowTest, KeepsEveryLineOldestFirst)
     EXPECT_TRUE(lines[2].endsWith(QLatin1String(": second")));
     EXPECT_TRUE(window.logView()->isReadOnly());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("История сообщений"));
-    window.applyLanguage(Language::English);
+    language.setLanguage(Language::English);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Message history"));
     EXPECT_EQ(window.size(), QSize(600, 150));
 }
 
 TEST(AboutBoxTest, EnglishTextsAndLinksOpenThroughTheSystem)
 {
-    AboutBox box;
+    LanguageState language;
+    AboutBox box(language);
     std::vector<QUrl> opened;
     box.setUrlOpener([&](const QUrl& url) {
         opened.push_back(url);
@@ -168,7 +170,8 @@ TEST(AboutBoxTest, EnglishTextsAndLinksOpenThroughTheSystem)
         QTest::mouseClick(test::child<QLabel>(&box, "sLabel12"), Qt::LeftButton);
         test::clickChild(&box, "sBitBtn1");
     });
-    box.showAbout(Language::English);
+    language.setLanguage(Language::English);
+    box.showAbout();
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://www.velimetrika.example/")));
     EXPECT_EQ(opened[1], opened[0]);
@@ -178,15 +181,14 @@ TEST(AboutBoxTest, EnglishTextsAndLinksOpenThroughTheSystem)
 
 TEST(AboutBoxTest, RussianTextsAndHints)
 {
-    AboutBox box;
-    box.fillTexts(Language::Russian);
-    box.applyLanguage(Language::Russian);
+    LanguageState language;
+    AboutBox box(language);
     EXPECT_EQ(test::child<QLabel>(&box, "sLabel2")->text(), QStringLiteral("Версия 1.1.1.0 от 20 апреля 2023г."));
     EXPECT_EQ(test::child<QLabel>(&box, "sLabel8")->text(), QStringLiteral("www.velimetrika-ru.example"));
     EXPECT_EQ(test::child<QLabel>(&box, "sLabel8")->toolTip(), QStringLiteral("Открыть интернет страницу"));
     for (const char* mail : {"sLabel10", "sLabel12", "sLabel14"})
         EXPECT_EQ(test::child<QLabel>(&box, mail)->toolTip(), QStringLiteral("Написать письмо"));
-    box.applyLanguage(Language::English);
+    language.setLanguage(Language::English);
     EXPECT_EQ(test::child<QLabel>(&box, "sImage1")->toolTip(), QStringLiteral("Open website"));
 }
 

@@ -88,22 +88,22 @@ TEST_F(InstrumentUiTest, ChoosingAnotherInstrumentLogsOnceAndMovesTheProjectsFol
     start({first.port(), second.port()});
     ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123"), QStringLiteral("УЛЬТРИК-2.1 №0010")}));
     const QString docs = shell->mainWindow().documentsFolder();
-    EXPECT_EQ(shell->mainWindow().projectFolders().projectsFolder, docs);
+    EXPECT_EQ(shell->projectFolders().projectsFolder, docs);
 
     test::clickEntry(list(), 1);
     const QString selected = QStringLiteral("Выбран прибор ''УЛЬТРИК-2.1 №0010''");
     EXPECT_EQ(logged(selected), 1);
     EXPECT_EQ(shell->worker().selectedDevice().serial, 10);
     const QString projects = docs + QStringLiteral("Devices/0010/Projects/");
-    EXPECT_EQ(shell->mainWindow().projectFolders().projectsFolder, projects);
-    EXPECT_EQ(shell->mainWindow().projectFolders().previousProjectsFolder, docs);
+    EXPECT_EQ(shell->projectFolders().projectsFolder, projects);
+    EXPECT_EQ(shell->projectFolders().previousProjectsFolder, docs);
     EXPECT_TRUE(QDir(projects).exists());
 
     // Opening and closing the list without a new choice changes nothing.
     test::clickEntry(list(), 1);
     test::keyThroughList(list(), 1, true);
     EXPECT_EQ(logged(selected), 1);
-    EXPECT_EQ(shell->mainWindow().projectFolders().previousProjectsFolder, docs);
+    EXPECT_EQ(shell->projectFolders().previousProjectsFolder, docs);
 }
 
 TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForTheMessage)

@@ -76,7 +76,7 @@ TEST(Journeys, ThePickedInstrumentIsTheOneEveryDeviceCommandReaches)
     EXPECT_EQ(selectedSerial(), 7);
     EXPECT_EQ(j.logged(selectedText(7)), 1);
     const QString projects = j.folder() + QStringLiteral("/Devices/007/Projects/");
-    EXPECT_EQ(j.main().projectFolders().projectsFolder, projects);
+    EXPECT_EQ(j.shell().projectFolders().projectsFolder, projects);
     EXPECT_TRUE(QDir(projects).exists());
 
     // The clock.

@@ -186,7 +186,7 @@ TEST_F(ProjectWiringTest, ExportToSpreadsheetWritesTheWorkbookOfTheReadProjectAn
     EXPECT_EQ(prompts->saveDialogs[0].title, Text::MenuExportXlsx);
     EXPECT_EQ(prompts->saveDialogs[0].filter, Text::ExportXlsxFilter);
     EXPECT_EQ(prompts->saveDialogs[0].suggestedName, QStringLiteral("УЛЬТРИК-2.2 №123.xlsx"));
-    EXPECT_EQ(prompts->saveDialogs[0].folder, main().projectFolders().projectsFolder);
+    EXPECT_EQ(prompts->saveDialogs[0].folder, shell->projectFolders().projectsFolder);
     QFile workbook(dir.filePath(QStringLiteral("wired.xlsx")));
     ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
     EXPECT_TRUE(workbook.read(2) == "PK") << "a zip container";

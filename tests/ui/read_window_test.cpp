@@ -36,7 +36,8 @@ protected:
     ProjectStore store;
     MessageLog log;
     ArchiveReadSession session{worker.archiveSlot(), [](bool) {}, store, log};
-    ReadWindow window;
+    LanguageState language;
+    ReadWindow window{language};
     const MeasurementRecord record = makeRecord(42);
 
     void SetUp() override { window.attach(session, worker); }

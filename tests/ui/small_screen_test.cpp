@@ -71,7 +71,7 @@ TEST_F(SmallScreenTest, TheGraphWindowOpensCentredOverTheMainWindowAndEscapeClos
 {
     start(QRect(0, 0, 900, 600));
     SignalGraphWindow& graph = shell->signalGraphWindow();
-    graph.showSignal(main().projectStore(), Language::Russian, &main());
+    graph.showSignal(main().projectStore(), &main());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
     EXPECT_LE((graph.frameGeometry().center() - main().frameGeometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(available().contains(graph.frameGeometry()));
@@ -81,7 +81,7 @@ TEST_F(SmallScreenTest, TheGraphWindowOpensCentredOverTheMainWindowAndEscapeClos
     // Centred over a main window pushed to the bottom right it would run off the screen: it
     // stops at the screen's corner instead.
     main().move(400, 350);
-    graph.showSignal(main().projectStore(), Language::Russian, &main());
+    graph.showSignal(main().projectStore(), &main());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
     EXPECT_TRUE(available().contains(graph.frameGeometry()));
     EXPECT_EQ(graph.frameGeometry().bottomRight(), available().bottomRight());

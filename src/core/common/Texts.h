@@ -4,6 +4,8 @@
 // topics (table headers of each tab, "Save As...", the mail hints) are separate pairs. Spaces at
 // either end belong to the text: callers join values to them. All texts fit Windows-1251.
 
+#include "core/common/Language.h"
+
 #include <QString>
 
 #include <array>
@@ -12,8 +14,6 @@
 #include <string_view>
 
 namespace ultrik2 {
-
-enum class Language : std::uint8_t { Russian = 0, English = 1 };
 
 enum class Text : std::uint16_t {
     // Main window caption: title, instrument, models, file

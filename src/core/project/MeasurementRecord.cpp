@@ -37,7 +37,7 @@ Bytes RecordView::text(std::size_t offset) const noexcept
     return Bytes(bytes_).subspan(offset + 1, length);
 }
 
-QString RecordView::materialName(MaterialLanguage language) const
+QString RecordView::materialName(Language language) const
 {
     const Bytes raw = materialNameBytes(language);
     return fromWindows1251(QByteArrayView(raw.data(), qsizetype(raw.size())));

@@ -5,6 +5,7 @@
 
 #include "core/common/Coefficients.h"
 #include "core/common/Bytes.h"
+#include "core/common/Language.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -64,8 +65,6 @@ inline constexpr std::size_t headerChecksum = 380;
 inline constexpr std::size_t signalData = kSignalOffset;
 } // namespace record_offset
 
-enum class MaterialLanguage : std::uint8_t { Russian = 0, English = 1 };
-
 // The 32,020 record bytes by value, exactly as the instrument sent them.
 struct MeasurementRecord {
     std::array<std::uint8_t, kRecordSize> bytes{};
@@ -112,13 +111,13 @@ public:
     // Windows-1251 bytes of the name: as many as the length byte states, at most 35.
     Bytes materialNameRuBytes() const noexcept { return text(record_offset::materialNameRu); }
     Bytes materialNameEnBytes() const noexcept { return text(record_offset::materialNameEn); }
-    Bytes materialNameBytes(MaterialLanguage language) const noexcept
+    Bytes materialNameBytes(Language language) const noexcept
     {
-        return language == MaterialLanguage::Russian ? materialNameRuBytes() : materialNameEnBytes();
+        return language == Language::Russian ? materialNameRuBytes() : materialNameEnBytes();
     }
-    QString materialNameRu() const { return materialName(MaterialLanguage::Russian); }
-    QString materialNameEn() const { return materialName(MaterialLanguage::English); }
-    QString materialName(MaterialLanguage language) const;
+    QString materialNameRu() const { return materialName(Language::Russian); }
+    QString materialNameEn() const { return materialName(Language::English); }
+    QString materialName(Language language) const;
     // Entry 0..9; an index outside the table reads 0.
     float coefficient(std::size_t index) const noexcept
     {

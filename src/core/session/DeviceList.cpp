@@ -32,7 +32,8 @@ QString deviceMessageText(const DeviceLogLine& line, Language language)
     return deviceMessageText(line.text, line.serial, line.model, language);
 }
 
-DeviceList::DeviceList()
+DeviceList::DeviceList(QObject* parent)
+    : QObject(parent)
 {
     // Neither a port name nor "None": the first update takes its not-connected branch.
     selection_.port = QStringLiteral("1");
@@ -61,13 +62,18 @@ std::uint8_t DeviceList::selectedModel() const
 
 void DeviceList::setSelection(SelectedDevice selection)
 {
-    std::lock_guard lock(selectionMutex_);
-    selection_ = std::move(selection);
+    {
+        std::lock_guard lock(selectionMutex_);
+        if (selection_ == selection)
+            return;
+        selection_ = selection;
+    }
+    emit selectionChanged(selection);
 }
 
 QString DeviceList::textOf(std::size_t n) const
 {
-    return language_ == Language::Russian ? listTexts_[n].first : listTexts_[n].second;
+    return language() == Language::Russian ? listTexts_[n].first : listTexts_[n].second;
 }
 
 DeviceListUpdate DeviceList::updateDeviceList(const DeviceTable& devices, std::uint16_t deviceCount)

@@ -1,11 +1,14 @@
 #pragma once
 // The device list of the status bar as data: which instruments discovery found, what the list
 // shows in both languages, which instrument is selected, and which log lines a change produces.
-// Runs on the main thread; only the selection is read by the worker, under a lock.
+// Runs on the main thread; only the selection is read by the worker, under a lock. It announces
+// every change of the selection, so nothing has to poll it.
 
 #include "core/common/InstrumentId.h"
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -77,12 +80,16 @@ struct DeviceListUpdate {
     std::vector<DeviceLogLine> log; // in the order they are to be written
 };
 
-class DeviceList {
+class DeviceList : public QObject {
+    Q_OBJECT
 public:
-    DeviceList();
+    explicit DeviceList(QObject* parent = nullptr);
 
-    void setLanguage(Language language) { language_ = language; }
-    Language language() const { return language_; }
+    // The texts follow `language` from now on (the program's one language object); until then
+    // the list has a language object of its own, which setLanguage sets.
+    void followLanguage(LanguageState& language) { language_ = &language; }
+    void setLanguage(Language language) { language_->setLanguage(language); }
+    Language language() const { return language_->language(); }
 
     // The result of a discovery: entries 0..deviceCount-1 of `devices` are the identified instruments.
     DeviceListUpdate updateDeviceList(const DeviceTable& devices, std::uint16_t deviceCount);
@@ -102,11 +109,16 @@ public:
     const DeviceTable& previousDevices() const { return previousDevices_; }
     QString countText() const { return QString::number(shownCount_); }
 
+signals:
+    // The selected instrument changed (a pick, or discovery found it gone or new); main thread.
+    void selectionChanged(const ultrik2::SelectedDevice& selection);
+
 private:
     void setSelection(SelectedDevice selection);
     QString textOf(std::size_t n) const;
 
-    Language language_ = Language::Russian;
+    LanguageState ownLanguage_;
+    LanguageState* language_ = &ownLanguage_;
     mutable std::mutex selectionMutex_;
     SelectedDevice selection_;
     DeviceTable previousDevices_;

@@ -62,7 +62,7 @@ QString MessageLog::timeStamp(const QDateTime& moment, Language language, QChar 
 
 void MessageLog::logMessage(const QString& text)
 {
-    const QString line = timeStamp(clock_(), language_, dateSeparator_, timeSeparator_)
+    const QString line = timeStamp(clock_(), language(), dateSeparator_, timeSeparator_)
                          + QStringLiteral(": ") + text;
     latest_ = text;
     history_.append(line);
@@ -71,7 +71,7 @@ void MessageLog::logMessage(const QString& text)
 
 void MessageLog::logDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model)
 {
-    logMessage(deviceMessageText(text, serial, model, language_));
+    logMessage(deviceMessageText(text, serial, model, language()));
 }
 
 } // namespace ultrik2

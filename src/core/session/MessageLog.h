@@ -2,6 +2,7 @@
 // The program's message log: the latest message for the status line and every line of the run,
 // each with its time stamp, for the history window.
 
+#include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
 #include <QChar>
@@ -20,8 +21,11 @@ class MessageLog : public QObject {
 public:
     explicit MessageLog(QObject* parent = nullptr);
 
-    void setLanguage(Language language) { language_ = language; }
-    Language language() const { return language_; }
+    // Lines follow `language` from now on (the program's one language object); until then the
+    // log has a language object of its own, which setLanguage sets.
+    void followLanguage(LanguageState& language) { language_ = &language; }
+    void setLanguage(Language language) { language_->setLanguage(language); }
+    Language language() const { return language_->language(); }
 
     // Replaceable for tests; defaults to the local date and time and the system's separators.
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
@@ -51,7 +55,8 @@ signals:
     void messageLogged(const QString& text, const QString& line);
 
 private:
-    Language language_ = Language::Russian;
+    LanguageState ownLanguage_;
+    LanguageState* language_ = &ownLanguage_;
     std::function<QDateTime()> clock_;
     QChar dateSeparator_;
     QChar timeSeparator_;

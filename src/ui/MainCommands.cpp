@@ -1,0 +1,73 @@
+#include "ui/MainCommands.h"
+
+#include "core/session/Folders.h"
+#include "core/session/Prompts.h"
+#include "device/DeviceCommands.h"
+#include "device/DeviceWorker.h"
+#include "export/ExportCommand.h"
+#include "report/ReportCommand.h"
+#include "ui/AboutBox.h"
+#include "ui/GuideWindow.h"
+#include "ui/MaterialsEditor.h"
+#include "ui/ScreenWindow.h"
+
+namespace ultrik2 {
+
+MainCommands::MainCommands(QWidget& owner, DeviceWorker& worker, MessageLog& log, ProjectStore& store,
+                           Prompts& prompts, const LanguageState& language, const ProjectFolders& folders)
+    : QObject(&owner)
+    , worker_(worker)
+    , log_(log)
+    , store_(store)
+    , prompts_(prompts)
+    , folders_(folders)
+    , clock_(new ClockCommand(worker, log, prompts, this))
+    , guide_(new GuideWindow(language, &owner))
+{
+    connect(&worker_, &DeviceWorker::clockAnswered, clock_, &ClockCommand::onClockAnswered);
+}
+
+void MainCommands::reportToPdf()
+{
+    ultrik2::reportToPdf(store_, folders_.projectsFolder, log_, prompts_);
+}
+
+void MainCommands::exportToSpreadsheet()
+{
+    ultrik2::exportToSpreadsheet(store_, folders_.projectsFolder, log_, prompts_);
+}
+
+void MainCommands::userGuide()
+{
+    if (!guide_->showGuide())
+        prompts_.showMessage(Text::GuideNotFound);
+}
+
+void MainCommands::about()
+{
+    if (windows_.about)
+        windows_.about->showAbout();
+}
+
+void MainCommands::editMaterials()
+{
+    if (!requireDevice(worker_.selectedDevice(), prompts_))
+        return;
+    if (windows_.materials)
+        windows_.materials->exec();
+}
+
+void MainCommands::showScreen()
+{
+    if (!requireDevice(worker_.selectedDevice(), prompts_))
+        return;
+    if (windows_.screen)
+        windows_.screen->exec();
+}
+
+void MainCommands::setClock()
+{
+    clock_->onSetClock();
+}
+
+} // namespace ultrik2

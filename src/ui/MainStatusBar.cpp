@@ -1,0 +1,112 @@
+#include "ui/MainStatusBar.h"
+
+#include "core/common/LanguageState.h"
+#include "core/session/DeviceSelection.h"
+#include "core/session/MessageLog.h"
+#include "device/DeviceWorker.h"
+#include "ui/DeviceComboBox.h"
+#include "ui/StatusLineButton.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+
+namespace ultrik2 {
+
+namespace {
+
+constexpr int kLogButtonWidth = 692;
+constexpr int kCountPanelWidth = 31;
+constexpr int kLastPanelWidth = 50;
+
+} // namespace
+
+MainStatusBar::MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageLog& log, const LanguageState& language,
+                             ProjectFolders& folders, const QString& documentsFolder)
+    : QObject(&window)
+    , window_(window)
+    , worker_(worker)
+    , log_(log)
+    , folders_(folders)
+    , documentsFolder_(documentsFolder)
+{
+    QStatusBar* bar = window.statusBar();
+    bar->setObjectName(QStringLiteral("sStatusBar1"));
+    bar->setSizeGripEnabled(false);
+    // "Прибор не подключен" has to fit the 160-pixel device list.
+    QFont barFont = bar->font();
+    barFont.setPointSizeF(barFont.pointSizeF() * 0.85);
+    bar->setFont(barFont);
+
+    auto* panel0 = new QWidget;
+    panel0->setFixedWidth(kLogPanelWidth);
+    logButton_ = new StatusLineButton(panel0);
+    logButton_->setObjectName(QStringLiteral("sSpeedButtonLog"));
+    logButton_->setFocusPolicy(Qt::NoFocus);
+    logButton_->setFixedWidth(kLogButtonWidth);
+    auto* panel0Layout = new QHBoxLayout(panel0);
+    panel0Layout->setContentsMargins(0, 0, 0, 0);
+    panel0Layout->addWidget(logButton_);
+    panel0Layout->addStretch();
+    connect(logButton_, &StatusLineButton::clicked, this, &MainStatusBar::historyRequested);
+    connect(&log_, &MessageLog::messageLogged, logButton_,
+            [this](const QString& text) { logButton_->setText(text); });
+
+    deviceList_ = new DeviceComboBox;
+    deviceList_->setObjectName(QStringLiteral("sComboBox1"));
+    deviceList_->setFixedWidth(kDevicePanelWidth);
+    connect(deviceList_, &DeviceComboBox::dropDown, this, &MainStatusBar::onDropDown);
+    connect(deviceList_, &DeviceComboBox::closeUp, this, &MainStatusBar::onDeviceChosen);
+    // The entry shown is always the instrument the commands reach.
+    connect(deviceList_, &DeviceComboBox::chosenWhileClosed, this, &MainStatusBar::selectListedDevice);
+
+    deviceCount_ = new QLabel(QStringLiteral("0"));
+    deviceCount_->setObjectName(QStringLiteral("StatusPanel2"));
+    deviceCount_->setFixedWidth(kCountPanelWidth);
+    deviceCount_->setAlignment(Qt::AlignCenter);
+
+    focusRest_ = new QLabel;
+    focusRest_->setObjectName(QStringLiteral("StatusPanel3"));
+    focusRest_->setFixedWidth(kLastPanelWidth);
+    focusRest_->setFocusPolicy(Qt::ClickFocus); // the inert place the focus goes after a choice
+
+    bar->addWidget(panel0);
+    bar->addWidget(deviceList_);
+    bar->addWidget(deviceCount_);
+    bar->addWidget(focusRest_);
+
+    connect(&worker_, &DeviceWorker::deviceListChanged, this, &MainStatusBar::fillDeviceList);
+    connect(&worker_, &DeviceWorker::deviceLogged, this,
+            [this](const DeviceLogLine& line) { log_.logDeviceMessage(line.text, line.serial, line.model); });
+    // The list's entries in the new language.
+    connect(&language, &LanguageState::languageChanged, this, [this] { worker_.refillDeviceList(); });
+}
+
+void MainStatusBar::fillDeviceList(const DeviceListView& view)
+{
+    deviceList_->replaceItems(view.texts, view.index);
+    deviceCount_->setText(view.countText);
+}
+
+void MainStatusBar::onDropDown()
+{
+    pointerY_ = QCursor::pos().y();
+    pointerX_ = kLogPanelWidth + window_.x() + kDevicePanelWidth / 2;
+}
+
+void MainStatusBar::onDeviceChosen()
+{
+    focusRest_->setFocus();
+    QCursor::setPos(pointerX_, pointerY_);
+    selectListedDevice();
+}
+
+void MainStatusBar::selectListedDevice()
+{
+    if (const auto line = chooseDevice(worker_.deviceList(), deviceList_->currentIndex(), folders_, documentsFolder_))
+        log_.logDeviceMessage(line->text, line->serial, line->model);
+}
+
+} // namespace ultrik2
