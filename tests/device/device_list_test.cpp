@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <vector>
+
 using namespace ultrik2;
 
 namespace {
@@ -117,6 +120,38 @@ TEST(DeviceList, SelectionIsKeptOrMovesToTheFirstRemaining)
         EXPECT_EQ(u.view.countText, QString::number(c.after.size())) << c.name;
         EXPECT_EQ(list.selectedDevice(), selectionOf(c.selected)) << c.name;
         EXPECT_EQ(u.log, c.log) << c.name;
+    }
+}
+
+TEST(DeviceList, EveryChangeOfTheSelectionIsAnnouncedOnceAndNothingElse)
+{
+    DeviceList list;
+    std::vector<SelectedDevice> announced;
+    QObject::connect(&list, &DeviceList::selectionChanged,
+                     [&](const SelectedDevice& s) { announced.push_back(s); });
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<SelectedDevice> expected; // announced by this step
+    };
+    const std::vector<Step> steps = {
+        {"nothing found at start", [&] { list.updateDeviceList(DeviceTable{}, 0); }, {SelectedDevice{}}},
+        {"two arrive: the first is taken", [&] { update(list, {kA, kC}); }, {selectionOf(kA)}},
+        {"the same two again", [&] { update(list, {kA, kC}); }, {}},
+        {"the user picks the second", [&] { list.selectDeviceByIndex(1); }, {selectionOf(kC)}},
+        {"and picks it again", [&] { list.selectDeviceByIndex(1); }, {}},
+        {"another one goes, the picked one moves up", [&] { update(list, {kC}); }, {}},
+        {"the picked one goes too", [&] { update(list, {kB}); }, {selectionOf(kB)}},
+        {"all go", [&] { list.updateDeviceList(DeviceTable{}, 0); }, {SelectedDevice{}}},
+        {"the not-connected entry is picked", [&] { list.selectDeviceByIndex(0); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        announced.clear();
+        step.act();
+        EXPECT_EQ(announced, step.expected);
+        if (!step.expected.empty())
+            EXPECT_EQ(list.selectedDevice(), step.expected.back());
     }
 }
 

@@ -283,28 +283,90 @@ TEST(Journeys, TheLanguageSwitchReachesTheTabOnShowAndTheMaterialsEditor)
 
     j.chooseMenu({"menuSettings", "N1", "N3"});
     EXPECT_EQ(header(), QStringLiteral("Date"));
-    EXPECT_EQ(child<QTabWidget>(&j.main(), "sPageControl1")->currentIndex(), 1);
+    auto* pages = child<QTabWidget>(&j.main(), "sPageControl1");
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Strength"));
     EXPECT_EQ(child<QLabel>(&j.main(), "sLabel5")->text(), QStringLiteral("Gain: 30 dB"));
     EXPECT_EQ(j.main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №007"));
+    EXPECT_EQ(j.deviceList()->currentText(), QStringLiteral("ULTRIK-2.2 №007"));
+    // The choice is logged once, in the language chosen, after everything followed it.
+    EXPECT_EQ(j.logged(textFor(Text::LogLanguageSelected, Language::English)), 1);
+    EXPECT_EQ(j.shell().log().latest(), textFor(Text::LogLanguageSelected, Language::English));
 
     // The materials editor opens in the language chosen, its messages too.
     QString readMessage;
     answerWhenShown("TForm5", "sButton1", &readMessage);
     QString caption;
     MaterialsSession& materials = j.shell().materialsSession();
+    QString elasticHeader;
     whenInFront("TForm4", [&](QWidget* editor) {
         caption = editor->windowTitle();
+        elasticHeader = child<QTableView>(editor, "StringGrid3")->model()->headerData(3, Qt::Horizontal).toString();
         // The editor stays open while it reads the table.
         ASSERT_TRUE(waitUntil([&] { return materials.loaded() && !materials.busy(); }, kJourneyWait));
         QTest::keyClick(editor, Qt::Key_Escape);
     });
     j.chooseMenu({"menuDevice", "itemMaterialEdit"});
     EXPECT_EQ(caption, textFor(Text::MaterialsCaption, Language::English));
+    EXPECT_EQ(elasticHeader, QStringLiteral("Gamma"));
     EXPECT_EQ(readMessage, textFor(Text::MsgMaterialsReadFromDevice, Language::English));
 
     j.chooseMenu({"menuSettings", "N1", "N2"});
     EXPECT_EQ(header(), QStringLiteral("Дата"));
     EXPECT_EQ(child<QLabel>(&j.main(), "sLabel5")->text(), QStringLiteral("Усиление: 30 дБ"));
+    EXPECT_EQ(j.deviceList()->currentText(), QStringLiteral("УЛЬТРИК-2.2 №007"));
+    EXPECT_EQ(j.shell().materialsEditor().windowTitle(), textFor(Text::MaterialsCaption, Language::Russian));
+    EXPECT_EQ(child<QTableView>(&j.shell().materialsEditor(), "StringGrid3")->model()->headerData(3, Qt::Horizontal),
+              QStringLiteral("Гамма"));
+    // Choosing the language shown changes nothing and logs nothing.
+    j.chooseMenu({"menuSettings", "N1", "N2"});
+    EXPECT_EQ(j.logged(textFor(Text::LogLanguageSelected, Language::Russian)), 1);
+}
+
+TEST(Journeys, TheMaterialsEditorsDeviceButtonsFollowTheSelectionAsItChanges)
+{
+    QTemporaryDir logs;
+    JourneyInstrument first(logs.path(), 5);
+    JourneyInstrument second(logs.path(), 7);
+    Journey j;
+    j.start({&first, &second});
+    j.clickDeviceEntry(1);
+    ASSERT_EQ(j.shell().worker().selectedDevice().serial, 7);
+
+    MaterialsSession& materials = j.shell().materialsSession();
+    // The message that the table was read comes at once, over the editor.
+    answerWhenShown("TForm5", "sButton1");
+    whenInFront("TForm4", [&](QWidget* editor) {
+        ASSERT_TRUE(waitUntil([&] {
+            return materials.loaded() && !materials.busy() && QApplication::activeModalWidget() == editor;
+        }, kJourneyWait));
+        const auto deviceButtonsOn = [&] {
+            return child<QToolButton>(editor, "ToolButton5")->isEnabled()
+                   && child<QToolButton>(editor, "ToolButton6")->isEnabled();
+        };
+        const auto deviceButtonsOff = [&] {
+            return !child<QToolButton>(editor, "ToolButton5")->isEnabled()
+                   && !child<QToolButton>(editor, "ToolButton6")->isEnabled();
+        };
+        EXPECT_TRUE(deviceButtonsOn());
+
+        // The other instrument goes: the list changes, the selection and the buttons stay.
+        first.unplug();
+        ASSERT_TRUE(waitUntil([&] { return j.deviceList()->count() == 1; }, kJourneyWait));
+        EXPECT_EQ(j.shell().worker().selectedDevice().serial, 7);
+        EXPECT_TRUE(deviceButtonsOn());
+
+        // Its own instrument goes: by the time the list shows it, the buttons are off.
+        second.unplug();
+        ASSERT_TRUE(waitUntil([&] { return j.deviceList()->currentText() == QStringLiteral("Прибор не подключен"); },
+                              kJourneyWait));
+        EXPECT_FALSE(j.shell().worker().selectedDevice().connected());
+        EXPECT_TRUE(deviceButtonsOff());
+        EXPECT_TRUE(child<QToolButton>(editor, "ToolButton2")->isEnabled());
+        QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    j.chooseMenu({"menuDevice", "itemMaterialEdit"});
+    EXPECT_FALSE(j.shell().materialsEditor().isVisible());
 }
 
 TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
