@@ -31,7 +31,7 @@ struct Fixture {
         image.deviceModel = 1;
         image.deviceSerial = 123;
         image.comment = QByteArray(2000, 'c');
-        image.cells.resize(kMaxProjectCells);
+        image.cells.resize(kStoreCellCapacity);
         std::mt19937 rng(3);
         for (std::size_t i = 0; i < image.cells.size(); ++i) {
             MeasurementCell& cell = image.cells[i];
@@ -42,11 +42,11 @@ struct Fixture {
             w.setSeriesKey(std::uint32_t(i / 10)).setSeriesPosition(std::uint8_t(i % 10 + 1)).setSeriesSize(10);
             w.setSignalByteLength(std::uint16_t(kSignalAreaSize)).stampChecksums();
         }
-        for (std::uint32_t k = 0; k < kMaxProjectCells / 10; ++k)
+        for (std::uint32_t k = 0; k < kStoreCellCapacity / 10; ++k)
             image.notes.push_back({k, QByteArray(200, 'n')});
         path = dir.filePath("bench.ultrik2");
         scratch = dir.filePath("plain.bin");
-        if (saveProjectImage(path, image, QDateTime::currentDateTime()) != ProjectSaveOutcome::Done)
+        if (saveProjectImage(path, image, QDateTime::currentDateTime()) != SaveOutcome::done())
             std::abort();
         size = QFile(path).size();
     }
@@ -85,7 +85,7 @@ void BM_LoadProject(benchmark::State& state)
     Fixture& f = fixture();
     for (auto _ : state) {
         const ProjectLoadResult r = loadProjectImage(f.path);
-        if (r.outcome != ProjectLoadOutcome::Loaded || r.image.cells.size() != kMaxProjectCells)
+        if (r.outcome != ProjectLoadOutcome::Loaded || r.image.cells.size() != kStoreCellCapacity)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(r.image.cells.data());
     }
@@ -123,7 +123,7 @@ void BM_SaveProject(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        if (saveProjectImage(f.scratch, f.image, QDateTime::currentDateTime()) != ProjectSaveOutcome::Done)
+        if (saveProjectImage(f.scratch, f.image, QDateTime::currentDateTime()) != SaveOutcome::done())
             state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(state.iterations() * f.size);

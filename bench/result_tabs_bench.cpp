@@ -47,7 +47,7 @@ struct Fixture {
         ProjectImage image;
         image.deviceModel = 1;
         image.deviceSerial = 123;
-        image.cells.resize(kMaxProjectCells);
+        image.cells.resize(kStoreCellCapacity);
         std::vector<std::uint16_t> samples(21090);
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = std::uint16_t(2048 + 1500 * std::sin(double(i) / 13.0) * std::exp(-double(i) / 8000.0));
@@ -66,7 +66,7 @@ struct Fixture {
             w.stampChecksums();
         }
         path = dir.filePath("bench.ultrik2");
-        if (saveProjectImage(path, image, QDateTime::currentDateTime()) != ProjectSaveOutcome::Done)
+        if (saveProjectImage(path, image, QDateTime::currentDateTime()) != SaveOutcome::done())
             std::abort();
         // A copy for measuring the program itself (`ultrik2 FILE`).
         if (const QString keep = qEnvironmentVariable("ULTRIK2_BENCH_PROJECT"); !keep.isEmpty())

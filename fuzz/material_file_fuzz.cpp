@@ -24,10 +24,10 @@ void checkLoaded(Bytes file, const MaterialLoadResult& r)
         check(r.table.loaded == 0);
         return;
     }
-    check(file.size() >= kMaterialFileHeaderSize && file.size() <= kMaterialFileMaxSize);
-    check(checksum32(file, kMaterialFileHeaderWords + 1) == 0);
+    check(file.size() >= kCheckedHeaderSize && file.size() <= kMaterialFileMaxSize);
+    check(checksum32(file, kHeaderCheckedWords + 1) == 0);
     check(loadLE<std::uint16_t>(file.data() + MaterialFileField::totalLength) == file.size());
-    check(std::memcmp(file.data(), kMaterialFileMagic.data(), kMaterialFileMagic.size()) == 0);
+    check(hasMagic(kMaterialFileFormat, file));
     check(r.table.loaded == 1);
 
     const auto rebuilt = buildMaterialFile(r.table, r.description, 1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
@@ -53,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes raw(data, size);
     checkLoaded(raw, decodeMaterialFile(raw));
 
-    if (size < kMaterialFileHeaderSize || size > kMaterialFileMaxSize)
+    if (size < kCheckedHeaderSize || size > kMaterialFileMaxSize)
         return 0;
     std::vector<std::uint8_t> sealed(data, data + size);
-    const Bytes body = Bytes(sealed).subspan(kMaterialFileHeaderSize);
+    const Bytes body = Bytes(sealed).subspan(kCheckedHeaderSize);
     storeLE<std::uint32_t>(&sealed[MaterialFileField::bodyChecksum], checksum32(body, body.size() / 4));
-    storeLE<std::uint32_t>(&sealed[MaterialFileField::headerChecksum], checksum32(sealed, kMaterialFileHeaderWords));
+    storeLE<std::uint32_t>(&sealed[MaterialFileField::headerChecksum], checksum32(sealed, kHeaderCheckedWords));
     const MaterialLoadResult r = decodeMaterialFile(sealed);
     check(r.outcome != MaterialLoadOutcome::HeaderChecksum && r.outcome != MaterialLoadOutcome::BodyChecksum);
     checkLoaded(sealed, r);

@@ -17,16 +17,12 @@ namespace {
 std::vector<std::uint8_t> withFixedFrame(const std::uint8_t* data, std::size_t size)
 {
     std::vector<std::uint8_t> file(data, data + size);
-    if (file.size() < kProjectHeaderSize)
+    if (file.size() < kCheckedHeaderSize)
         return file;
-    std::copy(kProjectMagic.begin(), kProjectMagic.end(), file.begin());
     storeLE<std::uint32_t>(file.data() + project_offset::fileLength, std::uint32_t(file.size()));
-    const Bytes body = Bytes(file).subspan(kProjectHeaderSize);
     ChecksumStream sum;
-    sum.feed(body);
-    storeLE<std::uint32_t>(file.data() + project_offset::bodyChecksum, sum.value());
-    storeLE<std::uint32_t>(file.data() + project_offset::headerChecksum,
-                           checksum32(file, kProjectHeaderCheckedWords));
+    sum.feed(Bytes(file).subspan(kCheckedHeaderSize));
+    sealHeader(kProjectFileFormat, file, sum.value());
     return file;
 }
 
@@ -52,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         || std::size_t(image.comment.size()) != r.header.commentLength || image.deviceModel > 1)
         __builtin_trap();
     for (const ProjectNote& note : image.notes)
-        if (std::size_t(note.text.size()) > kMaxNoteBytes)
+        if (std::size_t(note.text.size()) > kNoteMaxChars)
             __builtin_trap();
 
     QByteArray again;
     QBuffer buffer(&again);
     buffer.open(QIODevice::WriteOnly);
-    if (writeProject(buffer, image, QDateTime(QDate(2023, 4, 20), QTime(15, 30, 5))) != ProjectSaveOutcome::Done)
+    if (writeProject(buffer, image, QDateTime(QDate(2023, 4, 20), QTime(15, 30, 5))) != SaveOutcome::done())
         __builtin_trap();
     buffer.close();
     const ProjectLoadResult back = readProjectBytes(again);

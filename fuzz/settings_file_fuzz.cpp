@@ -24,7 +24,7 @@ void checkTaken(Bytes file, const std::optional<AppSettings>& s)
     if (!s)
         return;
     check(file.size() == kSettingsFileSize);
-    check(std::memcmp(file.data(), kSettingsMagic.data(), kSettingsMagic.size()) == 0 && file[SettingsField::terminator] == 0);
+    check(hasMagic(kSettingsFileFormat, file) && file[SettingsField::terminator] == 0);
     const QByteArray again = encodeSettingsFile(*s, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     const auto back = decodeSettingsFile(Bytes(reinterpret_cast<const std::uint8_t*>(again.constData()), std::size_t(again.size())));
     check(back.has_value() && *back == *s);
@@ -39,11 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> sealed(data, data + std::min(size, kSettingsFileSize));
     sealed.resize(kSettingsFileSize, 0);
-    storeLE<std::uint32_t>(&sealed[SettingsField::bodyChecksum],
-                           checksum32(Bytes(sealed).subspan(kSettingsBodyOffset), kSettingsBodyWords));
-    storeLE<std::uint32_t>(&sealed[SettingsField::headerChecksum], checksum32(sealed, kSettingsHeaderWords));
+    storeLE<std::uint32_t>(&sealed[SettingsField::bodyChecksum], bodyChecksum(Bytes(sealed).subspan(kCheckedHeaderSize)));
+    storeLE<std::uint32_t>(&sealed[SettingsField::headerChecksum], checksum32(sealed, kHeaderCheckedWords));
     const auto s = decodeSettingsFile(sealed);
-    const bool headerFits = std::memcmp(sealed.data(), kSettingsMagic.data(), kSettingsMagic.size()) == 0
+    const bool headerFits = hasMagic(kSettingsFileFormat, sealed)
                             && sealed[SettingsField::terminator] == 0
                             && loadLE<std::uint16_t>(&sealed[SettingsField::fileLength]) == kSettingsFileSize;
     check(s.has_value() == headerFits);

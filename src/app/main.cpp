@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -75,6 +76,11 @@ int handOver(int argc, char* argv[], const QString& runtimeFolder)
 
 int main(int argc, char* argv[])
 {
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write (EFBIG), which the save reports with the file and
+    // the cause, instead of ending the program with the project unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     if (const auto code = answerInformationOptions(argc, argv))
         return *code;
 

@@ -38,9 +38,9 @@ QByteArray csvText(const ExportSheet& sheet)
     return out;
 }
 
-ExportOutcome saveCsv(const ExportSheet& sheet, const QString& path)
+SaveOutcome saveCsv(const ExportSheet& sheet, const QString& path)
 {
-    return saveAtomically(path, csvText(sheet)) ? ExportOutcome::Written : ExportOutcome::WriteFailed;
+    return saveAtomically(path, csvText(sheet));
 }
 
 } // namespace ultrik2

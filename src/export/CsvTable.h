@@ -3,6 +3,7 @@
 // field holding a comma, a quote or a line end enclosed in quotes with its quotes doubled,
 // UTF-8 text, numbers with "." as the decimal separator.
 
+#include "core/common/SaveOutcome.h"
 #include "export/ExportSheets.h"
 #include "export/XlsxWorkbook.h"
 
@@ -14,6 +15,6 @@ namespace ultrik2 {
 QByteArray csvText(const ExportSheet& sheet);
 
 // Written through the atomic save: a failed write leaves what was there.
-ExportOutcome saveCsv(const ExportSheet& sheet, const QString& path);
+SaveOutcome saveCsv(const ExportSheet& sheet, const QString& path);
 
 } // namespace ultrik2

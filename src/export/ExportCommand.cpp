@@ -7,29 +7,33 @@
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 
+#include <QFileInfo>
+
 namespace ultrik2 {
 
-ExportCommandOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log,
-                                         Prompts& prompts, const QDateTime& now)
+SaveOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log, Prompts& prompts,
+                                const QDateTime& now)
 {
     const Language language = log.language();
     if (store.cellCount() == 0) {
         prompts.showMessage(Text::MsgNoDataToSave);
-        return ExportCommandOutcome::NothingToExport;
+        return SaveOutcome::nothingToSave();
     }
     QString path = prompts.chooseFileToSave(Text::MenuExportXlsx, folder, suggestedOutputName(store, language, QStringLiteral(".xlsx")),
                                             Text::ExportXlsxFilter);
     if (path.isEmpty())
-        return ExportCommandOutcome::Cancelled;
+        return SaveOutcome::cancelled();
     path = withExtension(path, QStringLiteral(".xlsx"));
     const std::vector<ExportProject> projects{{&store, exportProjectName(store, language)}};
-    if (saveWorkbook(projects, ExportRequest{language, std::nullopt, now}, path) != ExportOutcome::Written) {
-        log.logMessage(textFor(Text::LogExportWriteError, language));
-        prompts.showMessage(Text::MsgExportWriteError);
-        return ExportCommandOutcome::Failed;
+    const SaveOutcome written = saveWorkbook(projects, ExportRequest{language, std::nullopt, now}, path);
+    if (!written.saved()) {
+        const QString name = QFileInfo(path).fileName();
+        log.logMessage(fileFailureText(Text::LogExportWriteError, name, fileCauseText(written.cause), language));
+        prompts.showFileMessage(Text::MsgExportWriteError, name, fileCauseText(written.cause));
+        return written;
     }
     log.logMessage(withFileName(textFor(Text::LogExportSaved, language), path));
-    return ExportCommandOutcome::Written;
+    return written;
 }
 
 } // namespace ultrik2

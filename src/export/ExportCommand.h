@@ -2,6 +2,7 @@
 // File > "Экспорт в Excel…": the workbook file is chosen through the prompts (the project's name
 // with ".xlsx" suggested, in the projects folder), written, and the outcome logged and shown.
 
+#include "core/common/SaveOutcome.h"
 #include "core/common/Texts.h"
 
 #include <QDateTime>
@@ -15,12 +16,10 @@ class MessageLog;
 class Prompts;
 class ProjectStore;
 
-enum class ExportCommandOutcome : std::uint8_t { NothingToExport, Cancelled, Written, Failed };
-
-// An empty project shows "Нет данных для сохранения" and asks nothing. A name typed without an
-// extension gets ".xlsx". A failed write keeps any file that was there, logs and shows
-// "Ошибка записи файла экспорта".
-ExportCommandOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log,
+// An empty project shows "Нет данных для сохранения" and asks nothing (NothingToSave). A name
+// typed without an extension gets ".xlsx". A failed write keeps any file that was there, logs and
+// shows "Ошибка записи файла экспорта" with the file and the cause.
+SaveOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log,
                                          Prompts& prompts, const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace ultrik2

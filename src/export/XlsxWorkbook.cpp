@@ -2,16 +2,14 @@
 
 #include <xlsxwriter.h>
 
+#include "core/common/AtomicSave.h"
+
 #include <QDate>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 namespace ultrik2 {
 
@@ -142,35 +140,26 @@ bool writeWorkbookFile(const std::vector<ExportSheet>& sheets, const QString& fi
 
 } // namespace
 
-ExportOutcome saveWorkbook(const std::vector<ExportSheet>& sheets, const QString& path)
+SaveOutcome saveWorkbook(const std::vector<ExportSheet>& sheets, const QString& path)
 {
-    const QFileInfo target(path);
-    if (target.isDir() || !target.dir().exists())
-        return ExportOutcome::WriteFailed;
-    // The library writes to a name, so the temporary file only reserves one in the same folder;
-    // a rename within the folder then replaces the target in one step.
-    QTemporaryFile reserve(target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!reserve.open())
-        return ExportOutcome::WriteFailed;
-    const QString temporary = reserve.fileName();
-    reserve.close();
-    if (!writeWorkbookFile(sheets, temporary))
-        return ExportOutcome::WriteFailed; // the reservation removes the half-written file
-    // The reservation is private to its owner; the workbook gets the rights the target had, or
-    // those of a newly made file.
-    QFile::setPermissions(temporary, target.exists() ? target.permissions()
-                                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                                           | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()), error);
-    if (error)
-        return ExportOutcome::WriteFailed;
-    reserve.setAutoRemove(false); // its name now belongs to the target
-    return ExportOutcome::Written;
+    // The library writes to a name and tells no cause of a failure, so the workbook is made in a
+    // private scratch folder and then saved as every user file is, with the cause of a failure.
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return SaveOutcome::failed(FileCause::WriteFailed);
+    const QString made = scratch.filePath(QStringLiteral("workbook.xlsx"));
+    if (!writeWorkbookFile(sheets, made))
+        return SaveOutcome::failed(FileCause::WriteFailed);
+    QFile workbook(made);
+    if (!workbook.open(QIODevice::ReadOnly))
+        return SaveOutcome::failed(FileCause::WriteFailed);
+    const QByteArray bytes = workbook.readAll();
+    if (workbook.error() != QFileDevice::NoError)
+        return SaveOutcome::failed(FileCause::InputOutput);
+    return saveAtomically(path, bytes);
 }
 
-ExportOutcome saveWorkbook(const std::vector<ExportProject>& projects, const ExportRequest& request,
+SaveOutcome saveWorkbook(const std::vector<ExportProject>& projects, const ExportRequest& request,
                            const QString& path)
 {
     return saveWorkbook(workbookSheets(projects, request), path);

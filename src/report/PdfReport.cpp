@@ -473,7 +473,7 @@ std::vector<ResultTab> reportedTabs(const ProjectStore& store, std::optional<Res
     return out;
 }
 
-ReportOutcome writePdfReport(const ProjectStore& store, const ReportRequest& request, QIODevice& device)
+SaveOutcome writePdfReport(const ProjectStore& store, const ReportRequest& request, QIODevice& device)
 {
     QPdfWriter writer(&device);
     writer.setResolution(kDpi);
@@ -493,11 +493,11 @@ ReportOutcome writePdfReport(const ProjectStore& store, const ReportRequest& req
 
     QPainter painter;
     if (!painter.begin(&writer))
-        return ReportOutcome::WriteFailed;
+        return SaveOutcome::failed(FileCause::WriteFailed);
     for (std::size_t n = 0; n < pages.size(); ++n) {
         if (n > 0 && !writer.newPage()) {
             painter.end();
-            return ReportOutcome::WriteFailed;
+            return SaveOutcome::failed(FileCause::WriteFailed);
         }
         for (const Placed& item : pages[n])
             item.paint(painter, QRectF(0, item.top, width, item.height));
@@ -507,18 +507,18 @@ ReportOutcome writePdfReport(const ProjectStore& store, const ReportRequest& req
                          Qt::AlignHCenter | Qt::AlignTop,
                          textFor(Text::ReportPage, request.language).arg(n + 1).arg(pages.size()));
     }
-    return painter.end() ? ReportOutcome::Written : ReportOutcome::WriteFailed;
+    return painter.end() ? SaveOutcome::done() : SaveOutcome::failed(FileCause::WriteFailed);
 }
 
-ReportOutcome savePdfReport(const ProjectStore& store, const ReportRequest& request, const QString& path)
+SaveOutcome savePdfReport(const ProjectStore& store, const ReportRequest& request, const QString& path)
 {
     // The PDF writer does not report a failed write of its device (a full disk), so the document
     // is made in memory and its bytes are written, and checked, in one piece.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (writePdfReport(store, request, buffer) != ReportOutcome::Written)
-        return ReportOutcome::WriteFailed;
-    return saveAtomically(path, buffer.data()) ? ReportOutcome::Written : ReportOutcome::WriteFailed;
+    if (const SaveOutcome drawn = writePdfReport(store, request, buffer); !drawn.saved())
+        return drawn;
+    return saveAtomically(path, buffer.data());
 }
 
 } // namespace ultrik2

@@ -4,6 +4,7 @@
 // texts of the screen, and, for the model that stores signals, a small chart of each series'
 // signal with its first-arrival marker. Pages are numbered "Page n of N".
 
+#include "core/common/SaveOutcome.h"
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
 
@@ -28,14 +29,13 @@ struct ReportRequest {
     QChar decimalSeparator = u'.';
 };
 
-enum class ReportOutcome : std::uint8_t { Written, WriteFailed };
-
 // The tabs the report shows, in page order: those with series, or `onlyTab` alone when it has any.
 std::vector<ResultTab> reportedTabs(const ProjectStore& store, std::optional<ResultTab> onlyTab);
 
 // Writes the PDF into `device` (open for writing).
-ReportOutcome writePdfReport(const ProjectStore& store, const ReportRequest& request, QIODevice& device);
-// Writes the PDF to `path` through a temporary file: a failed write leaves what was there.
-ReportOutcome savePdfReport(const ProjectStore& store, const ReportRequest& request, const QString& path);
+SaveOutcome writePdfReport(const ProjectStore& store, const ReportRequest& request, QIODevice& device);
+// Writes the PDF to `path` through a temporary file: a failed write leaves what was there and
+// tells its cause.
+SaveOutcome savePdfReport(const ProjectStore& store, const ReportRequest& request, const QString& path);
 
 } // namespace ultrik2

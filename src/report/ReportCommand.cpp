@@ -8,30 +8,34 @@
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 
+#include <QFileInfo>
+
 namespace ultrik2 {
 
-ReportCommandOutcome reportToPdf(const ProjectStore& store, const QString& folder, MessageLog& log, Prompts& prompts,
+SaveOutcome reportToPdf(const ProjectStore& store, const QString& folder, MessageLog& log, Prompts& prompts,
                                  const QDateTime& now)
 {
     const Language language = log.language();
     if (store.cellCount() == 0) {
         prompts.showMessage(Text::MsgNoDataToSave);
-        return ReportCommandOutcome::NothingToReport;
+        return SaveOutcome::nothingToSave();
     }
     QString path = prompts.chooseFileToSave(Text::MenuReportPdf, folder, suggestedOutputName(store, language, QStringLiteral(".pdf")),
                                             Text::ReportPdfFilter);
     if (path.isEmpty())
-        return ReportCommandOutcome::Cancelled;
+        return SaveOutcome::cancelled();
     // A name typed without its extension gets it, as the other saves do.
     path = withExtension(path, QStringLiteral(".pdf"));
     const ReportRequest request{language, std::nullopt, now, systemDecimalSeparator()};
-    if (savePdfReport(store, request, path) != ReportOutcome::Written) {
-        log.logMessage(textFor(Text::LogReportWriteError, language));
-        prompts.showMessage(Text::MsgReportWriteError);
-        return ReportCommandOutcome::Failed;
+    const SaveOutcome written = savePdfReport(store, request, path);
+    if (!written.saved()) {
+        const QString name = QFileInfo(path).fileName();
+        log.logMessage(fileFailureText(Text::LogReportWriteError, name, fileCauseText(written.cause), language));
+        prompts.showFileMessage(Text::MsgReportWriteError, name, fileCauseText(written.cause));
+        return written;
     }
     log.logMessage(withFileName(textFor(Text::LogReportSaved, language), path));
-    return ReportCommandOutcome::Written;
+    return written;
 }
 
 } // namespace ultrik2

@@ -192,14 +192,14 @@ TEST(MaterialFile, WriteAndReadThroughTheDisk)
     const QString path = dir.filePath("230420.1530_005.multrik2");
     const QByteArray image = build(u"Проба");
 
-    ASSERT_EQ(writeMaterialFile(path, image), MaterialSaveOutcome::Saved);
+    ASSERT_EQ(writeMaterialFile(path, image), SaveOutcome::done());
     EXPECT_EQ(readAll(path), image);
     const MaterialLoadResult r = readMaterialFile(path);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.description, QString::fromUtf8("Проба"));
 
     EXPECT_EQ(readMaterialFile(dir.filePath("missing.multrik2")).outcome, MaterialLoadOutcome::Unreadable);
-    EXPECT_EQ(writeMaterialFile(dir.filePath("no/such/folder/x.multrik2"), image), MaterialSaveOutcome::Failed);
+    EXPECT_EQ(writeMaterialFile(dir.filePath("no/such/folder/x.multrik2"), image), SaveOutcome::failed(FileCause::FolderNotFound));
 }
 
 TEST(MaterialFile, FileOf5569BytesIsRefusedBeforeReading)
@@ -223,11 +223,11 @@ TEST(MaterialFile, FailedSaveLeavesTheOldFileIntact)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("table.multrik2");
     const QByteArray old = build(u"old");
-    ASSERT_EQ(writeMaterialFile(path, old), MaterialSaveOutcome::Saved);
+    ASSERT_EQ(writeMaterialFile(path, old), SaveOutcome::done());
 
     const QByteArray replacement = build(u"a new and longer description");
-    const MaterialSaveOutcome outcome = withFileSizeLimit(2048, [&] { return writeMaterialFile(path, replacement); });
-    EXPECT_EQ(outcome, MaterialSaveOutcome::Failed);
+    const SaveOutcome outcome = withFileSizeLimit(2048, [&] { return writeMaterialFile(path, replacement); });
+    EXPECT_EQ(outcome, SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_EQ(readAll(path), old);
     // No partly written file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"table.multrik2"});

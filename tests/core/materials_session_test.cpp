@@ -333,7 +333,9 @@ TEST_F(MaterialsSessionTest, FilesRoundTripAndAFailedLoadChangesNothing)
     prompts.openChoices = {damaged, saved};
     session.loadFile();
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsReadFromFileError});
-    EXPECT_EQ(lastLog(), QStringLiteral("Error reading material parameters from file"));
+    EXPECT_EQ(prompts.fileMessages, std::vector<QString>{QStringLiteral(
+                                        "Ошибка чтения параметров материалов из файла ''damaged.multrik2'': файл повреждён")});
+    EXPECT_EQ(lastLog(), QStringLiteral("Error reading material parameters from file ''damaged.multrik2'': file damaged"));
     EXPECT_EQ(session.table().entries[0].nameEn, QStringLiteral("Heavy concrete (kc) В7.5-B35"));
     EXPECT_TRUE(session.description().isEmpty());
 
@@ -348,6 +350,8 @@ TEST_F(MaterialsSessionTest, FilesRoundTripAndAFailedLoadChangesNothing)
     prompts.saveChoices = {other.path() + QStringLiteral("/missing/b")};
     session.saveFile();
     EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsSaveError);
+    EXPECT_EQ(prompts.fileMessages.back(),
+              QStringLiteral("Ошибка сохранения параметров материалов в файле ''b.multrik2'': папка не найдена"));
     EXPECT_EQ(lastLog(), QStringLiteral("Error saving the material parameters in file of the device ''ULTRIK-2.2 №005''"));
     EXPECT_EQ(session.materialsFolder(), other.path() + u'/');
 }

@@ -132,7 +132,7 @@ protected:
         other.setComment(QStringLiteral("Мост, опора 3"));
         other.storeNote(ResultTab::Strength, 1, QStringLiteral("Заметка"));
         const QString p = path(name);
-        EXPECT_EQ(saveProjectFile(other, f, p, kMoment), ProjectSaveOutcome::Done);
+        EXPECT_EQ(saveProjectFile(other, f, p, kMoment), SaveOutcome::done());
         return p;
     }
 };
@@ -178,7 +178,7 @@ TEST_F(ProjectTest, SaveThenLoadGivesTheSameProject)
     folders.projectsFolder.clear();
     const QString p = dir.filePath(QStringLiteral("sub/Мост.ultrik2"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    EXPECT_EQ(saveProjectFile(store, folders, p, kMoment), ProjectSaveOutcome::Done);
+    EXPECT_EQ(saveProjectFile(store, folders, p, kMoment), SaveOutcome::done());
     EXPECT_FALSE(store.projectState().modified);
     EXPECT_TRUE(store.projectState().hasFile);
     EXPECT_EQ(store.projectState().projectPath, p);
@@ -216,10 +216,10 @@ TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheProjectState)
     const QString oldFolder = folders.projectsFolder;
 
     // The new file cannot grow past 64 KiB: every write beyond fails.
-    const ProjectSaveOutcome outcome
+    const SaveOutcome outcome
         = test::withFileSizeLimit(64 * 1024, [&] { return saveProjectFile(store, folders, p, kMoment); });
 
-    EXPECT_EQ(outcome, ProjectSaveOutcome::Failed);
+    EXPECT_EQ(outcome, SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_EQ(fileBytes(p), before);
     EXPECT_TRUE(store.projectState().modified);
     EXPECT_FALSE(store.projectState().hasFile);
@@ -227,7 +227,8 @@ TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheProjectState)
     EXPECT_EQ(folders.projectsFolder, oldFolder);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.ultrik2")});
 
-    EXPECT_EQ(saveProjectFile(store, folders, path("missing/x.ultrik2"), kMoment), ProjectSaveOutcome::Failed);
+    EXPECT_EQ(saveProjectFile(store, folders, path("missing/x.ultrik2"), kMoment),
+              SaveOutcome::failed(FileCause::FolderNotFound));
     EXPECT_FALSE(store.projectState().hasFile);
 }
 
@@ -310,7 +311,7 @@ TEST_F(ProjectTest, NewProject)
     prompts.saveChoices = {QString()};
     commands.newProject();
     EXPECT_EQ(store.cellCount(), 1);
-    EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
+    EXPECT_EQ(commands.saveAsResult(), SaveOutcome::cancelled());
     EXPECT_TRUE(commands.saveAsReports());
 
     // No: discarded.
@@ -322,7 +323,7 @@ TEST_F(ProjectTest, NewProject)
     // Yes with a file: saved there first, then emptied.
     const QString p = path("n.ultrik2");
     importKeys(store, {3});
-    ASSERT_EQ(saveProjectFile(store, folders, p, kMoment), ProjectSaveOutcome::Done);
+    ASSERT_EQ(saveProjectFile(store, folders, p, kMoment), SaveOutcome::done());
     importKeys(store, {4});
     prompts.answers = {true};
     commands.newProject();
@@ -343,7 +344,7 @@ TEST_F(ProjectTest, NewStopsWhenTheSaveFails)
     prompts.saveChoices = {path("no/such/folder/x")};
     commands.newProject();
     EXPECT_EQ(store.cellCount(), 1);
-    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла")});
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла ''x.ultrik2'': папка не найдена")});
     EXPECT_TRUE(prompts.messages.empty()); // New reports in the log only
 }
 
@@ -381,7 +382,7 @@ TEST_F(ProjectTest, SaveWithoutCellsSaysNoData)
     commands.saveProjectAs();
     EXPECT_EQ(prompts.messages, (std::vector<Text>{Text::MsgNoDataToSave, Text::MsgNoDataToSave}));
     EXPECT_TRUE(prompts.saveDialogs.empty());
-    EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
+    EXPECT_EQ(commands.saveAsResult(), SaveOutcome::cancelled());
 }
 
 TEST_F(ProjectTest, SaveGoesThroughSaveAsOnceAndReportsOnce)
@@ -413,19 +414,21 @@ TEST_F(ProjectTest, SaveAsFromTheMenuReportsItself)
     importKeys(store, {1});
     prompts.saveChoices = {path("REPORT.ULTRIK2"), path("no/folder/a.ultrik2"), QString()};
     commands.saveProjectAs();
-    EXPECT_EQ(commands.saveAsResult(), SaveResult::Saved);
+    EXPECT_EQ(commands.saveAsResult(), SaveOutcome::done());
     EXPECT_TRUE(QFileInfo::exists(path("REPORT.ULTRIK2.ultrik2")));
 
     commands.saveProjectAs();
-    EXPECT_EQ(commands.saveAsResult(), SaveResult::Failed);
+    EXPECT_EQ(commands.saveAsResult(), SaveOutcome::failed(FileCause::FolderNotFound));
     EXPECT_EQ(store.projectState().projectPath, path("REPORT.ULTRIK2.ultrik2"));
 
     commands.saveProjectAs();
-    EXPECT_EQ(commands.saveAsResult(), SaveResult::Cancelled);
+    EXPECT_EQ(commands.saveAsResult(), SaveOutcome::cancelled());
 
     EXPECT_EQ(logTexts(), (QStringList{QStringLiteral("Сохранен файл ''REPORT.ULTRIK2.ultrik2''"),
-                                       QStringLiteral("Ошибка записи файла")}));
+                                       QStringLiteral("Ошибка записи файла ''a.ultrik2'': папка не найдена")}));
     EXPECT_EQ(prompts.messages, (std::vector<Text>{Text::MsgProjectSaved, Text::MsgProjectWriteError}));
+    EXPECT_EQ(prompts.fileMessages,
+              std::vector<QString>{QStringLiteral("Ошибка записи файла проекта ''a.ultrik2'': папка не найдена")});
 }
 
 TEST_F(ProjectTest, SaveToTheProjectFileFails)
@@ -434,8 +437,10 @@ TEST_F(ProjectTest, SaveToTheProjectFileFails)
     store.projectState().hasFile = true;
     store.projectState().projectPath = path("gone/p.ultrik2");
     commands.saveProject();
-    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла")});
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Ошибка записи файла ''p.ultrik2'': папка не найдена")});
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectWriteError});
+    EXPECT_EQ(prompts.fileMessages,
+              std::vector<QString>{QStringLiteral("Ошибка записи файла проекта ''p.ultrik2'': папка не найдена")});
     EXPECT_TRUE(store.projectState().modified);
 }
 
@@ -543,6 +548,7 @@ TEST_F(ProjectTest, CloseCheck)
     prompts.saveChoices = {path("nowhere/x.ultrik2")};
     EXPECT_FALSE(commands.mayClose());
     EXPECT_EQ(prompts.messages.back(), Text::MsgProjectWriteError);
+    EXPECT_EQ(prompts.fileMessages.back(), QStringLiteral("Ошибка записи файла проекта ''x.ultrik2'': папка не найдена"));
 
     prompts.answers = {false};
     EXPECT_TRUE(commands.mayClose());

@@ -319,8 +319,8 @@ TEST_F(ScreenSessionTest, SavingAppendsBmpUnlessTheExtensionIsExactlyBmpAndLogsT
     // Through the dialog: the folder and "Screenshot.bmp" are offered; cancelling writes nothing.
     test::ScriptedPrompts prompts;
     prompts.saveChoices = {QString(), folder + QStringLiteral("sub")};
-    EXPECT_EQ(session.saveToFile(prompts), ScreenSaveOutcome::Cancelled);
-    EXPECT_EQ(session.saveToFile(prompts), ScreenSaveOutcome::Saved);
+    EXPECT_EQ(session.saveToFile(prompts), SaveOutcome::cancelled());
+    EXPECT_EQ(session.saveToFile(prompts), SaveOutcome::done());
     ASSERT_EQ(prompts.dialogs.size(), 2u);
     EXPECT_EQ(prompts.dialogs[0].folder, folder);
     EXPECT_EQ(prompts.dialogs[0].suggestedName, QStringLiteral("Screenshot.bmp"));

@@ -155,7 +155,7 @@ TEST(SettingsFile, LoadFallsBackToTheCompleteDefaults)
 
     EXPECT_TRUE(loadSettingsFile(path) == defaultSettings()); // missing
 
-    ASSERT_EQ(writeSettingsFile(path, encodeSettingsFile(saved, kSavedAt)), SettingsSaveOutcome::Saved);
+    ASSERT_EQ(writeSettingsFile(path, encodeSettingsFile(saved, kSavedAt)), SaveOutcome::done());
     EXPECT_TRUE(loadSettingsFile(path) == saved);
 
     QByteArray tooLong = encodeSettingsFile(saved, kSavedAt);
@@ -182,14 +182,15 @@ TEST(SettingsFile, FailedSaveLeavesTheOldFileIntact)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(kSettingsFileName);
     const QByteArray old = encodeSettingsFile(defaultSettings(), kSavedAt);
-    ASSERT_EQ(writeSettingsFile(path, old), SettingsSaveOutcome::Saved);
+    ASSERT_EQ(writeSettingsFile(path, old), SaveOutcome::done());
 
     const QByteArray replacement = encodeSettingsFile(distinctSettings(), kSavedAt);
-    EXPECT_EQ(withFileSizeLimit(200, [&] { return writeSettingsFile(path, replacement); }), SettingsSaveOutcome::Failed);
+    EXPECT_EQ(withFileSizeLimit(200, [&] { return writeSettingsFile(path, replacement); }),
+              SaveOutcome::failed(FileCause::SizeLimit));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString(kSettingsFileName)});
 
-    EXPECT_EQ(writeSettingsFile(dir.filePath("missing/Ultrik2.ini"), old), SettingsSaveOutcome::Failed);
+    EXPECT_EQ(writeSettingsFile(dir.filePath("missing/Ultrik2.ini"), old), SaveOutcome::failed(FileCause::FolderNotFound));
 }

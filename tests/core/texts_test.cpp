@@ -30,8 +30,6 @@ TEST(Texts, EveryTextIsNonEmptyAndFitsWindows1251)
     }
     for (int c = 0; c <= 21; ++c)
         EXPECT_TRUE(toWindows1251(strengthClassName(c)).ok()) << c;
-    EXPECT_TRUE(toWindows1251(fromView(kProjectFileMagic)).ok());
-    EXPECT_TRUE(toWindows1251(fromView(kIniFileMagic)).ok());
 }
 
 TEST(Texts, SpotChecksAcrossTopics)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <map>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,7 +295,7 @@ TEST_F(CliEndToEnd, FaultInjectedReadCompletesOrLeavesTheProjectUnchanged)
         if (const MeasurementCell* c = partial.cell(i))
             image.cells.push_back(*c);
     const QString before = path("partial.ultrik2");
-    ASSERT_EQ(saveProjectImage(before, image, QDateTime::currentDateTime()), ProjectSaveOutcome::Done);
+    ASSERT_EQ(saveProjectImage(before, image, QDateTime::currentDateTime()), SaveOutcome::done());
     const QByteArray beforeBytes = fileBytes(before);
     ASSERT_LT(image.cells.size(), 30u);
 
@@ -578,6 +580,71 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, QStringLiteral("Error writing project file ''%1'': folder not found\n").arg(nowhere));
     EXPECT_TRUE(r.out.isEmpty());
+}
+
+// A project file that cannot take the cells (here a file-size limit, as a full disk) is refused
+// once the archive information is in, before a single piece is asked for.
+TEST_F(CliReadRecovery, ReadThatCannotBeSavedIsRefusedBeforeTheFetch)
+{
+    const QString log = path("emulator.log");
+    EmulatorProcess instrument({QStringLiteral("--cells"), QStringLiteral("30"), QStringLiteral("--log")}, log);
+    ASSERT_TRUE(instrument.started());
+    const QString file = path("limited.ultrik2");
+    QProcess read;
+    prepareCli(read, {instrument.port()});
+    read.setChildProcessModifier([] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 500000; // well below 30 cells of 32,020 bytes
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    read.start(cliPath(), {"--lang", "en", "read", "-o", file});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    EXPECT_EQ(read.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(read.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(read.readAllStandardError()),
+              QStringLiteral("Error writing project file ''%1'': file size limit exceeded\n").arg(file));
+    EXPECT_TRUE(read.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    instrument.stop();
+    const QByteArray requests = fileBytes(log);
+    EXPECT_TRUE(requests.contains("archive information"));
+    EXPECT_FALSE(requests.contains("archive piece"));
+}
+
+// The save after a complete read fails (its folder went away): the cells are saved to a new file
+// in the instrument's projects folder, which the tool names.
+TEST_F(CliReadRecovery, FailedSaveKeepsTheCellsInTheFileItNames)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    const QString file = path("target/p.ultrik2");
+    EmulatorProcess instrument(kRecoveryArchive);
+    ASSERT_TRUE(instrument.started());
+    QProcess read;
+    prepareCli(read, {instrument.port()});
+    QProcessEnvironment env = read.processEnvironment();
+    env.insert(QStringLiteral("USERPROFILE"), home.path());
+    read.setProcessEnvironment(env);
+    read.start(cliPath(), {"--lang", "en", "read", "-o", file});
+    QByteArray err;
+    ASSERT_TRUE(waitForProgress(read, err, " 20%")) << err.constData();
+    ASSERT_TRUE(QDir(path("target")).removeRecursively());
+    ASSERT_TRUE(read.waitForFinished(100000));
+    err += read.readAllStandardError();
+    EXPECT_EQ(read.exitCode(), 1);
+    EXPECT_EQ(read.readAllStandardOutput(), QByteArray("Read: 200 cells\n"));
+
+    const QString text = QString::fromUtf8(err);
+    const QString failed = QStringLiteral("Error writing project file ''%1'': folder not found\n").arg(file);
+    ASSERT_TRUE(text.contains(failed)) << err.constData();
+    const QString keptLine = text.mid(text.indexOf(failed) + failed.size());
+    const QString prefix = QStringLiteral("The cells read were saved to file ''");
+    ASSERT_TRUE(keptLine.startsWith(prefix) && keptLine.endsWith(QStringLiteral("''\n"))) << err.constData();
+    const QString kept = keptLine.mid(prefix.size()).chopped(3);
+    EXPECT_TRUE(kept.startsWith(home.path() + QStringLiteral("/Documents/Velimetrika/ULTRIK2/Devices/")))
+        << kept.toStdString();
+    EXPECT_EQ(sortedCells(kept), sortedCells(*reference_));
 }
 
 TEST(CliProjectUsage, WrongUsageExitsWith2)

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace ultrik2;
 using namespace ultrik2::test;
 
@@ -130,7 +132,7 @@ TEST(CliMaterials, ReadShowWriteAndReadBack)
     const QString toWrite = dir.filePath(QStringLiteral("edited.multrik2"));
     const auto image = buildMaterialFile(edited, QString(), 77, QDateTime::currentDateTime());
     ASSERT_TRUE(image);
-    ASSERT_EQ(writeMaterialFile(toWrite, *image), MaterialSaveOutcome::Saved);
+    ASSERT_EQ(writeMaterialFile(toWrite, *image), SaveOutcome::done());
     r = cli({"--lang", "en", "materials", "write", toWrite}, ports);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("Material parameters are written to the device\n"));
@@ -169,11 +171,34 @@ TEST(CliMaterials, RefusalsNameTheirCauseOnOneLine)
     }
     r = cli({"--lang", "en", "materials", "write", bad}, {refusing.port()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, QStringLiteral("Error reading material parameters from file: ") + bad
-                         + QStringLiteral(": body checksum does not match\n"));
-    r = cli({"--lang", "en", "materials", "show", dir.filePath(QStringLiteral("none.multrik2"))});
+    EXPECT_EQ(r.err, QStringLiteral("Error reading material parameters from file ''%1'': file damaged\n").arg(bad));
+
+    // Files that are no material file at all are refused at once, the pipe without waiting for a
+    // writer, each with the file and the cause.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.multrik2"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString file;
+        const char* cause;
+    } refused[] = {
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {dir.path(), "it is a folder"},
+        {dir.filePath(QStringLiteral("none.multrik2")), "file not found"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file.toStdString());
+        r = cli({"--lang", "en", "materials", "show", c.file});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, QStringLiteral("Error reading material parameters from file ''%1'': %2\n")
+                             .arg(c.file, QString::fromUtf8(c.cause)));
+    }
+
+    // A save that fails names the file and the cause.
+    const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/x.multrik2"));
+    r = cli({"--lang", "en", "materials", "defaults", "-o", nowhere});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.count(u'\n'), 1);
+    EXPECT_EQ(r.err, QStringLiteral("Error saving material parameters in file ''%1'': folder not found\n").arg(nowhere));
 
     // No instrument at all.
     r = cli({"--lang", "en", "materials", "read", "-o", dir.filePath(QStringLiteral("x.multrik2"))});

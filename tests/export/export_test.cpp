@@ -346,7 +346,7 @@ TEST_F(ExportTest, EveryTableCellOfEveryTabEqualsTheCopyTextsInBothLanguages)
         store.selectUnit(kQuantityStrength, strengthUnit);
         const QString file = path(QStringLiteral("book%1.xlsx").arg(int(language)));
         ASSERT_EQ(saveWorkbook({{&store, QStringLiteral("Bridge.ultrik2")}}, {language, std::nullopt, when}, file),
-                  ExportOutcome::Written);
+                  SaveOutcome::done());
         const std::vector<Sheet> sheets = readWorkbook(file);
         ASSERT_EQ(sheets.size(), 8u);
         expectWorkbookMatchesCopies(sheets, store, QStringLiteral("Bridge.ultrik2"), language);
@@ -373,7 +373,7 @@ TEST_F(ExportTest, TabsWithoutSeriesGetNoSheetAndOneTabCanBeAskedFor)
     const QString file = path(QStringLiteral("two.xlsx"));
     ASSERT_EQ(saveWorkbook({{&store, QStringLiteral("a.ultrik2")}}, {Language::English, std::nullopt, QDateTime::currentDateTime()},
                            file),
-              ExportOutcome::Written);
+              SaveOutcome::done());
     QStringList names;
     for (const Sheet& s : readWorkbook(file))
         names << s.name;
@@ -382,7 +382,7 @@ TEST_F(ExportTest, TabsWithoutSeriesGetNoSheetAndOneTabCanBeAskedFor)
 
     ASSERT_EQ(saveWorkbook({{&store, QStringLiteral("a.ultrik2")}}, {Language::English, ResultTab::Speed, QDateTime::currentDateTime()},
                            file),
-              ExportOutcome::Written);
+              SaveOutcome::done());
     const std::vector<Sheet> one = readWorkbook(file);
     ASSERT_EQ(one.size(), 3u);
     EXPECT_EQ(one[0].name, QStringLiteral("Speed"));
@@ -437,7 +437,7 @@ TEST_F(ExportTest, ThreeProjectsGiveOneWorkbookAndADamagedOneIsNamedAndSkipped)
         stores.push_back(std::make_unique<ProjectStore>());
         ASSERT_EQ(importCellFields(*stores.back(), cells, 1, p.serial).copied, cells.size());
         ProjectFolders folders;
-        ASSERT_EQ(saveProjectFile(*stores.back(), folders, path(QString::fromLatin1(p.file))), ProjectSaveOutcome::Done);
+        ASSERT_EQ(saveProjectFile(*stores.back(), folders, path(QString::fromLatin1(p.file))), SaveOutcome::done());
     }
     QFile damaged(path(QStringLiteral("damaged.ultrik2")));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -498,7 +498,7 @@ TEST_F(ExportTest, CliUsageErrors)
     ASSERT_GT(importCellFields(store, sixTabs(), 1, 5).copied, 0u);
     ProjectFolders folders;
     const QString project = path(QStringLiteral("p.ultrik2"));
-    ASSERT_EQ(saveProjectFile(store, folders, project), ProjectSaveOutcome::Done);
+    ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
     const QStringList wrong[] = {
         {QStringLiteral("export"), project},                                                    // no -o
         {QStringLiteral("export"), QStringLiteral("-o"), path(QStringLiteral("x.xlsx"))},         // no FILE
@@ -539,7 +539,7 @@ TEST_F(ExportTest, CsvFromTheCliHoldsOneTableWithPointDecimalsWhateverTheLocale)
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 2, QStringLiteral("crack, \"wide\"")));
     ProjectFolders folders;
     const QString project = path(QStringLiteral("p.ultrik2"));
-    ASSERT_EQ(saveProjectFile(store, folders, project), ProjectSaveOutcome::Done);
+    ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
 
     const QString out = path(QStringLiteral("strength.csv"));
     const CliRun run = cli({QStringLiteral("export"), project, QStringLiteral("-o"), out, QStringLiteral("--tab"),
@@ -580,14 +580,14 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
     test::ScriptedPrompts prompts;
     ProjectStore store;
 
-    EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), ExportCommandOutcome::NothingToExport);
+    EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), SaveOutcome::nothingToSave());
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgNoDataToSave});
     EXPECT_TRUE(prompts.saveDialogs.empty());
 
     ASSERT_GT(importCellFields(store, sixTabs(), 1, 123).copied, 0u);
     prompts.messages.clear();
     prompts.saveChoices = {QString()}; // the dialog is cancelled
-    EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), ExportCommandOutcome::Cancelled);
+    EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), SaveOutcome::cancelled());
     ASSERT_EQ(prompts.saveDialogs.size(), 1u);
     EXPECT_EQ(prompts.saveDialogs[0].title, Text::MenuExportXlsx);
     EXPECT_EQ(prompts.saveDialogs[0].filter, Text::ExportXlsxFilter);
@@ -596,7 +596,7 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
     EXPECT_TRUE(log.history().empty());
 
     ProjectFolders folders;
-    ASSERT_EQ(saveProjectFile(store, folders, path(QStringLiteral("Bridge.ultrik2"))), ProjectSaveOutcome::Done);
+    ASSERT_EQ(saveProjectFile(store, folders, path(QStringLiteral("Bridge.ultrik2"))), SaveOutcome::done());
     const struct {
         const char* typed;
         const char* written;
@@ -604,7 +604,7 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
     for (const auto& n : names) {
         SCOPED_TRACE(n.typed);
         prompts.saveChoices = {path(QString::fromLatin1(n.typed))};
-        EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), ExportCommandOutcome::Written);
+        EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), SaveOutcome::done());
         EXPECT_TRUE(fileBytes(path(QString::fromLatin1(n.written))).startsWith("PK")) << "a zip container";
         EXPECT_TRUE(log.history().back().contains(QStringLiteral("''") + QString::fromLatin1(n.written) + QStringLiteral("''")));
     }
@@ -618,8 +618,7 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     prompts.saveChoices = {target};
     prompts.messages.clear();
-    EXPECT_EQ(withFileSizeLimit(2000, [&] { return exportToSpreadsheet(store, dir.path(), log, prompts); }),
-              ExportCommandOutcome::Failed);
+    EXPECT_TRUE(withFileSizeLimit(2000, [&] { return exportToSpreadsheet(store, dir.path(), log, prompts); }).failed());
     EXPECT_EQ(fileBytes(target), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgExportWriteError});
@@ -627,14 +626,14 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
 
     // A folder that is not there.
     prompts.saveChoices = {path(QStringLiteral("no/such/folder/x.xlsx"))};
-    EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), ExportCommandOutcome::Failed);
+    EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), SaveOutcome::failed(FileCause::FolderNotFound));
 
     // The CSV goes through the same atomic save.
     const QString csv = path(QStringLiteral("t.csv"));
     ASSERT_TRUE(QFile(csv).open(QIODevice::WriteOnly));
     const std::vector<ExportProject> projects{{&store, QStringLiteral("Bridge.ultrik2")}};
     EXPECT_EQ(withFileSizeLimit(200, [&] { return saveCsv(resultTableSheet(projects, ResultTab::Strength, Language::English), csv); }),
-              ExportOutcome::WriteFailed);
+              SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_TRUE(fileBytes(csv).isEmpty());
 }
 

@@ -123,7 +123,7 @@ protected:
     QString write(const ProjectStore& store, ReportRequest request, const QString& name = QStringLiteral("r.pdf"))
     {
         const QString path = dir.filePath(name);
-        EXPECT_EQ(savePdfReport(store, request, path), ReportOutcome::Written);
+        EXPECT_EQ(savePdfReport(store, request, path), SaveOutcome::done());
         return path;
     }
     QTemporaryDir dir;
@@ -239,14 +239,14 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
     ProjectStore store;
 
     // Nothing to report: the message, no dialog.
-    EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), ReportCommandOutcome::NothingToReport);
+    EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), SaveOutcome::nothingToSave());
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgNoDataToSave});
     EXPECT_TRUE(prompts.saveDialogs.empty());
 
     ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
     prompts.messages.clear();
     prompts.saveChoices = {QString()}; // the dialog is cancelled
-    EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), ReportCommandOutcome::Cancelled);
+    EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), SaveOutcome::cancelled());
     ASSERT_EQ(prompts.saveDialogs.size(), 1u);
     EXPECT_EQ(prompts.saveDialogs[0].title, Text::MenuReportPdf);
     EXPECT_EQ(prompts.saveDialogs[0].filter, Text::ReportPdfFilter);
@@ -257,10 +257,10 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
 
     // Saved projects suggest their own name.
     ProjectFolders folders;
-    ASSERT_EQ(saveProjectFile(store, folders, dir.filePath(QStringLiteral("Bridge.ultrik2"))), ProjectSaveOutcome::Done);
+    ASSERT_EQ(saveProjectFile(store, folders, dir.filePath(QStringLiteral("Bridge.ultrik2"))), SaveOutcome::done());
     const QString target = dir.filePath(QStringLiteral("Bridge.pdf"));
     prompts.saveChoices = {target};
-    EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), ReportCommandOutcome::Written);
+    EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), SaveOutcome::done());
     EXPECT_EQ(prompts.saveDialogs.back().suggestedName, QStringLiteral("Bridge.pdf"));
     EXPECT_TRUE(fileBytes(target).startsWith("%PDF-"));
     ASSERT_FALSE(log.history().empty());
@@ -271,9 +271,11 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
     const QByteArray before = fileBytes(target);
     prompts.saveChoices = {target};
     EXPECT_EQ(withFileSizeLimit(4096, [&] { return reportToPdf(store, dir.path(), log, prompts); }),
-              ReportCommandOutcome::Failed);
+              SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_EQ(fileBytes(target), before);
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgReportWriteError});
+    EXPECT_EQ(prompts.fileMessages,
+              std::vector<QString>{QStringLiteral("Ошибка записи отчёта ''Bridge.pdf'': превышен предельный размер файла")});
     EXPECT_TRUE(log.history().back().contains(QStringLiteral("Report write error")));
 
     // A name typed without the extension gets ".pdf"; one that has it in capitals keeps it.
@@ -284,7 +286,7 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
     for (const auto& n : names) {
         SCOPED_TRACE(n.typed);
         prompts.saveChoices = {dir.filePath(QString::fromLatin1(n.typed))};
-        EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), ReportCommandOutcome::Written);
+        EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), SaveOutcome::done());
         EXPECT_TRUE(fileBytes(dir.filePath(QString::fromLatin1(n.written))).startsWith("%PDF-"));
         EXPECT_TRUE(log.history().back().contains(QStringLiteral("''") + QString::fromLatin1(n.written) + QStringLiteral("''")));
     }
@@ -316,7 +318,7 @@ TEST_F(PdfReportTest, CommandLineReportOfAProjectFile)
     ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
     ProjectFolders folders;
     const QString project = dir.filePath(QStringLiteral("p.ultrik2"));
-    ASSERT_EQ(saveProjectFile(store, folders, project), ProjectSaveOutcome::Done);
+    ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
     const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
 
     const CliRun all = cli({QStringLiteral("report"), project, QStringLiteral("-o"), pdf});

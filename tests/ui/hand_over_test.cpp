@@ -64,7 +64,7 @@ void writeProject(const QString& path, std::uint32_t firstKey, std::uint32_t cou
         cells.push_back({.key = k, .value = float(20 + k)});
     test::importCellFields(store, cells);
     ProjectFolders folders;
-    ASSERT_EQ(saveProjectFile(store, folders, path), ProjectSaveOutcome::Done) << path.toStdString();
+    ASSERT_EQ(saveProjectFile(store, folders, path), SaveOutcome::done()) << path.toStdString();
 }
 
 // The program started as a later start of this user: same runtime folder, no display.

@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, StoredThemeNineStartsWithTheFirstAndSavesZero)
     AppSettings stored = defaultSettings();
     stored.theme = 9;
     ASSERT_EQ(writeSettingsFile(docs() + kSettingsFileName, encodeSettingsFile(stored, QDateTime::currentDateTime())),
-              SettingsSaveOutcome::Saved);
+              SaveOutcome::done());
     start();
     EXPECT_TRUE(action("itemThema1")->isChecked());
     EXPECT_EQ(main().theme(), 0);

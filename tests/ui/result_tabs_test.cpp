@@ -593,7 +593,7 @@ TEST_F(CommandLineTest, ProjectNamedOnTheCommandLineOpensAndCtrlPageDownShowsThe
             cells.push_back({.key = k, .value = float(20 + k)});
         test::importCellFields(store, cells);
         ProjectFolders folders;
-        ASSERT_EQ(saveProjectFile(store, folders, path), ProjectSaveOutcome::Done);
+        ASSERT_EQ(saveProjectFile(store, folders, path), SaveOutcome::done());
     }
     AppShell shell(dir.path() + u'/');
     shell.start();

@@ -127,7 +127,7 @@ protected:
 TEST_F(SettingsSaveTest, NoLeavesTheFileAndLogsNothing)
 {
     prompts.answers = {false};
-    EXPECT_EQ(saveSettings(prompts, log, path(), live, work, QDateTime::currentDateTime()), SettingsSaveResult::Declined);
+    EXPECT_EQ(saveSettings(prompts, log, path(), live, work, QDateTime::currentDateTime()), SaveOutcome::cancelled());
     EXPECT_EQ(prompts.asked, std::vector<Text>{Text::QuestionSaveSettings});
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_TRUE(log.history().isEmpty());
@@ -137,7 +137,7 @@ TEST_F(SettingsSaveTest, NoLeavesTheFileAndLogsNothing)
 TEST_F(SettingsSaveTest, YesWritesTheImageTakesItAsWorkStateAndLogs)
 {
     prompts.answers = {true};
-    EXPECT_EQ(saveSettings(prompts, log, path(), live, work, QDateTime::currentDateTime()), SettingsSaveResult::Saved);
+    EXPECT_EQ(saveSettings(prompts, log, path(), live, work, QDateTime::currentDateTime()), SaveOutcome::done());
     EXPECT_EQ(work, live);
     EXPECT_EQ(readSettingsFile(path()), std::optional<AppSettings>(live));
     EXPECT_EQ(log.latest(), QStringLiteral("Текущие настройки успешно сохранены"));
@@ -148,7 +148,7 @@ TEST_F(SettingsSaveTest, UnwritableFolderLogsTheErrorAndKeepsTheWorkState)
     prompts.answers = {true};
     log.setLanguage(Language::English);
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/Ultrik2.ini"));
-    EXPECT_EQ(saveSettings(prompts, log, missing, live, work, QDateTime::currentDateTime()), SettingsSaveResult::Failed);
+    EXPECT_EQ(saveSettings(prompts, log, missing, live, work, QDateTime::currentDateTime()), SaveOutcome::failed(FileCause::FolderNotFound));
     EXPECT_EQ(log.latest(), QStringLiteral("Error saving settings"));
     EXPECT_EQ(work, defaultSettings());
 }

@@ -99,10 +99,11 @@ Output exportProjects(const Invocation& a)
     for (const auto& p : loaded)
         projects.push_back({&p->store, p->name});
     const ExportRequest request{l, tab, QDateTime::currentDateTime()};
-    const ExportOutcome outcome = csv ? saveCsv(resultTableSheet(projects, *tab, l), output)
-                                      : saveWorkbook(projects, request, output);
-    if (outcome != ExportOutcome::Written)
-        return {QByteArray(), skipped + textFor(Text::MsgExportWriteError, l) + u'\n', kExitFailed};
+    const SaveOutcome outcome = csv ? saveCsv(resultTableSheet(projects, *tab, l), output)
+                                    : saveWorkbook(projects, request, output);
+    if (!outcome.saved())
+        return {QByteArray(), skipped + fileFailureText(Text::MsgExportWriteError, output, fileCauseText(outcome.cause), l) + u'\n',
+                kExitFailed};
     return {(withFileName(textFor(Text::LogExportSaved, l), output) + u'\n').toUtf8(), skipped,
             skipped.isEmpty() ? kExitSuccess : kExitFailed};
 }

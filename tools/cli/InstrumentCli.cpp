@@ -46,7 +46,7 @@ QString savedLine(Text text, const QString& path, Language language)
     return textFor(text, language) + QFileInfo(path).fileName() + QStringLiteral("''\n");
 }
 
-bool writePng(const QString& path, const QImage& image)
+SaveOutcome writePng(const QString& path, const QImage& image)
 {
     return saveAtomically(path, [&image](QIODevice& file) { return image.save(&file, "PNG"); });
 }
@@ -89,7 +89,7 @@ Output screenshot(const Invocation& in)
 
     if (!complete)
         return failure(textFor(Text::CliNoScreenImage, in.language));
-    bool written;
+    SaveOutcome written;
     if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
         written = writeBitmapFile(path, *image);
     } else {
@@ -97,8 +97,8 @@ Output screenshot(const Invocation& in)
                           int(screen_bitmap::kRowBytes), QImage::Format_BGR888);
         written = writePng(path, rows.mirrored(false, true));
     }
-    if (!written)
-        return failure(textFor(Text::LogScreenSaveError, in.language) + QStringLiteral(": ") + path);
+    if (!written.saved())
+        return failure(fileFailureText(Text::LogScreenSaveError, path, fileCauseText(written.cause), in.language));
     return success(savedLine(Text::LogScreenSaved, path, in.language));
 }
 
@@ -125,25 +125,16 @@ bool exchangeMaterials(DeviceWorker& worker, std::uint8_t code, Bytes request)
 Output saveTable(const MaterialTable& table, std::uint16_t serial, const QString& path, Text done, Language l)
 {
     const auto image = buildMaterialFile(table, QString(), serial, QDateTime::currentDateTime());
-    if (!image || writeMaterialFile(path, *image) != MaterialSaveOutcome::Saved)
-        return failure(textFor(Text::MsgMaterialsSaveError, l) + QStringLiteral(": ") + path);
+    const SaveOutcome written = image ? writeMaterialFile(path, *image) : SaveOutcome::failed(FileCause::TooLarge);
+    if (!written.saved())
+        return failure(fileFailureText(Text::MsgMaterialsSaveError, path, fileCauseText(written.cause), l));
     return success(textFor(done, l) + QStringLiteral(": ") + path + u'\n');
 }
 
-QString loadRefusal(MaterialLoadOutcome outcome)
+// The refusal of a material file: the message, the file and the cause.
+Output loadRefusal(const QString& file, const MaterialLoadResult& loaded, Language l)
 {
-    switch (outcome) {
-    case MaterialLoadOutcome::Unreadable: return QStringLiteral("cannot be read");
-    case MaterialLoadOutcome::TooLarge: return QStringLiteral("larger than 5568 bytes");
-    case MaterialLoadOutcome::TooShort: return QStringLiteral("shorter than its header");
-    case MaterialLoadOutcome::HeaderChecksum: return QStringLiteral("header checksum does not match");
-    case MaterialLoadOutcome::LengthMismatch: return QStringLiteral("length differs from its length field");
-    case MaterialLoadOutcome::BadMagic: return QStringLiteral("not a material parameters file");
-    case MaterialLoadOutcome::PartOutside: return QStringLiteral("description or table outside the file");
-    case MaterialLoadOutcome::BodyChecksum: return QStringLiteral("body checksum does not match");
-    case MaterialLoadOutcome::Loaded: break;
-    }
-    return {};
+    return failure(fileFailureText(Text::MsgMaterialsReadFromFileError, file, fileCauseText(loaded.cause), l));
 }
 
 Output readMaterials(const Invocation& in)
@@ -171,8 +162,7 @@ Output writeMaterials(const Invocation& in, const QString& file)
 {
     const MaterialLoadResult loaded = readMaterialFile(file);
     if (!loaded.ok())
-        return failure(textFor(Text::MsgMaterialsReadFromFileError, in.language) + QStringLiteral(": ") + file
-                       + QStringLiteral(": ") + loadRefusal(loaded.outcome));
+        return loadRefusal(file, loaded, in.language);
     Output refusal;
     auto worker = instrument(in, refusal);
     if (!worker)
@@ -193,8 +183,7 @@ Output showMaterials(const Invocation& in, const QString& file)
 {
     const MaterialLoadResult loaded = readMaterialFile(file);
     if (!loaded.ok())
-        return failure(textFor(Text::MsgMaterialsReadFromFileError, in.language) + QStringLiteral(": ") + file
-                       + QStringLiteral(": ") + loadRefusal(loaded.outcome));
+        return loadRefusal(file, loaded, in.language);
     const Language l = in.language;
     QStringList header = {textFor(Text::CliMaterialsNumber, l), textFor(Text::CliMaterialsNameRu, l),
                           textFor(Text::CliMaterialsNameEn, l)};

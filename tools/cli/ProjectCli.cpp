@@ -4,6 +4,7 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
+#include "core/common/AtomicSave.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
@@ -12,6 +13,7 @@
 #include "device/DeviceWorker.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
@@ -200,6 +202,30 @@ Output signalText(const Invocation& a)
     return encoded(signalCopyText(p.store, *tab, *row, a.language, decimalSeparator(a)), a);
 }
 
+// A name in `folder` that no file has yet: `name`, else with "-2", "-3"... before its extension.
+QString freeName(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    const QFileInfo info(name);
+    QString candidate = name;
+    for (int n = 2; dir.exists(candidate); ++n)
+        candidate = info.completeBaseName() + u'-' + QString::number(n) + u'.' + info.suffix();
+    return dir.filePath(candidate);
+}
+
+// Saves the project to a new file in the instrument's projects folder, else in the temporary
+// folder; the path written, empty when neither took it.
+QString saveElsewhere(ProjectStore& store, ProjectFolders& folders, std::uint16_t serial)
+{
+    const QString name = defaultProjectFileName(QDateTime::currentDateTime(), serial);
+    for (const QString& folder : {ensureDeviceFolder(documentsFolder(), serial, DeviceFolder::Projects), QDir::tempPath()}) {
+        const QString path = freeName(folder, name);
+        if (saveProjectFile(store, folders, path).saved())
+            return path;
+    }
+    return {};
+}
+
 Output readArchive(const Invocation& a)
 {
     const Language l = a.language;
@@ -213,9 +239,9 @@ Output readArchive(const Invocation& a)
         return failure(p.failure(l));
     // Nothing is fetched that could not be saved.
     const QString target = file.isEmpty() ? QStringLiteral("x.ultrik2") : file;
-    if (const std::optional<Text> problem = projectFolderProblem(target))
+    if (const FileCause problem = roomForFile(target, 0); problem != FileCause::None)
         return failure(fileFailureText(Text::MsgProjectWriteError, file.isEmpty() ? QFileInfo(target).absolutePath() : file,
-                                       *problem, l));
+                                       fileCauseText(problem), l));
 
     auto worker = startWorker(a.value(QStringLiteral("port")), l);
     if (!selectInstrument(*worker, a.value(QStringLiteral("port")))) {
@@ -240,6 +266,12 @@ Output readArchive(const Invocation& a)
         [&w](bool archive) { w.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); }, store,
         p.log);
     QObject::connect(&w, &DeviceWorker::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
+    // The project file must take the cells about to be fetched, or the long fetch is not begun.
+    FileCause noRoom = FileCause::None;
+    session.setFetchCheck([&](std::size_t cells) {
+        noRoom = roomForFile(file, projectFileEstimate(store, cells));
+        return noRoom == FileCause::None;
+    });
     bool progressShown = false;
     auto showProgress = [&progressShown, &session, l] {
         const int repeats = session.repeatedExchanges();
@@ -262,6 +294,9 @@ Output readArchive(const Invocation& a)
     if (progressShown)
         std::fputs("\n", stderr);
 
+    if (noRoom != FileCause::None)
+        return failure(fileFailureText(Text::MsgProjectWriteError, file, fileCauseText(noRoom), l));
+
     // A failed or interrupted read keeps what it fetched only when asked to.
     QString failed;
     if (session.outcome() != ArchiveOutcome::Done) {
@@ -272,9 +307,16 @@ Output readArchive(const Invocation& a)
             return failure(failed + archiveMessageText(session.outcome(), l));
     }
     const int code = failed.isEmpty() ? kExitSuccess : kExitFailed;
-    if (store.projectState().modified && saveProjectFile(store, p.folders, file) != ProjectSaveOutcome::Done)
-        return {QByteArray(), failed + textFor(Text::MsgProjectWriteError, l) + u'\n', kExitFailed};
-    return {(archiveResultText(session.cellsRead(), l) + u'\n').toUtf8(), failed, code};
+    if (!store.projectState().modified)
+        return {(archiveResultText(session.cellsRead(), l) + u'\n').toUtf8(), failed, code};
+    const SaveOutcome saved = saveProjectFile(store, p.folders, file);
+    if (saved.saved())
+        return {(archiveResultText(session.cellsRead(), l) + u'\n').toUtf8(), failed, code};
+    // The fetched cells are not lost with the file: they go to a file where they fit.
+    failed += fileFailureText(Text::MsgProjectWriteError, file, fileCauseText(saved.cause), l) + u'\n';
+    const QString kept = saveElsewhere(store, p.folders, device.serial);
+    failed += (kept.isEmpty() ? textFor(Text::CliCellsLost, l) : textFor(Text::CliCellsKeptIn, l).arg(kept)) + u'\n';
+    return {(archiveResultText(session.cellsRead(), l) + u'\n').toUtf8(), failed, kExitFailed};
 }
 
 QCommandLineOption separatorOption()

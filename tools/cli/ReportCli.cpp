@@ -38,8 +38,8 @@ Output report(const Invocation& a)
     if (loadProjectFile(store, folders, a.positional.front(), log, prompts) != ProjectLoadOutcome::Loaded)
         return failure(prompts.shown.trimmed());
     const ReportRequest request{l, tab, QDateTime::currentDateTime(), systemDecimalSeparator()};
-    if (savePdfReport(store, request, output) != ReportOutcome::Written)
-        return failure(textFor(Text::MsgReportWriteError, l));
+    if (const SaveOutcome written = savePdfReport(store, request, output); !written.saved())
+        return failure(fileFailureText(Text::MsgReportWriteError, output, fileCauseText(written.cause), l));
     return success(withFileName(textFor(Text::LogReportSaved, l), output) + u'\n');
 }
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -147,6 +148,10 @@ bool drawsPages(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write (EFBIG), reported with the file and the cause.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     std::unique_ptr<QCoreApplication> app;
     if (ultrik2::cli::drawsPages(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

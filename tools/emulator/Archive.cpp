@@ -3,6 +3,7 @@
 #include "Prng.h"
 
 #include "core/project/MeasurementRecord.h"
+#include "core/protocol/Frame.h"
 
 #include <QDateTime>
 
@@ -95,7 +96,7 @@ Archive::~Archive() = default;
 
 bool Archive::used(int cell) const noexcept
 {
-    return cell >= 1 && cell <= 2000 && planIndex_[std::size_t(cell)] >= 0;
+    return cell >= 1 && cell <= kArchiveCapacity && planIndex_[std::size_t(cell)] >= 0;
 }
 
 std::array<std::uint8_t, kUsedCellBitmapSize> Archive::bitmap() const noexcept

@@ -12,7 +12,6 @@ namespace ultrik2::emulator {
 
 namespace {
 
-constexpr std::uint16_t kCapacity = 2000;
 constexpr std::uint16_t kRecordSize = 32020;
 constexpr std::uint8_t kPieceStatus = 6;
 constexpr std::uint8_t kPieceRefused = 0;
@@ -124,7 +123,7 @@ Answer Instrument::archiveRequest(Bytes request)
         // Bytes 8.. of the answer: capacity, cell count, used cells, record size, largest piece, bitmap.
         std::array<std::uint8_t, 1 + 10 + kUsedCellBitmapSize> payload{};
         const auto used = std::uint16_t(archive_->usedCells().size());
-        storeLE<std::uint16_t>(&payload[1], kCapacity);
+        storeLE<std::uint16_t>(&payload[1], kArchiveCapacity);
         storeLE<std::uint16_t>(&payload[3], used);
         storeLE<std::uint16_t>(&payload[5], used);
         storeLE<std::uint16_t>(&payload[7], kRecordSize);

@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
     const bool screen = argc > 2 && std::strcmp(argv[2], "--screen") == 0;
     const double seconds = screen ? (argc > 3 ? std::atof(argv[3]) : 5.0) : argc > 2 && !full ? std::atof(argv[2]) : 5.0;
     const int piece = std::clamp(argc > 3 ? std::atoi(argv[3]) : 4000, 1, 4079);
-    const int cells = std::clamp(argc > 4 ? std::atoi(argv[4]) : 40, 1, 2000);
+    const int cells = std::clamp(argc > 4 ? std::atoi(argv[4]) : 40, 1, int(kArchiveCapacity));
 
     const int fd = ::open(argv[1], O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {

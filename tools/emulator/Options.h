@@ -1,6 +1,8 @@
 #pragma once
 // Command-line options of ultrik2-emulator.
 
+#include "core/protocol/Frame.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,6 @@
 
 namespace ultrik2::emulator {
 
-inline constexpr int kArchiveCapacity = 2000;
 // A piece answer is 13 header bytes plus the data, padded to whole words, plus the checksum,
 // and must fit the 4096 bytes a receiver accepts.
 inline constexpr int kLargestPieceLimit = 4079;

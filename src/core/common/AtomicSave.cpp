@@ -1,24 +1,172 @@
 #include "core/common/AtomicSave.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#else
 #include <QSaveFile>
+#include <QStorageInfo>
+#endif
 
 namespace ultrik2 {
 
-bool saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
-{
-    // Unbuffered, so a short write shows in write()'s count: a buffered QSaveFile commits a file
-    // cut short by a failed flush (full disk, size limit) and reports success (QTBUG-75077).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (!write(file) || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
+#ifdef Q_OS_UNIX
+namespace {
+
+// The temporary file as a random-access device that keeps the errno of a failed write, so the
+// outcome can say why (a buffered QSaveFile even commits a file cut short by a failed flush).
+class TemporaryFile : public QIODevice {
+public:
+    explicit TemporaryFile(int fd) : fd_(fd) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override
+    {
+        struct stat info {};
+        return ::fstat(fd_, &info) == 0 ? qint64(info.st_size) : 0;
     }
-    return file.commit();
+    int failure() const noexcept { return failure_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n = ::pwrite(fd_, data + done, std::size_t(length - done), off_t(pos() + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failure_ = n < 0 ? errno : EIO;
+                return done > 0 ? done : -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int fd_;
+    int failure_ = 0;
+};
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
-bool saveAtomically(const QString& path, QByteArrayView bytes)
+} // namespace
+
+SaveOutcome saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    // A link is followed, so the file it names is replaced and the link stays.
+    const QFileInfo given(path);
+    const QString target = given.isSymLink() && given.exists() ? given.canonicalFilePath() : given.absoluteFilePath();
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    const bool existed = ::stat(targetName.constData(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode))
+        return SaveOutcome::failed(FileCause::Folder);
+    if (existed && !S_ISREG(old.st_mode))
+        return SaveOutcome::failed(FileCause::NotRegular);
+
+    const QFileInfo targetInfo(target);
+    QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
+                                             + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return SaveOutcome::failed(writeCause(errno, true));
+
+    auto fail = [&](FileCause cause) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return SaveOutcome::failed(cause);
+    };
+    if (::fchmod(fd, existed ? (old.st_mode & 07777) : newFileMode()) != 0)
+        return fail(writeCause(errno));
+    {
+        TemporaryFile file(fd);
+        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const bool written = write(file);
+        if (file.failure() != 0)
+            return fail(writeCause(file.failure()));
+        if (!written)
+            return fail(FileCause::WriteFailed);
+    }
+    // Delayed allocation and network file systems report a full disk only here.
+    if (::fdatasync(fd) != 0)
+        return fail(writeCause(errno));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return SaveOutcome::failed(writeCause(error));
+    }
+    if (::rename(temporary.constData(), targetName.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return SaveOutcome::failed(writeCause(error, true));
+    }
+    return SaveOutcome::done();
+}
+
+FileCause roomForFile(const QString& path, std::uint64_t bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(folderName.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return FileCause::FolderNotFound;
+    if (::access(folderName.constData(), W_OK | X_OK) != 0)
+        return writeCause(errno, true);
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur)
+        return FileCause::SizeLimit;
+    struct statvfs disk {};
+    if (::statvfs(folderName.constData(), &disk) == 0 && std::uint64_t(disk.f_bavail) * disk.f_frsize < bytes)
+        return FileCause::NoSpace;
+    return FileCause::None;
+}
+
+#else
+
+SaveOutcome saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return SaveOutcome::failed(QFileInfo(path).isDir() ? FileCause::Folder : FileCause::FolderNotWritable);
+    if (!write(file) || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return SaveOutcome::failed(FileCause::WriteFailed);
+    }
+    return file.commit() ? SaveOutcome::done() : SaveOutcome::failed(FileCause::WriteFailed);
+}
+
+FileCause roomForFile(const QString& path, std::uint64_t bytes)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return FileCause::FolderNotFound;
+    if (!folder.isWritable())
+        return FileCause::FolderNotWritable;
+    const QStorageInfo disk(folder.absoluteFilePath());
+    if (disk.isValid() && std::uint64_t(disk.bytesAvailable()) < bytes)
+        return FileCause::NoSpace;
+    return FileCause::None;
+}
+
+#endif
+
+SaveOutcome saveAtomically(const QString& path, QByteArrayView bytes)
 {
     return saveAtomically(path, [bytes](QIODevice& file) {
         return file.write(bytes.data(), bytes.size()) == bytes.size();

@@ -1,21 +1,30 @@
 #pragma once
 // Every user file is written the same way: into a temporary file in the target's folder, moved over
-// the target only when complete. A failed or interrupted save never destroys the file that was there.
+// the target only when complete. A failed or interrupted save never destroys the file that was there,
+// and its outcome names the cause (a full disk, a size limit, a read-only folder...).
+
+#include "core/common/SaveOutcome.h"
 
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QIODevice;
 
 namespace ultrik2 {
 
-// Writes `bytes` as the whole new content of `path`; true when the new file is in place.
-bool saveAtomically(const QString& path, QByteArrayView bytes);
+// Writes `bytes` as the whole new content of `path`.
+SaveOutcome saveAtomically(const QString& path, QByteArrayView bytes);
 
-// The same, with the content written by `write` into the open temporary file; a false from it
-// cancels the save and leaves the old file untouched.
-bool saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write);
+// The same, with the content written by `write` into the open temporary file, a random-access
+// device; a false from it cancels the save and leaves the old file untouched.
+SaveOutcome saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write);
+
+// Why a new file of `bytes` bytes could not be written at `path` while the old one is still
+// there: its folder is missing or not writable, the disk has too little room, or the process's
+// file-size limit is lower. FileCause::None when a save may be tried.
+FileCause roomForFile(const QString& path, std::uint64_t bytes);
 
 } // namespace ultrik2

@@ -393,6 +393,13 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::FileCauseReadFailed, u8"ошибка ввода-вывода", u8"input/output error"},
     {Text::FileCauseFolderNotFound, u8"папка не найдена", u8"folder not found"},
     {Text::FileCauseFolderNotWritable, u8"нет права записи в папку", u8"folder not writable"},
+    {Text::FileCauseTooLarge, u8"файл слишком большой", u8"file too large"},
+    {Text::FileCauseNoSpace, u8"нет места на диске", u8"no space left on the disk"},
+    {Text::FileCauseSizeLimit, u8"превышен предельный размер файла", u8"file size limit exceeded"},
+    {Text::FileCauseReadOnly, u8"диск только для чтения", u8"read-only file system"},
+    {Text::FileCauseWriteFailed, u8"ошибка записи", u8"write failed"},
+    {Text::CliCellsKeptIn, u8"Считанные ячейки сохранены в файле ''%1''", u8"The cells read were saved to file ''%1''"},
+    {Text::CliCellsLost, u8"Считанные ячейки сохранить не удалось", u8"The cells read could not be saved"},
 
     {Text::PopupUndoDeletion, u8"Отменить удаление", u8"Undo deletion"},
     {Text::LogDeletionUndone, u8"Отменено удаление результатов", u8"Deletion of results undone"},

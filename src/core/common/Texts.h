@@ -394,7 +394,8 @@ enum class Text : std::uint16_t {
     ReadKeepCellsQuestion,
     ReadRepeatedExchanges,
 
-    // Project files: why a file could not be read or written
+    // User files: why a file could not be read or written; where the cells of a read went when
+    // their file could not take them
     FileCauseNotFound,
     FileCauseFolder,
     FileCauseNoPermission,
@@ -404,6 +405,13 @@ enum class Text : std::uint16_t {
     FileCauseReadFailed,
     FileCauseFolderNotFound,
     FileCauseFolderNotWritable,
+    FileCauseTooLarge,
+    FileCauseNoSpace,
+    FileCauseSizeLimit,
+    FileCauseReadOnly,
+    FileCauseWriteFailed,
+    CliCellsKeptIn,
+    CliCellsLost,
 
     // Undoing a deletion of results
     PopupUndoDeletion,
@@ -455,10 +463,6 @@ inline constexpr std::string_view kUnknownClassName = "???";
 
 // The class name for a class index; every index outside 0..20 reads kUnknownClassName.
 QString strengthClassName(int classIndex);
-
-// Magic texts at the start of the project file and the settings file.
-inline constexpr std::string_view kProjectFileMagic = "Ultrik2 file project";
-inline constexpr std::string_view kIniFileMagic = "Ultrik2 ini file";
 
 namespace detail {
 

@@ -2,11 +2,10 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
+#include "core/common/SafeFile.h"
 #include "core/common/Format.h"
 #include "core/common/Win1251.h"
 #include "core/materials/MaterialBlock.h"
-
-#include <QFile>
 
 #include <algorithm>
 
@@ -33,14 +32,13 @@ std::optional<QByteArray> buildMaterialFile(const MaterialTable& table, QStringV
     const QByteArray descriptionBytes = toWindows1251(text).bytes;
 
     const std::size_t n = std::size_t(descriptionBytes.size());
-    const std::size_t tableOffset = kMaterialFileHeaderSize + n;
+    const std::size_t tableOffset = kCheckedHeaderSize + n;
     const std::size_t size = tableOffset + kMaterialBlock.size + paddingFor(n);
     if (size > kMaterialFileMaxSize)
         return std::nullopt;
 
     QByteArray image(qsizetype(size), '\0');
     const MutableBytes out = asMutableBytes(image);
-    std::copy(kMaterialFileMagic.begin(), kMaterialFileMagic.end(), image.begin());
 
     const QDate date = savedAt.date();
     const QTime time = savedAt.time();
@@ -53,17 +51,15 @@ std::optional<QByteArray> buildMaterialFile(const MaterialTable& table, QStringV
     storeLE<std::uint16_t>(&out[F::serial], serial);
     storeLE<std::uint16_t>(&out[F::totalLength], std::uint16_t(size));
     storeLE<std::uint16_t>(&out[F::descriptionLength], std::uint16_t(n));
-    storeLE<std::uint16_t>(&out[F::descriptionOffset], std::uint16_t(n > 0 ? kMaterialFileHeaderSize : 0));
+    storeLE<std::uint16_t>(&out[F::descriptionOffset], std::uint16_t(n > 0 ? kCheckedHeaderSize : 0));
     storeLE<std::uint16_t>(&out[F::tableLength], std::uint16_t(kMaterialBlock.size));
     storeLE<std::uint16_t>(&out[F::tableOffset], std::uint16_t(tableOffset));
 
-    std::copy(descriptionBytes.begin(), descriptionBytes.end(), image.begin() + qsizetype(kMaterialFileHeaderSize));
+    std::copy(descriptionBytes.begin(), descriptionBytes.end(), image.begin() + qsizetype(kCheckedHeaderSize));
     const QByteArray block = encodeMaterialBlock(table);
     std::copy(block.begin(), block.end(), image.begin() + qsizetype(tableOffset));
 
-    const Bytes body = asBytes(image).subspan(kMaterialFileHeaderSize);
-    storeLE<std::uint32_t>(&out[F::bodyChecksum], checksum32(body, body.size() / 4));
-    storeLE<std::uint32_t>(&out[F::headerChecksum], checksum32(asBytes(image), kMaterialFileHeaderWords));
+    sealHeader(kMaterialFileFormat, out, bodyChecksum(asBytes(image).subspan(kCheckedHeaderSize)));
     return image;
 }
 
@@ -72,21 +68,21 @@ MaterialLoadResult decodeMaterialFile(Bytes file)
     MaterialLoadResult result;
     auto refuse = [&result](MaterialLoadOutcome why) {
         result.outcome = why;
+        result.cause = why == MaterialLoadOutcome::TooLarge   ? FileCause::TooLarge
+                       : why == MaterialLoadOutcome::TooShort ? FileCause::TooShort
+                                                              : FileCause::Damaged;
         return result;
     };
 
     if (file.size() > kMaterialFileMaxSize)
         return refuse(MaterialLoadOutcome::TooLarge);
-    if (file.size() < kMaterialFileHeaderSize)
+    if (file.size() < kCheckedHeaderSize)
         return refuse(MaterialLoadOutcome::TooShort);
-    // The stored header checksum follows the words it covers, so a sound header checks to 0.
-    if (checksum32(file, kMaterialFileHeaderWords + 1) != 0)
+    if (!headerIntact(file))
         return refuse(MaterialLoadOutcome::HeaderChecksum);
     if (loadLE<std::uint16_t>(&file[F::totalLength]) != file.size())
         return refuse(MaterialLoadOutcome::LengthMismatch);
-    const auto magic = file.first(kMaterialFileMagic.size());
-    if (!std::equal(magic.begin(), magic.end(), kMaterialFileMagic.begin())
-        || file[F::reservedAfterMagic] != 0 || file[F::reservedAfterMagic + 1] != 0)
+    if (!hasMagic(kMaterialFileFormat, file) || file[F::reservedAfterMagic] != 0 || file[F::reservedAfterMagic + 1] != 0)
         return refuse(MaterialLoadOutcome::BadMagic);
 
     const std::size_t n = loadLE<std::uint16_t>(&file[F::descriptionLength]);
@@ -95,8 +91,7 @@ MaterialLoadResult decodeMaterialFile(Bytes file)
     if ((n > 0 && !fits(file, descriptionOffset, n)) || !fits(file, tableOffset, kMaterialBlock.size))
         return refuse(MaterialLoadOutcome::PartOutside);
 
-    const Bytes body = file.subspan(kMaterialFileHeaderSize);
-    if (checksum32(body, body.size() / 4) != loadLE<std::uint32_t>(&file[F::bodyChecksum]))
+    if (bodyChecksum(file.subspan(kCheckedHeaderSize)) != statedBodyChecksum(kMaterialFileFormat, file))
         return refuse(MaterialLoadOutcome::BodyChecksum);
 
     auto table = decodeMaterialBlock(file.subspan(tableOffset, kMaterialBlock.size));
@@ -109,29 +104,24 @@ MaterialLoadResult decodeMaterialFile(Bytes file)
     }
     result.table = std::move(*table);
     result.outcome = MaterialLoadOutcome::Loaded;
+    result.cause = FileCause::None;
     return result;
 }
 
-MaterialSaveOutcome writeMaterialFile(const QString& path, const QByteArray& image)
+SaveOutcome writeMaterialFile(const QString& path, const QByteArray& image)
 {
-    return saveAtomically(path, image) ? MaterialSaveOutcome::Saved : MaterialSaveOutcome::Failed;
+    return saveAtomically(path, image);
 }
 
 MaterialLoadResult readMaterialFile(const QString& path)
 {
+    const FileContent content = readRegularFile(path, qint64(kMaterialFileMaxSize));
+    if (content.ok())
+        return decodeMaterialFile(asBytes(content.bytes));
     MaterialLoadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    if (file.size() > qint64(kMaterialFileMaxSize)) {
-        result.outcome = MaterialLoadOutcome::TooLarge;
-        return result;
-    }
-    // One byte more than allowed, so a file that grew after the size test is still refused.
-    const QByteArray bytes = file.read(qint64(kMaterialFileMaxSize) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return result;
-    return decodeMaterialFile(asBytes(bytes));
+    result.outcome = content.cause == FileCause::TooLarge ? MaterialLoadOutcome::TooLarge : MaterialLoadOutcome::Unreadable;
+    result.cause = content.cause;
+    return result;
 }
 
 QString proposedMaterialFileName(const QDateTime& savedAt, std::uint16_t serial)

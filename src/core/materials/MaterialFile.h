@@ -4,6 +4,8 @@
 // form, and zero padding to a whole number of words.
 
 #include "core/common/Bytes.h"
+#include "core/common/CheckedHeader.h"
+#include "core/common/SaveOutcome.h"
 #include "core/materials/MaterialTable.h"
 
 #include <QByteArray>
@@ -34,23 +36,18 @@ inline constexpr std::size_t descriptionLength = 44; // u16
 inline constexpr std::size_t descriptionOffset = 46; // u16
 inline constexpr std::size_t tableLength = 48;       // u16
 inline constexpr std::size_t tableOffset = 50;       // u16
-inline constexpr std::size_t headerChecksum = 200;   // u32 over the 50 words before it
+inline constexpr std::size_t headerChecksum = kHeaderChecksumOffset;
 } // namespace MaterialFileField
 
-inline constexpr QLatin1StringView kMaterialFileMagic{"Ultrik2 material parameters"};
 inline constexpr QLatin1StringView kMaterialFileExtension{".multrik2"};
-inline constexpr std::size_t kMaterialFileHeaderSize = 204;
-inline constexpr std::size_t kMaterialFileHeaderWords = 50;
+inline constexpr CheckedHeaderFormat kMaterialFileFormat{"Ultrik2 material parameters", MaterialFileField::bodyChecksum};
 inline constexpr std::size_t kMaterialFileMaxSize = 5568;
 inline constexpr std::size_t kMaterialDescriptionLimit = 2000;
-
-// File writes: 1 done, 2 failed, 0 cancelled (by the user, in the dialog).
-enum class MaterialSaveOutcome : int { Cancelled = 0, Saved = 1, Failed = 2 };
 
 // Every refusal is reported to the user as the same load failure; the reason is for the log.
 enum class MaterialLoadOutcome {
     Loaded,
-    Unreadable,     // cannot be opened or read
+    Unreadable,     // cannot be opened or read: the cause tells why
     TooLarge,       // more than 5568 bytes
     TooShort,       // no complete header
     HeaderChecksum, // the 51 words of bytes 0..203 do not check to 0
@@ -63,6 +60,7 @@ enum class MaterialLoadOutcome {
 struct MaterialLoadResult
 {
     MaterialLoadOutcome outcome = MaterialLoadOutcome::Unreadable;
+    FileCause cause = FileCause::InputOutput; // why it was refused, as the user reads it
     QString description; // lines separated by '\n'
     MaterialTable table; // loaded = 1 when the outcome is Loaded
 
@@ -80,9 +78,10 @@ std::optional<QByteArray> buildMaterialFile(const MaterialTable& table, QStringV
 MaterialLoadResult decodeMaterialFile(Bytes file);
 
 // Writes the image through a temporary file that replaces the target only when complete.
-MaterialSaveOutcome writeMaterialFile(const QString& path, const QByteArray& image);
+SaveOutcome writeMaterialFile(const QString& path, const QByteArray& image);
 
-// Reads and decodes; a file larger than 5568 bytes is refused before its content is read.
+// Reads and decodes a regular file; one larger than 5568 bytes is refused before its content is
+// read, and a pipe or a device at once.
 MaterialLoadResult readMaterialFile(const QString& path);
 
 // "yyMMdd.hhmm_" followed by the device number, e.g. 230420.1530_005.

@@ -3,32 +3,25 @@
 #include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
 
+#include "core/common/SafeFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace ultrik2 {
 namespace {
 
-constexpr std::size_t kLongNoteTailMax = kMaxNoteBytes - kPlainNoteBytes;
+constexpr std::size_t kLongNoteTailMax = kNoteMaxChars - kPlainNoteBytes;
 constexpr std::size_t kLongNoteAreaMax =
-    kLongNoteAreaHeadSize + kMaxProjectNotes * (kLongNoteTailHeadSize + kLongNoteTailMax);
+    kLongNoteAreaHeadSize + kStoreNoteCapacity * (kLongNoteTailHeadSize + kLongNoteTailMax);
 constexpr qint64 kFileLengthLimit = qint64(1) << 32;
 // Small pieces (note records, the comment) are gathered before they reach the device.
 constexpr std::size_t kWriteStage = 64 * 1024;
@@ -276,12 +269,12 @@ private:
 bool fitsCapacities(const ProjectImage& image, std::span<const MeasurementCell* const> cells) noexcept
 {
     const auto occupied = std::size_t(std::count_if(cells.begin(), cells.end(), isOccupied));
-    if (occupied > kMaxProjectCells || image.notes.size() > kMaxProjectNotes)
+    if (occupied > kStoreCellCapacity || image.notes.size() > kStoreNoteCapacity)
         return false;
-    if (std::size_t(image.comment.size()) > kMaxCommentBytes)
+    if (std::size_t(image.comment.size()) > kCommentMaxChars)
         return false;
     return std::all_of(image.notes.begin(), image.notes.end(),
-                       [](const ProjectNote& n) { return std::size_t(n.text.size()) <= kMaxNoteBytes; });
+                       [](const ProjectNote& n) { return std::size_t(n.text.size()) <= kNoteMaxChars; });
 }
 
 Bytes bytesOf(QByteArrayView view) noexcept
@@ -362,60 +355,33 @@ std::uint64_t longestProjectFile(const ProjectHeader& h) noexcept
     const std::uint64_t notes = h.noteCount;
     const std::uint64_t longNotes =
         notes == 0 ? 0 : kLongNoteAreaHeadSize + notes * (kLongNoteTailHeadSize + kLongNoteTailMax);
-    return kProjectHeaderSize + std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize
+    return kCheckedHeaderSize + std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize
            + notes * (kNoteRecordHeadSize + kPlainNoteBytes) + longNotes + 3;
 }
 
-ProjectFault openProjectFile(QFile& file, const QString& path)
+ProjectFault projectFaultOf(FileCause cause) noexcept
 {
-#ifdef Q_OS_UNIX
-    // Non-blocking, so that a pipe without a writer or a device cannot hold the open; a regular
-    // file reads the same either way, and the flag is dropped once the file is known to be one.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR: return ProjectFault::NotFound;
-        case EACCES:
-        case EPERM: return ProjectFault::NoPermission;
-        case EISDIR: return ProjectFault::Folder;
-        default: return ProjectFault::OpenFailed;
-        }
+    switch (cause) {
+    case FileCause::None: return ProjectFault::None;
+    case FileCause::NotFound: return ProjectFault::NotFound;
+    case FileCause::Folder: return ProjectFault::Folder;
+    case FileCause::NoPermission: return ProjectFault::NoPermission;
+    case FileCause::NotRegular: return ProjectFault::NotRegular;
+    default: return ProjectFault::OpenFailed;
     }
-    struct stat info {};
-    ProjectFault fault = ProjectFault::None;
-    if (::fstat(fd, &info) != 0)
-        fault = ProjectFault::OpenFailed;
-    else if (S_ISDIR(info.st_mode))
-        fault = ProjectFault::Folder;
-    else if (!S_ISREG(info.st_mode))
-        fault = ProjectFault::NotRegular;
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        fault = ProjectFault::OpenFailed;
-    if (fault == ProjectFault::None && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        fault = ProjectFault::OpenFailed;
-    if (fault != ProjectFault::None)
-        ::close(fd);
-    return fault;
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return ProjectFault::NotFound;
-    if (info.isDir())
-        return ProjectFault::Folder;
-    if (!info.isFile())
-        return ProjectFault::NotRegular;
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return info.isReadable() ? ProjectFault::OpenFailed : ProjectFault::NoPermission;
-    return ProjectFault::None;
-#endif
+}
+
+std::uint64_t projectFileLength(std::size_t commentBytes, std::size_t cells, std::size_t noteBytes,
+                                std::size_t notes) noexcept
+{
+    const std::uint64_t body = std::uint64_t(commentBytes) + std::uint64_t(cells) * kRecordSize
+                               + std::uint64_t(notes) * kNoteRecordHeadSize + noteBytes;
+    return kCheckedHeaderSize + body + (4 - body % 4) % 4;
 }
 
 std::optional<ProjectHeader> decodeProjectHeader(Bytes data) noexcept
 {
-    if (data.size() < kProjectHeaderSize)
+    if (data.size() < kCheckedHeaderSize)
         return std::nullopt;
     const std::uint8_t* p = data.data();
     ProjectHeader h;
@@ -438,23 +404,23 @@ std::optional<ProjectHeader> decodeProjectHeader(Bytes data) noexcept
 ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept
 {
     const auto h = decodeProjectHeader(header);
-    if (!h || fileSize < qint64(kProjectHeaderSize))
+    if (!h || fileSize < qint64(kCheckedHeaderSize))
         return ProjectFault::TooShort;
-    if (checksum32(header, kProjectHeaderSize / 4) != 0)
+    if (!headerIntact(header))
         return ProjectFault::HeaderChecksum;
     if (fileSize >= kFileLengthLimit || fileSize != qint64(h->fileLength))
         return ProjectFault::Length;
-    if (std::memcmp(header.data() + project_offset::magic, kProjectMagic.data(), kProjectMagic.size()) != 0)
+    if (!hasMagic(kProjectFileFormat, header))
         return ProjectFault::Magic;
     if (header[project_offset::reserved1] != 0 || header[project_offset::reserved2] != 0)
         return ProjectFault::Reserved;
     if (h->deviceModel >= 2)
         return ProjectFault::DeviceModel;
-    if (h->cellCount > kMaxProjectCells)
+    if (h->cellCount > kStoreCellCapacity)
         return ProjectFault::CellCount;
-    if (h->noteCount > kMaxProjectNotes)
+    if (h->noteCount > kStoreNoteCapacity)
         return ProjectFault::NoteCount;
-    if (h->commentLength > kMaxCommentBytes)
+    if (h->commentLength > kCommentMaxChars)
         return ProjectFault::CommentLength;
     // Checked before the body is read: a huge file whose header claims its size is refused at once.
     if (h->fileLength > longestProjectFile(*h))
@@ -462,24 +428,24 @@ ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept
     return ProjectFault::None;
 }
 
-ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, const QDateTime& savedAt)
+SaveOutcome writeProject(QIODevice& device, const ProjectImage& image, const QDateTime& savedAt)
 {
     return writeProject(device, image, pointersTo(image.cells), savedAt);
 }
 
-ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
+SaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
                                 std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
 {
     if (!fitsCapacities(image, cells) || !device.isWritable() || device.isSequential() || !device.seek(0))
-        return ProjectSaveOutcome::Failed;
+        return SaveOutcome::failed(FileCause::WriteFailed);
 
     // The header goes last, once the body's length and checksum are known.
-    std::array<std::uint8_t, kProjectHeaderSize> header{};
+    std::array<std::uint8_t, kCheckedHeaderSize> header{};
     if (device.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) != qint64(header.size()))
-        return ProjectSaveOutcome::Failed;
+        return SaveOutcome::failed(FileCause::WriteFailed);
 
     ChecksumStream sum;
-    BodyWriter body(device, sum, kProjectHeaderSize);
+    BodyWriter body(device, sum, kCheckedHeaderSize);
     body.put(bytesOf(image.comment));
 
     std::uint16_t cellCount = 0;
@@ -530,10 +496,9 @@ ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
         body.putByte(0);
     body.flush();
     if (!body.ok())
-        return ProjectSaveOutcome::Failed;
+        return SaveOutcome::failed(FileCause::WriteFailed);
 
-    const std::uint64_t fileLength = kProjectHeaderSize + body.length();
-    std::memcpy(header.data() + project_offset::magic, kProjectMagic.data(), kProjectMagic.size());
+    const std::uint64_t fileLength = kCheckedHeaderSize + body.length();
     // Any model byte other than 0 names the second model; a reader accepts only 0 and 1.
     header[project_offset::deviceModel] = image.deviceModel == 0 ? 0 : 1;
     const QDate date = savedAt.date();
@@ -549,32 +514,27 @@ ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
     storeLE<std::uint16_t>(header.data() + project_offset::noteCount, std::uint16_t(image.notes.size()));
     storeLE<std::uint16_t>(header.data() + project_offset::commentLength, std::uint16_t(image.comment.size()));
     storeLE<std::uint32_t>(header.data() + project_offset::fileLength, std::uint32_t(fileLength));
-    storeLE<std::uint32_t>(header.data() + project_offset::bodyChecksum, sum.value());
-    storeLE<std::uint32_t>(header.data() + project_offset::headerChecksum,
-                           checksum32(header, kProjectHeaderCheckedWords));
+    sealHeader(kProjectFileFormat, header, sum.value());
 
     if (!device.seek(0)
         || device.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) != qint64(header.size()))
-        return ProjectSaveOutcome::Failed;
-    return ProjectSaveOutcome::Done;
+        return SaveOutcome::failed(FileCause::WriteFailed);
+    return SaveOutcome::done();
 }
 
-ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt)
+SaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt)
 {
     return saveProjectImage(path, image, pointersTo(image.cells), savedAt);
 }
 
-ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
+SaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
                                     std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
 {
     if (!fitsCapacities(image, cells))
-        return ProjectSaveOutcome::Failed;
+        return SaveOutcome::failed(FileCause::WriteFailed);
     // The writer stages its own pieces; the file is written unbuffered, so a failing write shows
     // in its count.
-    const bool saved = saveAtomically(path, [&](QIODevice& file) {
-        return writeProject(file, image, cells, savedAt) == ProjectSaveOutcome::Done;
-    });
-    return saved ? ProjectSaveOutcome::Done : ProjectSaveOutcome::Failed;
+    return saveAtomically(path, [&](QIODevice& file) { return writeProject(file, image, cells, savedAt).saved(); });
 }
 
 ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const ProjectCellPlace& place)
@@ -592,13 +552,13 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
     if (!device.isReadable() || device.isSequential() || !device.seek(0))
         return refuse(ProjectFault::DeviceError);
     const qint64 size = device.size();
-    if (size < qint64(kProjectHeaderSize))
+    if (size < qint64(kCheckedHeaderSize))
         return refuse(ProjectFault::TooShort);
 
-    std::array<std::uint8_t, kProjectHeaderSize> header{};
+    std::array<std::uint8_t, kCheckedHeaderSize> header{};
     ChecksumStream unused;
     {
-        BodyReader headerReader(device, unused, kProjectHeaderSize);
+        BodyReader headerReader(device, unused, kCheckedHeaderSize);
         if (!headerReader.take(header.data(), header.size()))
             return refuse(headerReader.fault());
     }
@@ -607,7 +567,7 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
     result.header = *decodeProjectHeader(header);
     const ProjectHeader& h = result.header;
 
-    const std::uint64_t bodyLength = h.fileLength - kProjectHeaderSize;
+    const std::uint64_t bodyLength = h.fileLength - kCheckedHeaderSize;
     const std::uint64_t leastBody =
         std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize + std::uint64_t(h.noteCount) * kNoteRecordHeadSize;
     if (leastBody > bodyLength)
@@ -692,10 +652,10 @@ ProjectLoadResult readProjectBytes(QByteArrayView bytes)
 ProjectLoadResult loadProjectImage(const QString& path)
 {
     QFile file;
-    if (const ProjectFault fault = openProjectFile(file, path); fault != ProjectFault::None) {
+    if (const FileCause cause = openRegularFile(file, path); cause != FileCause::None) {
         ProjectLoadResult result;
         result.outcome = ProjectLoadOutcome::ReadError;
-        result.fault = fault;
+        result.fault = projectFaultOf(cause);
         return result;
     }
     return readProject(file);

@@ -3,8 +3,11 @@
 // checksums, then the comment, the occupied cells' records and the series notes. One writer and
 // one reader work on any random-access QIODevice: a QSaveFile/QFile for files, a QBuffer in memory.
 
+#include "core/common/CheckedHeader.h"
+#include "core/common/SaveOutcome.h"
 #include "core/common/Texts.h"
 #include "core/project/MeasurementRecord.h"
+#include "core/project/SeriesRecord.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,19 +22,12 @@
 #include <string_view>
 #include <vector>
 
-class QFile;
 class QIODevice;
 
 namespace ultrik2 {
 
-inline constexpr std::size_t kProjectHeaderSize = 204;
-inline constexpr std::size_t kProjectHeaderCheckedWords = 50; // bytes 0..199
 inline constexpr std::size_t kProjectReservedTailSize = 155;
-inline constexpr std::string_view kProjectMagic = "Ultrik2 file project";
-inline constexpr std::size_t kMaxProjectCells = 5000;
-inline constexpr std::size_t kMaxProjectNotes = 5000;
-inline constexpr std::size_t kMaxCommentBytes = 2000;
-inline constexpr std::size_t kMaxNoteBytes = 1000;
+// The file holds at most what the store does: its cells, notes, comment and note lengths.
 inline constexpr std::size_t kNoteRecordHeadSize = 5; // key, length byte
 inline constexpr std::size_t kPlainNoteBytes = 255;   // what one length byte can state
 inline constexpr std::size_t kProjectReadPiece = 100000;
@@ -55,8 +51,10 @@ inline constexpr std::size_t commentLength = 35;
 inline constexpr std::size_t fileLength = 37;
 inline constexpr std::size_t bodyChecksum = 41;
 inline constexpr std::size_t reservedTail = 45;
-inline constexpr std::size_t headerChecksum = 200;
+inline constexpr std::size_t headerChecksum = kHeaderChecksumOffset;
 } // namespace project_offset
+
+inline constexpr CheckedHeaderFormat kProjectFileFormat{"Ultrik2 file project", project_offset::bodyChecksum};
 
 // Notes longer than one length byte can state keep their first 255 bytes in the plain note record
 // and the rest in a tail area after the note records (see docs/file-formats.md). The area starts
@@ -97,9 +95,6 @@ struct ProjectHeader {
     std::uint32_t bodyChecksum = 0;
 };
 
-// Outcome codes of a file write.
-enum class ProjectSaveOutcome : std::uint8_t { Done = 1, Failed = 2 };
-
 enum class ProjectLoadOutcome : std::uint8_t {
     Loaded,
     NotAccepted, // the header or the body failed a check
@@ -132,14 +127,12 @@ enum class ProjectFault : std::uint8_t {
 // The cause of a refusal as the user reads it: not found, a folder, no permission, not a regular
 // file, too short, damaged, or an input/output error.
 Text projectFaultCause(ProjectFault fault) noexcept;
+// The refusal of a file the safe opener would not open.
+ProjectFault projectFaultOf(FileCause cause) noexcept;
 
 // The longest file a header with these counts can describe: the comment, the cells, every note at
 // its longest with the area of long-note tails, and the padding.
 std::uint64_t longestProjectFile(const ProjectHeader& header) noexcept;
-
-// Opens `path` for reading without ever blocking (a pipe with no writer, a device) and only when
-// it is a regular file; ProjectFault::None when `file` is open.
-ProjectFault openProjectFile(QFile& file, const QString& path);
 
 struct ProjectLoadResult {
     ProjectLoadOutcome outcome = ProjectLoadOutcome::ReadError;
@@ -159,17 +152,18 @@ ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept;
 // Writes the image from the device's current position 0: a placeholder header, the body in pieces
 // through the checksum stream, then the real header. The device must be open for writing and
 // allow seeking. Fails without writing when the image exceeds a capacity.
-ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image, const QDateTime& savedAt);
+SaveOutcome writeProject(QIODevice& device, const ProjectImage& image, const QDateTime& savedAt);
 
-// Writes through saveAtomically: the file at `path` is replaced only by a complete new file.
-ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt);
+// Writes through saveAtomically: the file at `path` is replaced only by a complete new file; a
+// failure tells its cause.
+SaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, const QDateTime& savedAt);
 
 // The same with the cells taken from `cells` in order instead of image.cells (null entries and
 // cells not occupied are skipped), so that a store holding its cells elsewhere saves without
 // copying 160 MB into an image first.
-ProjectSaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
+SaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
                                 std::span<const MeasurementCell* const> cells, const QDateTime& savedAt);
-ProjectSaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
+SaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
                                     std::span<const MeasurementCell* const> cells, const QDateTime& savedAt);
 
 // What readProject keeps of the cell records. Skipped records are still read and checked, so a
@@ -181,12 +175,18 @@ enum class ProjectCells : std::uint8_t { Keep, Skip };
 // the caller keeps them aside until the file is accepted.
 using ProjectCellPlace = std::function<std::uint8_t*(std::size_t index)>;
 
+// The length of the file of an image with these counts and lengths when its notes are at most
+// 255 bytes; the longer ones add their tails.
+std::uint64_t projectFileLength(std::size_t commentBytes, std::size_t cells, std::size_t noteBytes,
+                                std::size_t notes) noexcept;
+
 // Reads and checks a whole project from an open, random-access device positioned anywhere; the
 // device's size is the file length. Nothing past that size is read.
 ProjectLoadResult readProject(QIODevice& device, ProjectCells cells = ProjectCells::Keep,
                               const ProjectCellPlace& place = {});
 ProjectLoadResult readProjectBytes(QByteArrayView bytes);
 
+// Opens `path` through the safe opener: a pipe or a device is refused at once.
 ProjectLoadResult loadProjectImage(const QString& path);
 
 } // namespace ultrik2

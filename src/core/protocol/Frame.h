@@ -19,6 +19,9 @@ inline constexpr std::uint8_t cmdMaterials = 4;
 inline constexpr std::uint8_t cmdArchive = 5;
 inline constexpr std::uint8_t kResponseCommandFlag = 0x80;
 
+// Cells of the instrument's archive, as its information answer states them.
+inline constexpr std::uint16_t kArchiveCapacity = 2000;
+
 namespace frame {
 
 inline constexpr std::uint8_t kRequestSync1 = 0x55;

@@ -4,6 +4,7 @@
 // under the cursor and the graph window's labels.
 
 #include "core/common/Texts.h"
+#include "core/project/MeasurementRecord.h"
 
 #include <QChar>
 #include <QList>
@@ -17,7 +18,7 @@ namespace ultrik2 {
 
 class ProjectStore;
 
-inline constexpr int kSignalSampleCount = 21090;
+inline constexpr int kSignalSampleCount = int(kMaxSignalSamples);
 inline constexpr int kSignalWindowSamples = 2000;
 inline constexpr double kSampleStepUs = 0.05;
 // Maps the 12-bit range 0..4095 onto about -100..+100.

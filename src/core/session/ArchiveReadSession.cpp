@@ -298,6 +298,11 @@ void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome out
             fail(ArchiveOutcome::Failed);
             return;
         }
+        if (fetchCheck_
+            && !fetchCheck_(std::size_t(std::count(cellStates_.begin(), cellStates_.end(), kCellToFetch)))) {
+            fail(ArchiveOutcome::Interrupted);
+            return;
+        }
         cellsRead_ = 0;
         if (requestNextCell()) {
             request(kPiece);

@@ -35,7 +35,6 @@ namespace ultrik2 {
 class MessageLog;
 class ProjectStore;
 
-inline constexpr std::uint16_t kArchiveCapacity = 2000;
 inline constexpr std::size_t kUsedCellBitmapBytes = kArchiveCapacity / 8; // 250
 
 // Fields of the information answer.
@@ -103,6 +102,10 @@ public:
                        MessageLog& log, QObject* parent = nullptr);
     // Another clock than the steady clock (tests).
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // Asked with the number of cells to fetch once the archive information is in; a false ends
+    // the read as interrupted before any piece is asked for (a project file that cannot take them).
+    using FetchCheck = std::function<bool(std::size_t cells)>;
+    void setFetchCheck(FetchCheck check) { fetchCheck_ = std::move(check); }
     ~ArchiveReadSession() override;
 
     // Starts a read of the instrument (model, serial): logs the opening line, switches the worker
@@ -203,6 +206,7 @@ private:
     bool reasking_ = false;      // the exchange in progress is such a repeat
     int failedRounds_ = 0;
     std::function<std::chrono::milliseconds()> clock_;
+    FetchCheck fetchCheck_;
     std::chrono::milliseconds lastGoodAnswer_{0};
     int repeated_ = 0;
     int known_ = 0;

@@ -6,6 +6,7 @@
 #include "core/protocol/Frame.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
+#include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 
 #include <QDateTime>
@@ -179,8 +180,10 @@ void MaterialsSession::loadFile()
         return;
     const MaterialLoadResult result = readMaterialFile(path);
     if (!result.ok()) {
-        logPlain(Text::LogMaterialsReadFromFileError);
-        prompts_->showMessage(Text::MsgMaterialsReadFromFileError);
+        const QString name = QFileInfo(path).fileName();
+        log_.logMessage(fileFailureText(Text::LogMaterialsReadFromFileError, name, fileCauseText(result.cause),
+                                        log_.language()));
+        prompts_->showFileMessage(Text::MsgMaterialsReadFromFileError, name, fileCauseText(result.cause));
         return;
     }
     table_ = result.table;
@@ -204,9 +207,10 @@ void MaterialsSession::saveFile()
         return;
     const QString path = withMaterialFileExtension(chosen);
     const auto image = buildMaterialFile(table_, description_, opened_.serial, now);
-    if (!image || writeMaterialFile(path, *image) != MaterialSaveOutcome::Saved) {
+    const SaveOutcome written = image ? writeMaterialFile(path, *image) : SaveOutcome::failed(FileCause::TooLarge);
+    if (!written.saved()) {
         logDevice(Text::LogMaterialsSaveError);
-        prompts_->showMessage(Text::MsgMaterialsSaveError);
+        prompts_->showFileMessage(Text::MsgMaterialsSaveError, QFileInfo(path).fileName(), fileCauseText(written.cause));
         return;
     }
     materialsFolder_ = QFileInfo(path).absolutePath() + u'/';

@@ -7,6 +7,8 @@
 #include "core/session/ProjectFileCommands.h"
 #include "core/project/ProjectStore.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace ultrik2 {
@@ -44,15 +46,20 @@ bool ProjectCommands::projectHasSeriesToLose() const
     return store_.cellCount() != 0 && store_.projectState().modified;
 }
 
-void ProjectCommands::reportSave(SaveResult result, const QString& path)
+void ProjectCommands::logSaveFailure(const SaveOutcome& result, const QString& path)
 {
-    const Language language = log_.language();
-    if (result == SaveResult::Saved) {
-        log_.logMessage(withFileName(textFor(Text::LogFileSaved, language), path));
+    log_.logMessage(fileFailureText(Text::LogFileWriteError, QFileInfo(path).fileName(), fileCauseText(result.cause),
+                                    log_.language()));
+}
+
+void ProjectCommands::reportSave(const SaveOutcome& result, const QString& path)
+{
+    if (result.saved()) {
+        log_.logMessage(withFileName(textFor(Text::LogFileSaved, log_.language()), path));
         prompts_.showMessage(Text::MsgProjectSaved);
-    } else if (result == SaveResult::Failed) {
-        log_.logMessage(textFor(Text::LogFileWriteError, language));
-        prompts_.showMessage(Text::MsgProjectWriteError);
+    } else if (result.failed()) {
+        logSaveFailure(result, path);
+        prompts_.showFileMessage(Text::MsgProjectWriteError, QFileInfo(path).fileName(), fileCauseText(result.cause));
     }
 }
 
@@ -60,7 +67,7 @@ void ProjectCommands::runSaveAs()
 {
     if (store_.cellCount() == 0) {
         prompts_.showMessage(Text::MsgNoDataToSave);
-        saveAsResult_ = SaveResult::Cancelled;
+        saveAsResult_ = SaveOutcome::nothingToSave();
         saveAsReports_ = true;
         return;
     }
@@ -68,24 +75,23 @@ void ProjectCommands::runSaveAs()
     QString path = prompts_.chooseFileToSave(Text::DialogSaveAs, folders_.projectsFolder, suggested,
                                              Text::ProjectFileFilter);
     if (path.isEmpty()) {
-        saveAsResult_ = SaveResult::Cancelled;
+        saveAsResult_ = SaveOutcome::cancelled();
     } else {
         path = withProjectExtension(path);
-        saveAsResult_ = saveProjectFile(store_, folders_, path, now()) == ProjectSaveOutcome::Done ? SaveResult::Saved
-                                                                                                    : SaveResult::Failed;
+        saveAsPath_ = path;
+        saveAsResult_ = saveProjectFile(store_, folders_, path, now());
         if (saveAsReports_)
             reportSave(saveAsResult_, path);
     }
     saveAsReports_ = true;
 }
 
-SaveResult ProjectCommands::saveOnRequest(Caller caller)
+SaveOutcome ProjectCommands::saveOnRequest(Caller caller)
 {
     const ProjectState& work = store_.projectState();
     if (work.hasFile) {
-        return saveProjectFile(store_, folders_, work.projectPath, now()) == ProjectSaveOutcome::Done
-                   ? SaveResult::Saved
-                   : SaveResult::Failed;
+        saveAsPath_ = work.projectPath;
+        return saveProjectFile(store_, folders_, work.projectPath, now());
     }
     if (caller == Caller::Read || caller == Caller::Close)
         folders_.projectsFolder = folders_.previousProjectsFolder;
@@ -103,18 +109,12 @@ bool ProjectCommands::offerToSave(Caller caller, bool* answeredNo)
             *answeredNo = true;
         return true;
     }
-    const Language language = log_.language();
-    switch (saveOnRequest(caller)) {
-    case SaveResult::Cancelled:
-        return false;
-    case SaveResult::Failed:
-        log_.logMessage(textFor(Text::LogFileWriteError, language));
-        return false;
-    case SaveResult::Saved:
-        log_.logMessage(withFileName(textFor(Text::LogFileSaved, language), store_.projectState().projectPath));
-        return true;
-    }
-    return false;
+    const SaveOutcome result = saveOnRequest(caller);
+    if (result.failed())
+        logSaveFailure(result, saveAsPath_);
+    else if (result.saved())
+        log_.logMessage(withFileName(textFor(Text::LogFileSaved, log_.language()), store_.projectState().projectPath));
+    return result.saved();
 }
 
 void ProjectCommands::newProject()
@@ -151,17 +151,17 @@ void ProjectCommands::saveProject()
         return;
     }
     const ProjectState& work = store_.projectState();
-    SaveResult result;
+    SaveOutcome result;
+    QString path = work.projectPath;
     if (work.hasFile) {
-        result = saveProjectFile(store_, folders_, work.projectPath, now()) == ProjectSaveOutcome::Done
-                     ? SaveResult::Saved
-                     : SaveResult::Failed;
+        result = saveProjectFile(store_, folders_, path, now());
     } else {
         saveAsReports_ = false;
         runSaveAs();
         result = saveAsResult_;
+        path = saveAsPath_;
     }
-    reportSave(result, work.projectPath);
+    reportSave(result, path);
 }
 
 void ProjectCommands::saveProjectAs()
@@ -201,17 +201,13 @@ bool ProjectCommands::mayClose()
 {
     if (!projectHasSeriesToLose() || !prompts_.askYesNo(Text::QuestionSaveProject))
         return true;
-    switch (saveOnRequest(Caller::Close)) {
-    case SaveResult::Cancelled:
-        return false;
-    case SaveResult::Saved:
+    const SaveOutcome result = saveOnRequest(Caller::Close);
+    if (result.saved())
         prompts_.showMessage(Text::MsgProjectSaved);
-        return true;
-    case SaveResult::Failed:
-        prompts_.showMessage(Text::MsgProjectWriteError);
-        return false;
-    }
-    return false;
+    else if (result.failed())
+        prompts_.showFileMessage(Text::MsgProjectWriteError, QFileInfo(saveAsPath_).fileName(),
+                                 fileCauseText(result.cause));
+    return result.saved();
 }
 
 } // namespace ultrik2

@@ -4,6 +4,7 @@
 // saved or loaded is never discarded without asking "Сохранить данные текущего проекта?".
 // Everything the user is asked or told goes through Prompts; log lines through MessageLog.
 
+#include "core/common/SaveOutcome.h"
 #include "core/session/DeviceList.h"
 
 #include <QDateTime>
@@ -20,9 +21,6 @@ class ProjectStore;
 struct ProjectFolders;
 
 inline constexpr char kProjectExtension[] = ".ultrik2";
-
-// Outcome of a file write a command asked for.
-enum class SaveResult : std::uint8_t { Cancelled = 0, Saved = 1, Failed = 2 };
 
 // "230420.1530_123.ultrik2": year, month, day, a full stop, hour and minute, "_" and the device
 // number.
@@ -56,18 +54,20 @@ public:
     // Whether the main window may close.
     bool mayClose();
 
-    SaveResult saveAsResult() const noexcept { return saveAsResult_; }
+    SaveOutcome saveAsResult() const noexcept { return saveAsResult_; }
     bool saveAsReports() const noexcept { return saveAsReports_; }
 
 private:
     enum class Caller : std::uint8_t { New, Open, Read, Close };
 
     // Saving on the user's Yes: to the project's file, else through Save As.
-    SaveResult saveOnRequest(Caller caller);
+    SaveOutcome saveOnRequest(Caller caller);
     // Asks before the project is discarded; false when the calling command is to stop.
     bool offerToSave(Caller caller, bool* answeredNo = nullptr);
     void runSaveAs();
-    void reportSave(SaveResult result, const QString& path);
+    // The log line and the message of a save; a failure names the file and its cause.
+    void reportSave(const SaveOutcome& result, const QString& path);
+    void logSaveFailure(const SaveOutcome& result, const QString& path);
     bool projectHasSeriesToLose() const;
     QDateTime now() const;
 
@@ -77,7 +77,8 @@ private:
     MessageLog& log_;
     Prompts& prompts_;
     Hooks hooks_;
-    SaveResult saveAsResult_ = SaveResult::Cancelled;
+    SaveOutcome saveAsResult_ = SaveOutcome::cancelled();
+    QString saveAsPath_; // the file the last save wrote or tried to write
     bool saveAsReports_ = true;
 };
 

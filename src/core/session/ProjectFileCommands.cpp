@@ -1,5 +1,6 @@
 #include "core/session/ProjectFileCommands.h"
 
+#include "core/common/SafeFile.h"
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
 #include "core/common/Win1251.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,17 +67,16 @@ QString fileFailureText(Text message, const QString& file, Text cause, Language 
     return textFor(message, language) + QStringLiteral(" ''") + file + QStringLiteral("'': ") + textFor(cause, language);
 }
 
-std::optional<Text> projectFolderProblem(const QString& path)
+std::uint64_t projectFileEstimate(const ProjectStore& store, std::size_t moreCells)
 {
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir())
-        return Text::FileCauseFolderNotFound;
-    if (!folder.isWritable())
-        return Text::FileCauseFolderNotWritable;
-    return std::nullopt;
+    // Every series of the new cells may bring a note; the notes are taken at their longest, tails
+    // of long notes included.
+    const std::size_t notes = std::min(store.notes().size() + moreCells, kStoreNoteCapacity);
+    const std::size_t noteBytes = notes * (kNoteMaxChars + kLongNoteTailHeadSize) + kLongNoteAreaHeadSize;
+    return projectFileLength(kCommentMaxChars, store.cellCount() + moreCells, noteBytes, notes);
 }
 
-ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
+SaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
                                    const QDateTime& savedAt)
 {
     // The cells are written from where the store keeps them, in store order.
@@ -85,11 +86,11 @@ ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders,
         if (const MeasurementCell* c = store.cell(i))
             cells.push_back(c);
     }
-    if (saveProjectImage(path, projectImageOf(store), cells, savedAt) != ProjectSaveOutcome::Done)
-        return ProjectSaveOutcome::Failed;
+    if (const SaveOutcome written = saveProjectImage(path, projectImageOf(store), cells, savedAt); !written.saved())
+        return written;
     folders.projectsFolder = folderOfFile(path);
     store.markSaved(path);
-    return ProjectSaveOutcome::Done;
+    return SaveOutcome::done();
 }
 
 ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
@@ -105,8 +106,8 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     };
 
     QFile file;
-    if (const ProjectFault why = openProjectFile(file, path); why != ProjectFault::None)
-        return fail(ProjectLoadOutcome::ReadError, why);
+    if (const FileCause cause = openRegularFile(file, path); cause != FileCause::None)
+        return fail(ProjectLoadOutcome::ReadError, projectFaultOf(cause));
     // The cells are read once, each into a cell of its own, and kept aside until the whole file
     // has been accepted; only then does the open project change.
     // Each record is read into a buffer nobody clears first: the read fills it completely.

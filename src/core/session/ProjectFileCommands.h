@@ -8,7 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
+#include <cstddef>
+#include <cstdint>
 
 namespace ultrik2 {
 
@@ -17,10 +18,10 @@ class Prompts;
 class ProjectStore;
 struct ProjectFolders;
 
-// Writes the open project to `path`. On success (Done) the project is no longer modified, belongs
-// to `path`, the file's folder becomes the projects folder and the caption is updated; on failure
-// (Failed) none of that changes. Reports nothing: the caller does.
-ProjectSaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
+// Writes the open project to `path`. On success the project is no longer modified, belongs to
+// `path`, the file's folder becomes the projects folder and the caption is updated; on failure
+// none of that changes and the outcome tells the cause. Reports nothing: the caller does.
+SaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
                                    const QDateTime& savedAt = QDateTime::currentDateTime());
 
 // Replaces the open project with the file at `path`, or leaves it untouched when the file is not
@@ -34,9 +35,9 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
 // "Ошибка чтения файла проекта ''a.ultrik2'': файл не найден".
 QString fileFailureText(Text message, const QString& file, Text cause, Language language);
 
-// Why a project could not be saved at `path` before anything is written: its folder is missing
-// or not writable. Nothing (std::nullopt) when a save may be tried.
-std::optional<Text> projectFolderProblem(const QString& path);
+// The length of the file the open project would be saved to, with `moreCells` cells added (an
+// archive read about to fetch them); notes are taken at their longest.
+std::uint64_t projectFileEstimate(const ProjectStore& store, std::size_t moreCells);
 
 // The folder of a file as the dialogs take it: absolute, with '/' separators and a final '/'.
 QString folderOfFile(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/session/MessageLog.h"
+#include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 #include "core/protocol/Frame.h"
 
@@ -26,7 +27,7 @@ QString withBitmapExtension(const QString& chosen)
     return chosen + kBitmapExtension;
 }
 
-bool writeBitmapFile(const QString& path, const BitmapFileImage& bitmap)
+SaveOutcome writeBitmapFile(const QString& path, const BitmapFileImage& bitmap)
 {
     return saveAtomically(path, QByteArrayView(bitmap.data(), qsizetype(bitmap.size())));
 }
@@ -202,11 +203,15 @@ double ScreenSession::framesPerSecond() const
     return span > 0 ? double(fetchTimes_.size() - 1) * 1000.0 / double(span) : 0.0;
 }
 
-QString ScreenSession::saveAs(const QString& chosen)
+QString ScreenSession::saveAs(const QString& chosen, SaveOutcome* outcome)
 {
     const QString path = withBitmapExtension(chosen);
-    if (!writeBitmapFile(path, bitmap())) {
-        log_.logMessage(textFor(Text::LogScreenSaveError, log_.language()));
+    const SaveOutcome written = writeBitmapFile(path, bitmap());
+    if (outcome)
+        *outcome = written;
+    if (!written.saved()) {
+        log_.logMessage(fileFailureText(Text::LogScreenSaveError, QFileInfo(path).fileName(), fileCauseText(written.cause),
+                                        log_.language()));
         return {};
     }
     const QFileInfo info(path);
@@ -215,13 +220,15 @@ QString ScreenSession::saveAs(const QString& chosen)
     return path;
 }
 
-ScreenSaveOutcome ScreenSession::saveToFile(Prompts& prompts)
+SaveOutcome ScreenSession::saveToFile(Prompts& prompts)
 {
     const QString chosen =
         prompts.chooseFileToSave(Text::ScreenSaveAs, screenshotsFolder_, kDefaultFileName, Text::ScreenSaveFilter);
     if (chosen.isEmpty())
-        return ScreenSaveOutcome::Cancelled;
-    return saveAs(chosen).isEmpty() ? ScreenSaveOutcome::Failed : ScreenSaveOutcome::Saved;
+        return SaveOutcome::cancelled();
+    SaveOutcome outcome;
+    saveAs(chosen, &outcome);
+    return outcome;
 }
 
 void ScreenSession::logCopied()

@@ -5,6 +5,7 @@
 // to or an exchange fails. The screen window only shows the bitmap this class keeps and hands
 // the user's buttons to it.
 
+#include "core/common/SaveOutcome.h"
 #include "core/common/Texts.h"
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/ExchangeSlot.h"
@@ -25,15 +26,12 @@ namespace ultrik2 {
 class MessageLog;
 class Prompts;
 
-// File writes: 1 done, 2 failed, 0 cancelled.
-enum class ScreenSaveOutcome : int { Cancelled = 0, Saved = 1, Failed = 2 };
-
 // The chosen name with ".bmp" appended unless its extension is exactly ".bmp" (case-sensitive).
 QString withBitmapExtension(const QString& chosen);
 
 // Writes the bitmap file image through a temporary file that replaces `path` only when complete,
 // so a failed write leaves neither a half-written file nor a damaged older one.
-bool writeBitmapFile(const QString& path, const BitmapFileImage& bitmap);
+SaveOutcome writeBitmapFile(const QString& path, const BitmapFileImage& bitmap);
 
 class ScreenSession : public QObject {
     Q_OBJECT
@@ -73,10 +71,10 @@ public:
 
     // The save button: asks for a name (the screenshots folder, "Screenshot.bmp"), applies the
     // ".bmp" rule, writes the shown bitmap and logs the outcome.
-    ScreenSaveOutcome saveToFile(Prompts& prompts);
-    // Writes the shown bitmap to `chosen` under the ".bmp" rule and logs the outcome; the path
-    // written (empty when the write failed).
-    QString saveAs(const QString& chosen);
+    SaveOutcome saveToFile(Prompts& prompts);
+    // Writes the shown bitmap to `chosen` under the ".bmp" rule and logs the outcome, a failure
+    // with the file and its cause; the path written (empty when the write failed).
+    QString saveAs(const QString& chosen, SaveOutcome* outcome = nullptr);
     // The copy button put the image on the clipboard.
     void logCopied();
 

@@ -1,27 +1,31 @@
 #include "core/session/SettingsCommand.h"
 
 #include "core/session/MessageLog.h"
+#include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
+
+#include <QFileInfo>
 
 namespace ultrik2 {
 
-SettingsSaveResult saveSettings(Prompts& prompts, MessageLog& log, const QString& path,
+SaveOutcome saveSettings(Prompts& prompts, MessageLog& log, const QString& path,
                                 const AppSettings& live, AppSettings& workState,
                                 const QDateTime& savedAt)
 {
     if (!prompts.askYesNo(Text::QuestionSaveSettings))
-        return SettingsSaveResult::Declined;
+        return SaveOutcome::cancelled();
     const QByteArray image = encodeSettingsFile(live, savedAt);
-    if (writeSettingsFile(path, image) != SettingsSaveOutcome::Saved) {
-        log.logMessage(textFor(Text::LogSettingsSaveError, log.language()));
-        return SettingsSaveResult::Failed;
+    if (const SaveOutcome written = writeSettingsFile(path, image); !written.saved()) {
+        log.logMessage(fileFailureText(Text::LogSettingsSaveError, QFileInfo(path).fileName(),
+                                       fileCauseText(written.cause), log.language()));
+        return written;
     }
     log.logMessage(textFor(Text::LogSettingsSaved, log.language()));
     const auto bytes = Bytes(reinterpret_cast<const std::uint8_t*>(image.constData()),
                              std::size_t(image.size()));
     if (const auto written = decodeSettingsFile(bytes))
         workState = *written;
-    return SettingsSaveResult::Saved;
+    return SaveOutcome::done();
 }
 
 } // namespace ultrik2

@@ -11,11 +11,10 @@ namespace ultrik2 {
 class MessageLog;
 class Prompts;
 
-enum class SettingsSaveResult { Declined, Saved, Failed };
-
-// Asks "Сохранить текущие настройки?"; on Yes writes `live` to `path` and logs the outcome. After
-// a save `workState` becomes what was written, as if it had been loaded.
-SettingsSaveResult saveSettings(Prompts& prompts, MessageLog& log, const QString& path,
+// Asks "Сохранить текущие настройки?"; on Yes writes `live` to `path` and logs the outcome, a
+// failure with the file and its cause. No is Cancelled. After a save `workState` becomes what was
+// written, as if it had been loaded.
+SaveOutcome saveSettings(Prompts& prompts, MessageLog& log, const QString& path,
                                 const AppSettings& live, AppSettings& workState,
                                 const QDateTime& savedAt);
 

@@ -1,9 +1,7 @@
 #include "core/session/SettingsFile.h"
 
 #include "core/common/AtomicSave.h"
-#include "core/common/Checksum.h"
-
-#include <QFile>
+#include "core/common/SafeFile.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -85,7 +83,6 @@ QByteArray encodeSettingsFile(const AppSettings& settings, const QDateTime& save
 {
     QByteArray image(qsizetype(kSettingsFileSize), '\0');
     auto* out = reinterpret_cast<std::uint8_t*>(image.data());
-    std::copy(kSettingsMagic.begin(), kSettingsMagic.end(), image.begin());
 
     const QDate date = savedAt.date();
     const QTime time = savedAt.time();
@@ -98,10 +95,8 @@ QByteArray encodeSettingsFile(const AppSettings& settings, const QDateTime& save
     storeLE<std::uint16_t>(out + F::fileLength, std::uint16_t(kSettingsFileSize));
     forEachField(settings, [out](std::size_t offset, const auto& value) { storeLE(out + offset, value); });
 
-    const Bytes bytes = asBytes(image);
-    storeLE<std::uint32_t>(out + F::bodyChecksum, checksum32(bytes.subspan(kSettingsBodyOffset), kSettingsBodyWords));
-    // The header checksum covers the body checksum, so it is computed last.
-    storeLE<std::uint32_t>(out + F::headerChecksum, checksum32(bytes, kSettingsHeaderWords));
+    const MutableBytes bytes(out, kSettingsFileSize);
+    sealHeader(kSettingsFileFormat, bytes, bodyChecksum(bytes.subspan(kCheckedHeaderSize)));
     return image;
 }
 
@@ -110,11 +105,8 @@ std::optional<AppSettings> decodeSettingsFile(Bytes file)
     if (file.size() != kSettingsFileSize)
         return std::nullopt;
     const std::uint8_t* in = file.data();
-    const auto magic = file.first(kSettingsMagic.size());
-    if (checksum32(file, kSettingsHeaderWords + 1) != 0
-        || checksum32(file.subspan(kSettingsBodyOffset), kSettingsBodyWords) != loadLE<std::uint32_t>(in + F::bodyChecksum)
-        || loadLE<std::uint16_t>(in + F::fileLength) != kSettingsFileSize
-        || !std::equal(magic.begin(), magic.end(), kSettingsMagic.begin()) || in[F::terminator] != 0)
+    if (!checkedImageHolds(kSettingsFileFormat, file) || loadLE<std::uint16_t>(in + F::fileLength) != kSettingsFileSize
+        || in[F::terminator] != 0)
         return std::nullopt;
 
     AppSettings s;
@@ -124,13 +116,10 @@ std::optional<AppSettings> decodeSettingsFile(Bytes file)
 
 std::optional<AppSettings> readSettingsFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(kSettingsFileSize))
+    const FileContent content = readRegularFile(path, qint64(kSettingsFileSize));
+    if (!content.ok())
         return std::nullopt;
-    const QByteArray bytes = file.read(qint64(kSettingsFileSize));
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return decodeSettingsFile(asBytes(bytes));
+    return decodeSettingsFile(asBytes(content.bytes));
 }
 
 AppSettings loadSettingsFile(const QString& path)
@@ -138,9 +127,9 @@ AppSettings loadSettingsFile(const QString& path)
     return readSettingsFile(path).value_or(defaultSettings());
 }
 
-SettingsSaveOutcome writeSettingsFile(const QString& path, const QByteArray& image)
+SaveOutcome writeSettingsFile(const QString& path, const QByteArray& image)
 {
-    return saveAtomically(path, image) ? SettingsSaveOutcome::Saved : SettingsSaveOutcome::Failed;
+    return saveAtomically(path, image);
 }
 
 } // namespace ultrik2

@@ -4,6 +4,8 @@
 // A file that fails any test is ignored as a whole and the defaults are used.
 
 #include "core/common/Bytes.h"
+#include "core/common/CheckedHeader.h"
+#include "core/common/SaveOutcome.h"
 #include "core/project/SeriesRecord.h"
 
 #include <QByteArray>
@@ -19,11 +21,7 @@
 namespace ultrik2 {
 
 inline constexpr QLatin1StringView kSettingsFileName{"Ultrik2.ini"};
-inline constexpr QLatin1StringView kSettingsMagic{"Ultrik2 ini file"}; // followed by a zero byte
 inline constexpr std::size_t kSettingsFileSize = 456;
-inline constexpr std::size_t kSettingsHeaderWords = 50;
-inline constexpr std::size_t kSettingsBodyOffset = 204;
-inline constexpr std::size_t kSettingsBodyWords = 63;
 
 namespace SettingsField {
 inline constexpr std::size_t magic = 0;
@@ -43,8 +41,11 @@ inline constexpr std::size_t windowTop = 35;      // i32
 inline constexpr std::size_t windowHeight = 39;   // i32
 inline constexpr std::size_t windowWidth = 43;    // i32
 inline constexpr std::size_t windowMaximized = 47;
-inline constexpr std::size_t headerChecksum = 200; // u32
+inline constexpr std::size_t headerChecksum = kHeaderChecksumOffset; // u32
 } // namespace SettingsField
+
+// The magic is followed by a zero byte.
+inline constexpr CheckedHeaderFormat kSettingsFileFormat{"Ultrik2 ini file", SettingsField::bodyChecksum};
 
 inline constexpr std::size_t kMaxResultColumns = 13;
 
@@ -102,15 +103,14 @@ QByteArray encodeSettingsFile(const AppSettings& settings, const QDateTime& save
 // terminator all hold; the moment of saving is not used.
 std::optional<AppSettings> decodeSettingsFile(Bytes file);
 
-// The file's settings, or nothing when it is missing, not 456 bytes long or refused.
+// The file's settings, or nothing when it is missing, no regular file, not 456 bytes long or
+// refused. A pipe or a device is refused at once.
 std::optional<AppSettings> readSettingsFile(const QString& path);
 
 // The file's settings or, on any failure, the complete defaults.
 AppSettings loadSettingsFile(const QString& path);
 
-enum class SettingsSaveOutcome : int { Saved = 1, Failed = 2 };
-
 // Writes through a temporary file that replaces the target only when complete.
-SettingsSaveOutcome writeSettingsFile(const QString& path, const QByteArray& image);
+SaveOutcome writeSettingsFile(const QString& path, const QByteArray& image);
 
 } // namespace ultrik2

@@ -1,0 +1,28 @@
+#pragma once
+// The one way a user file is opened for reading: never blocking (a pipe without a writer, a
+// device), only a regular file, and with the cause of a refusal.
+
+#include "core/common/SaveOutcome.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+namespace ultrik2 {
+
+// Opens `path` for reading when it is a regular file; FileCause::None when `file` is open.
+// A file larger than `sizeLimit` bytes (when not negative) is refused as TooLarge.
+FileCause openRegularFile(QFile& file, const QString& path, qint64 sizeLimit = -1);
+
+struct FileContent {
+    QByteArray bytes;
+    FileCause cause = FileCause::None;
+    bool ok() const noexcept { return cause == FileCause::None; }
+};
+
+// The whole content of a regular file of at most `sizeLimit` bytes; a larger one is refused
+// before its content is read, and one that grows while it is read is refused too.
+FileContent readRegularFile(const QString& path, qint64 sizeLimit);
+
+} // namespace ultrik2
