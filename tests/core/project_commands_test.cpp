@@ -382,7 +382,7 @@ TEST_F(ProjectTest, SaveWithoutCellsSaysNoData)
     commands.saveProjectAs();
     EXPECT_EQ(prompts.messages, (std::vector<Text>{Text::MsgNoDataToSave, Text::MsgNoDataToSave}));
     EXPECT_TRUE(prompts.saveDialogs.empty());
-    EXPECT_EQ(commands.saveAsResult(), SaveOutcome::cancelled());
+    EXPECT_EQ(commands.saveAsResult(), SaveOutcome::nothingToSave());
 }
 
 TEST_F(ProjectTest, SaveGoesThroughSaveAsOnceAndReportsOnce)

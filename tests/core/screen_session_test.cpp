@@ -312,7 +312,7 @@ TEST_F(ScreenSessionTest, SavingAppendsBmpUnlessTheExtensionIsExactlyBmpAndLogsT
 
     // A folder that does not exist: the failure line, no file, the folder offered stays.
     session.saveAs(dir.path() + QStringLiteral("/missing/shot"));
-    EXPECT_TRUE(logged(QStringLiteral("Error saving instrument screenshot image")));
+    EXPECT_TRUE(logged(QStringLiteral("Error saving instrument screenshot image ''shot.bmp'': folder not found")));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/missing/shot.bmp")));
     EXPECT_EQ(session.screenshotsFolder(), folder);
 
@@ -340,7 +340,7 @@ TEST_F(ScreenSessionTest, SavingOverAnOlderFileThatCannotBeReplacedKeepsIt)
     ASSERT_TRUE(QDir().mkpath(target));
     EXPECT_TRUE(session.saveAs(target).isEmpty());
     EXPECT_TRUE(QFileInfo(target).isDir());
-    EXPECT_TRUE(logged(QStringLiteral("Error saving instrument screenshot image")));
+    EXPECT_TRUE(logged(QStringLiteral("Error saving instrument screenshot image ''taken.bmp'': it is a folder")));
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace ultrik2;
@@ -199,6 +201,24 @@ TEST(CliMaterials, RefusalsNameTheirCauseOnOneLine)
     r = cli({"--lang", "en", "materials", "defaults", "-o", nowhere});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, QStringLiteral("Error saving material parameters in file ''%1'': folder not found\n").arg(nowhere));
+
+    // Under a file-size limit the write fails with its cause; the tool is not killed by the signal.
+    QProcess limited;
+    prepareCli(limited, {});
+    limited.setChildProcessModifier([] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    const QString big = dir.filePath(QStringLiteral("big.multrik2"));
+    limited.start(cliPath(), {"--lang", "en", "materials", "defaults", "-o", big});
+    ASSERT_TRUE(limited.waitForFinished(30000));
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(limited.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(limited.readAllStandardError()),
+              QStringLiteral("Error saving material parameters in file ''%1'': file size limit exceeded\n").arg(big));
+    EXPECT_FALSE(QFileInfo::exists(big));
 
     // No instrument at all.
     r = cli({"--lang", "en", "materials", "read", "-o", dir.filePath(QStringLiteral("x.multrik2"))});

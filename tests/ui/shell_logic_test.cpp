@@ -148,8 +148,9 @@ TEST_F(SettingsSaveTest, UnwritableFolderLogsTheErrorAndKeepsTheWorkState)
     prompts.answers = {true};
     log.setLanguage(Language::English);
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/Ultrik2.ini"));
-    EXPECT_EQ(saveSettings(prompts, log, missing, live, work, QDateTime::currentDateTime()), SaveOutcome::failed(FileCause::FolderNotFound));
-    EXPECT_EQ(log.latest(), QStringLiteral("Error saving settings"));
+    EXPECT_EQ(saveSettings(prompts, log, missing, live, work, QDateTime::currentDateTime()),
+              SaveOutcome::failed(FileCause::FolderNotFound));
+    EXPECT_EQ(log.latest(), QStringLiteral("Error saving settings ''Ultrik2.ini'': folder not found"));
     EXPECT_EQ(work, defaultSettings());
 }
 
