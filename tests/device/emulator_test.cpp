@@ -589,86 +589,125 @@ TEST(Emulator, ExitsOnItsOwnWhenAsked)
     }
 }
 
-// Each fault option at rate 1 turns a valid identify answer into what it names.
-TEST(Emulator, FaultOptionsDoWhatTheySay)
+// What each fault option at rate 1 makes of a valid identify answer (`request`).
+
+void dropLosesTheAnswer(EmulatorProcess& emu, const Frame& request)
 {
-    const Frame request = frame::makeIdentifyRequest(9);
-    {
-        EmulatorProcess emu({"--drop", "1"}, kBare);
-        Port port(emu.port());
-        EXPECT_TRUE(port.exchange(request, 600ms).empty());
-    }
-    {
-        EmulatorProcess emu({"--corrupt", "1"}, kBare);
-        Port port(emu.port());
-        for (std::uint8_t seq = 0; seq < 6; ++seq) {
-            ASSERT_TRUE(port.write(frame::makeIdentifyRequest(seq)));
-            const Frame a = port.drain(300ms); // a corrupted length must not hold bytes back
-            EXPECT_EQ(a.size(), 16u);
-            EXPECT_NE(validateResponse(a, seq, cmdIdentify), ResponseCheck::Valid);
-        }
-    }
-    {
-        EmulatorProcess emu({"--wrong-seq", "1"}, kBare);
-        Port port(emu.port());
-        const Frame a = port.exchange(request);
-        EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::WrongSequence);
-        EXPECT_EQ(validateResponse(a, 10, cmdIdentify), ResponseCheck::Valid);
-    }
-    {
-        EmulatorProcess emu({"--late", "1", "--late-ms", "400"}, kBare);
-        Port port(emu.port());
-        const auto sent = Clock::now();
-        ASSERT_TRUE(port.write(request));
-        EXPECT_TRUE(port.receive(300ms).empty());
-        const Frame a = port.receive(2000ms);
-        EXPECT_GE(Clock::now() - sent, 390ms);
-        EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
-    }
-    {
-        // Requests 2 and 3 fall into the stall; once it is over, answers come again.
-        EmulatorProcess emu({"--stall", "400", "--stall-at", "2"}, kBare);
-        Port port(emu.port());
-        EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
-        const auto started = Clock::now();
-        EXPECT_TRUE(port.exchange(request, 100ms).empty());
-        EXPECT_TRUE(port.exchange(request, 100ms).empty());
-        while (Clock::now() - started < 450ms)
-            std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
-    }
-    {
-        EmulatorProcess emu({"--split", "5", "--split-gap", "20"}, kBare);
-        Port port(emu.port());
-        ASSERT_TRUE(port.write(request));
-        int reads = 0;
-        const Frame a = port.receive(2000ms, &reads);
-        EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
-        EXPECT_EQ(reads, 4); // 16 bytes as 5 + 5 + 5 + 1
-    }
-    {
-        EmulatorProcess emu({"--rate", "20000"}, kBare);
-        Port port(emu.port());
-        const auto sent = Clock::now();
-        const Frame a = port.exchange(frame::makeMaterialsReadRequest(0), 3000ms);
-        EXPECT_EQ(validateResponse(a, 0, cmdMaterials), ResponseCheck::Valid);
-        EXPECT_GE(Clock::now() - sent, 140ms); // 3372 bytes at 20,000 per second, less one 200-byte burst
-    }
-    {
-        EmulatorProcess emu({"--disconnect-after", "2"}, kBare);
-        const std::string path = emu.port().toStdString();
-        Port port(path);
-        EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
-        EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
-        ASSERT_TRUE(port.write(request));
-        bool hungUp = false;
-        EXPECT_TRUE(port.receive(2000ms, nullptr, &hungUp).empty());
-        EXPECT_TRUE(hungUp);
-        EXPECT_EQ(emu.exitCode(5000), 0);
-        struct stat st {};
-        EXPECT_NE(::stat(path.c_str(), &st), 0); // the port is gone
+    Port port(emu.port());
+    EXPECT_TRUE(port.exchange(request, 600ms).empty());
+}
+
+void corruptSpoilsEveryAnswer(EmulatorProcess& emu, const Frame&)
+{
+    Port port(emu.port());
+    for (std::uint8_t seq = 0; seq < 6; ++seq) {
+        ASSERT_TRUE(port.write(frame::makeIdentifyRequest(seq)));
+        const Frame a = port.drain(300ms); // a corrupted length must not hold bytes back
+        EXPECT_EQ(a.size(), 16u);
+        EXPECT_NE(validateResponse(a, seq, cmdIdentify), ResponseCheck::Valid);
     }
 }
+
+void wrongSequenceAnswersTheNextNumber(EmulatorProcess& emu, const Frame& request)
+{
+    Port port(emu.port());
+    const Frame a = port.exchange(request);
+    EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::WrongSequence);
+    EXPECT_EQ(validateResponse(a, 10, cmdIdentify), ResponseCheck::Valid);
+}
+
+void lateAnswersAfterTheWait(EmulatorProcess& emu, const Frame& request)
+{
+    Port port(emu.port());
+    const auto sent = Clock::now();
+    ASSERT_TRUE(port.write(request));
+    EXPECT_TRUE(port.receive(300ms).empty());
+    const Frame a = port.receive(2000ms);
+    EXPECT_GE(Clock::now() - sent, 390ms);
+    EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
+}
+
+// Requests 2 and 3 fall into the stall; once it is over, answers come again.
+void stallSilencesTheRequestsInIt(EmulatorProcess& emu, const Frame& request)
+{
+    Port port(emu.port());
+    EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
+    const auto started = Clock::now();
+    EXPECT_TRUE(port.exchange(request, 100ms).empty());
+    EXPECT_TRUE(port.exchange(request, 100ms).empty());
+    while (Clock::now() - started < 450ms)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
+}
+
+void splitSendsTheAnswerInChunks(EmulatorProcess& emu, const Frame& request)
+{
+    Port port(emu.port());
+    ASSERT_TRUE(port.write(request));
+    int reads = 0;
+    const Frame a = port.receive(2000ms, &reads);
+    EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
+    EXPECT_EQ(reads, 4); // 16 bytes as 5 + 5 + 5 + 1
+}
+
+void rateThrottlesTheLink(EmulatorProcess& emu, const Frame&)
+{
+    Port port(emu.port());
+    const auto sent = Clock::now();
+    const Frame a = port.exchange(frame::makeMaterialsReadRequest(0), 3000ms);
+    EXPECT_EQ(validateResponse(a, 0, cmdMaterials), ResponseCheck::Valid);
+    EXPECT_GE(Clock::now() - sent, 140ms); // 3372 bytes at 20,000 per second, less one 200-byte burst
+}
+
+void disconnectRemovesThePort(EmulatorProcess& emu, const Frame& request)
+{
+    const std::string path = emu.port().toStdString();
+    Port port(path);
+    EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
+    EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
+    ASSERT_TRUE(port.write(request));
+    bool hungUp = false;
+    EXPECT_TRUE(port.receive(2000ms, nullptr, &hungUp).empty());
+    EXPECT_TRUE(hungUp);
+    EXPECT_EQ(emu.exitCode(5000), 0);
+    struct stat st {};
+    EXPECT_NE(::stat(path.c_str(), &st), 0); // the port is gone
+}
+
+struct FaultCase {
+    const char* name;
+    QStringList options;
+    void (*check)(EmulatorProcess& emulator, const Frame& request);
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FaultCase kFaultCases[] = {
+    {"Drop", {"--drop", "1"}, dropLosesTheAnswer},
+    {"Corrupt", {"--corrupt", "1"}, corruptSpoilsEveryAnswer},
+    {"WrongSequence", {"--wrong-seq", "1"}, wrongSequenceAnswersTheNextNumber},
+    {"Late", {"--late", "1", "--late-ms", "400"}, lateAnswersAfterTheWait},
+    {"Stall", {"--stall", "400", "--stall-at", "2"}, stallSilencesTheRequestsInIt},
+    {"Split", {"--split", "5", "--split-gap", "20"}, splitSendsTheAnswerInChunks},
+    {"Rate", {"--rate", "20000"}, rateThrottlesTheLink},
+    {"DisconnectAfter", {"--disconnect-after", "2"}, disconnectRemovesThePort},
+};
+
+class EmulatorFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(EmulatorFault, DoesWhatItsOptionSays)
+{
+    const FaultCase& c = GetParam();
+    EmulatorProcess emu(c.options, kBare);
+    ASSERT_FALSE(emu.port().isEmpty());
+    c.check(emu, frame::makeIdentifyRequest(9));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulator, EmulatorFault, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(Emulator, FaultRatesFollowTheSeed)
 {
