@@ -312,7 +312,6 @@ TEST_F(ProjectTest, NewProject)
     commands.newProject();
     EXPECT_EQ(store.cellCount(), 1);
     EXPECT_EQ(commands.saveAsResult(), SaveOutcome::cancelled());
-    EXPECT_TRUE(commands.saveAsReports());
 
     // No: discarded.
     prompts.answers = {false};
@@ -397,7 +396,6 @@ TEST_F(ProjectTest, SaveGoesThroughSaveAsOnceAndReportsOnce)
     EXPECT_FALSE(QFileInfo::exists(path("report.txt")));
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Сохранен файл ''report.txt.ultrik2''")});
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectSaved});
-    EXPECT_TRUE(commands.saveAsReports());
     EXPECT_EQ(store.projectState().projectPath, path("report.txt.ultrik2"));
 
     // Now it has a file: Save writes there without a dialog.
@@ -429,6 +427,62 @@ TEST_F(ProjectTest, SaveAsFromTheMenuReportsItself)
     EXPECT_EQ(prompts.messages, (std::vector<Text>{Text::MsgProjectSaved, Text::MsgProjectWriteError}));
     EXPECT_EQ(prompts.fileMessages,
               std::vector<QString>{QStringLiteral("Ошибка записи файла проекта ''a.ultrik2'': папка не найдена")});
+}
+
+// A command that saves through the Save As dialog reports the save itself (Save with a message,
+// the offer before New in the log only); the next File > Save As still reports its own save.
+TEST_F(ProjectTest, SaveAsFromTheMenuReportsItselfAfterAnotherCommandSavedThroughIt)
+{
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        std::vector<Text> messages; // what the command showed
+    } cases[] = {
+        {"Save without a file",
+         [this] {
+             prompts.saveChoices = {path("saved.ultrik2")};
+             commands.saveProject();
+         },
+         {Text::MsgProjectSaved}},
+        {"New, Yes, the dialog cancelled",
+         [this] {
+             prompts.answers = {true};
+             prompts.saveChoices = {QString()};
+             commands.newProject();
+         },
+         {}},
+        {"New, Yes, saved",
+         [this] {
+             prompts.answers = {true};
+             prompts.saveChoices = {path("before-new.ultrik2")};
+             commands.newProject();
+         },
+         {}},
+        {"New, Yes, the save failed",
+         [this] {
+             prompts.answers = {true};
+             prompts.saveChoices = {path("no/folder/x.ultrik2")};
+             commands.newProject();
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.resetStore();
+        importKeys(store, {1});
+        prompts.messages.clear();
+        c.command();
+        EXPECT_EQ(prompts.messages, c.messages);
+        EXPECT_TRUE(prompts.answers.empty());
+
+        if (store.cellCount() == 0)
+            importKeys(store, {2});
+        prompts.messages.clear();
+        prompts.saveChoices = {path("menu.ultrik2")};
+        commands.saveProjectAs();
+        EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectSaved});
+        EXPECT_EQ(logTexts().last(), QStringLiteral("Сохранен файл ''menu.ultrik2''"));
+    }
 }
 
 TEST_F(ProjectTest, SaveToTheProjectFileFails)

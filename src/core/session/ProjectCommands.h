@@ -55,7 +55,6 @@ public:
     bool mayClose();
 
     SaveOutcome saveAsResult() const noexcept { return saveAsResult_; }
-    bool saveAsReports() const noexcept { return saveAsReports_; }
 
 private:
     enum class Caller : std::uint8_t { New, Open, Read, Close };
