@@ -117,10 +117,11 @@ public:
         : worker_([] { return std::unique_ptr<Transport>(new SerialTransport); }, [port] { return QStringList{port}; })
     {
         QObject::connect(&worker_, &DeviceWorker::discoveryFinished, &loop_, &QEventLoop::quit);
-        QObject::connect(&worker_, &DeviceWorker::archiveAnswered, &loop_, [this](std::uint8_t, SessionOutcome outcome) {
-            outcome_ = int(outcome);
-            loop_.quit();
-        });
+        QObject::connect(&worker_, &DeviceWorker::archiveAnswered, &loop_,
+                         [this](std::uint8_t, SessionOutcome outcome) {
+                             outcome_ = outcome;
+                             loop_.quit();
+                         });
         worker_.start();
         loop_.exec();
         worker_.setMode(WorkerMode::Archive);
@@ -131,16 +132,16 @@ public:
         worker_.stop();
     }
     bool found() const { return worker_.selectedDevice().connected(); }
-    bool openSession() { return ask(kArchiveOpenPort) == 0; }
+    bool openSession() { return ask(kArchiveOpenPort) == SessionOutcome::Success; }
     void closeSession() { ask(kArchiveClosePort); }
     bool exchange()
     {
         worker_.archiveSlot().prepareRequest(request_);
-        return ask(3) == 0 && worker_.archiveSlot().receivedLength == kAnswerBytes;
+        return ask(3) == SessionOutcome::Success && worker_.archiveSlot().receivedLength == kAnswerBytes;
     }
 
 private:
-    int ask(std::uint8_t code)
+    SessionOutcome ask(std::uint8_t code)
     {
         worker_.archiveSlot().setRequestCode(code);
         loop_.exec();
@@ -149,7 +150,7 @@ private:
 
     DeviceWorker worker_;
     QEventLoop loop_;
-    int outcome_ = -1;
+    SessionOutcome outcome_ = SessionOutcome::Failure;
     const std::vector<std::uint8_t> request_ = pieceRequest(1);
 };
 

@@ -214,7 +214,7 @@ void MaterialsEditor::attach(MaterialsSession& session, DeviceWorker& worker, co
                                                  MaterialPage::ElasticModulus, MaterialPage::SoundIndex};
     for (int k = 0; k < kGridCount; ++k) {
         auto* model = new MaterialsGridModel(session, kPages[k], language_, this);
-        model->setEditReport([this](int outcome, MaterialPage page, const QString& text) {
+        model->setEditReport([this](MaterialEditOutcome outcome, MaterialPage page, const QString& text) {
             reportEdit(outcome, page, text);
         });
         QTableView* grid = grids_[std::size_t(k)];
@@ -249,12 +249,12 @@ QString MaterialsEditor::refusalText() const
     return refusal_->text();
 }
 
-void MaterialsEditor::reportEdit(int outcome, MaterialPage page, const QString& text)
+void MaterialsEditor::reportEdit(MaterialEditOutcome outcome, MaterialPage page, const QString& text)
 {
     refusalOutcome_ = outcome;
     refusalPage_ = page;
     refusalSource_ = text;
-    refusal_->setText(materialRefusalText(MaterialEditOutcome(outcome), page, text, language_.language()));
+    refusal_->setText(materialRefusalText(outcome, page, text, language_.language()));
 }
 
 void MaterialsEditor::updateButtons()
@@ -302,7 +302,7 @@ void MaterialsEditor::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!session_ || session_->busy())
         return;
-    reportEdit(0, MaterialPage::Strength, QString());
+    reportEdit(MaterialEditOutcome::Stored, MaterialPage::Strength, QString());
     pages_->setCurrentIndex(1);
     resetCurrentCells();
     session_->open(documentsFolder_);

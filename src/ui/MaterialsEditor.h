@@ -7,6 +7,7 @@
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/materials/MaterialRules.h"
+#include "core/session/MaterialsSession.h"
 
 #include <QDialog>
 
@@ -21,7 +22,6 @@ namespace ultrik2 {
 
 class LimitedTextEdit;
 class MaterialsGridModel;
-class MaterialsSession;
 class DeviceWorker;
 
 class MaterialsEditor : public QDialog {
@@ -55,7 +55,7 @@ private:
     void updateButtons();
     void refreshGrids();
     void leaveCellEditor();
-    void reportEdit(int outcome, MaterialPage page, const QString& text);
+    void reportEdit(MaterialEditOutcome outcome, MaterialPage page, const QString& text);
     void resetCurrentCells();
 
     MaterialsSession* session_ = nullptr;
@@ -72,7 +72,7 @@ private:
     QToolButton* defaults_ = nullptr;
     QLabel* refusal_ = nullptr;
     QString refusalSource_; // the refused text, kept to re-word it after a language switch
-    int refusalOutcome_ = 0;
+    MaterialEditOutcome refusalOutcome_ = MaterialEditOutcome::Stored;
     MaterialPage refusalPage_ = MaterialPage::Strength;
 };
 

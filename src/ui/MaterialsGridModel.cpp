@@ -126,7 +126,7 @@ bool MaterialsGridModel::setData(const QModelIndex& index, const QVariant& value
     const QString text = value.toString();
     const MaterialEditOutcome outcome = session_.applyEdit(page_, materialRow(index), index.column(), text);
     if (report_)
-        report_(int(outcome), page_, text);
+        report_(outcome, page_, text);
     if (outcome != MaterialEditOutcome::Stored)
         return false;
     emit dataChanged(index, index);

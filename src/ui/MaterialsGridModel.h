@@ -6,6 +6,7 @@
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/materials/MaterialRules.h"
+#include "core/session/MaterialsSession.h"
 
 #include <QAbstractTableModel>
 
@@ -13,12 +14,10 @@
 
 namespace ultrik2 {
 
-class MaterialsSession;
-
 class MaterialsGridModel : public QAbstractTableModel {
 public:
-    // outcome (MaterialEditOutcome), page, the edited text.
-    using EditReport = std::function<void(int, MaterialPage, const QString&)>;
+    // The session's verdict on an edit, its page and the edited text.
+    using EditReport = std::function<void(MaterialEditOutcome, MaterialPage, const QString&)>;
 
     // The headers follow `language`.
     MaterialsGridModel(MaterialsSession& session, MaterialPage page, const LanguageState& language,

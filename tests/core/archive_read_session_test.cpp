@@ -1,11 +1,12 @@
 // The archive read session against a scripted instrument: the worker is played by the test, which
 // takes each request from the slot, answers it with literal frame bytes and reports the outcome.
-#include "QtPrinters.h"
-#include "core/session/ArchiveReadSession.h"
-
-#include "core/session/MessageLog.h"
-#include "core/protocol/Frame.h"
 #include "core/project/ProjectStore.h"
+#include "core/protocol/Frame.h"
+#include "core/session/ArchiveReadSession.h"
+#include "core/session/MessageLog.h"
+
+#include "OutcomePrinters.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,8 @@ protected:
     int finished = 0;
     // Replaces the answer to a request: return nothing to answer normally.
     std::function<std::optional<std::vector<std::uint8_t>>(const PieceRequest&)> pieceOverride;
-    // The outcome the worker reports for request `code` (default 0); the n-th piece is counted from 0.
-    std::function<int(int code, int piece)> outcomeFor;
+    // The outcome the worker reports for request `code` (default Success); pieces are counted from 0.
+    std::function<SessionOutcome(int code, int piece)> outcomeFor;
     bool portOpens = true;
 
     void SetUp() override
@@ -123,11 +124,11 @@ protected:
             slot.clearRequestCode();
             codes.push_back(code);
             if (code == 1) {
-                session.onArchiveAnswered(1, SessionOutcome(portOpens ? 0 : 1));
+                session.onArchiveAnswered(1, portOpens ? SessionOutcome::Success : SessionOutcome::Failure);
                 continue;
             }
             if (code == 5) {
-                session.onArchiveAnswered(5, SessionOutcome(0));
+                session.onArchiveAnswered(5, SessionOutcome::Success);
                 continue;
             }
             const Bytes request(slot.requestFrame.data(), slot.requestLength);
@@ -150,13 +151,13 @@ protected:
                 EXPECT_EQ(request[6], 2);
                 answer = frame::makeResponse(0, cmdArchive, 0, {});
             }
-            const int outcome = outcomeFor ? outcomeFor(code, pieceIndex) : 0;
-            slot.tries = outcome == 1 ? 3 : 1;
-            if (outcome == 0) {
+            const SessionOutcome outcome = outcomeFor ? outcomeFor(code, pieceIndex) : SessionOutcome::Success;
+            slot.tries = outcome == SessionOutcome::Failure ? 3 : 1;
+            if (outcome == SessionOutcome::Success) {
                 std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
                 slot.receivedLength = std::uint16_t(answer.size());
             }
-            session.onArchiveAnswered(code, SessionOutcome(outcome));
+            session.onArchiveAnswered(code, outcome);
         }
         FAIL() << "the session never stopped asking";
     }
@@ -168,14 +169,14 @@ protected:
     }
 
     // Hands the session one answer by hand, as the worker would after request `code`.
-    void deliver(const std::vector<std::uint8_t>& answer, int code, int outcome = 0)
+    void deliver(const std::vector<std::uint8_t>& answer, int code, SessionOutcome outcome = SessionOutcome::Success)
     {
         ASSERT_EQ(slot.requestCode(), code);
         slot.clearRequestCode();
         slot.receivedFrame.fill(0xEE);
         std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
         slot.receivedLength = std::uint16_t(answer.size());
-        session.onArchiveAnswered(code, SessionOutcome(outcome));
+        session.onArchiveAnswered(code, outcome);
     }
 
     // Starts a read and lets the port open; the information request is pending.
@@ -184,7 +185,7 @@ protected:
         session.startArchiveRead(model, serial);
         ASSERT_EQ(slot.requestCode(), 1);
         slot.clearRequestCode();
-        session.onArchiveAnswered(1, SessionOutcome(0));
+        session.onArchiveAnswered(1, SessionOutcome::Success);
     }
 
     // Ends the read as the worker does after the port was closed.
@@ -192,7 +193,7 @@ protected:
     {
         ASSERT_EQ(slot.requestCode(), 5);
         slot.clearRequestCode();
-        session.onArchiveAnswered(5, SessionOutcome(0));
+        session.onArchiveAnswered(5, SessionOutcome::Success);
     }
 
     std::vector<std::uint32_t> storeKeys() const
@@ -296,8 +297,8 @@ TEST_F(ArchiveSession, BitmapEdges)
     for (const PieceRequest& p : pieces)
         EXPECT_EQ(p.cell, 2000);
     EXPECT_EQ(pieces.back(), (PieceRequest{2000, 7 * 4079, 32020 - 7 * 4079}));
-    EXPECT_EQ(session.cellState(1999), 2);
-    EXPECT_EQ(session.cellState(1998), 0);
+    EXPECT_EQ(session.cellState(1999), ArchiveCell::Fetched);
+    EXPECT_EQ(session.cellState(1998), ArchiveCell::Skip);
     EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{77}));
 }
 
@@ -433,27 +434,29 @@ TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
 {
     // A failure is asked again, each time after the port was opened, until the budget is spent;
     // a stop ends the read at once.
+    constexpr auto kFailure = SessionOutcome::Failure;
+    constexpr auto kStopped = SessionOutcome::Stopped;
     const struct {
-        int code;      // the exchange that ends badly, every time
-        int outcome;   // 1 failure, 2 stopped
+        int code; // the exchange that ends badly, every time
+        SessionOutcome outcome;
         ArchiveOutcome expected;
         const char* logged;
     } cases[] = {
-        {2, 1, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
-        {3, 1, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
-        {3, 2, ArchiveOutcome::Interrupted, "Прервано чтение данных из прибора"},
-        {4, 1, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
-        {4, 2, ArchiveOutcome::Interrupted, "Прервано чтение данных из прибора"},
+        {2, kFailure, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
+        {3, kFailure, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
+        {3, kStopped, ArchiveOutcome::Interrupted, "Прервано чтение данных из прибора"},
+        {4, kFailure, ArchiveOutcome::Failed, "Ошибка чтения данных из прибора"},
+        {4, kStopped, ArchiveOutcome::Interrupted, "Прервано чтение данных из прибора"},
     };
     archive.records.emplace(1, makeRecord(5));
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.outcome));
+        SCOPED_TRACE(std::to_string(c.code) + (c.outcome == kFailure ? " failing" : " stopped"));
         codes.clear();
         modes.clear();
-        outcomeFor = [&c](int code, int) { return code == c.code ? c.outcome : 0; };
+        outcomeFor = [&c](int code, int) { return code == c.code ? c.outcome : SessionOutcome::Success; };
         session.startArchiveRead(0, 9);
         serve();
-        const int asked = c.outcome == 1 ? 1 + kReadRetryRounds : 1;
+        const int asked = c.outcome == kFailure ? 1 + kReadRetryRounds : 1;
         EXPECT_EQ(codes.back(), 5);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), c.code), asked);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), 1), asked); // the first opening and one per repeat
@@ -462,7 +465,7 @@ TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
         EXPECT_EQ(log.latest(), QString::fromUtf8(c.logged) + QStringLiteral(" ''УЛЬТРИК-2.1 №009''"));
         EXPECT_EQ(store.cellCount(), 0);
         EXPECT_EQ(modes, (std::vector<bool>{true, false}));
-        EXPECT_EQ(session.repeatedExchanges(), c.outcome == 1 ? 2 + 3 * kReadRetryRounds : 0);
+        EXPECT_EQ(session.repeatedExchanges(), c.outcome == kFailure ? 2 + 3 * kReadRetryRounds : 0);
     }
 }
 
@@ -473,9 +476,8 @@ TEST_F(ArchiveSession, FailedPieceIsAskedAgainAndTheReadCompletes)
     // The second piece fails two rounds, the information one round.
     int informations = 0;
     outcomeFor = [&informations](int code, int piece) {
-        if (code == 2)
-            return ++informations == 1 ? 1 : 0;
-        return code == 3 && (piece == 1 || piece == 2) ? 1 : 0;
+        const bool fails = code == 2 ? ++informations == 1 : code == 3 && (piece == 1 || piece == 2);
+        return fails ? SessionOutcome::Failure : SessionOutcome::Success;
     };
     std::vector<int> repeats;
     QObject::connect(&session, &ArchiveReadSession::repeatsChanged, [&repeats](int n) { repeats.push_back(n); });
@@ -502,9 +504,9 @@ TEST_F(ArchiveSession, TenSecondsWithoutAGoodAnswerEndTheRead)
     outcomeFor = [&now](int code, int piece) {
         if (code == 3 && piece >= 4) {
             now += std::chrono::milliseconds(4000);
-            return 1;
+            return SessionOutcome::Failure;
         }
-        return 0;
+        return SessionOutcome::Success;
     };
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
@@ -517,9 +519,9 @@ TEST_F(ArchiveSession, TenSecondsWithoutAGoodAnswerEndTheRead)
     outcomeFor = [&now](int code, int piece) {
         if (code == 3 && piece % 2 == 1) {
             now += std::chrono::milliseconds(9000);
-            return 1;
+            return SessionOutcome::Failure;
         }
-        return 0;
+        return SessionOutcome::Success;
     };
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
@@ -536,9 +538,9 @@ TEST_F(ArchiveSession, PortGoneFailsAtOnceAndOffersTheCellsFetched)
     outcomeFor = [this](int code, int piece) {
         if (code == 3 && piece == 20) {
             portOpens = false;
-            return 1;
+            return SessionOutcome::Failure;
         }
-        return 0;
+        return SessionOutcome::Success;
     };
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
@@ -566,9 +568,9 @@ TEST_F(ArchiveSession, AbortWhileThePortIsOpenedAgainEndsTheRead)
     outcomeFor = [this](int code, int piece) {
         if (code == 3 && piece == 12) {
             session.abort(); // pressed while the failed piece waits for the port
-            return 1;
+            return SessionOutcome::Failure;
         }
-        return 0;
+        return SessionOutcome::Success;
     };
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Interrupted);
@@ -624,7 +626,7 @@ TEST_F(ArchiveSession, AbortStopsTheNextExchange)
     outcomeFor = [this](int code, int piece) {
         if (code == 3 && piece == 2)
             session.abort();
-        return slot.stopRequest.load() ? 2 : 0;
+        return slot.stopRequest.load() ? SessionOutcome::Stopped : SessionOutcome::Success;
     };
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Interrupted);

@@ -1,11 +1,12 @@
 // The worker with the real serial transport, against emulated instruments on pseudo-terminals
 // found through ULTRIK2_PORTS.
+#include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
-#include "device/DeviceWorker.h"
 
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
+#include "OutcomePrinters.h"
 #include "QtPrinters.h"
 #include "Wait.h"
 
@@ -13,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QTime>
+
+#include <optional>
 
 using namespace ultrik2;
 using namespace ultrik2::test;
@@ -27,7 +30,7 @@ struct Recorder {
     std::vector<DeviceLogLine> log;
     int discoveries = 0;
     int lastCount = -1;
-    std::vector<std::pair<int, int>> archive;
+    std::vector<std::pair<std::uint8_t, SessionOutcome>> archive;
 
     void attach(DeviceWorker& w)
     {
@@ -37,7 +40,8 @@ struct Recorder {
             ++discoveries;
             lastCount = n;
         });
-        QObject::connect(&w, &DeviceWorker::archiveAnswered, [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, int(b)); });
+        QObject::connect(&w, &DeviceWorker::archiveAnswered,
+                         [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, b); });
     }
     bool waitDiscoveries(int more)
     {
@@ -66,21 +70,22 @@ struct WorkerOn {
     bool found = false;
 };
 
-// An archive session driven like the read window: open, exchanges, close; returns each outcome.
+// An archive session driven like the read window: open, exchanges, close; returns each outcome,
+// nothing when the worker did not answer.
 class ArchiveSession {
 public:
     ArchiveSession(DeviceWorker& worker, Recorder& rec) : worker_(worker), rec_(rec) {}
 
-    int ask(std::uint8_t code)
+    std::optional<SessionOutcome> ask(std::uint8_t code)
     {
         const std::size_t before = rec_.archive.size();
         worker_.archiveSlot().setRequestCode(code);
         if (!waitUntil([&] { return rec_.archive.size() > before; }, kLongWait))
-            return -1;
+            return std::nullopt;
         EXPECT_EQ(rec_.archive[before].first, code);
         return rec_.archive[before].second;
     }
-    int exchange(std::uint8_t code, const Frame& request)
+    std::optional<SessionOutcome> exchange(std::uint8_t code, const Frame& request)
     {
         EXPECT_TRUE(worker_.archiveSlot().prepareRequest(request));
         return ask(code);
@@ -220,17 +225,18 @@ TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
 
         worker.setMode(WorkerMode::Archive);
         ArchiveSession session(worker, rec);
-        ASSERT_EQ(session.ask(kArchiveOpenPort), 0) << c.name;
+        ASSERT_EQ(session.ask(kArchiveOpenPort), SessionOutcome::Success) << c.name;
         for (std::size_t i = 0; i < c.count; ++i) {
             const Piece& p = wanted[i];
-            ASSERT_EQ(session.exchange(3, frame::makeArchivePieceRequest(p.cell, p.offset, p.count)), 0)
+            ASSERT_EQ(session.exchange(3, frame::makeArchivePieceRequest(p.cell, p.offset, p.count)),
+                      SessionOutcome::Success)
                 << c.name << ", piece " << i;
             const Frame answer = session.received();
             ASSERT_EQ(answer.size(), frame::lengthFieldFor(13 + p.count) + 4) << c.name << ", piece " << i;
             EXPECT_TRUE(std::equal(reference[i].begin(), reference[i].end(), answer.begin() + 7))
                 << c.name << ", piece " << i;
         }
-        EXPECT_EQ(session.ask(kArchiveClosePort), 0);
+        EXPECT_EQ(session.ask(kArchiveClosePort), SessionOutcome::Success);
         worker.setMode(WorkerMode::Discovery);
     }
 }
@@ -248,18 +254,18 @@ TEST(DeviceIntegration, DisconnectDuringASessionEndsItAndDiscoveryGoesOn)
 
     worker.setMode(WorkerMode::Archive);
     ArchiveSession session(worker, rec);
-    ASSERT_EQ(session.ask(kArchiveOpenPort), 0);
-    int outcome = 0;
+    ASSERT_EQ(session.ask(kArchiveOpenPort), SessionOutcome::Success);
+    std::optional<SessionOutcome> outcome;
     int exchanges = 0;
     for (const Piece& p : pieces(40)) {
         outcome = session.exchange(3, frame::makeArchivePieceRequest(p.cell, p.offset, p.count));
         ++exchanges;
-        if (outcome != 0)
+        if (outcome != SessionOutcome::Success)
             break;
     }
-    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(outcome, SessionOutcome::Failure);
     EXPECT_LE(exchanges, 12);
-    EXPECT_EQ(session.ask(kArchiveClosePort), 0);
+    EXPECT_EQ(session.ask(kArchiveClosePort), SessionOutcome::Success);
     worker.setMode(WorkerMode::Discovery);
 
     ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 0; }, kLongWait));
@@ -278,7 +284,7 @@ TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
     DeviceWorker& worker = on.worker;
     worker.setMode(WorkerMode::Archive);
     ArchiveSession session(worker, on.rec);
-    ASSERT_EQ(session.ask(kArchiveOpenPort), 0);
+    ASSERT_EQ(session.ask(kArchiveOpenPort), SessionOutcome::Success);
     ASSERT_TRUE(worker.archiveSlot().prepareRequest(frame::makeArchiveInformationRequest()));
     worker.archiveSlot().setRequestCode(2);
     ASSERT_TRUE(waitUntil([&] { return worker.archiveSlot().requestCode() == 0; }, kLongWait));

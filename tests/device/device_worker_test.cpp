@@ -3,6 +3,7 @@
 #include "device/DeviceWorker.h"
 
 #include "CoreApplication.h"
+#include "OutcomePrinters.h"
 #include "QtPrinters.h"
 #include "Wait.h"
 
@@ -12,6 +13,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <thread>
 
 using namespace ultrik2;
@@ -27,6 +29,7 @@ struct FakeInstrument {
     bool silent = false;
     std::uint8_t clockStatus = 0;
     std::deque<std::uint8_t> writeStatuses; // the last one repeats
+    int answersToLose = 0;                  // the next requests go unanswered
 };
 
 // Instruments by port name, shared by the test and the worker's transport.
@@ -46,6 +49,11 @@ public:
     {
         std::lock_guard lock(mutex_);
         instruments_.at(port).silent = silent;
+    }
+    void loseAnswers(const QString& port, int count)
+    {
+        std::lock_guard lock(mutex_);
+        instruments_.at(port).answersToLose = count;
     }
     bool present(const QString& port) const
     {
@@ -67,6 +75,10 @@ public:
         if (it == instruments_.end() || it->second.silent)
             return std::nullopt;
         FakeInstrument& ins = it->second;
+        if (ins.answersToLose > 0) {
+            --ins.answersToLose;
+            return std::nullopt;
+        }
         const std::uint8_t seq = request[4], cmd = request[5];
         switch (cmd) {
         case cmdIdentify:
@@ -136,21 +148,33 @@ private:
     Frame pending_;
 };
 
+// A served request: the code it answered and its outcome.
+using Answer = std::pair<std::uint8_t, SessionOutcome>;
+using MaterialsAnswer = std::pair<std::uint8_t, bool>;
+
 struct Recorder {
     std::vector<DeviceListView> lists;
     std::vector<DeviceLogLine> log;
     std::vector<LinkClock::time_point> discoveries;
-    std::vector<std::pair<int, int>> clock, screen, materials, archive;
+    std::vector<bool> clock;
+    std::vector<Answer> screen, archive;
+    std::vector<MaterialsAnswer> materials;
+    std::vector<int> archiveTries; // the slot's try count as each archive answer arrived
 
     void attach(DeviceWorker& w)
     {
         QObject::connect(&w, &DeviceWorker::deviceListChanged, [this](const DeviceListView& v) { lists.push_back(v); });
         QObject::connect(&w, &DeviceWorker::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
         QObject::connect(&w, &DeviceWorker::discoveryFinished, [this](int) { discoveries.push_back(LinkClock::now()); });
-        QObject::connect(&w, &DeviceWorker::clockAnswered, [this](bool set) { clock.emplace_back(1, set ? 1 : 0); });
-        QObject::connect(&w, &DeviceWorker::screenAnswered, [this](std::uint8_t a, SessionOutcome b) { screen.emplace_back(a, int(b)); });
-        QObject::connect(&w, &DeviceWorker::materialsAnswered, [this](std::uint8_t a, bool ok) { materials.emplace_back(a, ok ? 1 : 0); });
-        QObject::connect(&w, &DeviceWorker::archiveAnswered, [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, int(b)); });
+        QObject::connect(&w, &DeviceWorker::clockAnswered, [this](bool set) { clock.push_back(set); });
+        QObject::connect(&w, &DeviceWorker::screenAnswered,
+                         [this](std::uint8_t a, SessionOutcome b) { screen.emplace_back(a, b); });
+        QObject::connect(&w, &DeviceWorker::materialsAnswered,
+                         [this](std::uint8_t a, bool ok) { materials.emplace_back(a, ok); });
+        QObject::connect(&w, &DeviceWorker::archiveAnswered, [this, &w](std::uint8_t a, SessionOutcome b) {
+            archive.emplace_back(a, b);
+            archiveTries.push_back(w.archiveSlot().tries);
+        });
     }
 };
 
@@ -183,11 +207,14 @@ struct Rig {
         worker.start();
         ASSERT_TRUE(waitUntil([&] { return !rec.discoveries.empty(); }, kLongWait));
     }
+    // The `count`-th message of its kind once it came; nothing when it did not.
     template <typename Messages>
-    std::pair<int, int> next(const Messages& messages, std::size_t count)
+    std::optional<typename Messages::value_type> next(const Messages& messages, std::size_t count)
     {
         EXPECT_TRUE(waitUntil([&] { return messages.size() >= count; }, kLongWait));
-        return messages.size() >= count ? messages[count - 1] : std::pair{-1, -1};
+        if (messages.size() < count)
+            return std::nullopt;
+        return messages[count - 1];
     }
 };
 
@@ -234,12 +261,12 @@ TEST(DeviceWorker, RequestsWaitForTheirWindowsModeAndNoDiscoveryRunsMeanwhile)
     EXPECT_TRUE(rig.rec.clock.empty());
 
     rig.worker.setMode(WorkerMode::Archive);
-    EXPECT_EQ(rig.next(rig.rec.archive, 1), std::pair(1, 0));
+    EXPECT_EQ(rig.next(rig.rec.archive, 1), Answer(kArchiveOpenPort, SessionOutcome::Success));
     EXPECT_EQ(rig.worker.archiveSlot().requestCode(), 0);
     EXPECT_TRUE(rig.worker.clockRequestPending());
 
     rig.worker.setMode(WorkerMode::Clock);
-    EXPECT_EQ(rig.next(rig.rec.clock, 1), std::pair(1, 1));
+    EXPECT_EQ(rig.next(rig.rec.clock, 1), true);
     EXPECT_FALSE(rig.worker.clockRequestPending());
 
     // Neither mode ran a discovery.
@@ -256,30 +283,62 @@ TEST(DeviceWorker, ArchiveSessionMessagesCarryTheRequestCodeAndOutcome)
     ExchangeSlot& slot = rig.worker.archiveSlot();
     rig.worker.setMode(WorkerMode::Archive);
     slot.setRequestCode(kArchiveOpenPort);
-    EXPECT_EQ(rig.next(rig.rec.archive, 1), std::pair(1, 0));
+    EXPECT_EQ(rig.next(rig.rec.archive, 1), Answer(kArchiveOpenPort, SessionOutcome::Success));
 
     ASSERT_TRUE(slot.prepareRequest(frame::makeArchiveInformationRequest()));
     slot.setRequestCode(2);
-    EXPECT_EQ(rig.next(rig.rec.archive, 2), std::pair(2, 0));
+    EXPECT_EQ(rig.next(rig.rec.archive, 2), Answer(2, SessionOutcome::Success));
     EXPECT_EQ(validateResponse(slot.received(), slot.requestFrame[4], cmdArchive), ResponseCheck::Valid);
 
     ASSERT_TRUE(slot.prepareRequest(frame::makeArchivePieceRequest(1, 0, 100)));
     slot.setRequestCode(3);
-    EXPECT_EQ(rig.next(rig.rec.archive, 3), std::pair(3, 0));
+    EXPECT_EQ(rig.next(rig.rec.archive, 3), Answer(3, SessionOutcome::Success));
     EXPECT_EQ(slot.received()[6], 1);
 
     slot.stopRequest = true; // the Abort button
     slot.setRequestCode(3);
-    EXPECT_EQ(rig.next(rig.rec.archive, 4), std::pair(3, 2));
+    EXPECT_EQ(rig.next(rig.rec.archive, 4), Answer(3, SessionOutcome::Stopped));
     slot.stopRequest = false;
 
     rig.bench.setSilent(QStringLiteral("p1"), true);
     ASSERT_TRUE(slot.prepareRequest(frame::makeArchiveEndRequest()));
     slot.setRequestCode(4);
-    EXPECT_EQ(rig.next(rig.rec.archive, 5), std::pair(4, 1));
+    EXPECT_EQ(rig.next(rig.rec.archive, 5), Answer(4, SessionOutcome::Failure));
 
     slot.setRequestCode(kArchiveClosePort);
-    EXPECT_EQ(rig.next(rig.rec.archive, 6), std::pair(5, 0));
+    EXPECT_EQ(rig.next(rig.rec.archive, 6), Answer(kArchiveClosePort, SessionOutcome::Success));
+}
+
+// The session counts repeated exchanges from the tries the worker hands over with each answer.
+TEST(DeviceWorker, ArchiveExchangeHandsOverItsTries)
+{
+    const struct {
+        int lost; // answers the instrument loses before it answers
+        SessionOutcome outcome;
+        int tries;
+    } cases[] = {
+        {0, SessionOutcome::Success, 1},
+        {1, SessionOutcome::Success, 2},
+        {2, SessionOutcome::Success, 3},
+        {3, SessionOutcome::Failure, 3},
+    };
+    Rig rig;
+    rig.startAndDiscover();
+    ExchangeSlot& slot = rig.worker.archiveSlot();
+    rig.worker.setMode(WorkerMode::Archive);
+    slot.setRequestCode(kArchiveOpenPort);
+    ASSERT_EQ(rig.next(rig.rec.archive, 1), Answer(kArchiveOpenPort, SessionOutcome::Success));
+    ASSERT_TRUE(slot.prepareRequest(frame::makeArchiveInformationRequest()));
+    std::size_t answered = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        rig.bench.loseAnswers(QStringLiteral("p1"), c.lost);
+        slot.setRequestCode(kArchiveFirstExchange);
+        ++answered;
+        EXPECT_EQ(rig.next(rig.rec.archive, answered), Answer(kArchiveFirstExchange, c.outcome));
+        ASSERT_EQ(rig.rec.archiveTries.size(), answered);
+        EXPECT_EQ(rig.rec.archiveTries.back(), c.tries);
+    }
 }
 
 TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
@@ -291,28 +350,28 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     rig.worker.setMode(WorkerMode::Screen);
     ExchangeSlot& screen = rig.worker.screenSlot();
     screen.setRequestCode(kScreenOpenPort);
-    EXPECT_EQ(rig.next(rig.rec.screen, 1), std::pair(1, 0));
+    EXPECT_EQ(rig.next(rig.rec.screen, 1), Answer(kScreenOpenPort, SessionOutcome::Success));
     ASSERT_TRUE(screen.prepareRequest(frame::makeScreenImageRequest(0)));
     screen.setRequestCode(kScreenExchange);
-    EXPECT_EQ(rig.next(rig.rec.screen, 2), std::pair(2, 0));
+    EXPECT_EQ(rig.next(rig.rec.screen, 2), Answer(kScreenExchange, SessionOutcome::Success));
     EXPECT_EQ(screen.received()[5], 0x82);
     screen.setRequestCode(kScreenClosePort);
-    EXPECT_EQ(rig.next(rig.rec.screen, 3), std::pair(3, 0));
+    EXPECT_EQ(rig.next(rig.rec.screen, 3), Answer(kScreenClosePort, SessionOutcome::Success));
 
     rig.worker.setMode(WorkerMode::Materials);
     ExchangeSlot& materials = rig.worker.materialsSlot();
     ASSERT_TRUE(materials.prepareRequest(frame::makeMaterialsReadRequest()));
     materials.setRequestCode(kMaterialsReadRequest);
-    EXPECT_EQ(rig.next(rig.rec.materials, 1), std::pair(1, 1)); // for this window 1 is success
+    EXPECT_EQ(rig.next(rig.rec.materials, 1), MaterialsAnswer(kMaterialsReadRequest, true));
     EXPECT_EQ(materials.receivedLength, 1444);
     ASSERT_TRUE(materials.prepareRequest(frame::makeMaterialsWriteRequest({})));
     materials.setRequestCode(kMaterialsWriteRequest);
-    EXPECT_EQ(rig.next(rig.rec.materials, 2), std::pair(2, 1));
+    EXPECT_EQ(rig.next(rig.rec.materials, 2), MaterialsAnswer(kMaterialsWriteRequest, true));
     EXPECT_EQ(rig.bench.requests(cmdMaterials), 1 + 4);
 
     rig.worker.setMode(WorkerMode::Clock);
     rig.worker.requestClock();
-    EXPECT_EQ(rig.next(rig.rec.clock, 1), std::pair(1, 0)); // clock status 1 refuses
+    EXPECT_EQ(rig.next(rig.rec.clock, 1), false); // clock status 1 refuses
 
     // Without a selected instrument the port "None" cannot be opened.
     rig.worker.setMode(WorkerMode::Discovery);
@@ -320,7 +379,7 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     ASSERT_TRUE(waitUntil([&] { return !rig.worker.selectedDevice().connected(); }, kLongWait));
     rig.worker.setMode(WorkerMode::Screen);
     screen.setRequestCode(kScreenOpenPort);
-    EXPECT_EQ(rig.next(rig.rec.screen, 4), std::pair(1, 1));
+    EXPECT_EQ(rig.next(rig.rec.screen, 4), Answer(kScreenOpenPort, SessionOutcome::Failure));
 }
 
 TEST(DeviceWorkerShutdown, IdleInEveryModeStopsAtOnce)

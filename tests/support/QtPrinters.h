@@ -1,5 +1,5 @@
 #pragma once
-// Readable failure messages for Qt strings and rectangles.
+// Readable failure messages for Qt strings, points and rectangles.
 
 #include <QRect>
 #include <QString>
@@ -15,6 +15,11 @@ inline void PrintTo(const QString& s, std::ostream* os)
 inline void PrintTo(const QStringList& list, std::ostream* os)
 {
     *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+inline void PrintTo(const QPoint& p, std::ostream* os)
+{
+    *os << '(' << p.x() << ", " << p.y() << ')';
 }
 
 inline void PrintTo(const QRect& r, std::ostream* os)

@@ -1,14 +1,14 @@
 // The main window with no instrument attached: menus and tool bar, language, themes, settings,
 // the device command guard, the status bar.
 
-#include "UiTestSupport.h"
-
+#include "core/session/MessageLog.h"
+#include "device/DeviceWorker.h"
+#include "device/Discovery.h"
 #include "ui/AboutBox.h"
 #include "ui/AppShell.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
-#include "core/session/MessageLog.h"
 #include "ui/MessageWindow.h"
 #include "ui/QuestionWindow.h"
 #include "ui/ReadWindow.h"
@@ -16,17 +16,20 @@
 #include "ui/SignalGraphWindow.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
-#include "device/Discovery.h"
-#include "device/DeviceWorker.h"
 
-#include <QSignalSpy>
+#include "Journey.h"
+#include "QtPrinters.h"
+#include "UiTestSupport.h"
+
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -285,6 +288,40 @@ TEST_F(MainWindowTest, DeviceCommandsWithoutAnInstrumentOnlySayNotConnected)
     }
     EXPECT_EQ(shell->worker().mode(), WorkerMode::Discovery);
     EXPECT_TRUE(shell->log().history().isEmpty());
+}
+
+// However the device list closes, the keyboard focus rests on the inert last panel of the status
+// bar and the pointer goes to about the middle of the list, at the height it had when it opened.
+TEST_F(MainWindowTest, ClosingTheDeviceListRestsTheFocusAndReturnsThePointer)
+{
+    start();
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    auto* list = child<QComboBox>(&main(), "sComboBox1");
+    auto* description = child<QPlainTextEdit>(&main(), "sMemo1");
+    const QWidget* logPanel = child<QWidget>(&main(), "sSpeedButtonLog")->parentWidget();
+    const struct {
+        const char* how;
+        std::function<void()> close;
+    } ways[] = {
+        {"an entry clicked", [list] { test::clickEntry(list, 0); }},
+        {"Enter on an entry", [list] { test::keyThroughList(list, 0); }},
+        {"Escape", [list] { test::keyThroughList(list, 0, true); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        description->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), description);
+        // The pointer comes to the list near its top left corner, then opens it.
+        const QPoint opening = list->mapToGlobal(QPoint(4, 3));
+        QTest::mouseMove(list, QPoint(4, 3));
+        ASSERT_EQ(QCursor::pos(), opening);
+        way.close();
+        QCoreApplication::processEvents(); // a close without a pick is told on the next turn
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("StatusPanel3"));
+        EXPECT_EQ(QCursor::pos(), QPoint(logPanel->width() + main().x() + list->width() / 2, opening.y()));
+    }
 }
 
 TEST_F(MainWindowTest, StatusLineShowsTheLatestMessageAndOpensTheHistory)

@@ -1,7 +1,5 @@
 // The read window over a session whose worker is played by the test: the repeated exchanges
 // under the gauge, and the offer of the cells fetched before a read failed.
-#include "UiTestSupport.h"
-
 #include "core/project/ProjectStore.h"
 #include "core/protocol/Frame.h"
 #include "core/session/ArchiveReadSession.h"
@@ -9,8 +7,11 @@
 #include "device/DeviceWorker.h"
 #include "ui/ReadWindow.h"
 
+#include "UiTestSupport.h"
+
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace ultrik2 {
@@ -126,6 +127,29 @@ TEST_F(ReadWindowTest, RepeatsUnderTheGaugeThenTheOfferOfTheCellsFetched)
     EXPECT_TRUE(child<QPushButton>(&window, "sButton2")->isVisible());
     test::clickChild(&window, "sButton2");
     EXPECT_FALSE(window.isVisible());
+}
+
+// Records are large: the gauge moves with every piece, not only once a whole cell is in.
+TEST_F(ReadWindowTest, GaugeMovesWithEveryPieceOfACell)
+{
+    session.startArchiveRead(1, 123);
+    answer(1, SessionOutcome::Success);
+    answer(2, SessionOutcome::Success, 1, information());
+    auto* gauge = child<QProgressBar>(&window, "sGauge1");
+    ASSERT_TRUE(gauge->isVisible());
+    EXPECT_EQ(gauge->value(), 0);
+
+    // Two cells of 32,020 bytes in all; the first one comes in pieces of 4000 and a last of 20.
+    const int expected[] = {6, 12, 18, 24, 31, 37, 43, 49, 50};
+    std::uint16_t offset = 0;
+    for (const int percent : expected) {
+        const auto count = std::uint16_t(std::min<std::size_t>(4000, kRecordSize - offset));
+        answer(3, SessionOutcome::Success, 1, piece(offset, count));
+        offset = std::uint16_t(offset + count);
+        EXPECT_EQ(gauge->value(), percent) << "after " << offset << " bytes";
+    }
+    EXPECT_EQ(offset, kRecordSize);
+    EXPECT_TRUE(gauge->isVisible());
 }
 
 TEST_F(ReadWindowTest, DecliningTheOfferLeavesTheProjectAsItWas)

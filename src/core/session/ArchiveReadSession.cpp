@@ -18,17 +18,6 @@ constexpr std::uint8_t kEnd = kArchiveLastExchange;
 constexpr std::uint8_t kClosePort = kArchiveClosePort;
 static_assert(kEnd == kPiece + 1);
 
-constexpr std::uint8_t kCellSkip = 0;
-constexpr std::uint8_t kCellToFetch = 1;
-constexpr std::uint8_t kCellFetched = 2;
-
-// acceptPiece results.
-constexpr int kPieceRefused = 0;
-constexpr int kPieceNext = 1;
-constexpr int kPieceLast = 2;
-
-constexpr std::uint8_t kCellKnown = 3;
-
 // The series key is whole once the record's first bytes up to its end are in.
 constexpr std::size_t kSeriesKeyEnd = record_offset::seriesKey + sizeof(std::uint32_t);
 
@@ -92,9 +81,9 @@ ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArc
 
 ArchiveReadSession::~ArchiveReadSession() = default;
 
-std::uint8_t ArchiveReadSession::cellState(std::size_t cell) const noexcept
+ArchiveCell ArchiveReadSession::cellState(std::size_t cell) const noexcept
 {
-    return cell < cellStates_.size() ? cellStates_[cell] : 0;
+    return cell < cellStates_.size() ? cellStates_[cell] : ArchiveCell::Skip;
 }
 
 MutableRecordBytes ArchiveReadSession::record(std::size_t cell) const noexcept
@@ -117,7 +106,7 @@ void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t seri
     outcome_ = ArchiveOutcome::Running;
     progress_ = 0;
     cellsRead_ = 0;
-    cellStates_.fill(kCellSkip);
+    cellStates_.fill(ArchiveCell::Skip);
     retryCode_ = 0;
     reasking_ = false;
     failedRounds_ = 0;
@@ -184,7 +173,7 @@ bool ArchiveReadSession::keepFetchedCells()
     if (!offerOpen_)
         return false;
     offerOpen_ = false;
-    const bool imported = checkAndImport() == 1;
+    const bool imported = checkAndImport() == ImportStep::Imported;
     outcome_ = imported ? ArchiveOutcome::Done : ArchiveOutcome::NoRoom;
     // The message view is on show already: the label changes without a new view.
     if (imported)
@@ -314,15 +303,13 @@ void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome out
             showArchiveView(ArchiveView::Result);
         }
     } else if (code == kPiece) {
-        const int r = acceptPiece();
-        if (r == kPieceRefused)
-            fail(ArchiveOutcome::Failed);
-        else if (r == kPieceNext)
-            request(kPiece);
-        else
-            requestBytes(frame::makeArchiveEndRequest(), kEnd);
+        switch (acceptPiece()) {
+        case PieceStep::Refused: fail(ArchiveOutcome::Failed); break;
+        case PieceStep::NextPiece: request(kPiece); break;
+        case PieceStep::LastPiece: requestBytes(frame::makeArchiveEndRequest(), kEnd); break;
+        }
     } else {
-        const bool imported = checkAndImport() == 1;
+        const bool imported = checkAndImport() == ImportStep::Imported;
         request(kClosePort);
         canClose_ = true;
         outcome_ = imported ? ArchiveOutcome::Done : ArchiveOutcome::NoRoom;
@@ -351,7 +338,7 @@ bool ArchiveReadSession::acceptInformation()
 
     for (std::size_t k = 0; k < kArchiveCapacity; ++k) {
         const std::uint8_t byte = f[archive_info::bitmap + k / 8];
-        cellStates_[k] = (byte >> (k % 8)) & 1 ? kCellToFetch : kCellSkip;
+        cellStates_[k] = (byte >> (k % 8)) & 1 ? ArchiveCell::ToFetch : ArchiveCell::Skip;
     }
     scanFrom_ = 0;
     return true;
@@ -360,7 +347,7 @@ bool ArchiveReadSession::acceptInformation()
 bool ArchiveReadSession::requestNextCell()
 {
     // Fetched cells are never to fetch again, so the scan goes on where the last one ended.
-    while (scanFrom_ < capacity_ && cellStates_[scanFrom_] != kCellToFetch)
+    while (scanFrom_ < capacity_ && cellStates_[scanFrom_] != ArchiveCell::ToFetch)
         ++scanFrom_;
     if (scanFrom_ >= capacity_)
         return false;
@@ -377,7 +364,7 @@ void ArchiveReadSession::prepareCurrentPiece()
     slot_.prepareRequest(frame::makeArchivePieceRequest(std::uint16_t(currentCell_ + 1), pieceOffset_, pieceSize_));
 }
 
-int ArchiveReadSession::acceptPiece()
+ArchiveReadSession::PieceStep ArchiveReadSession::acceptPiece()
 {
     const Bytes f = slot_.received();
     const std::uint16_t cell = field16(f, archive_piece::cellNumber);
@@ -389,7 +376,7 @@ int ArchiveReadSession::acceptPiece()
     const bool inside = archive_piece::data + std::size_t(count) <= frameContentEnd(f)
                         && std::size_t(offset) + count <= kRecordSize;
 
-    int result = kPieceRefused;
+    PieceStep result = PieceStep::Refused;
     if (matches && inside) {
         std::copy_n(f.begin() + std::ptrdiff_t(archive_piece::data), count,
                     record(currentCell_).begin() + std::ptrdiff_t(offset));
@@ -397,16 +384,16 @@ int ArchiveReadSession::acceptPiece()
         pieceOffset_ = std::uint16_t(pieceOffset_ + count);
         remaining_ = std::uint16_t(remaining_ - count);
         if (remaining_ != 0 && keyArrived && knownSeries(currentCell_)) {
-            cellStates_[currentCell_] = kCellKnown;
+            cellStates_[currentCell_] = ArchiveCell::AtSeriesKey;
             ++known_;
-            result = requestNextCell() ? kPieceNext : kPieceLast;
+            result = requestNextCell() ? PieceStep::NextPiece : PieceStep::LastPiece;
         } else if (remaining_ != 0) {
             prepareCurrentPiece();
-            result = kPieceNext;
+            result = PieceStep::NextPiece;
         } else {
-            cellStates_[currentCell_] = kCellFetched;
+            cellStates_[currentCell_] = ArchiveCell::Fetched;
             ++cellsRead_;
-            result = requestNextCell() ? kPieceNext : kPieceLast;
+            result = requestNextCell() ? PieceStep::NextPiece : PieceStep::LastPiece;
         }
     }
     updateGauge();
@@ -418,7 +405,7 @@ void ArchiveReadSession::updateGauge()
     if (usedCount_ == 0)
         return;
     // A cell left at its series key is as good as done; the next cell starts at offset 0.
-    const bool atNewCell = cellStates_[currentCell_] != kCellToFetch;
+    const bool atNewCell = cellStates_[currentCell_] != ArchiveCell::ToFetch;
     const std::uint64_t done =
         std::uint64_t(cellsRead_ + known_) * kRecordSize + (atNewCell ? 0 : pieceOffset_);
     const std::uint64_t percent = done * 100 / (std::uint64_t(usedCount_) * kRecordSize);
@@ -429,16 +416,16 @@ void ArchiveReadSession::updateGauge()
     emit progressChanged(progress_);
 }
 
-int ArchiveReadSession::checkAndImport()
+ArchiveReadSession::ImportStep ArchiveReadSession::checkAndImport()
 {
     std::vector<RecordView> good;
     good.reserve(cellsRead_);
     for (std::size_t k = 0; k < kArchiveCapacity; ++k) {
-        if (cellStates_[k] != kCellFetched)
+        if (cellStates_[k] != ArchiveCell::Fetched)
             continue;
         const RecordView fetched{RecordBytes(record(k))};
         if (!headerValid(fetched) || !signalValid(fetched)) {
-            cellStates_[k] = kCellSkip;
+            cellStates_[k] = ArchiveCell::Skip;
             --cellsRead_;
             continue;
         }
@@ -446,9 +433,9 @@ int ArchiveReadSession::checkAndImport()
     }
     const ImportResult imported = store_.importCells(good, sessionModel_, sessionSerial_);
     if (imported.refused)
-        return 0;
+        return ImportStep::NoRoom;
     cellsRead_ = std::uint16_t(cellsRead_ - imported.dropped);
-    return 1;
+    return ImportStep::Imported;
 }
 
 void ArchiveReadSession::showArchiveView(ArchiveView view)

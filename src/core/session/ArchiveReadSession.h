@@ -67,6 +67,14 @@ inline constexpr std::uint16_t kLargestPieceInAnswer =
 inline constexpr int kReadRetryRounds = 5;
 inline constexpr std::chrono::milliseconds kReadRetryWithoutAnswer{10000};
 
+// Where a cell of the instrument's archive stands in a read.
+enum class ArchiveCell : std::uint8_t {
+    Skip = 0, // not to fetch, or dropped by the check of its record
+    ToFetch = 1,
+    Fetched = 2,     // every byte of its record is in
+    AtSeriesKey = 3, // left at its series key: the project holds that series
+};
+
 // What the read window shows.
 enum class ArchiveView : std::uint8_t { Nothing = 0, Message = 1, Progress = 2, Result = 3 };
 
@@ -149,9 +157,9 @@ public:
     std::uint16_t maxPiece() const noexcept { return maxPiece_; }
     // Cells fetched so far; after the hand-over, the cells added to the project.
     std::uint16_t cellsRead() const noexcept { return cellsRead_; }
-    // 0 not to fetch or dropped, 1 to fetch, 2 fetched, 3 left at its series key (known series).
-    std::uint8_t cellState(std::size_t cell) const noexcept;
-    // The record bytes of a cell (0-based) as fetched; meaningful once its state is 2.
+    // Where cell `cell` (0-based) stands; Skip beyond the archive.
+    ArchiveCell cellState(std::size_t cell) const noexcept;
+    // The record bytes of a cell (0-based) as fetched; meaningful once it is Fetched.
     MutableRecordBytes record(std::size_t cell) const noexcept;
 
 signals:
@@ -164,6 +172,11 @@ signals:
     void finished();
 
 private:
+    // What a piece answer leads to.
+    enum class PieceStep : std::uint8_t { Refused, NextPiece, LastPiece };
+    // Whether the checked records went into the project.
+    enum class ImportStep : std::uint8_t { Imported, NoRoom };
+
     void request(std::uint8_t code);
     void countTries();
     bool retryFailedExchange(std::uint8_t code);
@@ -173,8 +186,8 @@ private:
     bool acceptInformation();
     bool requestNextCell();
     void prepareCurrentPiece();
-    int acceptPiece();
-    int checkAndImport();
+    PieceStep acceptPiece();
+    ImportStep checkAndImport();
     void updateGauge();
     void showArchiveView(ArchiveView view);
     void logLine(Text text);
@@ -215,7 +228,7 @@ private:
     // The read buffer: a state per cell and room for every record. A record is used only once
     // all its bytes were fetched, so the room is left uninitialised and grows into memory as
     // cells arrive.
-    std::array<std::uint8_t, kArchiveCapacity> cellStates_{};
+    std::array<ArchiveCell, kArchiveCapacity> cellStates_{};
     std::unique_ptr<std::uint8_t[]> records_;
 };
 
