@@ -531,7 +531,7 @@ TEST(ProjectRules, EachOperationDecidesTheModifiedFlagAndAnnouncesItsChangeOnce)
     {
         ProjectStore other;
         importCellFields(other, {{.key = 7}, {.key = 8}});
-        ASSERT_EQ(saveProjectFile(other, folders, saved), ProjectSaveOutcome::Done);
+        ASSERT_EQ(saveProjectFile(other, folders, saved), SaveOutcome::done());
     }
     const auto typeNote = [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 1, u"typed")); };
     const auto deleteFirst = [](ProjectStore& s) { ASSERT_EQ(s.deleteResultRows(ResultTab::Strength, 1, 1), 1); };
@@ -569,7 +569,7 @@ TEST(ProjectRules, EachOperationDecidesTheModifiedFlagAndAnnouncesItsChangeOnce)
          [&](ProjectStore& s) { ASSERT_EQ(loadProjectFile(s, folders, saved, log, prompts), ProjectLoadOutcome::Loaded); },
          false, {"cleared", "loaded"}},
         {"a save", typeNote,
-         [&](ProjectStore& s) { ASSERT_EQ(saveProjectFile(s, folders, dir.filePath(QStringLiteral("a.ultrik2"))), ProjectSaveOutcome::Done); },
+         [&](ProjectStore& s) { ASSERT_EQ(saveProjectFile(s, folders, dir.filePath(QStringLiteral("a.ultrik2"))), SaveOutcome::done()); },
          false, {"modified 0", "saved"}},
         {"New", typeNote, [](ProjectStore& s) { s.resetStore(); }, false, {"modified 0", "cleared"}},
     };

@@ -288,7 +288,7 @@ void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome out
             return;
         }
         if (fetchCheck_
-            && !fetchCheck_(std::size_t(std::count(cellStates_.begin(), cellStates_.end(), kCellToFetch)))) {
+            && !fetchCheck_(std::size_t(std::count(cellStates_.begin(), cellStates_.end(), ArchiveCell::ToFetch)))) {
             fail(ArchiveOutcome::Interrupted);
             return;
         }
