@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
+#include "core/common/TrailingChecksum.h"
 
 #include "core/common/SafeFile.h"
 
@@ -11,10 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace ultrik2 {
 namespace {
@@ -40,78 +39,6 @@ std::vector<const MeasurementCell*> pointersTo(const std::vector<MeasurementCell
         pointers.push_back(&cell);
     return pointers;
 }
-
-// Checksums the cells on a second thread while this one moves their bytes, so a load or a save
-// of a large project costs little more than the file system's own work. Cells are handed over
-// in body order and must stay in place until finish() or abandon().
-class CellChecksum {
-public:
-    CellChecksum(const ChecksumStream& from, std::size_t cellCount) : sum_(from)
-    {
-        records_.resize(cellCount);
-        thread_ = std::thread([this] { run(); });
-    }
-    CellChecksum(const CellChecksum&) = delete;
-    CellChecksum& operator=(const CellChecksum&) = delete;
-    ~CellChecksum() { abandon(); }
-
-    void add(const std::uint8_t* record) noexcept
-    {
-        const std::size_t n = published_.load(std::memory_order_relaxed);
-        records_[n] = record;
-        published_.store(n + 1, std::memory_order_release);
-        published_.notify_one();
-    }
-
-    // Waits for the cells handed over so far and returns the stream continued over them.
-    ChecksumStream finish()
-    {
-        stop(kClosed);
-        return sum_;
-    }
-
-    // Stops at the next cell boundary without finishing: the cells may be about to go away.
-    void abandon() { stop(kAbandoned); }
-
-private:
-    static constexpr std::size_t kClosed = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
-    static constexpr std::size_t kAbandoned = kClosed >> 1;
-    static constexpr std::size_t kFlags = kClosed | kAbandoned;
-
-    void stop(std::size_t flag)
-    {
-        if (!thread_.joinable())
-            return;
-        published_.fetch_or(flag, std::memory_order_release);
-        published_.notify_one();
-        thread_.join();
-    }
-
-    void run() noexcept
-    {
-        std::size_t done = 0;
-        for (;;) {
-            const std::size_t state = published_.load(std::memory_order_acquire);
-            if (state & kAbandoned)
-                return;
-            const std::size_t ready = state & ~kFlags;
-            while (done < ready) {
-                sum_.feed(Bytes(records_[done], kRecordSize));
-                ++done;
-                if (published_.load(std::memory_order_relaxed) & kAbandoned)
-                    return;
-            }
-            if (state & kClosed)
-                return;
-            published_.wait(state, std::memory_order_acquire);
-        }
-    }
-
-    ChecksumStream sum_;
-    std::vector<const std::uint8_t*> records_;
-    std::atomic<std::size_t> published_{0};
-    std::thread thread_;
-};
 
 // Feeds the checksum stream and counts the body while writing it in pieces. Every write starts
 // and ends on a page boundary of the file where it can: the kernel then takes whole pages, and a
@@ -451,7 +378,7 @@ SaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
     std::uint16_t cellCount = 0;
     {
         const auto occupied = std::size_t(std::count_if(cells.begin(), cells.end(), isOccupied));
-        CellChecksum cellSum(sum, occupied);
+        TrailingChecksum cellSum(sum, kRecordSize, occupied);
         for (const MeasurementCell* cell : cells) {
             if (isOccupied(cell))
                 cellSum.add(cell->record.bytes.data());
@@ -584,8 +511,8 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
         return refuse(body.fault());
 
     // One cell at a time, straight from the device into its place; the checksum follows behind.
-    std::optional<CellChecksum> cellSum;
-    cellSum.emplace(sum, std::size_t(h.cellCount));
+    std::optional<TrailingChecksum> cellSum;
+    cellSum.emplace(sum, kRecordSize, std::size_t(h.cellCount));
     auto refuseCells = [&](ProjectFault fault) {
         cellSum->abandon();
         return refuse(fault);
