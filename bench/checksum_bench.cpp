@@ -1,4 +1,5 @@
 #include "core/common/Checksum.h"
+
 #include "ReferenceChecksum.h"
 
 #include <benchmark/benchmark.h>

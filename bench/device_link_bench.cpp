@@ -3,9 +3,9 @@
 //    them (request code, queued outcome signal, next request), against the same exchanges made by
 //    a bare QSerialPort loop on the same port without the worker;
 //  - the processor time of idle discovery with no instrument attached.
+#include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
-#include "device/DeviceWorker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,10 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <memory>
 #include <random>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace ultrik2;

@@ -3,6 +3,7 @@
 // straightforward scan of every cell for every key.
 
 #include "core/project/ProjectStore.h"
+
 #include "ReferenceSeriesScan.h"
 #include "StoreFixture.h"
 

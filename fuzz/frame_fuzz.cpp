@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t length = loadLE<std::uint16_t>(delivery.data() + 2);
         if (length % 4 != 0 || length + 4 > delivery.size() || length + 4 > frame::kMaxFrameSize)
             __builtin_trap();
-        if (delivery[4] != sequence || delivery[5] != 0x80 + command || !frame::checksumHolds(delivery.first(length + 4)))
+        if (delivery[4] != sequence || delivery[5] != 0x80 + command
+            || !frame::checksumHolds(delivery.first(length + 4)))
             __builtin_trap();
     }
 

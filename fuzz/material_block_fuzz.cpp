@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QByteArray write = encodeMaterialWriteBlock(*table);
     check(std::size_t(write.size()) == kMaterialWriteBlock.size);
-    check(std::memcmp(write.constData() + kMaterialWriteBlock.coefficientOffset, data + rows, kMaterialBlock.size - rows) == 0);
+    check(
+        std::memcmp(write.constData() + kMaterialWriteBlock.coefficientOffset, data + rows, kMaterialBlock.size - rows)
+        == 0);
     return 0;
 }

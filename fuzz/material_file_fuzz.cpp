@@ -33,14 +33,15 @@ void checkLoaded(Bytes file, const MaterialLoadResult& r)
     const auto rebuilt = buildMaterialFile(r.table, r.description, 1, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     if (!rebuilt)
         return; // a description with lone line feeds can grow past the limit when written as CR LF
-    const MaterialLoadResult again = decodeMaterialFile(Bytes(reinterpret_cast<const std::uint8_t*>(rebuilt->constData()),
-                                                              std::size_t(rebuilt->size())));
+    const MaterialLoadResult again = decodeMaterialFile(
+        Bytes(reinterpret_cast<const std::uint8_t*>(rebuilt->constData()), std::size_t(rebuilt->size())));
     check(again.ok());
     for (std::size_t m = 0; m < kMaterialCount; ++m) {
         check(again.table.entries[m].nameRu == r.table.entries[m].nameRu);
         check(again.table.entries[m].nameEn == r.table.entries[m].nameEn);
         check(std::memcmp(again.table.entries[m].coefficients.data(), r.table.entries[m].coefficients.data(),
-                          sizeof(float) * kCoefficientCount) == 0);
+                          sizeof(float) * kCoefficientCount)
+              == 0);
     }
     if (!r.description.contains(QLatin1Char('\r')))
         check(again.description == r.description);

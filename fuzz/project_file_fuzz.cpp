@@ -1,8 +1,7 @@
 // Arbitrary bytes as a project file in memory: the reader must refuse or accept without reading
 // outside the input, and whatever it accepts must write back and read back unchanged.
-#include "core/project/ProjectFile.h"
-
 #include "core/common/Checksum.h"
+#include "core/project/ProjectFile.h"
 
 #include <QBuffer>
 
@@ -66,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (back.image.cells[i].record.bytes != image.cells[i].record.bytes)
             __builtin_trap();
     for (std::size_t i = 0; i < image.notes.size(); ++i)
-        if (back.image.notes[i].seriesKey != image.notes[i].seriesKey || back.image.notes[i].text != image.notes[i].text)
+        if (back.image.notes[i].seriesKey != image.notes[i].seriesKey
+            || back.image.notes[i].text != image.notes[i].text)
             __builtin_trap();
     return 0;
 }

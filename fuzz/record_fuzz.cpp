@@ -21,8 +21,8 @@ void exercise(RecordView r, std::size_t capacity)
     sink += r.unitIndex() + r.crackMethod() + r.baseMm() + r.gainCode() + r.sampleCount();
     sink += r.startMarker() + r.firstArrivalMarker() + r.signalByteLength() + r.signalChecksum();
     sink += r.headerChecksum();
-    float f = r.hardwareDelayUs() + r.firstArrivalStartNs() + r.pulseStartNs() + r.measuredTimeUs()
-        + r.measuredSpeed() + r.resultValue();
+    float f = r.hardwareDelayUs() + r.firstArrivalStartNs() + r.pulseStartNs() + r.measuredTimeUs() + r.measuredSpeed()
+              + r.resultValue();
     for (float c : r.coefficients())
         f += c;
     sink += std::uint64_t(f == f);
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes input(data, size);
     // The first two bytes choose the output capacity; the record is the input itself when it is
     // long enough (read in place), otherwise the input laid over a zeroed record.
-    const std::size_t capacity = size >= 2 ? (std::size_t(data[0]) << 8 | data[1]) % (kMaxSignalSamples + 64) : kMaxSignalSamples;
+    const std::size_t capacity = size >= 2 ? (std::size_t(data[0]) << 8 | data[1]) % (kMaxSignalSamples + 64)
+                                           : kMaxSignalSamples;
     if (auto view = RecordView::fromBytes(input)) {
         exercise(*view, capacity);
         if (auto cell = RecordView::fromCellBytes(input))

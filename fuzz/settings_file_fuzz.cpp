@@ -1,8 +1,8 @@
 // Arbitrary bytes as a settings file, once as they come and once cut or padded to 456 bytes with
 // both checksums made to fit. Besides the sanitizers' checks: only a file with the right size,
 // length field, magic and terminator is taken, and what is taken is written and read unchanged.
-#include "core/session/SettingsFile.h"
 #include "core/common/Checksum.h"
+#include "core/session/SettingsFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,7 +26,8 @@ void checkTaken(Bytes file, const std::optional<AppSettings>& s)
     check(file.size() == kSettingsFileSize);
     check(hasMagic(kSettingsFileFormat, file) && file[SettingsField::terminator] == 0);
     const QByteArray again = encodeSettingsFile(*s, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
-    const auto back = decodeSettingsFile(Bytes(reinterpret_cast<const std::uint8_t*>(again.constData()), std::size_t(again.size())));
+    const auto back =
+        decodeSettingsFile(Bytes(reinterpret_cast<const std::uint8_t*>(again.constData()), std::size_t(again.size())));
     check(back.has_value() && *back == *s);
 }
 
@@ -39,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> sealed(data, data + std::min(size, kSettingsFileSize));
     sealed.resize(kSettingsFileSize, 0);
-    storeLE<std::uint32_t>(&sealed[SettingsField::bodyChecksum], bodyChecksum(Bytes(sealed).subspan(kCheckedHeaderSize)));
+    storeLE<std::uint32_t>(&sealed[SettingsField::bodyChecksum],
+                           bodyChecksum(Bytes(sealed).subspan(kCheckedHeaderSize)));
     storeLE<std::uint32_t>(&sealed[SettingsField::headerChecksum], checksum32(sealed, kHeaderCheckedWords));
     const auto s = decodeSettingsFile(sealed);
-    const bool headerFits = hasMagic(kSettingsFileFormat, sealed)
-                            && sealed[SettingsField::terminator] == 0
+    const bool headerFits = hasMagic(kSettingsFileFormat, sealed) && sealed[SettingsField::terminator] == 0
                             && loadLE<std::uint16_t>(&sealed[SettingsField::fileLength]) == kSettingsFileSize;
     check(s.has_value() == headerFits);
     checkTaken(sealed, s);

@@ -1,9 +1,9 @@
 // Ultrik-2.Ruririz: one instance per user session. A later start hands its file to the running
 // copy and ends with code 0; without a file, or when nobody answers, it ends with code 1.
 
+#include "core/session/Folders.h"
 #include "ui/AppShell.h"
 #include "ui/SingleInstance.h"
-#include "core/session/Folders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,11 +31,11 @@ std::optional<int> answerInformationOptions(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     setProgramNames();
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Ultrik-2.Ruririz: the companion program of the ULTRIK-2 ultrasonic testers.\n"
-        "Instruments are the serial ports of USB vendor 0483, product 5740, then the ports\n"
-        "listed in the environment variable ULTRIK2_PORTS. One instance runs per user session:\n"
-        "a later start hands its FILE to the running copy, which opens it."));
+    parser.setApplicationDescription(
+        QStringLiteral("Ultrik-2.Ruririz: the companion program of the ULTRIK-2 ultrasonic testers.\n"
+                       "Instruments are the serial ports of USB vendor 0483, product 5740, then the ports\n"
+                       "listed in the environment variable ULTRIK2_PORTS. One instance runs per user session:\n"
+                       "a later start hands its FILE to the running copy, which opens it."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A project file (.ultrik2) to open."),
@@ -44,7 +44,8 @@ std::optional<int> answerInformationOptions(int argc, char* argv[])
         return std::nullopt;
     if (parser.isSet(help)) {
         QString text = parser.helpText();
-        text.replace(QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst(), QStringLiteral("Usage: ultrik2"));
+        text.replace(QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst(),
+                     QStringLiteral("Usage: ultrik2"));
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }

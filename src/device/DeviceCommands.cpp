@@ -1,8 +1,8 @@
 #include "device/DeviceCommands.h"
 
+#include "core/protocol/ClockOutcome.h"
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
-#include "core/protocol/ClockOutcome.h"
 #include "device/DeviceWorker.h"
 
 namespace ultrik2 {

@@ -9,10 +9,10 @@ namespace ultrik2 {
 
 DeviceWorker::DeviceWorker(QObject* parent)
     : DeviceWorker([this] { return std::make_unique<SerialTransport>(&stopping_); },
-                [enumerator = std::make_shared<InstrumentPortEnumerator>()] {
-                    return enumerator->enumerateInstrumentPorts();
-                },
-                parent)
+                   [enumerator = std::make_shared<InstrumentPortEnumerator>()] {
+                       return enumerator->enumerateInstrumentPorts();
+                   },
+                   parent)
 {
 }
 
@@ -256,8 +256,7 @@ void DeviceWorker::serveMaterials(DeviceLink& link)
     }
     case kMaterialsWriteRequest: {
         slot.clearRequestCode();
-        const bool ok =
-            link.writeMaterialsWithRetry(deviceList_.selectedPort(), slot.requestFrame, slot.requestLength);
+        const bool ok = link.writeMaterialsWithRetry(deviceList_.selectedPort(), slot.requestFrame, slot.requestLength);
         emit materialsAnswered(c, ok);
         break;
     }

@@ -10,9 +10,9 @@
 // results travel by value in queued calls).
 
 #include "core/protocol/DeviceLink.h"
-#include "core/session/DeviceList.h"
 #include "core/protocol/ExchangeSlot.h"
 #include "core/protocol/Transport.h"
+#include "core/session/DeviceList.h"
 
 #include <QObject>
 #include <QStringList>
@@ -127,7 +127,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable condition_;
-    std::uint64_t generation_ = 0;   // bumped by every wake
+    std::uint64_t generation_ = 0;       // bumped by every wake
     std::atomic<int> pendingUpdates_{0}; // discovery results queued for the main thread
     std::atomic<bool> stopping_{false};
     std::unique_ptr<QThread> thread_;

@@ -23,7 +23,8 @@ QStringList instrumentPortNames(const QList<PortDescription>& ports, const QStri
 {
     QStringList usb;
     for (const PortDescription& p : ports)
-        if (p.hasUsbIds && p.vendorId == kInstrumentVendorId && p.productId == kInstrumentProductId && !p.name.isEmpty())
+        if (p.hasUsbIds && p.vendorId == kInstrumentVendorId && p.productId == kInstrumentProductId
+            && !p.name.isEmpty())
             usb.append(p.name);
     std::sort(usb.begin(), usb.end());
 

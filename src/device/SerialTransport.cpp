@@ -95,8 +95,8 @@ ReadResult SerialTransport::read(MutableBytes into, Deadline deadline)
             return {ReadStatus::Failed, 0};
         const qint64 available = port_.bytesAvailable();
         if (available > 0) {
-            const qint64 n = port_.read(reinterpret_cast<char*>(into.data()),
-                                        std::min<qint64>(available, qint64(into.size())));
+            const qint64 n =
+                port_.read(reinterpret_cast<char*>(into.data()), std::min<qint64>(available, qint64(into.size())));
             if (n < 0)
                 return {ReadStatus::Failed, 0};
             if (n > 0)

@@ -1,11 +1,10 @@
 #include "export/ExportCommand.h"
 
-#include "export/XlsxWorkbook.h"
-
 #include "core/project/ProjectStore.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
+#include "export/XlsxWorkbook.h"
 
 #include <QFileInfo>
 
@@ -19,7 +18,8 @@ SaveOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder
         prompts.showMessage(Text::MsgNoDataToSave);
         return SaveOutcome::nothingToSave();
     }
-    QString path = prompts.chooseFileToSave(Text::MenuExportXlsx, folder, suggestedOutputName(store, language, QStringLiteral(".xlsx")),
+    QString path = prompts.chooseFileToSave(Text::MenuExportXlsx, folder,
+                                            suggestedOutputName(store, language, QStringLiteral(".xlsx")),
                                             Text::ExportXlsxFilter);
     if (path.isEmpty())
         return SaveOutcome::cancelled();

@@ -19,7 +19,7 @@ class ProjectStore;
 // An empty project shows "Нет данных для сохранения" and asks nothing (NothingToSave). A name
 // typed without an extension gets ".xlsx". A failed write keeps any file that was there, logs and
 // shows "Ошибка записи файла экспорта" with the file and the cause.
-SaveOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log,
-                                         Prompts& prompts, const QDateTime& now = QDateTime::currentDateTime());
+SaveOutcome exportToSpreadsheet(const ProjectStore& store, const QString& folder, MessageLog& log, Prompts& prompts,
+                                const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace ultrik2

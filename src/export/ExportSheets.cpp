@@ -65,8 +65,7 @@ ExportCell timeCell(const SeriesRecord& s, const QString& text)
     return cell;
 }
 
-ExportCell tableCell(const SeriesRecord& s, const QString& text, ResultTab tab, int column,
-                     const UnitSelection& units)
+ExportCell tableCell(const SeriesRecord& s, const QString& text, ResultTab tab, int column, const UnitSelection& units)
 {
     switch (resultColumnKind(tab, column)) {
     case ResultColumnKind::Integer: return numberCell(text, 0);
@@ -115,7 +114,8 @@ ExportSheet resultTableSheet(const std::vector<ExportProject>& projects, ResultT
 {
     ExportSheet sheet{resultTabTitle(tab, language), {}};
     const UnitSelection units = projects.empty() ? UnitSelection{} : projects.front().store->units();
-    QList<ExportCell> header{headerCell(Text::ExportProjectFile, language), headerCell(Text::ExportDeviceNumber, language)};
+    QList<ExportCell> header{headerCell(Text::ExportProjectFile, language),
+                             headerCell(Text::ExportDeviceNumber, language)};
     const int columns = resultColumnCount(tab);
     const int valueColumn = resultValueColumn(tab);
     for (int c = 0; c < columns; ++c)
@@ -198,8 +198,8 @@ ExportSheet projectsSheet(const std::vector<ExportProject>& projects, const Expo
     ExportCell date{ExportCellKind::DateTime,
                     formatDate(when.date().day(), when.date().month(), when.date().year() - 2000) + u' '
                         + formatTime(when.time().hour(), when.time().minute(), when.time().second())};
-    const std::int16_t parts[6] = {std::int16_t(when.date().day()), std::int16_t(when.date().month()),
-                                   std::int16_t(when.date().year()), std::int16_t(when.time().hour()),
+    const std::int16_t parts[6] = {std::int16_t(when.date().day()),    std::int16_t(when.date().month()),
+                                   std::int16_t(when.date().year()),   std::int16_t(when.time().hour()),
                                    std::int16_t(when.time().minute()), std::int16_t(when.time().second())};
     std::copy(std::begin(parts), std::end(parts), date.parts);
     for (const ExportProject& p : projects) {

@@ -1,7 +1,5 @@
 #include "export/XlsxWorkbook.h"
 
-#include <xlsxwriter.h>
-
 #include "core/common/AtomicSave.h"
 
 #include <QDate>
@@ -10,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <xlsxwriter.h>
 
 namespace ultrik2 {
 
@@ -32,7 +31,8 @@ double serialDate(const ExportCell& cell)
 
 class Formats {
 public:
-    explicit Formats(lxw_workbook* book) : book_(book)
+    explicit Formats(lxw_workbook* book)
+        : book_(book)
     {
         header_ = workbook_add_format(book);
         format_set_bold(header_);
@@ -65,9 +65,9 @@ private:
         auto it = byDecimals_.find(count);
         if (it != byDecimals_.end())
             return it->second;
-        const QByteArray code = count < 0 ? QByteArrayLiteral("0.0000E+00")
-                                          : count == 0 ? QByteArrayLiteral("0")
-                                                       : QByteArrayLiteral("0.") + QByteArray(count, '0');
+        const QByteArray code = count < 0    ? QByteArrayLiteral("0.0000E+00")
+                                : count == 0 ? QByteArrayLiteral("0")
+                                             : QByteArrayLiteral("0.") + QByteArray(count, '0');
         return byDecimals_[count] = numberFormat(code.constData());
     }
 
@@ -97,7 +97,8 @@ bool writeSheet(lxw_workbook* book, Formats& formats, const ExportSheet& sheet)
             switch (cell.kind) {
             case ExportCellKind::Empty: continue;
             case ExportCellKind::Text:
-                e = worksheet_write_string(ws, rr, cc, cell.text.toUtf8().constData(), r == 0 ? formats.header() : nullptr);
+                e = worksheet_write_string(ws, rr, cc, cell.text.toUtf8().constData(),
+                                           r == 0 ? formats.header() : nullptr);
                 break;
             case ExportCellKind::Number:
                 e = worksheet_write_number(ws, rr, cc, cell.text.toDouble(), formats.forCell(cell));
@@ -159,8 +160,7 @@ SaveOutcome saveWorkbook(const std::vector<ExportSheet>& sheets, const QString& 
     return saveAtomically(path, bytes);
 }
 
-SaveOutcome saveWorkbook(const std::vector<ExportProject>& projects, const ExportRequest& request,
-                           const QString& path)
+SaveOutcome saveWorkbook(const std::vector<ExportProject>& projects, const ExportRequest& request, const QString& path)
 {
     return saveWorkbook(workbookSheets(projects, request), path);
 }

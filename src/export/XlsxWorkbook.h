@@ -18,7 +18,6 @@ namespace ultrik2 {
 SaveOutcome saveWorkbook(const std::vector<ExportSheet>& sheets, const QString& path);
 
 // The projects' workbook (workbookSheets) saved to `path`.
-SaveOutcome saveWorkbook(const std::vector<ExportProject>& projects, const ExportRequest& request,
-                         const QString& path);
+SaveOutcome saveWorkbook(const std::vector<ExportProject>& projects, const ExportRequest& request, const QString& path);
 
 } // namespace ultrik2

@@ -1,11 +1,10 @@
 #include "report/PdfReport.h"
 
 #include "core/common/AtomicSave.h"
-#include "core/results/SignalPlot.h"
-
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ResultLabels.h"
+#include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
 #include "core/session/DeviceList.h"
 
@@ -59,7 +58,11 @@ struct Placed {
 // Blocks placed one below the other, a new page when the next one does not fit.
 class PageFlow {
 public:
-    explicit PageFlow(double pageHeight) : pageHeight_(pageHeight) { pages_.emplace_back(); }
+    explicit PageFlow(double pageHeight)
+        : pageHeight_(pageHeight)
+    {
+        pages_.emplace_back();
+    }
 
     bool fits(double height) const { return y_ + height <= pageHeight_; }
     bool atPageTop() const { return y_ == 0; }
@@ -261,7 +264,9 @@ private:
 
         double headerHeight = 0;
         for (qsizetype c = 0; c < table.front().size(); ++c)
-            headerHeight = std::max(headerHeight, double(wrapped(table.front()[c], headerFont, widths[std::size_t(c)] - mm(1.2)).size()));
+            headerHeight =
+                std::max(headerHeight,
+                         double(wrapped(table.front()[c], headerFont, widths[std::size_t(c)] - mm(1.2)).size()));
         headerHeight = headerHeight * lineHeight(headerFont) + mm(1.6);
         const double rowHeight = lineHeight(font) + mm(1.2);
 

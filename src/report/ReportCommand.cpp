@@ -1,26 +1,26 @@
 #include "report/ReportCommand.h"
 
-#include "report/PdfReport.h"
-
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
+#include "report/PdfReport.h"
 
 #include <QFileInfo>
 
 namespace ultrik2 {
 
 SaveOutcome reportToPdf(const ProjectStore& store, const QString& folder, MessageLog& log, Prompts& prompts,
-                                 const QDateTime& now)
+                        const QDateTime& now)
 {
     const Language language = log.language();
     if (store.cellCount() == 0) {
         prompts.showMessage(Text::MsgNoDataToSave);
         return SaveOutcome::nothingToSave();
     }
-    QString path = prompts.chooseFileToSave(Text::MenuReportPdf, folder, suggestedOutputName(store, language, QStringLiteral(".pdf")),
+    QString path = prompts.chooseFileToSave(Text::MenuReportPdf, folder,
+                                            suggestedOutputName(store, language, QStringLiteral(".pdf")),
                                             Text::ReportPdfFilter);
     if (path.isEmpty())
         return SaveOutcome::cancelled();

@@ -18,6 +18,6 @@ class ProjectStore;
 // write keeps any file that was there, logs and shows "Ошибка записи отчёта" with the file and
 // the cause.
 SaveOutcome reportToPdf(const ProjectStore& store, const QString& folder, MessageLog& log, Prompts& prompts,
-                                 const QDateTime& now = QDateTime::currentDateTime());
+                        const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace ultrik2

@@ -51,8 +51,8 @@ QPixmap drawLogo(int size)
 }
 
 AboutBox::AboutBox(const LanguageState& language, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::CustomizeWindowHint)
     , language_(language)
     , logo_(new QLabel)
     , openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
@@ -205,8 +205,7 @@ void AboutBox::onCloseClicked()
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == logo_ || watched == siteLink_) {
             onSiteLinkClicked();
             return true;

@@ -1,7 +1,14 @@
 #include "ui/AppShell.h"
 
-#include "ui/AboutBox.h"
 #include "core/common/LanguageState.h"
+#include "core/project/ProjectStore.h"
+#include "core/session/ArchiveReadSession.h"
+#include "core/session/MaterialsSession.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ProjectCommands.h"
+#include "core/session/ScreenSession.h"
+#include "device/DeviceWorker.h"
+#include "ui/AboutBox.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
@@ -11,13 +18,6 @@
 #include "ui/ScreenWindow.h"
 #include "ui/SignalGraphWindow.h"
 #include "ui/WindowPrompts.h"
-#include "core/session/MaterialsSession.h"
-#include "core/session/ScreenSession.h"
-#include "core/project/ProjectStore.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectCommands.h"
-#include "device/DeviceWorker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,8 +82,8 @@ void AppShell::connectProject(const QString& documentsFolder)
     DeviceWorker& worker = *worker_;
     archiveRead_ = std::make_unique<ArchiveReadSession>(
         worker.archiveSlot(),
-        [&worker](bool archive) { worker.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); },
-        *store_, *log_);
+        [&worker](bool archive) { worker.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); }, *store_,
+        *log_);
     readWindow_->attach(*archiveRead_, worker);
 
     ProjectCommands::Hooks hooks;
@@ -91,8 +91,8 @@ void AppShell::connectProject(const QString& documentsFolder)
     hooks.startArchiveRead = [this](const SelectedDevice& device) {
         archiveRead_->startArchiveRead(device.model, device.serial);
     };
-    projectCommands_ = std::make_unique<ProjectCommands>(*store_, folders_, documentsFolder,
-                                                         *log_, *prompts_, std::move(hooks));
+    projectCommands_ =
+        std::make_unique<ProjectCommands>(*store_, folders_, documentsFolder, *log_, *prompts_, std::move(hooks));
     ProjectCommands* commands = projectCommands_.get();
     using Action = MainWindow::ProjectAction;
     const auto connectAction = [this, commands](Action action, void (ProjectCommands::*command)()) {
@@ -112,14 +112,11 @@ void AppShell::connectInstrumentWindows(const QString& documentsFolder)
     DeviceWorker& worker = *worker_;
     screenSession_ = std::make_unique<ScreenSession>(
         worker.screenSlot(),
-        [&worker](bool screen) { worker.setMode(screen ? WorkerMode::Screen : WorkerMode::Discovery); },
-        *log_);
+        [&worker](bool screen) { worker.setMode(screen ? WorkerMode::Screen : WorkerMode::Discovery); }, *log_);
     screenWindow_->attach(*screenSession_, worker, documentsFolder, mainWindow_->prompts());
     materialsSession_ = std::make_unique<MaterialsSession>(
         worker.materialsSlot(),
-        [&worker](bool materials) {
-            worker.setMode(materials ? WorkerMode::Materials : WorkerMode::Discovery);
-        },
+        [&worker](bool materials) { worker.setMode(materials ? WorkerMode::Materials : WorkerMode::Discovery); },
         [&worker] { return worker.selectedDevice(); }, *log_, mainWindow_->prompts());
     materialsEditor_->attach(*materialsSession_, worker, documentsFolder);
 }

@@ -4,17 +4,17 @@
 #include "core/session/Prompts.h"
 #include "device/DeviceCommands.h"
 #include "device/DeviceWorker.h"
-#include "export/ExportCommand.h"
-#include "report/ReportCommand.h"
 #include "ui/AboutBox.h"
 #include "ui/GuideWindow.h"
 #include "ui/MaterialsEditor.h"
 #include "ui/ScreenWindow.h"
+#include "report/ReportCommand.h"
+#include "export/ExportCommand.h"
 
 namespace ultrik2 {
 
-MainCommands::MainCommands(QWidget& owner, DeviceWorker& worker, MessageLog& log, ProjectStore& store,
-                           Prompts& prompts, const LanguageState& language, const ProjectFolders& folders)
+MainCommands::MainCommands(QWidget& owner, DeviceWorker& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
+                           const LanguageState& language, const ProjectFolders& folders)
     : QObject(&owner)
     , worker_(worker)
     , log_(log)

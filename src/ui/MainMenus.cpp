@@ -139,9 +139,7 @@ void MainMenus::buildToolBar()
         toolBar_->addAction(item(which));
         toolBar_->widgetForAction(item(which))->setObjectName(QStringLiteral("ToolButton%1").arg(++number));
     };
-    auto addSeparator = [&] {
-        toolBar_->addSeparator()->setObjectName(QStringLiteral("ToolButton%1").arg(++number));
-    };
+    auto addSeparator = [&] { toolBar_->addSeparator()->setObjectName(QStringLiteral("ToolButton%1").arg(++number)); };
     addButton(Item::New);
     addButton(Item::Open);
     addButton(Item::Save);

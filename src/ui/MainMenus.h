@@ -20,10 +20,24 @@ class MainMenus : public QObject {
     Q_OBJECT
 public:
     enum class Item {
-        New, Open, Save, SaveAs, Print, ReportPdf, ExportXlsx, Exit,
-        DeviceRead, TimeSync, MaterialEdit, Screen,
-        Russian, English, SaveSettings, AutoTime,
-        Help, About,
+        New,
+        Open,
+        Save,
+        SaveAs,
+        Print,
+        ReportPdf,
+        ExportXlsx,
+        Exit,
+        DeviceRead,
+        TimeSync,
+        MaterialEdit,
+        Screen,
+        Russian,
+        English,
+        SaveSettings,
+        AutoTime,
+        Help,
+        About,
         Count
     };
 

@@ -51,8 +51,7 @@ MainStatusBar::MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageL
     panel0Layout->addWidget(logButton_);
     panel0Layout->addStretch();
     connect(logButton_, &StatusLineButton::clicked, this, &MainStatusBar::historyRequested);
-    connect(&log_, &MessageLog::messageLogged, logButton_,
-            [this](const QString& text) { logButton_->setText(text); });
+    connect(&log_, &MessageLog::messageLogged, logButton_, [this](const QString& text) { logButton_->setText(text); });
 
     deviceList_ = new DeviceComboBox;
     deviceList_->setObjectName(QStringLiteral("sComboBox1"));

@@ -41,8 +41,8 @@ namespace ultrik2 {
 namespace {
 
 constexpr std::array<Text, MainWindow::kPageCount> kPageTexts = {
-    Text::TabDescription, Text::TabStrength,   Text::TabDensity,    Text::TabElasticModulus,
-    Text::TabSoundIndex,  Text::TabSpeed,      Text::TabCrackDepth,
+    Text::TabDescription, Text::TabStrength, Text::TabDensity,    Text::TabElasticModulus,
+    Text::TabSoundIndex,  Text::TabSpeed,    Text::TabCrackDepth,
 };
 
 // Fusion with narrower tab padding, for the rotated captions of the page control.
@@ -109,16 +109,11 @@ QAction* MainWindow::projectAction(ProjectAction action) const
 {
     using Item = MainMenus::Item;
     switch (action) {
-    case ProjectAction::New:
-        return menus_->item(Item::New);
-    case ProjectAction::Open:
-        return menus_->item(Item::Open);
-    case ProjectAction::Save:
-        return menus_->item(Item::Save);
-    case ProjectAction::SaveAs:
-        return menus_->item(Item::SaveAs);
-    case ProjectAction::ReadArchive:
-        return menus_->item(Item::DeviceRead);
+    case ProjectAction::New: return menus_->item(Item::New);
+    case ProjectAction::Open: return menus_->item(Item::Open);
+    case ProjectAction::Save: return menus_->item(Item::Save);
+    case ProjectAction::SaveAs: return menus_->item(Item::SaveAs);
+    case ProjectAction::ReadArchive: return menus_->item(Item::DeviceRead);
     }
     return nullptr;
 }
@@ -132,7 +127,9 @@ void MainWindow::setWindows(const Windows& windows)
 void MainWindow::connectMenus()
 {
     using Item = MainMenus::Item;
-    const auto on = [this](Item item, auto handler) { connect(menus_->item(item), &QAction::triggered, this, handler); };
+    const auto on = [this](Item item, auto handler) {
+        connect(menus_->item(item), &QAction::triggered, this, handler);
+    };
     on(Item::Exit, [this] { close(); });
     on(Item::ReportPdf, [this] { commands_->reportToPdf(); });
     on(Item::ExportXlsx, [this] { commands_->exportToSpreadsheet(); });
@@ -352,8 +349,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
     QMainWindow::paintEvent(event);
     if (!paintedOnce_) {
         paintedOnce_ = true;
-        qCInfo(lcStartup, "main window shown at %lld ms since the epoch",
-               QDateTime::currentMSecsSinceEpoch());
+        qCInfo(lcStartup, "main window shown at %lld ms since the epoch", QDateTime::currentMSecsSinceEpoch());
     }
 }
 

@@ -3,9 +3,9 @@
 // commands. The application object owns the language, the project folders, the project store,
 // the settings and the worker it shows, and connects the project actions to the project commands.
 
-#include "core/session/SettingsFile.h"
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
+#include "core/session/SettingsFile.h"
 
 #include <QMainWindow>
 

@@ -18,7 +18,8 @@ MaterialsCellDelegate::MaterialsCellDelegate(MaterialPage page, QObject* parent)
 {
 }
 
-QWidget* MaterialsCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+QWidget* MaterialsCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                             const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("InplaceEdit"));
@@ -69,13 +70,9 @@ bool MaterialsCellDelegate::eventFilter(QObject* object, QEvent* event)
             return true;
         case Qt::Key_Escape:
         case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            emit closeEditor(editor, NoHint);
-            return true;
-        case Qt::Key_Backspace:
-            return false;
-        default:
-            break;
+        case Qt::Key_Backtab: emit closeEditor(editor, NoHint); return true;
+        case Qt::Key_Backspace: return false;
+        default: break;
         }
         const QString text = key->text();
         if (text.isEmpty())

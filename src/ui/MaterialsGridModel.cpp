@@ -83,7 +83,8 @@ QVariant MaterialsGridModel::data(const QModelIndex& index, int role) const
     }
     if (hiddenCoefficient(page_, row))
         return QString();
-    const float value = entry.coefficients[firstCoefficient(page_) + std::size_t(index.column() - kFirstCoefficientColumn)];
+    const float value =
+        entry.coefficients[firstCoefficient(page_) + std::size_t(index.column() - kFirstCoefficientColumn)];
     return materialCoefficientText(page_, value, QLocale().decimalPoint().front());
 }
 
@@ -102,7 +103,8 @@ QVariant MaterialsGridModel::headerData(int section, Qt::Orientation orientation
     switch (page_) {
     case MaterialPage::Strength: return QStringLiteral("A%1").arg(i);
     case MaterialPage::Density: return QStringLiteral("B%1").arg(i);
-    case MaterialPage::ElasticModulus: return textFor(i == 0 ? Text::CoefficientGamma : Text::CoefficientPhi, language_.language());
+    case MaterialPage::ElasticModulus:
+        return textFor(i == 0 ? Text::CoefficientGamma : Text::CoefficientPhi, language_.language());
     case MaterialPage::SoundIndex: return QStringLiteral("K");
     case MaterialPage::Description: break;
     }

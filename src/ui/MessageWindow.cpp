@@ -16,8 +16,8 @@ constexpr int kButtonTop = 56;
 } // namespace
 
 MessageWindow::MessageWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::CustomizeWindowHint)
     , label_(new QLabel(this))
     , button_(new QPushButton(QStringLiteral("ОК"), this))
 {

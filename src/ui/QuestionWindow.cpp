@@ -16,8 +16,8 @@ constexpr int kButtonTop = 56;
 } // namespace
 
 QuestionWindow::QuestionWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::CustomizeWindowHint)
     , label_(new QLabel(this))
     , yes_(new QPushButton(this))
     , no_(new QPushButton(this))

@@ -1,16 +1,15 @@
 // The sizes of a result tab's panels and columns: what is kept in the settings, what is restored
 // when the tab is first laid out, and how the series grid fits its panel.
-#include "ui/ResultTabWidget.h"
-
 #include "core/results/SeriesGridTexts.h"
 #include "core/results/TableTexts.h"
 #include "core/session/SettingsFile.h"
+#include "ui/ResultTabWidget.h"
 #include "ui/ResultTableModel.h"
 
 #include <QComboBox>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -20,7 +19,7 @@ namespace ultrik2 {
 
 namespace {
 constexpr int kGridLineWidth = 1;
-}
+} // namespace
 
 TabLayout ResultTabWidget::layout() const
 {
@@ -28,7 +27,8 @@ TabLayout ResultTabWidget::layout() const
     for (int c = 0; c < tableModel_->columnCount(); ++c)
         out.columnWidths[std::size_t(c)] = std::int16_t(table_->columnWidth(c));
     // The width chosen for the bar column, not what a narrow panel leaves of it.
-    out.seriesLastColumnWidth = std::int16_t(hasBarColumn() ? barColumnWidth_ : grid_->columnWidth(seriesGridColumnCount(tab_) - 1));
+    out.seriesLastColumnWidth =
+        std::int16_t(hasBarColumn() ? barColumnWidth_ : grid_->columnWidth(seriesGridColumnCount(tab_) - 1));
     if (!sizesPending_) {
         out.noteHeight = std::int16_t(leftSplitter_->sizes().value(1));
         out.leftPanelWidth = std::int16_t(mainSplitter_->sizes().value(0));
@@ -127,8 +127,8 @@ void ResultTabWidget::showWholeTable()
         sum += defaults.columnWidths[std::size_t(c)];
     }
     const bool scrollBar = table_->verticalScrollBar()->isVisible();
-    const int width = wholeTablePanelWidth(tab_, sum, scrollBar, style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                                           kGridLineWidth);
+    const int width =
+        wholeTablePanelWidth(tab_, sum, scrollBar, style()->pixelMetric(QStyle::PM_ScrollBarExtent), kGridLineWidth);
     const QList<int> sizes = mainSplitter_->sizes();
     const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
     if (sizesPending_ || total <= 0) {

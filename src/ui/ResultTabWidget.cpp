@@ -50,25 +50,79 @@ struct ResultTabConfig {
     const char* copyButton;
     const char* gainLabel;
     const char* panel;
-    const char* unitBox; // nullptr: no unit choice
+    const char* unitBox;                          // nullptr: no unit choice
     std::array<const char*, 4> coefficientLabels; // in coefficient order; nullptr ends the list
 };
 
 namespace {
 
 constexpr std::array<ResultTabConfig, kResultTabCount> kConfigs = {{
-    {ResultTab::Strength, "StringGrid1", "sMemo2", "StringGrid2", "Chart1", "sSpeedButton1", "sSpeedButton2",
-     "sLabel5", "sPanel4", "sComboBox2", {"sLabel14", "sLabel13", "sLabel12", "sLabel11"}},
-    {ResultTab::Density, "StringGrid3", "sMemo3", "StringGrid4", "Chart2", "sSpeedButton3", "sSpeedButton4",
-     "sLabel6", "sPanel11", "sComboBox3", {"sLabel16", "sLabel17", "sLabel18", nullptr}},
-    {ResultTab::ElasticModulus, "StringGrid5", "sMemo4", "StringGrid6", "Chart3", "sSpeedButton5", "sSpeedButton6",
-     "sLabel7", "sPanel18", "sComboBox4", {"sLabel19", "sLabel15", nullptr, nullptr}},
-    {ResultTab::SoundIndex, "StringGrid7", "sMemo5", "StringGrid8", "Chart4", "sSpeedButton7", "sSpeedButton8",
-     "sLabel9", "sPanel23", nullptr, {"sLabel20", nullptr, nullptr, nullptr}},
-    {ResultTab::Speed, "StringGrid9", "sMemo6", "StringGrid10", "Chart5", "sSpeedButton9", "sSpeedButton10",
-     "sLabel8", "sPanel30", nullptr, {}},
-    {ResultTab::CrackDepth, "StringGrid11", "sMemo7", "StringGrid12", "Chart6", "sSpeedButton11", "sSpeedButton12",
-     "sLabel10", "sPanel22", nullptr, {}},
+    {ResultTab::Strength,
+     "StringGrid1",
+     "sMemo2",
+     "StringGrid2",
+     "Chart1",
+     "sSpeedButton1",
+     "sSpeedButton2",
+     "sLabel5",
+     "sPanel4",
+     "sComboBox2",
+     {"sLabel14", "sLabel13", "sLabel12", "sLabel11"}},
+    {ResultTab::Density,
+     "StringGrid3",
+     "sMemo3",
+     "StringGrid4",
+     "Chart2",
+     "sSpeedButton3",
+     "sSpeedButton4",
+     "sLabel6",
+     "sPanel11",
+     "sComboBox3",
+     {"sLabel16", "sLabel17", "sLabel18", nullptr}},
+    {ResultTab::ElasticModulus,
+     "StringGrid5",
+     "sMemo4",
+     "StringGrid6",
+     "Chart3",
+     "sSpeedButton5",
+     "sSpeedButton6",
+     "sLabel7",
+     "sPanel18",
+     "sComboBox4",
+     {"sLabel19", "sLabel15", nullptr, nullptr}},
+    {ResultTab::SoundIndex,
+     "StringGrid7",
+     "sMemo5",
+     "StringGrid8",
+     "Chart4",
+     "sSpeedButton7",
+     "sSpeedButton8",
+     "sLabel9",
+     "sPanel23",
+     nullptr,
+     {"sLabel20", nullptr, nullptr, nullptr}},
+    {ResultTab::Speed,
+     "StringGrid9",
+     "sMemo6",
+     "StringGrid10",
+     "Chart5",
+     "sSpeedButton9",
+     "sSpeedButton10",
+     "sLabel8",
+     "sPanel30",
+     nullptr,
+     {}},
+    {ResultTab::CrackDepth,
+     "StringGrid11",
+     "sMemo7",
+     "StringGrid12",
+     "Chart6",
+     "sSpeedButton11",
+     "sSpeedButton12",
+     "sLabel10",
+     "sPanel22",
+     nullptr,
+     {}},
 }};
 
 constexpr int kRowHeight = 18;
@@ -184,16 +238,14 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
 
     buildMenu();
 
-    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now) {
-                if (now.isValid())
-                    onRowSelected(now.row() + 1);
-            });
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now) {
-                if (now.isValid())
-                    onGridRowSelected(now.row() + 1);
-            });
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
+        if (now.isValid())
+            onRowSelected(now.row() + 1);
+    });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
+        if (now.isValid())
+            onGridRowSelected(now.row() + 1);
+    });
     connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         prepareContextMenu();
         menu_->popup(table_->viewport()->mapToGlobal(at));
@@ -447,7 +499,8 @@ void ResultTabWidget::selectGridRow(int position)
     QSignalBlocker block(grid_->selectionModel());
     const QModelIndex index = gridModel_->index(position - 1, 0);
     if (gridModel_->flags(index) & Qt::ItemIsSelectable) {
-        grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid_->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         grid_->selectionModel()->clearSelection();
         grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);

@@ -7,7 +7,8 @@
 
 namespace ultrik2 {
 
-ResultTableModel::ResultTableModel(const ProjectStore& store, ResultTab tab, const LanguageState& language, QObject* parent)
+ResultTableModel::ResultTableModel(const ProjectStore& store, ResultTab tab, const LanguageState& language,
+                                   QObject* parent)
     : QAbstractTableModel(parent)
     , store_(store)
     , tab_(tab)

@@ -16,7 +16,8 @@ class ResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Texts in the current `language`; the owner refreshes them after a switch.
-    ResultTableModel(const ProjectStore& store, ResultTab tab, const LanguageState& language, QObject* parent = nullptr);
+    ResultTableModel(const ProjectStore& store, ResultTab tab, const LanguageState& language,
+                     QObject* parent = nullptr);
 
     // New row count (after a rebuild of the lists): the view loses its selection.
     void reload();

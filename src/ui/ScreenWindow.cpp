@@ -123,7 +123,8 @@ ScreenWindow::ScreenWindow(const LanguageState& language, QWidget* parent)
     connect(&language_, &LanguageState::languageChanged, this, &ScreenWindow::applyLanguage);
 }
 
-void ScreenWindow::attach(ScreenSession& session, DeviceWorker& worker, const QString& documentsFolder, Prompts& prompts)
+void ScreenWindow::attach(ScreenSession& session, DeviceWorker& worker, const QString& documentsFolder,
+                          Prompts& prompts)
 {
     session_ = &session;
     worker_ = &worker;

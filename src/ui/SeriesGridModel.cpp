@@ -7,7 +7,8 @@
 
 namespace ultrik2 {
 
-SeriesGridModel::SeriesGridModel(const ProjectStore& store, ResultTab tab, const LanguageState& language, QObject* parent)
+SeriesGridModel::SeriesGridModel(const ProjectStore& store, ResultTab tab, const LanguageState& language,
+                                 QObject* parent)
     : QAbstractTableModel(parent)
     , store_(store)
     , tab_(tab)

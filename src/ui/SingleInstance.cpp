@@ -204,17 +204,14 @@ void SingleInstance::onReadyRead(QLocalSocket* socket)
     buffer += socket->read(kHandOverHeaderSize + qsizetype(kHandOverMaxPathBytes) + 1 - buffer.size());
     QString path;
     switch (decodeRequest(buffer, path)) {
-    case Parse::Incomplete:
-        socket->setProperty(kBufferProperty, buffer);
-        return;
+    case Parse::Incomplete: socket->setProperty(kBufferProperty, buffer); return;
     case Parse::Malformed:
         qCWarning(lcHandOver) << "refused a malformed hand-over message";
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
         return;
-    case Parse::Complete:
-        break;
+    case Parse::Complete: break;
     }
     socket->disconnect(this);
     socket->setProperty(kBufferProperty, QVariant());

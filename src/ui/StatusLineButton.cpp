@@ -31,8 +31,7 @@ void StatusLineButton::paintEvent(QPaintEvent*)
     }
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const QRect area = rect().adjusted(kTextMargin, 0, -kTextMargin, 0);
-    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
 void StatusLineButton::enterEvent(QEnterEvent* event)

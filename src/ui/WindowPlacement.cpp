@@ -50,7 +50,8 @@ MessageFrame fitMessage(QLabel* label, int minClientWidth, const QWidget* window
         frame.labelWidth = oneLine;
     } else {
         const QRect desktop = availableArea(window);
-        const int widest = desktop.isEmpty() ? kWidestClient : std::min(kWidestClient, desktop.width() - 4 * kSideMargin);
+        const int widest = desktop.isEmpty() ? kWidestClient
+                                             : std::min(kWidestClient, desktop.width() - 4 * kSideMargin);
         frame.clientWidth = std::clamp(oneLine + 2 * kSideMargin, minClientWidth, std::max(minClientWidth, widest));
         frame.labelWidth = frame.clientWidth - 2 * kSideMargin;
     }

@@ -1,8 +1,8 @@
 #include "ui/WindowPrompts.h"
 
+#include "core/session/ProjectFileCommands.h"
 #include "ui/MessageWindow.h"
 #include "ui/QuestionWindow.h"
-#include "core/session/ProjectFileCommands.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -47,8 +47,7 @@ QString WindowPrompts::chooseFileToOpen(Text title, const QString& folder, Text 
     return chosenFile(dialog);
 }
 
-QString WindowPrompts::chooseFileToSave(Text title, const QString& folder,
-                                        const QString& suggestedName, Text filter)
+QString WindowPrompts::chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter)
 {
     const Language language = language_();
     // The dialog asks before overwriting and accepts only existing folders.

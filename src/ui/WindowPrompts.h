@@ -28,8 +28,7 @@ public:
     void showFileMessage(Text text, const QString& fileName, Text cause) override;
     bool askYesNo(Text question) override;
     QString chooseFileToOpen(Text title, const QString& folder, Text filter) override;
-    QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName,
-                             Text filter) override;
+    QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) override;
 
     // "Description (*.ext)|*.ext" as a file dialog filter: "Description (*.ext)".
     static QString dialogFilter(const QString& tableFilter);

@@ -46,7 +46,7 @@ struct ScriptedArchive {
     std::uint16_t maxPiece = 4000;
     std::uint8_t byte6 = 0;
     std::uint8_t byte7 = 0;
-    std::map<int, MeasurementRecord> records; // 1-based cell number
+    std::map<int, MeasurementRecord> records;            // 1-based cell number
     std::optional<std::array<std::uint8_t, 250>> bitmap; // default: the bits of `records`
 
     // Answer bytes 7.. of the information frame.
@@ -220,10 +220,10 @@ TEST(ArchiveTexts, ResultLineFollowsTheLastDigit)
         int count;
         const char* russian;
     } cases[] = {
-        {0, "Считано: 0 ячеек"},     {1, "Считано: 1 ячейка"},    {2, "Считано: 2 ячейки"},
-        {4, "Считано: 4 ячейки"},    {5, "Считано: 5 ячеек"},     {11, "Считано: 11 ячейка"},
-        {12, "Считано: 12 ячейки"},  {21, "Считано: 21 ячейка"},  {22, "Считано: 22 ячейки"},
-        {25, "Считано: 25 ячеек"},   {100, "Считано: 100 ячеек"}, {2000, "Считано: 2000 ячеек"},
+        {0, "Считано: 0 ячеек"},    {1, "Считано: 1 ячейка"},    {2, "Считано: 2 ячейки"},
+        {4, "Считано: 4 ячейки"},   {5, "Считано: 5 ячеек"},     {11, "Считано: 11 ячейка"},
+        {12, "Считано: 12 ячейки"}, {21, "Считано: 21 ячейка"},  {22, "Считано: 22 ячейки"},
+        {25, "Считано: 25 ячеек"},  {100, "Считано: 100 ячеек"}, {2000, "Считано: 2000 ячеек"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(archiveResultText(c.count, Language::Russian), QString::fromUtf8(c.russian)) << c.count;
@@ -241,7 +241,8 @@ TEST(ArchiveTexts, MessageViewTexts)
               QStringLiteral("Interrupted reading data from device"));
     EXPECT_EQ(archiveMessageText(ArchiveOutcome::NoRoom, Language::Russian),
               QStringLiteral("Нет места для сохранения считанных ячеек"));
-    EXPECT_EQ(archiveMessageText(ArchiveOutcome::NoRoom, Language::English), QStringLiteral("No place to save read cells"));
+    EXPECT_EQ(archiveMessageText(ArchiveOutcome::NoRoom, Language::English),
+              QStringLiteral("No place to save read cells"));
     EXPECT_TRUE(archiveMessageText(ArchiveOutcome::Done, Language::Russian).isEmpty());
 }
 
@@ -375,10 +376,13 @@ TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
         std::function<std::vector<std::uint8_t>(const ScriptedArchive&, const PieceRequest&)> answer;
     };
     const Case cases[] = {
-        {"another cell", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell + 1, p.offset, p.count); }},
+        {"another cell",
+         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell + 1, p.offset, p.count); }},
         {"cell 0", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, 0, p.offset, p.count); }},
-        {"another offset", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset + 4, p.count); }},
-        {"another length", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset, p.count - 4); }},
+        {"another offset",
+         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset + 4, p.count); }},
+        {"another length",
+         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset, p.count - 4); }},
         {"status not 6",
          [](const ScriptedArchive& a, const PieceRequest& p) {
              auto f = a.piece(0, p.cell, p.offset, p.count);

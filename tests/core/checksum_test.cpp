@@ -1,5 +1,6 @@
 #include "core/common/Checksum.h"
 #include "core/common/TrailingChecksum.h"
+
 #include "ReferenceChecksum.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "QtPrinters.h"
-#include "core/results/ClipboardTexts.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ClipboardTexts.h"
+
+#include "QtPrinters.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -75,16 +76,19 @@ TEST(TableCopy, SelectionCopiesOnlyItsRows)
         EXPECT_EQ(fieldsOf(lines[2]).first(), QStringLiteral("3"));
     }
     // Rows beyond the list are not there to copy.
-    EXPECT_EQ(linesOf(tableCopyText(store, ResultTab::Strength, RowRange{3, 9}, SeriesData::Without,
-                                    Language::English, kPoint)).size(), 3);
-    EXPECT_EQ(linesOf(tableCopyText(store, ResultTab::Density, SeriesData::Without, Language::English, kPoint)).size(), 1);
+    EXPECT_EQ(linesOf(tableCopyText(store, ResultTab::Strength, RowRange{3, 9}, SeriesData::Without, Language::English,
+                                    kPoint))
+                  .size(),
+              3);
+    EXPECT_EQ(linesOf(tableCopyText(store, ResultTab::Density, SeriesData::Without, Language::English, kPoint)).size(),
+              1);
 }
 
 TEST(TableCopy, SeriesDataFollowsEachRowUnderTheSeriesHeaders)
 {
     ProjectStore store;
     importCellFields(store, {{.key = 1, .position = 1, .size = 3, .value = 30, .timeUs = 40, .speed = 4000},
-                        {.key = 1, .position = 3, .size = 3, .value = 35, .timeUs = 38.5f, .speed = 4100}});
+                             {.key = 1, .position = 3, .size = 3, .value = 35, .timeUs = 38.5f, .speed = 4100}});
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, u"pier 2"));
     const QStringList lines =
         linesOf(tableCopyText(store, ResultTab::Strength, SeriesData::With, Language::English, kPoint));
@@ -170,8 +174,13 @@ TEST(SignalCopy, DetailsBesideTheFirstSamplesThenOneSamplePerLine)
     ProjectStore store;
     EXPECT_TRUE(signalCopyText(store, ResultTab::CrackDepth, 1, Language::Russian, kComma).isEmpty());
     importCellFields(store,
-                {{.key = 1, .position = 2, .size = 3, .workMode = kWorkModeCrackDepth, .timeUs = 123.456f, .more = crackMeasurement}},
-                1, 123);
+                     {{.key = 1,
+                       .position = 2,
+                       .size = 3,
+                       .workMode = kWorkModeCrackDepth,
+                       .timeUs = 123.456f,
+                       .more = crackMeasurement}},
+                     1, 123);
     ASSERT_TRUE(store.storeNote(ResultTab::CrackDepth, 1, u"a\r\nb\tc"));
     ASSERT_TRUE(store.selectSignal(ResultTab::CrackDepth, 1, 2));
 
@@ -224,10 +233,11 @@ TEST(SignalCopy, WorkModesAndTheNoteField)
     };
     for (const Case& c : cases) {
         ProjectStore store;
-        importCellFields(store, {{.key = 1, .workMode = c.workMode, .more = [&](RecordWriter& w) {
-                                 w.setSensorType(c.sensor).setCrackMethod(c.method);
-                             }}},
-                    1, 9);
+        importCellFields(store,
+                         {{.key = 1,
+                           .workMode = c.workMode,
+                           .more = [&](RecordWriter& w) { w.setSensorType(c.sensor).setCrackMethod(c.method); }}},
+                         1, 9);
         const ResultTab tab = c.workMode == 2 ? ResultTab::CrackDepth : ResultTab::Strength;
         ASSERT_TRUE(store.selectSignal(tab, 1, 1));
         const QStringList lines = signalCopyText(store, tab, 1, Language::English, kPoint).split(QLatin1Char('\n'));

@@ -18,15 +18,14 @@ struct Fixture {
     ScriptedTransport transport;
     std::vector<std::chrono::milliseconds> sleeps;
     std::vector<QDateTime> clockReadings;
-    DeviceLink link{transport, LinkEnvironment{
-                                   [this] {
-                                       const QDateTime t = clockReadings.front();
-                                       if (clockReadings.size() > 1)
-                                           clockReadings.erase(clockReadings.begin());
-                                       return t;
-                                   },
-                                   [this](std::chrono::milliseconds ms) { sleeps.push_back(ms); },
-                                   {}}};
+    DeviceLink link{transport, LinkEnvironment{[this] {
+                                                   const QDateTime t = clockReadings.front();
+                                                   if (clockReadings.size() > 1)
+                                                       clockReadings.erase(clockReadings.begin());
+                                                   return t;
+                                               },
+                                               [this](std::chrono::milliseconds ms) { sleeps.push_back(ms); },
+                                               {}}};
 
     Fixture() { clockReadings.push_back(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10))); }
 };
@@ -164,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"short_delivery", answerEdited(0, kIdentityPayload, [](Frame& f, const Frame&) { f.resize(10); }),
                   ResponseCheck::BadLength},
         // 4100 bytes announced and sent: dropped, so the try ends as if nothing came.
-        FaultCase{"delivery_over_4096", [](const Frame& req) {
+        FaultCase{"delivery_over_4096",
+                  [](const Frame& req) {
                       Frame f = frame::makeResponse(req[4], req[5], 0, Frame(4089, 0));
                       return Reply{Reply::Kind::Deliver, {f}};
                   },
@@ -239,8 +239,8 @@ TEST(DeviceLinkClock, StatusDecidesWithoutFurtherTries)
         std::uint8_t status;
         bool set;
     };
-    for (const Case c : {Case{0, true}, Case{2, true}, Case{3, true}, Case{0x0A, true}, Case{1, false},
-                         Case{4, false}, Case{5, false}, Case{0x09, false}}) {
+    for (const Case c : {Case{0, true}, Case{2, true}, Case{3, true}, Case{0x0A, true}, Case{1, false}, Case{4, false},
+                         Case{5, false}, Case{0x09, false}}) {
         Fixture f;
         f.transport.script = {answer(c.status), answer(0)};
         EXPECT_EQ(f.link.setInstrumentClock(kPort), c.set) << int(c.status);
@@ -258,7 +258,7 @@ TEST(DeviceLinkClock, RequestCarriesOneReadingFromTheFirst150MsOfASecond)
 {
     struct Case {
         std::vector<QDateTime> readings;
-        Frame fields;                             // bytes 6..11
+        Frame fields; // bytes 6..11
         std::vector<std::chrono::milliseconds> sleeps;
     };
     const Case cases[] = {
@@ -367,22 +367,44 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
         {"answer", {answer(6, piece)}, false, SessionOutcome::Success, 1},
         {"answer in three pieces", {split(answer(6, piece), {1000, 1500})}, false, SessionOutcome::Success, 1},
         // An answer to an earlier request costs nothing but its bytes: the wait goes on for the right one.
-        {"previous sequence then answer", {echoing(199, 6, piece), answer(6, piece)}, false, SessionOutcome::Success, 2},
+        {"previous sequence then answer",
+         {echoing(199, 6, piece), answer(6, piece)},
+         false,
+         SessionOutcome::Success,
+         2},
         {"stale answer, then the answer in the same wait",
-         {twoAnswers(echoing(199, 6, piece), answer(6, piece), false)}, false, SessionOutcome::Success, 1},
+         {twoAnswers(echoing(199, 6, piece), answer(6, piece), false)},
+         false,
+         SessionOutcome::Success,
+         1},
         {"stale answer and the answer in one read",
-         {twoAnswers(echoing(185, 6, piece), answer(6, piece), true)}, false, SessionOutcome::Success, 1},
+         {twoAnswers(echoing(185, 6, piece), answer(6, piece), true)},
+         false,
+         SessionOutcome::Success,
+         1},
         {"another command's answer, then the answer",
-         {twoAnswers(commandEcho(cmdMaterials, 0, {}), answer(6, piece), false)}, false, SessionOutcome::Success, 1},
+         {twoAnswers(commandEcho(cmdMaterials, 0, {}), answer(6, piece), false)},
+         false,
+         SessionOutcome::Success,
+         1},
         // Not an earlier request's: a failed try, as is a stale-looking answer that is damaged.
-        {"sequence ahead of the counter", {twoAnswers(echoing(201, 6, piece), answer(6, piece), false), answer(6, piece)},
-         false, SessionOutcome::Success, 2},
-        {"sequence too far behind", {twoAnswers(echoing(183, 6, piece), answer(6, piece), false), answer(6, piece)},
-         false, SessionOutcome::Success, 2},
+        {"sequence ahead of the counter",
+         {twoAnswers(echoing(201, 6, piece), answer(6, piece), false), answer(6, piece)},
+         false,
+         SessionOutcome::Success,
+         2},
+        {"sequence too far behind",
+         {twoAnswers(echoing(183, 6, piece), answer(6, piece), false), answer(6, piece)},
+         false,
+         SessionOutcome::Success,
+         2},
         {"damaged stale answer",
-         {twoAnswers(answerEdited(6, piece, [](Frame& f, const Frame&) { f[4] = 199, f[20] ^= 1; }), answer(6, piece), false),
+         {twoAnswers(answerEdited(6, piece, [](Frame& f, const Frame&) { f[4] = 199, f[20] ^= 1; }), answer(6, piece),
+                     false),
           answer(6, piece)},
-         false, SessionOutcome::Success, 2},
+         false,
+         SessionOutcome::Success,
+         2},
         {"three time-outs", {silent(), silent(), silent(), answer(6, piece)}, false, SessionOutcome::Failure, 3},
         {"stop request after an answer", {answer(6, piece)}, true, SessionOutcome::Stopped, 1},
         {"stop request after a time-out", {silent()}, true, SessionOutcome::Stopped, 1},
@@ -400,7 +422,8 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
         EXPECT_EQ(f.transport.written.size(), c.writes) << c.name;
         EXPECT_EQ(f.link.lastTries(), int(c.writes)) << c.name;
         const std::string name = c.name;
-        const bool dropsOne = name.starts_with("stale") || name.starts_with("another command") || name.starts_with("previous");
+        const bool dropsOne = name.starts_with("stale") || name.starts_with("another command")
+                              || name.starts_with("previous");
         EXPECT_EQ(f.link.staleAnswersDropped(), dropsOne ? 1u : 0u) << c.name;
         EXPECT_EQ(request[4], 200) << c.name;
         if (c.outcome == SessionOutcome::Success) {
@@ -454,7 +477,8 @@ TEST(DeviceLinkTrace, EveryFrameSentAndReceivedIsLoggedInHexWhenEnabled)
 
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("tx COM5 55 aa 08 00 01 01 00 00 b2 37 9d 02"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("rx COM5 aa 55 0c 00 01 81 00 01 7b 00 00 00 "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("rx COM5 aa 55 0c 00 01 81 00 01 7b 00 00 00 ")))
+        << lines[1].toStdString();
 }
 
 TEST(DeviceLinkSession, ClosedPortFailsAtOnceOrReportsTheStopRequest)

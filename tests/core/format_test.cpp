@@ -1,8 +1,10 @@
-#include "QtPrinters.h"
 #include "core/common/Format.h"
 
-#include <QLocale>
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 #include <cmath>
 #include <limits>
@@ -18,16 +20,14 @@ const QChar kPoint = QLatin1Char('.');
 
 TEST(FormatDeviceNumber, ZeroPrefixAndSeriesLetter)
 {
-    struct Case
-    {
+    struct Case {
         std::uint16_t serial;
         const char* text;
     };
     constexpr Case cases[] = {
-        {0, "000"},      {5, "005"},       {10, "0010"},     {11, "011"},      {99, "099"},
-        {100, "0100"},   {101, "101"},     {123, "123"},     {2047, "2047"},   {2048, "A000"},
-        {2055, "A007"},  {2058, "A0010"},  {2148, "A0100"},  {2149, "A101"},   {4096, "B000"},
-        {4196, "B0100"}, {4197, "B101"},  {65535, "_2047"},
+        {0, "000"},      {5, "005"},     {10, "0010"},   {11, "011"},     {99, "099"},    {100, "0100"},
+        {101, "101"},    {123, "123"},   {2047, "2047"}, {2048, "A000"},  {2055, "A007"}, {2058, "A0010"},
+        {2148, "A0100"}, {2149, "A101"}, {4096, "B000"}, {4196, "B0100"}, {4197, "B101"}, {65535, "_2047"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatDeviceNumber(c.serial), QString::fromLatin1(c.text)) << c.serial;
@@ -35,8 +35,7 @@ TEST(FormatDeviceNumber, ZeroPrefixAndSeriesLetter)
 
 TEST(FormatFixed, RoundingAndSigns)
 {
-    struct Case
-    {
+    struct Case {
         double value;
         int decimals;
         const char* text;
@@ -47,19 +46,19 @@ TEST(FormatFixed, RoundingAndSigns)
         {1234.5678, 1, "1234.6"},
         {0.0, 2, "0.00"},
         {-12.345678, 2, "-12.35"},
-        {0.005, 2, "0.01"},      // the double lies just above the half
-        {0.015, 2, "0.01"},      // the double lies just below the half
-        {2.675, 2, "2.67"},      // likewise below
-        {0.125, 2, "0.13"},      // exact half: away from zero
+        {0.005, 2, "0.01"}, // the double lies just above the half
+        {0.015, 2, "0.01"}, // the double lies just below the half
+        {2.675, 2, "2.67"}, // likewise below
+        {0.125, 2, "0.13"}, // exact half: away from zero
         {-0.125, 2, "-0.13"},
         {2.5, 0, "3"},
         {-2.5, 0, "-3"},
         {0.5, 0, "1"},
         {-0.0, 2, "0.00"},
-        {-0.001, 2, "0.00"},     // rounds to zero: no minus
+        {-0.001, 2, "0.00"}, // rounds to zero: no minus
         {-0.4, 0, "0"},
         {99.999, 2, "100.00"},
-        {1e6, 1, "1000000.0"},   // no thousands separator
+        {1e6, 1, "1000000.0"}, // no thousands separator
         {999999999.4, 0, "999999999"},
         {999999999.994, 2, "999999999.99"},
         {999999999.996, 2, "1.0000E+09"}, // rounding reaches ten digits
@@ -85,28 +84,20 @@ TEST(FormatFixed, UsesTheGivenSeparatorEverywhere)
 
 TEST(FormatScientific, FiveSignificantDigits)
 {
-    struct Case
-    {
+    struct Case {
         double value;
         const char* text;
     };
     const Case cases[] = {
-        {12.3456, "1.2346E+01"},
-        {-27.3, "-2.7300E+01"},
-        {0.0, "0.0000E+00"},
-        {-0.0, "0.0000E+00"},
-        {1.0, "1.0000E+00"},
-        {9.99995, "1.0000E+01"},     // rounding rolls into the next exponent
-        {99999.5, "1.0000E+05"},     // exact half
-        {123445.0, "1.2345E+05"},    // exact half above the mantissa's unit: away from zero
-        {-123445.0, "-1.2345E+05"},
-        {0.000123455, "1.2345E-04"}, // the double lies below the half
-        {6.02214076e23, "6.0221E+23"},
-        {1.5e-7, "1.5000E-07"},
-        {1e100, "1.0000E+100"},
-        {-3.4028234663852886e38, "-3.4028E+38"},
-        {std::nan(""), "NAN"},
-        {-kInf, "-INF"},
+        {12.3456, "1.2346E+01"},       {-27.3, "-2.7300E+01"},
+        {0.0, "0.0000E+00"},           {-0.0, "0.0000E+00"},
+        {1.0, "1.0000E+00"},           {9.99995, "1.0000E+01"}, // rounding rolls into the next exponent
+        {99999.5, "1.0000E+05"},                                // exact half
+        {123445.0, "1.2345E+05"},                               // exact half above the mantissa's unit: away from zero
+        {-123445.0, "-1.2345E+05"},    {0.000123455, "1.2345E-04"}, // the double lies below the half
+        {6.02214076e23, "6.0221E+23"}, {1.5e-7, "1.5000E-07"},
+        {1e100, "1.0000E+100"},        {-3.4028234663852886e38, "-3.4028E+38"},
+        {std::nan(""), "NAN"},         {-kInf, "-INF"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatScientific(c.value, kPoint), QString::fromLatin1(c.text)) << c.value;

@@ -26,7 +26,10 @@ Frame handResponse(std::uint8_t sequence, std::uint8_t commandEcho, std::vector<
     return f;
 }
 
-Bytes view(const Frame& f) { return {f.data(), f.size()}; }
+Bytes view(const Frame& f)
+{
+    return {f.data(), f.size()};
+}
 
 } // namespace
 
@@ -50,7 +53,8 @@ TEST(FrameRequest, StampRefusesSizesOutsideTheFrame)
 {
     Frame f = frame::makeIdentifyRequest(0);
     const Frame before = f;
-    for (const std::size_t total : {std::size_t{0}, std::size_t{8}, std::size_t{10}, std::size_t{16}, std::size_t{4100}}) {
+    for (const std::size_t total :
+         {std::size_t{0}, std::size_t{8}, std::size_t{10}, std::size_t{16}, std::size_t{4100}}) {
         EXPECT_FALSE(frame::stampRequest(f, total, 7)) << total;
         EXPECT_EQ(f, before) << total;
     }
@@ -81,7 +85,8 @@ TEST(FrameRequest, CommandTableLayouts)
     EXPECT_EQ(reference::checksum32(write.data(), write.size() / 4), 0u);
 
     const Frame piece = frame::makeArchivePieceRequest(0x0102, 0x0304, 0x0506);
-    EXPECT_EQ(piece, (Frame{0x55, 0xAA, 16, 0, 0, 5, 1, 2, 1, 4, 3, 6, 5, 0, 0, 0, piece[16], piece[17], piece[18], piece[19]}));
+    EXPECT_EQ(piece, (Frame{0x55, 0xAA, 16, 0, 0, 5, 1,         2,         1,         4,
+                            3,    6,    5,  0, 0, 0, piece[16], piece[17], piece[18], piece[19]}));
     EXPECT_EQ(reference::checksum32(piece.data(), 5), 0u);
 
     const Frame screen = frame::makeScreenImageRequest(0x123456);
@@ -153,15 +158,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValidationCase{"valid", kIdentifyOk, 5, cmdIdentify, ResponseCheck::Valid},
         ValidationCase{"nothing arrived", {}, 5, cmdIdentify, ResponseCheck::NoDelivery},
-        ValidationCase{"request sync", [] { Frame f = kIdentifyOk; f[0] = 0x55, f[1] = 0xAA; return f; }(), 5,
-                       cmdIdentify, ResponseCheck::BadSync},
+        ValidationCase{"request sync",
+                       [] {
+                           Frame f = kIdentifyOk;
+                           f[0] = 0x55, f[1] = 0xAA;
+                           return f;
+                       }(),
+                       5, cmdIdentify, ResponseCheck::BadSync},
         ValidationCase{"one byte", {0xAA}, 5, cmdIdentify, ResponseCheck::BadSync},
         ValidationCase{"length 6 with right checksum", lengthSixWithGoodChecksum(), 5, cmdIdentify,
                        ResponseCheck::BadLength},
         ValidationCase{"short delivery", truncated(kIdentifyOk, 12), 5, cmdIdentify, ResponseCheck::BadLength},
         ValidationCase{"length beyond 4096", withLength(kIdentifyOk, 4096), 5, cmdIdentify, ResponseCheck::BadLength},
-        ValidationCase{"header cut after length", {0xAA, 0x55, 0x00, 0x00}, 5, cmdIdentify,
-                       ResponseCheck::WrongSequence},
+        ValidationCase{
+            "header cut after length", {0xAA, 0x55, 0x00, 0x00}, 5, cmdIdentify, ResponseCheck::WrongSequence},
         ValidationCase{"repeated sequence", kIdentifyOk, 6, cmdIdentify, ResponseCheck::WrongSequence},
         ValidationCase{"wrong command echo", kIdentifyOk, 5, cmdSetClock, ResponseCheck::WrongCommand},
         ValidationCase{"request command not echoed with 0x80", handResponse(5, 0x01, {0, 1, 123, 0}), 5, cmdIdentify,
@@ -171,8 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"clock status 1 passes the tests", handResponse(5, 0x83, {1}), 5, cmdSetClock,
                        ResponseCheck::Valid},
         ValidationCase{"bad checksum", flipped(kIdentifyOk, 9), 5, cmdIdentify, ResponseCheck::BadChecksum},
-        ValidationCase{"trailing bytes beyond the frame", [] { Frame f = kIdentifyOk; f.push_back(0xEE); return f; }(), 5,
-                       cmdIdentify, ResponseCheck::Valid}),
+        ValidationCase{"trailing bytes beyond the frame",
+                       [] {
+                           Frame f = kIdentifyOk;
+                           f.push_back(0xEE);
+                           return f;
+                       }(),
+                       5, cmdIdentify, ResponseCheck::Valid}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)

@@ -21,7 +21,7 @@ TEST(LanguageState, AnnouncesEachChangeOnceAndNothingWhenUnchanged)
     };
     // From Russian: the same again, a switch, the same again, back, back again.
     const std::vector<Step> steps = {
-        {Language::Russian, false}, {Language::English, true}, {Language::English, false},
+        {Language::Russian, false}, {Language::English, true},  {Language::English, false},
         {Language::Russian, true},  {Language::Russian, false},
     };
     LanguageState state;
@@ -56,7 +56,8 @@ TEST(LanguageState, TheLogAndTheDeviceListSpeakTheNewLanguageWhileItIsAnnounced)
         seen << log.latest() << list.refillDeviceList().texts;
     });
     state.setLanguage(Language::English);
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("Device selected ''ULTRIK-2.2 №007''"), QStringLiteral("ULTRIK-2.2 №007")}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("Device selected ''ULTRIK-2.2 №007''"), QStringLiteral("ULTRIK-2.2 №007")}));
     EXPECT_EQ(log.language(), Language::English);
     EXPECT_EQ(list.language(), Language::English);
 }

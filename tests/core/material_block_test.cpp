@@ -46,7 +46,10 @@ TEST(MaterialDefaults, SpotChecksOfTheFactoryTable)
     EXPECT_EQ(t.entries[29].nameRu, QString::fromUtf8("Без имени-5"));
     EXPECT_EQ(t.entries[29].nameEn, "Noname-5");
 
-    struct Case { std::size_t material; std::array<float, 4> strength; };
+    struct Case {
+        std::size_t material;
+        std::array<float, 4> strength;
+    };
     const Case cases[] = {
         {1, {-27.3f, 0.016f, 0, 0}},
         {2, {-37.6f, 0.02f, 0, 0}},
@@ -77,9 +80,9 @@ TEST(MaterialBlock, DefaultReadFormLiteralBytes)
     ASSERT_EQ(block.size(), 3360);
 
     // Material 1, Russian slot: length 27, Windows-1251 characters with 0xC2 before "7.5", filler spaces.
-    const std::vector<std::uint8_t> ru1 = {27,   0xC1, 0xE5, 0xF2, 0xEE, 0xED, 0x20, 0xF2, 0xFF, 0xE6, 0xE5, 0xEB, 0xFB,
-                                           0xE9, 0x20, 0x28, 0xE8, 0xF1, 0x29, 0x20, 0xC2, 0x37, 0x2E, 0x35, 0x2D, 0x42,
-                                           0x33, 0x35, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+    const std::vector<std::uint8_t> ru1 = {27,   0xC1, 0xE5, 0xF2, 0xEE, 0xED, 0x20, 0xF2, 0xFF, 0xE6, 0xE5, 0xEB,
+                                           0xFB, 0xE9, 0x20, 0x28, 0xE8, 0xF1, 0x29, 0x20, 0xC2, 0x37, 0x2E, 0x35,
+                                           0x2D, 0x42, 0x33, 0x35, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
     EXPECT_EQ(slice(block, 0, 36), ru1);
     // English slot of material 1 at 36: "Heavy concrete (kc) " then Cyrillic Ve, then Latin B before 35.
     EXPECT_EQ(std::uint8_t(block[36]), 28);
@@ -88,7 +91,8 @@ TEST(MaterialBlock, DefaultReadFormLiteralBytes)
 
     // Coefficient rows from 2160: material 1 A0 = -27.3, A1 = 0.016; material 4 A2, A3.
     EXPECT_EQ(slice(block, 2160, 8), (std::vector<std::uint8_t>{0x66, 0x66, 0xDA, 0xC1, 0x6F, 0x12, 0x83, 0x3C}));
-    EXPECT_EQ(slice(block, 2160 + 3 * 40 + 8, 8), (std::vector<std::uint8_t>{0xED, 0xEE, 0xA6, 0xB7, 0xFF, 0xE6, 0x5B, 0x31}));
+    EXPECT_EQ(slice(block, 2160 + 3 * 40 + 8, 8),
+              (std::vector<std::uint8_t>{0xED, 0xEE, 0xA6, 0xB7, 0xFF, 0xE6, 0x5B, 0x31}));
     // Phi and K of material 30 are 1.0 (00 00 80 3F); the block ends with K.
     EXPECT_EQ(slice(block, 3360 - 8, 8), (std::vector<std::uint8_t>{0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F}));
 }
@@ -110,7 +114,8 @@ TEST(MaterialBlock, DefaultWriteFormLiteralBytes)
 
     // Rows of all 30 materials from 230, material 4's A2 and A3 at 230 + 120 + 8.
     EXPECT_EQ(slice(block, 230, 4), (std::vector<std::uint8_t>{0x66, 0x66, 0xDA, 0xC1}));
-    EXPECT_EQ(slice(block, 230 + 3 * 40 + 8, 8), (std::vector<std::uint8_t>{0xED, 0xEE, 0xA6, 0xB7, 0xFF, 0xE6, 0x5B, 0x31}));
+    EXPECT_EQ(slice(block, 230 + 3 * 40 + 8, 8),
+              (std::vector<std::uint8_t>{0xED, 0xEE, 0xA6, 0xB7, 0xFF, 0xE6, 0x5B, 0x31}));
     EXPECT_EQ(slice(block, 1430 - 4, 7), (std::vector<std::uint8_t>{0, 0, 0x80, 0x3F, 0, 0, 0}));
 }
 

@@ -3,16 +3,16 @@
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
 
+#include "FileTestSupport.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "FileTestSupport.h"
-#include <gtest/gtest.h>
-
-#include <sys/resource.h>
-
 #include <csignal>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace ultrik2;
@@ -90,7 +90,10 @@ TEST(MaterialFile, FiveByteDescriptionGives3572BytesWithPadding)
 
 TEST(MaterialFile, YearByteAndProposedName)
 {
-    struct Case { int year; std::uint8_t byte; };
+    struct Case {
+        int year;
+        std::uint8_t byte;
+    };
     for (const Case c : {Case{2023, 23}, Case{2000, 0}, Case{2255, 255}, Case{2256, 0}, Case{1999, 255}}) {
         const auto image = buildMaterialFile(defaults(), u"", 1, QDateTime(QDate(c.year, 1, 2), QTime(3, 4, 5)));
         ASSERT_TRUE(image.has_value());
@@ -140,8 +143,7 @@ TEST(MaterialFile, DescriptionThatWouldMakeAnUnreadableFileIsNotBuilt)
 TEST(MaterialFile, EveryCheckRefuses)
 {
     using O = MaterialLoadOutcome;
-    struct Case
-    {
+    struct Case {
         const char* what;
         void (*change)(QByteArray&);
         O expected;
@@ -158,15 +160,61 @@ TEST(MaterialFile, EveryCheckRefuses)
         {"truncated to the header", [](QByteArray& f) { f.truncate(204); }, O::LengthMismatch},
         {"truncated inside the header", [](QByteArray& f) { f.truncate(203); }, O::TooShort},
         {"empty", [](QByteArray& f) { f.clear(); }, O::TooShort},
-        {"magic in lower case", [](QByteArray& f) { f[0] = 'u'; resealHeader(f); }, O::BadMagic},
-        {"magic in upper case", [](QByteArray& f) { f.replace(0, 27, QByteArray("ULTRIK2 MATERIAL PARAMETERS")); resealHeader(f); }, O::BadMagic},
-        {"byte 27 not zero", [](QByteArray& f) { f[27] = 1; resealHeader(f); }, O::BadMagic},
-        {"byte 28 not zero", [](QByteArray& f) { f[28] = 1; resealHeader(f); }, O::BadMagic},
-        {"byte 29 is not looked at", [](QByteArray& f) { f[29] = 1; resealHeader(f); }, O::Loaded},
-        {"total length of a shorter file", [](QByteArray& f) { f.truncate(3560); setU16(f, 38, 3560); resealHeader(f); }, O::PartOutside},
-        {"description past the end", [](QByteArray& f) { setU16(f, 44, 4000); resealHeader(f); }, O::PartOutside},
-        {"description offset past the end", [](QByteArray& f) { setU16(f, 46, 0xFFFF); resealHeader(f); }, O::PartOutside},
-        {"table offset past the end", [](QByteArray& f) { setU16(f, 50, 300); resealHeader(f); }, O::PartOutside},
+        {"magic in lower case",
+         [](QByteArray& f) {
+             f[0] = 'u';
+             resealHeader(f);
+         },
+         O::BadMagic},
+        {"magic in upper case",
+         [](QByteArray& f) {
+             f.replace(0, 27, QByteArray("ULTRIK2 MATERIAL PARAMETERS"));
+             resealHeader(f);
+         },
+         O::BadMagic},
+        {"byte 27 not zero",
+         [](QByteArray& f) {
+             f[27] = 1;
+             resealHeader(f);
+         },
+         O::BadMagic},
+        {"byte 28 not zero",
+         [](QByteArray& f) {
+             f[28] = 1;
+             resealHeader(f);
+         },
+         O::BadMagic},
+        {"byte 29 is not looked at",
+         [](QByteArray& f) {
+             f[29] = 1;
+             resealHeader(f);
+         },
+         O::Loaded},
+        {"total length of a shorter file",
+         [](QByteArray& f) {
+             f.truncate(3560);
+             setU16(f, 38, 3560);
+             resealHeader(f);
+         },
+         O::PartOutside},
+        {"description past the end",
+         [](QByteArray& f) {
+             setU16(f, 44, 4000);
+             resealHeader(f);
+         },
+         O::PartOutside},
+        {"description offset past the end",
+         [](QByteArray& f) {
+             setU16(f, 46, 0xFFFF);
+             resealHeader(f);
+         },
+         O::PartOutside},
+        {"table offset past the end",
+         [](QByteArray& f) {
+             setU16(f, 50, 300);
+             resealHeader(f);
+         },
+         O::PartOutside},
         {"table byte changed", [](QByteArray& f) { f[204 + 5 + 2200] = char(f[204 + 5 + 2200] ^ 4); }, O::BodyChecksum},
         {"padding byte changed", [](QByteArray& f) { f[f.size() - 1] = 1; }, O::BodyChecksum},
         {"description byte changed", [](QByteArray& f) { f[205] = 'x'; }, O::BodyChecksum},
@@ -199,7 +247,8 @@ TEST(MaterialFile, WriteAndReadThroughTheDisk)
     EXPECT_EQ(r.description, QString::fromUtf8("Проба"));
 
     EXPECT_EQ(readMaterialFile(dir.filePath("missing.multrik2")).outcome, MaterialLoadOutcome::Unreadable);
-    EXPECT_EQ(writeMaterialFile(dir.filePath("no/such/folder/x.multrik2"), image), SaveOutcome::failed(FileCause::FolderNotFound));
+    EXPECT_EQ(writeMaterialFile(dir.filePath("no/such/folder/x.multrik2"), image),
+              SaveOutcome::failed(FileCause::FolderNotFound));
 }
 
 TEST(MaterialFile, FileOf5569BytesIsRefusedBeforeReading)

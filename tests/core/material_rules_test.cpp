@@ -12,13 +12,16 @@ using namespace ultrik2;
 
 TEST(RoundToFiveDigits, Table)
 {
-    struct Case { double in; float out; };
+    struct Case {
+        double in;
+        float out;
+    };
     const Case cases[] = {
         {12.34567, 12.346f},
         {-27.3, -27.3f},
         {0.0, 0.0f},
         {-0.0, 0.0f},
-        {9.99995, 10.0f},          // rounds up to 10: 1.0000 with the exponent one higher
+        {9.99995, 10.0f}, // rounds up to 10: 1.0000 with the exponent one higher
         {-99999.7, -100000.0f},
         {0.000123456, 0.00012346f},
         {123456789.0, 123460000.0f},
@@ -40,8 +43,7 @@ TEST(RoundToFiveDigits, Table)
 TEST(MaterialCellEdit, StoresWhatTheRulesAllowAndDropsTheRest)
 {
     using P = MaterialPage;
-    struct Case
-    {
+    struct Case {
         P page;
         int row;
         int column;
@@ -56,7 +58,7 @@ TEST(MaterialCellEdit, StoresWhatTheRulesAllowAndDropsTheRest)
         {P::Density, 1, 4, "0,0001234", Coefficient::B1, true, 0.0001234f},
         {P::Density, 30, 5, "+1.234567e3", Coefficient::B2, true, 1234.6f},
         {P::Strength, 11, 3, "9.9998e30", Coefficient::A0, true, 9.9998e30f},
-        {P::Strength, 1, 3, "9.9999e30", Coefficient::A0, false, 0},   // bound is exclusive
+        {P::Strength, 1, 3, "9.9999e30", Coefficient::A0, false, 0}, // bound is exclusive
         {P::Strength, 1, 3, "-9.9999e30", Coefficient::A0, false, 0},
         {P::Strength, 1, 3, "1e31", Coefficient::A0, false, 0},
         {P::Strength, 1, 3, "1.2.3", Coefficient::A0, false, 0},
@@ -122,7 +124,7 @@ TEST(MaterialCellEdit, NamesOnlyOnUserRowsCutTo22)
     EXPECT_TRUE(t.entries[26].nameEn.isEmpty());
 
     const MaterialTable before = t;
-    EXPECT_FALSE(applyCellEdit(t, MaterialPage::Strength, 25, 1, u"x"));  // the instrument's names
+    EXPECT_FALSE(applyCellEdit(t, MaterialPage::Strength, 25, 1, u"x")); // the instrument's names
     EXPECT_FALSE(applyCellEdit(t, MaterialPage::Strength, 1, 2, u"x"));
     EXPECT_FALSE(applyCellEdit(t, MaterialPage::Strength, 26, 0, u"7")); // the number column stores nothing
     EXPECT_TRUE(t.entries == before.entries);
@@ -160,7 +162,7 @@ TEST(MaterialKeyRules, EachColumnTakesItsCharactersUpToItsLongestText)
         {MaterialPage::Density, 2, 0, u'А', true},
         {MaterialPage::Density, 2, 0, u'Б', false},
         {MaterialPage::Density, 2, 22, u'q', false},
-        {MaterialPage::Density, 2, 0, u'\u20AC', true}, // the euro sign is 0x88 in Windows-1251
+        {MaterialPage::Density, 2, 0, u'\u20AC', true},  // the euro sign is 0x88 in Windows-1251
         {MaterialPage::Density, 2, 0, u'\u4E00', false}, // no Windows-1251 code at all
         // Numbers: digits, signs, separators and E; 11 characters on strength and density, 4 else.
         {MaterialPage::Strength, 3, 0, u'5', true},

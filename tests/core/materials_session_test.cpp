@@ -77,7 +77,10 @@ protected:
         answer(kMaterialsReadRequest, true, &table);
         prompts.messages.clear();
     }
-    QString lastLog() const { return log.history().isEmpty() ? QString() : log.history().back().section(QStringLiteral(": "), 1); }
+    QString lastLog() const
+    {
+        return log.history().isEmpty() ? QString() : log.history().back().section(QStringLiteral(": "), 1);
+    }
 
     QTemporaryDir docs;
     ExchangeSlot slot;
@@ -138,8 +141,8 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
          "Material parameters successfully read from the device ''ULTRIK-2.2 №005''", Text::MsgMaterialsReadFromDevice,
          Case::Read},
         {"failed read keeps the shown table", true, kMaterialsReadRequest, false, false,
-         "Error reading material parameters from the device ''ULTRIK-2.2 №005''",
-         Text::MsgMaterialsReadFromDeviceError, Case::Unchanged},
+         "Error reading material parameters from the device ''ULTRIK-2.2 №005''", Text::MsgMaterialsReadFromDeviceError,
+         Case::Unchanged},
         {"failed first read sets the defaults", false, kMaterialsReadRequest, false, false,
          "Error reading material parameters. Default values set", Text::MsgMaterialsDefaults, Case::Defaults},
         {"answer too short for the block", false, kMaterialsReadRequest, true, true,
@@ -164,7 +167,8 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
         l.setLanguage(Language::English);
         test::ScriptedPrompts p;
         std::vector<bool> m;
-        MaterialsSession session(s, [&](bool v) { m.push_back(v); }, [this] { return selected; }, l, p);
+        MaterialsSession session(
+            s, [&](bool v) { m.push_back(v); }, [this] { return selected; }, l, p);
         session.open(docs.path() + u'/');
         auto respond = [&](std::uint8_t code, bool ok, const MaterialTable* table, bool cut) {
             s.clearRequestCode();
@@ -273,7 +277,8 @@ TEST_F(MaterialsSessionTest, EditsFollowTheValueRulesAndRefusalsSayWhy)
     }
     const auto& e = session.table().entries;
     EXPECT_EQ(e[0].coefficients[0], 12.346f);
-    EXPECT_EQ(materialCoefficientText(MaterialPage::Strength, e[0].coefficients[0], u'.'), QStringLiteral("1.2346E+01"));
+    EXPECT_EQ(materialCoefficientText(MaterialPage::Strength, e[0].coefficients[0], u'.'),
+              QStringLiteral("1.2346E+01"));
     EXPECT_EQ(e[1].coefficients[7], 9.99f);
     EXPECT_EQ(e[2].coefficients[9], 1.2f);
     EXPECT_EQ(e[29].nameEn, QStringLiteral("Twenty-two characters!"));
@@ -308,12 +313,14 @@ TEST_F(MaterialsSessionTest, FilesRoundTripAndAFailedLoadChangesNothing)
     EXPECT_EQ(prompts.dialogs[0].title, Text::DialogSaveAs);
     EXPECT_EQ(prompts.dialogs[0].filter, Text::MaterialsSaveFilter);
     EXPECT_EQ(prompts.dialogs[0].folder, docs.path() + QStringLiteral("/Devices/005/Material_Parameters/"));
-    EXPECT_TRUE(prompts.dialogs[0].suggestedName.contains(QRegularExpression(QStringLiteral("^\\d{6}\\.\\d{4}_005\\.multrik2$"))))
+    EXPECT_TRUE(prompts.dialogs[0].suggestedName.contains(
+        QRegularExpression(QStringLiteral("^\\d{6}\\.\\d{4}_005\\.multrik2$"))))
         << prompts.dialogs[0].suggestedName.toStdString();
     const QString saved = other.path() + QStringLiteral("/a.MULTRIK2.multrik2");
     EXPECT_TRUE(QFileInfo::exists(saved));
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsSaved});
-    EXPECT_EQ(lastLog(), QStringLiteral("Successfully saving the material parameters in file of the device ''ULTRIK-2.2 №005''"));
+    EXPECT_EQ(lastLog(),
+              QStringLiteral("Successfully saving the material parameters in file of the device ''ULTRIK-2.2 №005''"));
     EXPECT_EQ(session.materialsFolder(), other.path() + u'/');
 
     const MaterialTable savedTable = session.table();
@@ -333,9 +340,11 @@ TEST_F(MaterialsSessionTest, FilesRoundTripAndAFailedLoadChangesNothing)
     prompts.openChoices = {damaged, saved};
     session.loadFile();
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsReadFromFileError});
-    EXPECT_EQ(prompts.fileMessages, std::vector<QString>{QStringLiteral(
-                                        "Ошибка чтения параметров материалов из файла ''damaged.multrik2'': файл повреждён")});
-    EXPECT_EQ(lastLog(), QStringLiteral("Error reading material parameters from file ''damaged.multrik2'': file damaged"));
+    EXPECT_EQ(prompts.fileMessages,
+              std::vector<QString>{
+                  QStringLiteral("Ошибка чтения параметров материалов из файла ''damaged.multrik2'': файл повреждён")});
+    EXPECT_EQ(lastLog(),
+              QStringLiteral("Error reading material parameters from file ''damaged.multrik2'': file damaged"));
     EXPECT_EQ(session.table().entries[0].nameEn, QStringLiteral("Heavy concrete (kc) В7.5-B35"));
     EXPECT_TRUE(session.description().isEmpty());
 
@@ -352,7 +361,8 @@ TEST_F(MaterialsSessionTest, FilesRoundTripAndAFailedLoadChangesNothing)
     EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsSaveError);
     EXPECT_EQ(prompts.fileMessages.back(),
               QStringLiteral("Ошибка сохранения параметров материалов в файле ''b.multrik2'': папка не найдена"));
-    EXPECT_EQ(lastLog(), QStringLiteral("Error saving the material parameters in file of the device ''ULTRIK-2.2 №005''"));
+    EXPECT_EQ(lastLog(),
+              QStringLiteral("Error saving the material parameters in file of the device ''ULTRIK-2.2 №005''"));
     EXPECT_EQ(session.materialsFolder(), other.path() + u'/');
 }
 
@@ -379,7 +389,8 @@ TEST_F(MaterialsSessionTest, StrayAnswersAreIgnoredAndClosingIsLogged)
     EXPECT_EQ(session.table().entries, instrumentTable().entries);
 
     session.close();
-    EXPECT_EQ(lastLog(), QStringLiteral("Closing the window for editing instrument material parameters ''ULTRIK-2.2 №005''"));
+    EXPECT_EQ(lastLog(),
+              QStringLiteral("Closing the window for editing instrument material parameters ''ULTRIK-2.2 №005''"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/project/MeasurementRecord.h"
+
 #include "ReferenceChecksum.h"
 
 #include <gtest/gtest.h>
@@ -77,51 +78,123 @@ TEST(MeasurementRecord, FieldsSitAtTheirOffsets)
         std::function<bool(RecordView)> check;
     };
     const std::vector<Case> cases = {
-        {"seriesKey", 2, {0x44, 0x33, 0x22, 0x11}, [](RecordWriter& w) { w.setSeriesKey(0x11223344u); },
+        {"seriesKey",
+         2,
+         {0x44, 0x33, 0x22, 0x11},
+         [](RecordWriter& w) { w.setSeriesKey(0x11223344u); },
          [](RecordView r) { return r.seriesKey() == 0x11223344u; }},
-        {"seriesPosition+seriesSize", 6, {0xA3}, [](RecordWriter& w) { w.setSeriesPosition(3).setSeriesSize(10); },
+        {"seriesPosition+seriesSize",
+         6,
+         {0xA3},
+         [](RecordWriter& w) { w.setSeriesPosition(3).setSeriesSize(10); },
          [](RecordView r) { return r.seriesPosition() == 3 && r.seriesSize() == 10; }},
-        {"measurementNumber", 7, {0x39, 0x30}, [](RecordWriter& w) { w.setMeasurementNumber(12345); },
+        {"measurementNumber",
+         7,
+         {0x39, 0x30},
+         [](RecordWriter& w) { w.setMeasurementNumber(12345); },
          [](RecordView r) { return r.measurementNumber() == 12345; }},
-        {"packedDate", 9, {0x94, 0x2E}, [](RecordWriter& w) { w.setDate(20, 4, 2023); },
+        {"packedDate",
+         9,
+         {0x94, 0x2E},
+         [](RecordWriter& w) { w.setDate(20, 4, 2023); },
          [](RecordView r) { return r.packedDate() == 0x2E94; }},
-        {"time", 11, {15, 30, 5}, [](RecordWriter& w) { w.setTime(15, 30, 5); },
+        {"time",
+         11,
+         {15, 30, 5},
+         [](RecordWriter& w) { w.setTime(15, 30, 5); },
          [](RecordView r) { return r.hour() == 15 && r.minute() == 30 && r.second() == 5; }},
-        {"materialNameRu", 15, {3, 0xC1, 0xE5, 0xF2, 0}, [](RecordWriter& w) { w.setMaterialNameRu(u"Бет"); },
+        {"materialNameRu",
+         15,
+         {3, 0xC1, 0xE5, 0xF2, 0},
+         [](RecordWriter& w) { w.setMaterialNameRu(u"Бет"); },
          [](RecordView r) { return r.materialNameRu() == u"Бет"; }},
-        {"materialNameEn", 51, {4, 'B', 'r', 'i', 'k', 0}, [](RecordWriter& w) { w.setMaterialNameEn("Brik"); },
+        {"materialNameEn",
+         51,
+         {4, 'B', 'r', 'i', 'k', 0},
+         [](RecordWriter& w) { w.setMaterialNameEn("Brik"); },
          [](RecordView r) { return r.materialNameEn() == u"Brik" && r.materialName(Language::English) == u"Brik"; }},
-        {"coefficients[0]", 87, {0x00, 0x00, 0xC0, 0x3F}, [](RecordWriter& w) { w.setCoefficient(0, 1.5f); },
+        {"coefficients[0]",
+         87,
+         {0x00, 0x00, 0xC0, 0x3F},
+         [](RecordWriter& w) { w.setCoefficient(0, 1.5f); },
          [](RecordView r) { return r.coefficient(0) == 1.5f && r.coefficients()[0] == 1.5f; }},
-        {"coefficients[9]", 123, {0x00, 0x00, 0x20, 0xC1}, [](RecordWriter& w) { w.setCoefficient(9, -10.0f); },
+        {"coefficients[9]",
+         123,
+         {0x00, 0x00, 0x20, 0xC1},
+         [](RecordWriter& w) { w.setCoefficient(9, -10.0f); },
          [](RecordView r) { return r.coefficient(9) == -10.0f && r.coefficient(10) == 0.0f; }},
-        {"mode bytes", 127, {2, 1, 4, 2, 1}, [](RecordWriter& w) { w.setWorkMode(2).setSensorType(1).setQuantity(4).setUnitIndex(2).setCrackMethod(1); },
-         [](RecordView r) { return r.workMode() == 2 && r.sensorType() == 1 && r.quantity() == 4 && r.unitIndex() == 2 && r.crackMethod() == 1; }},
-        {"baseMm", 132, {0x2C, 0x01}, [](RecordWriter& w) { w.setBaseMm(300); },
+        {"mode bytes",
+         127,
+         {2, 1, 4, 2, 1},
+         [](RecordWriter& w) { w.setWorkMode(2).setSensorType(1).setQuantity(4).setUnitIndex(2).setCrackMethod(1); },
+         [](RecordView r) {
+             return r.workMode() == 2 && r.sensorType() == 1 && r.quantity() == 4 && r.unitIndex() == 2
+                    && r.crackMethod() == 1;
+         }},
+        {"baseMm",
+         132,
+         {0x2C, 0x01},
+         [](RecordWriter& w) { w.setBaseMm(300); },
          [](RecordView r) { return r.baseMm() == 300; }},
-        {"hardwareDelayUs", 134, {0x00, 0x00, 0x20, 0x40}, [](RecordWriter& w) { w.setHardwareDelayUs(2.5f); },
+        {"hardwareDelayUs",
+         134,
+         {0x00, 0x00, 0x20, 0x40},
+         [](RecordWriter& w) { w.setHardwareDelayUs(2.5f); },
          [](RecordView r) { return r.hardwareDelayUs() == 2.5f; }},
-        {"firstArrivalStartNs", 138, {0x00, 0x40, 0x1C, 0x46}, [](RecordWriter& w) { w.setFirstArrivalStartNs(10000.0f); },
+        {"firstArrivalStartNs",
+         138,
+         {0x00, 0x40, 0x1C, 0x46},
+         [](RecordWriter& w) { w.setFirstArrivalStartNs(10000.0f); },
          [](RecordView r) { return r.firstArrivalStartNs() == 10000.0f; }},
-        {"pulseStartNs", 142, {0x00, 0x00, 0x7A, 0x44}, [](RecordWriter& w) { w.setPulseStartNs(1000.0f); },
+        {"pulseStartNs",
+         142,
+         {0x00, 0x00, 0x7A, 0x44},
+         [](RecordWriter& w) { w.setPulseStartNs(1000.0f); },
          [](RecordView r) { return r.pulseStartNs() == 1000.0f; }},
-        {"gainCode", 146, {7}, [](RecordWriter& w) { w.setGainCode(7); },
+        {"gainCode",
+         146,
+         {7},
+         [](RecordWriter& w) { w.setGainCode(7); },
          [](RecordView r) { return r.gainCode() == 7; }},
-        {"measuredTimeUs", 148, {0x00, 0x00, 0x48, 0x42}, [](RecordWriter& w) { w.setMeasuredTimeUs(50.0f); },
+        {"measuredTimeUs",
+         148,
+         {0x00, 0x00, 0x48, 0x42},
+         [](RecordWriter& w) { w.setMeasuredTimeUs(50.0f); },
          [](RecordView r) { return r.measuredTimeUs() == 50.0f; }},
-        {"measuredSpeed", 152, {0x00, 0x80, 0xBB, 0x45}, [](RecordWriter& w) { w.setMeasuredSpeed(6000.0f); },
+        {"measuredSpeed",
+         152,
+         {0x00, 0x80, 0xBB, 0x45},
+         [](RecordWriter& w) { w.setMeasuredSpeed(6000.0f); },
          [](RecordView r) { return r.measuredSpeed() == 6000.0f; }},
-        {"resultValue", 156, {0x00, 0x00, 0x00, 0x42}, [](RecordWriter& w) { w.setResultValue(32.0f); },
+        {"resultValue",
+         156,
+         {0x00, 0x00, 0x00, 0x42},
+         [](RecordWriter& w) { w.setResultValue(32.0f); },
          [](RecordView r) { return r.resultValue() == 32.0f; }},
-        {"sampleCount", 161, {0x62, 0x52}, [](RecordWriter& w) { w.setSampleCount(21090); },
+        {"sampleCount",
+         161,
+         {0x62, 0x52},
+         [](RecordWriter& w) { w.setSampleCount(21090); },
          [](RecordView r) { return r.sampleCount() == 21090; }},
-        {"markers", 163, {0xE8, 0x03, 0xD0, 0x07}, [](RecordWriter& w) { w.setStartMarker(1000).setFirstArrivalMarker(2000); },
+        {"markers",
+         163,
+         {0xE8, 0x03, 0xD0, 0x07},
+         [](RecordWriter& w) { w.setStartMarker(1000).setFirstArrivalMarker(2000); },
          [](RecordView r) { return r.startMarker() == 1000 && r.firstArrivalMarker() == 2000; }},
-        {"signalByteLength", 168, {0x94, 0x7B}, [](RecordWriter& w) { w.setSignalByteLength(31636); },
+        {"signalByteLength",
+         168,
+         {0x94, 0x7B},
+         [](RecordWriter& w) { w.setSignalByteLength(31636); },
          [](RecordView r) { return r.signalByteLength() == 31636; }},
-        {"signalChecksum", 170, {0x2B, 0x8A, 0x8A, 0xDF}, [](RecordWriter& w) { w.setSignalChecksum(0xDF8A8A2Bu); },
+        {"signalChecksum",
+         170,
+         {0x2B, 0x8A, 0x8A, 0xDF},
+         [](RecordWriter& w) { w.setSignalChecksum(0xDF8A8A2Bu); },
          [](RecordView r) { return r.signalChecksum() == 0xDF8A8A2Bu; }},
-        {"headerChecksum", 380, {0x78, 0x56, 0x34, 0x12}, [](RecordWriter& w) { w.setHeaderChecksum(0x12345678u); },
+        {"headerChecksum",
+         380,
+         {0x78, 0x56, 0x34, 0x12},
+         [](RecordWriter& w) { w.setHeaderChecksum(0x12345678u); },
          [](RecordView r) { return r.headerChecksum() == 0x12345678u; }},
     };
     for (const auto& c : cases) {
@@ -158,7 +231,10 @@ TEST(MeasurementRecord, ShortBuffersGiveNoView)
 
 TEST(MeasurementRecord, DecodeDate)
 {
-    struct Case { std::uint8_t lo, hi; int day, month, year; };
+    struct Case {
+        std::uint8_t lo, hi;
+        int day, month, year;
+    };
     const Case cases[] = {
         {0x94, 0x2E, 20, 4, 2023}, // year bits 23, month 4, day 20
         {0x21, 0x00, 1, 1, 2000},
@@ -177,7 +253,10 @@ TEST(MeasurementRecord, DecodeDate)
 
 TEST(MeasurementRecord, NameTextStopsAtLengthAndAt35)
 {
-    struct Case { std::uint8_t length; std::size_t expected; };
+    struct Case {
+        std::uint8_t length;
+        std::size_t expected;
+    };
     for (const Case c : {Case{0, 0}, Case{3, 3}, Case{35, 35}, Case{36, 35}, Case{255, 35}}) {
         auto rec = blankRecord();
         rec->bytes[15] = c.length;
@@ -229,22 +308,19 @@ TEST(MeasurementRecord, SignalCheckCoversLengthOverFourWords)
 {
     struct Case {
         std::uint16_t length;
-        std::uint32_t checksum; // kStamp: stamped from the area
+        std::uint32_t checksum;  // kStamp: stamped from the area
         std::size_t flippedByte; // offset in the signal area, or SIZE_MAX
         bool valid;
     };
     constexpr std::uint32_t kStamp = 0x5A5A5A5Au;
     constexpr std::size_t kNone = SIZE_MAX;
     const Case cases[] = {
-        {0, 0xFFFFFFFFu, kNone, true},     // no words: the initial value
-        {0, 0x00000000u, kNone, false},
-        {3, 0xFFFFFFFFu, 0, true},         // 0 words, the three bytes ignored
-        {10, kStamp, kNone, true},
-        {10, kStamp, 8, true},             // bytes 8, 9 lie beyond the two covered words
-        {10, kStamp, 7, false},
-        {31636, kStamp, 31635, false},     // the whole area, down to its last byte
-        {31639, kStamp, kNone, true},      // 7909 words still fit the record
-        {31640, kStamp, kNone, false},     // 7910 words would reach past the record
+        {0, 0xFFFFFFFFu, kNone, true},                                 // no words: the initial value
+        {0, 0x00000000u, kNone, false}, {3, 0xFFFFFFFFu, 0, true},     // 0 words, the three bytes ignored
+        {10, kStamp, kNone, true},      {10, kStamp, 8, true},         // bytes 8, 9 lie beyond the two covered words
+        {10, kStamp, 7, false},         {31636, kStamp, 31635, false}, // the whole area, down to its last byte
+        {31639, kStamp, kNone, true},                                  // 7909 words still fit the record
+        {31640, kStamp, kNone, false},                                 // 7910 words would reach past the record
         {65535, kStamp, kNone, false},
     };
     for (const auto& c : cases) {
@@ -283,12 +359,16 @@ TEST(MeasurementRecord, DecodeSignalLimits)
     const auto expected = referenceUnpack(rec->bytes.data() + kSignalOffset, kSignalAreaSize, 30000);
     ASSERT_EQ(expected.size(), 21090u); // the record end stops the documented reader too
 
-    struct Case { std::uint16_t sampleCount; std::size_t capacity; std::size_t decoded; };
+    struct Case {
+        std::uint16_t sampleCount;
+        std::size_t capacity;
+        std::size_t decoded;
+    };
     const Case cases[] = {
-        {0, 21090, 0}, {1, 21090, 1}, {2, 21090, 2}, {3, 21090, 3}, {7, 21090, 7},
-        {21089, 21090, 21089}, {21090, 21090, 21090},
-        {21091, 21090, 21090}, {21091, 30000, 21090}, {65535, 30000, 21090}, // record end
-        {100, 10, 10}, {100, 0, 0},                                          // capacity
+        {0, 21090, 0},         {1, 21090, 1},         {2, 21090, 2},         {3, 21090, 3},
+        {7, 21090, 7},         {21089, 21090, 21089}, {21090, 21090, 21090}, {21091, 21090, 21090},
+        {21091, 30000, 21090}, {65535, 30000, 21090}, // record end
+        {100, 10, 10},         {100, 0, 0},           // capacity
     };
     for (const auto& c : cases) {
         RecordWriter(*rec).setSampleCount(c.sampleCount);

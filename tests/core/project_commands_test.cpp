@@ -1,15 +1,15 @@
 // Saving and loading the project with the store, and the project commands over scripted prompts.
-#include "QtPrinters.h"
-#include "core/session/ProjectCommands.h"
-
-#include "core/session/MessageLog.h"
-#include "core/session/Prompts.h"
-#include "core/session/Folders.h"
-#include "core/session/ProjectFileCommands.h"
 #include "core/project/ProjectStore.h"
+#include "core/session/Folders.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ProjectCommands.h"
+#include "core/session/ProjectFileCommands.h"
+#include "core/session/Prompts.h"
 
 #include "FileTestSupport.h"
+#include "QtPrinters.h"
 #include "ScriptedPrompts.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <deque>
-
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -216,8 +215,8 @@ TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheProjectState)
     const QString oldFolder = folders.projectsFolder;
 
     // The new file cannot grow past 64 KiB: every write beyond fails.
-    const SaveOutcome outcome
-        = test::withFileSizeLimit(64 * 1024, [&] { return saveProjectFile(store, folders, p, kMoment); });
+    const SaveOutcome outcome =
+        test::withFileSizeLimit(64 * 1024, [&] { return saveProjectFile(store, folders, p, kMoment); });
 
     EXPECT_EQ(outcome, SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_EQ(fileBytes(p), before);
@@ -269,12 +268,13 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
         EXPECT_EQ(loadProjectFile(store, folders, p, log, prompts), ProjectLoadOutcome::NotAccepted);
         // The cause follows the file name.
         const QString cause = std::string_view(c.name) == "short.ultrik2" ? QStringLiteral("файл слишком короткий")
-                                                                         : QStringLiteral("файл повреждён");
-        EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''") + QString::fromUtf8(c.name) + QStringLiteral("'': ") + cause);
+                                                                          : QStringLiteral("файл повреждён");
+        EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''") + QString::fromUtf8(c.name)
+                                    + QStringLiteral("'': ") + cause);
         EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectReadError});
         // The message window names the file and the cause as the log does.
-        EXPECT_EQ(prompts.fileMessages.back(), QStringLiteral("Ошибка чтения файла проекта ''") + QString::fromUtf8(c.name)
-                                                   + QStringLiteral("'': ") + cause);
+        EXPECT_EQ(prompts.fileMessages.back(), QStringLiteral("Ошибка чтения файла проекта ''")
+                                                   + QString::fromUtf8(c.name) + QStringLiteral("'': ") + cause);
         EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
         EXPECT_EQ(store.comment(), QStringLiteral("моё"));
         EXPECT_EQ(store.projectState().projectPath, QStringLiteral("/old/project.ultrik2"));
@@ -284,11 +284,13 @@ TEST_F(ProjectTest, RefusedFileLeavesTheProjectUntouched)
 
     prompts.messages.clear();
     ProjectFault fault = ProjectFault::None;
-    EXPECT_EQ(loadProjectFile(store, folders, path("absent.ultrik2"), log, prompts, &fault), ProjectLoadOutcome::ReadError);
+    EXPECT_EQ(loadProjectFile(store, folders, path("absent.ultrik2"), log, prompts, &fault),
+              ProjectLoadOutcome::ReadError);
     EXPECT_EQ(fault, ProjectFault::NotFound);
     EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения файла ''absent.ultrik2'': файл не найден"));
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgProjectReadError});
-    EXPECT_EQ(prompts.fileMessages.back(), QStringLiteral("Ошибка чтения файла проекта ''absent.ultrik2'': файл не найден"));
+    EXPECT_EQ(prompts.fileMessages.back(),
+              QStringLiteral("Ошибка чтения файла проекта ''absent.ultrik2'': файл не найден"));
     EXPECT_EQ(keysOf(store), std::vector<std::uint32_t>{42});
 }
 
@@ -555,7 +557,11 @@ TEST_F(ProjectTest, ReadAsksBeforeDiscardingChangedResultsOfAnotherInstrument)
     prompts.answers = {false};
     SelectedDevice gone;
     auto* self = this;
-    ProjectCommands vanishing{store, folders, dir.path() + QStringLiteral("/docs/"), log, prompts,
+    ProjectCommands vanishing{store,
+                              folders,
+                              dir.path() + QStringLiteral("/docs/"),
+                              log,
+                              prompts,
                               {[self, &gone, n = 0]() mutable { return n++ == 0 ? self->selected : gone; },
                                [self](const SelectedDevice& d) { self->reads.push_back(d); }, [] { return kMoment; }}};
     vanishing.readArchive();
@@ -602,7 +608,8 @@ TEST_F(ProjectTest, CloseCheck)
     prompts.saveChoices = {path("nowhere/x.ultrik2")};
     EXPECT_FALSE(commands.mayClose());
     EXPECT_EQ(prompts.messages.back(), Text::MsgProjectWriteError);
-    EXPECT_EQ(prompts.fileMessages.back(), QStringLiteral("Ошибка записи файла проекта ''x.ultrik2'': папка не найдена"));
+    EXPECT_EQ(prompts.fileMessages.back(),
+              QStringLiteral("Ошибка записи файла проекта ''x.ultrik2'': папка не найдена"));
 
     prompts.answers = {false};
     EXPECT_TRUE(commands.mayClose());
@@ -613,7 +620,7 @@ TEST_F(ProjectTest, CloseCheck)
     EXPECT_EQ(prompts.messages.back(), Text::MsgProjectSaved);
     EXPECT_TRUE(QFileInfo::exists(path("closing.ultrik2")));
     EXPECT_TRUE(log.history().isEmpty()); // the close check reports in messages only
-    EXPECT_TRUE(commands.mayClose()); // saved: nothing to ask
+    EXPECT_TRUE(commands.mayClose());     // saved: nothing to ask
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "core/project/ProjectFile.h"
-#include "ReferenceChecksum.h"
 
 #include "FileTestSupport.h"
+#include "ReferenceChecksum.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -151,7 +152,10 @@ void expectSameImage(const ProjectImage& got, const ProjectImage& want)
 
 class LimitedBuffer : public QBuffer {
 public:
-    explicit LimitedBuffer(qint64 limit) : limit_(limit) {}
+    explicit LimitedBuffer(qint64 limit)
+        : limit_(limit)
+    {
+    }
 
 protected:
     qint64 writeData(const char* data, qint64 len) override
@@ -175,15 +179,15 @@ TEST(ProjectFile, WorkedExampleLayout)
     // Body 5 + 96,060 + 5 bytes plus 2 padding bytes behind the 204-byte header.
     ASSERT_EQ(data.size(), 96276);
     const std::uint8_t expectedHead[] = {
-        'U', 'l', 't', 'r', 'i', 'k', '2', ' ', 'f', 'i', 'l', 'e', ' ', 'p', 'r', 'o', 'j', 'e', 'c', 't',
-        0, 0,              // reserved
-        1,                 // second model
-        20, 4, 23, 15, 30, 5, // saved 20 April 2023 at 15:30:05
-        0x7B, 0x00,        // serial 123
-        0x03, 0x00,        // cells
-        0x01, 0x00,        // notes
-        0x05, 0x00,        // comment length
-        0x14, 0x78, 0x01, 0x00, // file length 96,276
+        'U',  'l',  't',  'r',  'i', 'k', '2', ' ', 'f', 'i', 'l',
+        'e',  ' ',  'p',  'r',  'o', 'j', 'e', 'c', 't', 0,   0, // reserved
+        1,                                                       // second model
+        20,   4,    23,   15,   30,  5,                          // saved 20 April 2023 at 15:30:05
+        0x7B, 0x00,                                              // serial 123
+        0x03, 0x00,                                              // cells
+        0x01, 0x00,                                              // notes
+        0x05, 0x00,                                              // comment length
+        0x14, 0x78, 0x01, 0x00,                                  // file length 96,276
     };
     for (std::size_t i = 0; i < sizeof expectedHead; ++i)
         EXPECT_EQ(u8(data)[i], expectedHead[i]) << "header byte " << i;
@@ -194,7 +198,9 @@ TEST(ProjectFile, WorkedExampleLayout)
 
     EXPECT_EQ(data.mid(204, 5), QByteArray("Brdge"));
     for (std::size_t c = 0; c < 3; ++c)
-        EXPECT_EQ(std::memcmp(data.constData() + 209 + c * kRecordSize, image.cells[c].record.bytes.data(), kRecordSize), 0);
+        EXPECT_EQ(std::memcmp(data.constData() + 209 + c * kRecordSize, image.cells[c].record.bytes.data(),
+                              kRecordSize),
+                  0);
     // The empty note: key 70 and length 0 in five bytes, then the padding.
     const std::uint8_t tail[] = {70, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(data.constData() + 96269, tail, sizeof tail), 0);
@@ -224,27 +230,101 @@ TEST(ProjectFile, RefusesDamagedOrInconsistentFiles)
         {"truncated inside the header", [](QByteArray& d) { d.truncate(203); }, ProjectFault::TooShort},
         {"empty", [](QByteArray& d) { d.clear(); }, ProjectFault::TooShort},
         {"changed header byte", [](QByteArray& d) { d[100] = 1; }, ProjectFault::HeaderChecksum},
-        {"magic in lower case", [](QByteArray& d) { d[0] = 'u'; restampHeader(d); }, ProjectFault::Magic},
-        {"magic in upper case", [](QByteArray& d) { d.replace(0, 20, "ULTRIK2 FILE PROJECT"); restampHeader(d); }, ProjectFault::Magic},
+        {"magic in lower case",
+         [](QByteArray& d) {
+             d[0] = 'u';
+             restampHeader(d);
+         },
+         ProjectFault::Magic},
+        {"magic in upper case",
+         [](QByteArray& d) {
+             d.replace(0, 20, "ULTRIK2 FILE PROJECT");
+             restampHeader(d);
+         },
+         ProjectFault::Magic},
         {"magic case changed, checksum kept", [](QByteArray& d) { d[8] = 'F'; }, ProjectFault::HeaderChecksum},
-        {"reserved byte 21", [](QByteArray& d) { d[21] = 1; restampHeader(d); }, ProjectFault::Reserved},
-        {"model 2", [](QByteArray& d) { d[22] = 2; restampHeader(d); }, ProjectFault::DeviceModel},
-        {"5001 cells", [](QByteArray& d) { putLE16(d, 31, 5001); restampHeader(d); }, ProjectFault::CellCount},
-        {"5001 notes", [](QByteArray& d) { putLE16(d, 33, 5001); restampHeader(d); }, ProjectFault::NoteCount},
-        {"comment of 2001", [](QByteArray& d) { putLE16(d, 35, 2001); restampHeader(d); }, ProjectFault::CommentLength},
+        {"reserved byte 21",
+         [](QByteArray& d) {
+             d[21] = 1;
+             restampHeader(d);
+         },
+         ProjectFault::Reserved},
+        {"model 2",
+         [](QByteArray& d) {
+             d[22] = 2;
+             restampHeader(d);
+         },
+         ProjectFault::DeviceModel},
+        {"5001 cells",
+         [](QByteArray& d) {
+             putLE16(d, 31, 5001);
+             restampHeader(d);
+         },
+         ProjectFault::CellCount},
+        {"5001 notes",
+         [](QByteArray& d) {
+             putLE16(d, 33, 5001);
+             restampHeader(d);
+         },
+         ProjectFault::NoteCount},
+        {"comment of 2001",
+         [](QByteArray& d) {
+             putLE16(d, 35, 2001);
+             restampHeader(d);
+         },
+         ProjectFault::CommentLength},
         {"padding cut, file length restamped",
-         [](QByteArray& d) { d.chop(2); putLE32(d, 37, std::uint32_t(d.size())); restampHeader(d); }, ProjectFault::BodyChecksum},
+         [](QByteArray& d) {
+             d.chop(2);
+             putLE32(d, 37, std::uint32_t(d.size()));
+             restampHeader(d);
+         },
+         ProjectFault::BodyChecksum},
         {"note cut, file length restamped",
-         [](QByteArray& d) { d.chop(4); putLE32(d, 37, std::uint32_t(d.size())); restampBodyAndHeader(d); }, ProjectFault::Layout},
+         [](QByteArray& d) {
+             d.chop(4);
+             putLE32(d, 37, std::uint32_t(d.size()));
+             restampBodyAndHeader(d);
+         },
+         ProjectFault::Layout},
         // Counts that place parts beyond the body, with both checksums made right again.
-        {"one cell more than the body holds", [](QByteArray& d) { putLE16(d, 31, 4); restampHeader(d); }, ProjectFault::Layout},
-        {"5000 notes", [](QByteArray& d) { putLE16(d, 33, 5000); restampHeader(d); }, ProjectFault::Layout},
-        {"comment of 2000", [](QByteArray& d) { putLE16(d, 35, 2000); restampHeader(d); }, ProjectFault::Layout},
-        {"two notes where one fits", [](QByteArray& d) { putLE16(d, 33, 2); restampBodyAndHeader(d); }, ProjectFault::Layout},
-        {"note length past the end", [](QByteArray& d) { d[96273] = 3; restampBodyAndHeader(d); }, ProjectFault::Layout},
+        {"one cell more than the body holds",
+         [](QByteArray& d) {
+             putLE16(d, 31, 4);
+             restampHeader(d);
+         },
+         ProjectFault::Layout},
+        {"5000 notes",
+         [](QByteArray& d) {
+             putLE16(d, 33, 5000);
+             restampHeader(d);
+         },
+         ProjectFault::Layout},
+        {"comment of 2000",
+         [](QByteArray& d) {
+             putLE16(d, 35, 2000);
+             restampHeader(d);
+         },
+         ProjectFault::Layout},
+        {"two notes where one fits",
+         [](QByteArray& d) {
+             putLE16(d, 33, 2);
+             restampBodyAndHeader(d);
+         },
+         ProjectFault::Layout},
+        {"note length past the end",
+         [](QByteArray& d) {
+             d[96273] = 3;
+             restampBodyAndHeader(d);
+         },
+         ProjectFault::Layout},
         // Longer than 3 cells, a comment of 5 and one note at its longest can be: refused unread.
         {"longer than the counts allow",
-         [](QByteArray& d) { d.append(QByteArray(1100, 0)); putLE32(d, 37, std::uint32_t(d.size())); restampBodyAndHeader(d); },
+         [](QByteArray& d) {
+             d.append(QByteArray(1100, 0));
+             putLE32(d, 37, std::uint32_t(d.size()));
+             restampBodyAndHeader(d);
+         },
          ProjectFault::Layout},
     };
     for (const auto& c : cases) {
@@ -310,8 +390,8 @@ TEST(ProjectFile, CellsGivenAsPointersWriteTheSameFile)
     const ProjectImage image = workedExample();
     MeasurementCell freeSlot = makeCell(99, 1, 1, 9);
     freeSlot.state = 0;
-    const std::vector<const MeasurementCell*> cells = {nullptr, &image.cells[0], &freeSlot, &image.cells[1],
-                                                       &image.cells[2], nullptr};
+    const std::vector<const MeasurementCell*> cells = {nullptr,         &image.cells[0], &freeSlot,
+                                                       &image.cells[1], &image.cells[2], nullptr};
     ProjectImage header = image;
     header.cells.clear();
     QByteArray data;
@@ -333,8 +413,12 @@ TEST(ProjectFile, LongNotes)
     QByteArray thousand(1000, 0);
     for (int i = 0; i < thousand.size(); ++i)
         thousand[i] = char(0xC0 + i % 64); // Cyrillic letters in Windows-1251
-    image.notes = {note(1, "short"), note(2, thousand), note(3, QByteArray(255, 'a')),
-                   note(4, QByteArray(256, 'b')), note(5, {}), note(6, QByteArray(510, 'c'))};
+    image.notes = {note(1, "short"),
+                   note(2, thousand),
+                   note(3, QByteArray(255, 'a')),
+                   note(4, QByteArray(256, 'b')),
+                   note(5, {}),
+                   note(6, QByteArray(510, 'c'))};
 
     const QByteArray data = toBytes(image);
     const ProjectLoadResult r = readProjectBytes(data);
@@ -377,7 +461,11 @@ TEST(ProjectFile, LongNoteAreaIsUsedOnlyWhenWellFormed)
     image.cells.resize(1);
     image.notes = {note(1, QByteArray(255, 'a')), note(2, "b")};
     const QByteArray tag("ULTRIK2LONGNOTES");
-    const QByteArray oneTail = tag + QByteArray::fromHex("0100" "0000" "0300") + "xyz"; // note 0 gets "xyz"
+    const QByteArray oneTail = tag
+                               + QByteArray::fromHex("0100"
+                                                     "0000"
+                                                     "0300")
+                               + "xyz"; // note 0 gets "xyz"
     struct Case {
         const char* what;
         QByteArray afterNotes;
@@ -388,10 +476,34 @@ TEST(ProjectFile, LongNoteAreaIsUsedOnlyWhenWellFormed)
         {"well formed", oneTail, plain0 + "xyz"},
         {"tag in another case", QByteArray("ultrik2longnotes") + oneTail.mid(16), plain0},
         {"no tails", tag + QByteArray::fromHex("0000"), plain0},
-        {"tail names a short note", tag + QByteArray::fromHex("0100" "0100" "0300") + "xyz", plain0},
-        {"tail names no note", tag + QByteArray::fromHex("0100" "0200" "0300") + "xyz", plain0},
-        {"tail longer than the area", tag + QByteArray::fromHex("0100" "0000" "0900") + "xyz", plain0},
-        {"tail of 746", tag + QByteArray::fromHex("0100" "0000" "EA02") + QByteArray(746, 't'), plain0},
+        {"tail names a short note",
+         tag
+             + QByteArray::fromHex("0100"
+                                   "0100"
+                                   "0300")
+             + "xyz",
+         plain0},
+        {"tail names no note",
+         tag
+             + QByteArray::fromHex("0100"
+                                   "0200"
+                                   "0300")
+             + "xyz",
+         plain0},
+        {"tail longer than the area",
+         tag
+             + QByteArray::fromHex("0100"
+                                   "0000"
+                                   "0900")
+             + "xyz",
+         plain0},
+        {"tail of 746",
+         tag
+             + QByteArray::fromHex("0100"
+                                   "0000"
+                                   "EA02")
+             + QByteArray(746, 't'),
+         plain0},
         {"more than padding follows", oneTail + "1234", plain0},
     };
     for (const auto& c : cases) {
@@ -462,7 +574,8 @@ TEST(ProjectFile, SaveAndLoadThroughFiles)
     EXPECT_EQ(missing.outcome, ProjectLoadOutcome::ReadError);
     EXPECT_EQ(missing.fault, ProjectFault::NotFound);
 
-    EXPECT_EQ(saveProjectImage(dir.filePath("no/such/folder/x.ultrik2"), image, kSavedAt), SaveOutcome::failed(FileCause::FolderNotFound));
+    EXPECT_EQ(saveProjectImage(dir.filePath("no/such/folder/x.ultrik2"), image, kSavedAt),
+              SaveOutcome::failed(FileCause::FolderNotFound));
 }
 
 TEST(ProjectFile, FailedSaveKeepsTheOldFile)
@@ -491,4 +604,3 @@ TEST(ProjectFile, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Bridge.ultrik2"});
     expectSameImage(loadProjectImage(path).image, old);
 }
-

@@ -1,8 +1,9 @@
-#include "QtPrinters.h"
 #include "core/project/ProjectStore.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
+
+#include "QtPrinters.h"
 #include "ReferenceSeriesScan.h"
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
@@ -69,10 +70,18 @@ TEST(RebuildSeries, KeysInAscendingOrderWithTheFirstCellGivingTheHeader)
 {
     ProjectStore store;
     importCellFields(store, {
-                           {.key = 7, .position = 1, .size = 2, .value = 10, .more = [](RecordWriter& w) { w.setMeasurementNumber(70); }},
-                           {.key = 5, .position = 1, .size = 1, .value = 20},
-                           {.key = 7, .position = 2, .size = 2, .value = 30, .more = [](RecordWriter& w) { w.setMeasurementNumber(71); }},
-                       });
+                                {.key = 7,
+                                 .position = 1,
+                                 .size = 2,
+                                 .value = 10,
+                                 .more = [](RecordWriter& w) { w.setMeasurementNumber(70); }},
+                                {.key = 5, .position = 1, .size = 1, .value = 20},
+                                {.key = 7,
+                                 .position = 2,
+                                 .size = 2,
+                                 .value = 30,
+                                 .more = [](RecordWriter& w) { w.setMeasurementNumber(71); }},
+                            });
     ASSERT_EQ(store.seriesCount(), 2);
     EXPECT_EQ(seriesKeys(store), (std::vector<std::uint32_t>{5, 7}));
     const SeriesRecord& s7 = store.series()[1];
@@ -88,7 +97,9 @@ TEST(RebuildSeries, KeysInAscendingOrderWithTheFirstCellGivingTheHeader)
 TEST(RebuildSeries, StatedSizeLimitsTheCellsGathered)
 {
     ProjectStore store;
-    importCellFields(store, {{.key = 3, .position = 1, .size = 2}, {.key = 3, .position = 2, .size = 2}, {.key = 3, .position = 3, .size = 2}});
+    importCellFields(store, {{.key = 3, .position = 1, .size = 2},
+                             {.key = 3, .position = 2, .size = 2},
+                             {.key = 3, .position = 3, .size = 2}});
     const SeriesRecord& s = store.series()[0];
     EXPECT_EQ(s.foundCount, 2);
     EXPECT_EQ(entryCells(s), (std::vector<std::int16_t>{0, 1, -1, -1, -1, -1, -1, -1, -1, -1}));
@@ -99,9 +110,9 @@ TEST(RebuildSeries, PositionsOutsideOneToTenDefineASeriesButAreNotGathered)
     for (std::uint8_t p : {0, 11, 12, 13, 14, 15}) {
         ProjectStore store;
         importCellFields(store, {{.key = 9, .position = p, .size = 3},
-                            {.key = 4, .position = 1, .size = 2},
-                            {.key = 4, .position = p, .size = 2},
-                            {.key = 4, .position = 2, .size = 2}});
+                                 {.key = 4, .position = 1, .size = 2},
+                                 {.key = 4, .position = p, .size = 2},
+                                 {.key = 4, .position = 2, .size = 2}});
         ASSERT_EQ(store.seriesCount(), 2) << int(p);
         const SeriesRecord& lone = store.series()[1];
         EXPECT_EQ(lone.seriesKey, 9u);
@@ -119,9 +130,10 @@ TEST(RebuildSeries, PositionsOutsideOneToTenDefineASeriesButAreNotGathered)
 TEST(RebuildSeries, SizeComesFromTheFirstCellAndTheHeaderFromTheFirstGatheredOne)
 {
     ProjectStore store;
-    importCellFields(store, {{.key = 2, .position = 0, .size = 1, .more = [](RecordWriter& w) { w.setMeasurementNumber(1); }},
-                        {.key = 2, .position = 1, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(2); }},
-                        {.key = 2, .position = 2, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(3); }}});
+    importCellFields(
+        store, {{.key = 2, .position = 0, .size = 1, .more = [](RecordWriter& w) { w.setMeasurementNumber(1); }},
+                {.key = 2, .position = 1, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(2); }},
+                {.key = 2, .position = 2, .size = 5, .more = [](RecordWriter& w) { w.setMeasurementNumber(3); }}});
     const SeriesRecord& s = store.series()[0];
     EXPECT_EQ(s.seriesSize, 1);
     EXPECT_EQ(s.foundCount, 1);
@@ -158,14 +170,14 @@ TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
         const int keys = 1 + int(rng() % 30);
         for (int i = 0; i < cells; ++i)
             cellList.push_back({.key = std::uint32_t(rng() % keys) * 0x01000193u,
-                             .position = std::uint8_t(rng() % 16),
-                             .size = std::uint8_t(rng() % 16),
-                             .workMode = std::uint8_t(rng() % 3),
-                             .quantity = std::uint8_t(rng() % 6),
-                             .unit = std::uint8_t(rng() % 3),
-                             .value = float(rng() % 1000) / 10.0f,
-                             .timeUs = float(rng() % 500) / 7.0f,
-                             .speed = float(rng() % 5000)});
+                                .position = std::uint8_t(rng() % 16),
+                                .size = std::uint8_t(rng() % 16),
+                                .workMode = std::uint8_t(rng() % 3),
+                                .quantity = std::uint8_t(rng() % 6),
+                                .unit = std::uint8_t(rng() % 3),
+                                .value = float(rng() % 1000) / 10.0f,
+                                .timeUs = float(rng() % 500) / 7.0f,
+                                .speed = float(rng() % 5000)});
         // Cells go in one by one so that keys interleave in store order.
         const test::Records records = test::makeRecords(cellList);
         ASSERT_TRUE(store.placeCells(records.views));
@@ -222,11 +234,11 @@ TEST(RefreshViews, ListsSeriesByWorkModeAndQuantity)
     ProjectStore store;
     Observed seen(store);
     importCellFields(store, {{.key = 1, .quantity = 0},
-                        {.key = 2, .quantity = 4},
-                        {.key = 3, .workMode = 2, .quantity = 0},
-                        {.key = 4, .workMode = 1, .quantity = 7},
-                        {.key = 5, .workMode = 1, .quantity = 1},
-                        {.key = 6, .quantity = 0}});
+                             {.key = 2, .quantity = 4},
+                             {.key = 3, .workMode = 2, .quantity = 0},
+                             {.key = 4, .workMode = 1, .quantity = 7},
+                             {.key = 5, .workMode = 1, .quantity = 1},
+                             {.key = 6, .quantity = 0}});
     EXPECT_TRUE(store.listsBuilt());
     EXPECT_TRUE(store.projectState().modified);
     EXPECT_EQ(seen.refreshes, 1);
@@ -301,7 +313,8 @@ TEST(ImportCells, DropsKeysAlreadyHeldAndFillsTheLowestFreeCells)
     store.refreshViews();
     ASSERT_EQ(store.cellState(1), 0);
 
-    const ImportResult r = importCellFields(store, {{.key = 3}, {.key = 9, .position = 1}, {.key = 9, .position = 2}}, 0, 4000);
+    const ImportResult r =
+        importCellFields(store, {{.key = 3}, {.key = 9, .position = 1}, {.key = 9, .position = 2}}, 0, 4000);
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.copied, 2u);
     EXPECT_EQ(r.dropped, 1u);
@@ -409,8 +422,11 @@ TEST(Notes, ASeriesWithoutAFreeNoteShowsNone)
 TEST(DeleteResultRows, FreesTheCellsAndNotesOfTheSelectedSeries)
 {
     ProjectStore store;
-    importCellFields(store, {{.key = 1}, {.key = 2, .position = 1, .size = 2}, {.key = 2, .position = 2, .size = 2},
-                        {.key = 3}, {.key = 4, .quantity = 1}});
+    importCellFields(store, {{.key = 1},
+                             {.key = 2, .position = 1, .size = 2},
+                             {.key = 2, .position = 2, .size = 2},
+                             {.key = 3},
+                             {.key = 4, .quantity = 1}});
     store.projectState().modified = false;
     EXPECT_EQ(store.deleteResultRows(ResultTab::Strength, 2, 3), 2);
     EXPECT_EQ(store.cellCount(), 2);
@@ -437,8 +453,11 @@ TEST(UndoDeletion, PutsTheSeriesBackInTheirPlacesWithTheirNotesLastDeletionFirst
     QSignalSpy undoChanges(&store, &ProjectStore::undoChanged);
     // Key 2's first cell (store order) gives its header: measurement number 7, not 8.
     const auto number = [](std::uint16_t n) { return [n](RecordWriter& w) { w.setMeasurementNumber(n); }; };
-    importCellFields(store, {{.key = 1}, {.key = 2, .position = 1, .size = 2, .more = number(7)}, {.key = 3},
-                             {.key = 2, .position = 2, .size = 2, .more = number(8)}, {.key = 4, .quantity = 1}});
+    importCellFields(store, {{.key = 1},
+                             {.key = 2, .position = 1, .size = 2, .more = number(7)},
+                             {.key = 3},
+                             {.key = 2, .position = 2, .size = 2, .more = number(8)},
+                             {.key = 4, .quantity = 1}});
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 2, u"pier 2"));
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 3, u"pier 3"));
     const auto keys = [&] {
@@ -544,33 +563,72 @@ TEST(ProjectRules, EachOperationDecidesTheModifiedFlagAndAnnouncesItsChangeOnce)
         QStringList announced;
     };
     const std::vector<Case> cases = {
-        {"a note typed", {}, [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 2, u"pier")); },
-         true, {"modified 1", "note 2"}},
-        {"a note left as it was", {}, [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 2, u"")); },
-         false, {}},
-        {"a note typed on a modified project", typeNote,
-         [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 3, u"pier")); }, true, {"note 3"}},
-        {"another unit", {}, [](ProjectStore& s) { ASSERT_TRUE(s.selectUnit(kQuantityStrength, 2)); }, false,
+        {"a note typed",
+         {},
+         [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 2, u"pier")); },
+         true,
+         {"modified 1", "note 2"}},
+        {"a note left as it was",
+         {},
+         [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 2, u"")); },
+         false,
+         {}},
+        {"a note typed on a modified project",
+         typeNote,
+         [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 3, u"pier")); },
+         true,
+         {"note 3"}},
+        {"another unit",
+         {},
+         [](ProjectStore& s) { ASSERT_TRUE(s.selectUnit(kQuantityStrength, 2)); },
+         false,
          {"units 0"}},
         {"the same unit", {}, [](ProjectStore& s) { ASSERT_TRUE(s.selectUnit(kQuantityStrength, 0)); }, false, {}},
-        {"a deletion", {}, [](ProjectStore& s) { ASSERT_EQ(s.deleteResultRows(ResultTab::Strength, 1, 2), 2); },
-         true, {"modified 1", "deleted 2"}},
-        {"a deletion undone", deleteFirst, [](ProjectStore& s) { ASSERT_EQ(s.undoDeletion(), 1); }, false,
+        {"a deletion",
+         {},
+         [](ProjectStore& s) { ASSERT_EQ(s.deleteResultRows(ResultTab::Strength, 1, 2), 2); },
+         true,
+         {"modified 1", "deleted 2"}},
+        {"a deletion undone",
+         deleteFirst,
+         [](ProjectStore& s) { ASSERT_EQ(s.undoDeletion(), 1); },
+         false,
          {"modified 0", "restored 1"}},
-        {"a deletion undone after a note", [&](ProjectStore& s) { deleteFirst(s); typeNote(s); },
-         [](ProjectStore& s) { ASSERT_EQ(s.undoDeletion(), 1); }, true, {"restored 1"}},
+        {"a deletion undone after a note",
+         [&](ProjectStore& s) {
+             deleteFirst(s);
+             typeNote(s);
+         },
+         [](ProjectStore& s) { ASSERT_EQ(s.undoDeletion(), 1); },
+         true,
+         {"restored 1"}},
         {"cells imported", {}, [](ProjectStore& s) { importCellFields(s, {{.key = 9}}); }, true, {"modified 1"}},
-        {"only cells already held", {}, [](ProjectStore& s) { importCellFields(s, {{.key = 1, .position = 2}}); },
-         false, {}},
-        {"a load", typeNote,
-         [&](ProjectStore& s) { ASSERT_EQ(loadProjectFile(s, folders, saved, log, prompts), ProjectLoadOutcome::Loaded); },
-         false, {"modified 0", "cleared", "loaded"}},
-        {"a load of an unchanged project", {},
-         [&](ProjectStore& s) { ASSERT_EQ(loadProjectFile(s, folders, saved, log, prompts), ProjectLoadOutcome::Loaded); },
-         false, {"cleared", "loaded"}},
-        {"a save", typeNote,
-         [&](ProjectStore& s) { ASSERT_EQ(saveProjectFile(s, folders, dir.filePath(QStringLiteral("a.ultrik2"))), SaveOutcome::done()); },
-         false, {"modified 0", "saved"}},
+        {"only cells already held",
+         {},
+         [](ProjectStore& s) { importCellFields(s, {{.key = 1, .position = 2}}); },
+         false,
+         {}},
+        {"a load",
+         typeNote,
+         [&](ProjectStore& s) {
+             ASSERT_EQ(loadProjectFile(s, folders, saved, log, prompts), ProjectLoadOutcome::Loaded);
+         },
+         false,
+         {"modified 0", "cleared", "loaded"}},
+        {"a load of an unchanged project",
+         {},
+         [&](ProjectStore& s) {
+             ASSERT_EQ(loadProjectFile(s, folders, saved, log, prompts), ProjectLoadOutcome::Loaded);
+         },
+         false,
+         {"cleared", "loaded"}},
+        {"a save",
+         typeNote,
+         [&](ProjectStore& s) {
+             ASSERT_EQ(saveProjectFile(s, folders, dir.filePath(QStringLiteral("a.ultrik2"))), SaveOutcome::done());
+         },
+         false,
+         {"modified 0", "saved"}},
         {"New", typeNote, [](ProjectStore& s) { s.resetStore(); }, false, {"modified 0", "cleared"}},
     };
     for (const Case& c : cases) {
@@ -622,7 +680,8 @@ TEST(SelectSignal, DecodesOnceAndForgetsAFreedCell)
         samples[i] = std::uint16_t(i * 40);
     const auto withSignal = [&](RecordWriter& w) { w.setSignal(samples); };
     ProjectStore store;
-    importCellFields(store, {{.key = 1, .position = 1, .size = 2, .more = withSignal}, {.key = 1, .position = 2, .size = 2}});
+    importCellFields(store,
+                     {{.key = 1, .position = 1, .size = 2, .more = withSignal}, {.key = 1, .position = 2, .size = 2}});
 
     EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 3)); // empty position
     EXPECT_FALSE(store.selectSignal(ResultTab::Density, 1, 1));  // no series there

@@ -2,8 +2,8 @@
 // failed save or a save that cannot fit tells.
 #include "core/common/AtomicSave.h"
 #include "core/common/SafeFile.h"
-#include "core/materials/MaterialFile.h"
 #include "core/project/ProjectFile.h"
+#include "core/materials/MaterialFile.h"
 #include "core/session/SettingsFile.h"
 
 #include "FileTestSupport.h"
@@ -14,12 +14,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <future>
 
 namespace ultrik2 {
 namespace {

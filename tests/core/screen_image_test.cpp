@@ -1,5 +1,5 @@
-#include "core/protocol/ScreenImage.h"
 #include "core/common/Checksum.h"
+#include "core/protocol/ScreenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +34,22 @@ std::vector<std::uint8_t> answerFrame(const std::vector<std::uint8_t>& payload)
 std::vector<std::uint8_t> answer(std::uint32_t start, std::uint32_t count, unsigned paletteSize, unsigned runBits,
                                  std::vector<std::uint8_t> rest)
 {
-    std::vector<std::uint8_t> a = {0xAA, 0x55, 0x00, 0x00, 0x00, 0x82,
-                                   std::uint8_t(start), std::uint8_t(start >> 8), std::uint8_t(start >> 16),
-                                   0x00, 0x00,
-                                   std::uint8_t(count), std::uint8_t(count >> 8), std::uint8_t(count >> 16),
-                                   std::uint8_t(paletteSize), std::uint8_t(runBits)};
+    std::vector<std::uint8_t> a = {0xAA,
+                                   0x55,
+                                   0x00,
+                                   0x00,
+                                   0x00,
+                                   0x82,
+                                   std::uint8_t(start),
+                                   std::uint8_t(start >> 8),
+                                   std::uint8_t(start >> 16),
+                                   0x00,
+                                   0x00,
+                                   std::uint8_t(count),
+                                   std::uint8_t(count >> 8),
+                                   std::uint8_t(count >> 16),
+                                   std::uint8_t(paletteSize),
+                                   std::uint8_t(runBits)};
     a.insert(a.end(), rest.begin(), rest.end());
     return a;
 }
@@ -71,9 +82,9 @@ std::vector<std::uint16_t> repeated(std::initializer_list<std::pair<std::uint16_
 
 TEST(ScreenPiece, IndexWidthIsTheBitLengthOfThePaletteSize)
 {
-    constexpr std::pair<unsigned, unsigned> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {7, 3}, {8, 4},
-                                                       {15, 4}, {16, 5}, {31, 5}, {32, 6}, {63, 6}, {64, 7},
-                                                       {127, 7}, {128, 8}, {255, 8}};
+    constexpr std::pair<unsigned, unsigned> cases[] = {{0, 1},  {1, 1},   {2, 2},   {3, 2},  {4, 3},  {7, 3},
+                                                       {8, 4},  {15, 4},  {16, 5},  {31, 5}, {32, 6}, {63, 6},
+                                                       {64, 7}, {127, 7}, {128, 8}, {255, 8}};
     for (auto [palette, bits] : cases)
         EXPECT_EQ(screenIndexBits(palette), bits) << palette;
 }
@@ -101,8 +112,8 @@ TEST(ScreenPiece, SinglePaletteColourWithSevenRunBits)
 // straddling the two stream words C2 1B and 00 A0.
 TEST(ScreenPiece, TwoColourPaletteUsesTwoIndexBitsAcrossWords)
 {
-    const std::vector<std::uint8_t> payload = {0x70, 0x11, 0x01, 0x00, 0x00, 0x0D, 0x00, 0x00, 0x02, 0x03,
-                                               0xE0, 0x07, 0x1F, 0x00, 0xC2, 0x1B, 0x00, 0xA0};
+    const std::vector<std::uint8_t> payload = {0x70, 0x11, 0x01, 0x00, 0x00, 0x0D, 0x00, 0x00, 0x02,
+                                               0x03, 0xE0, 0x07, 0x1F, 0x00, 0xC2, 0x1B, 0x00, 0xA0};
     const auto expected = repeated({{0x07E0, 3}, {0x001F, 7}, {0x07E0, 1}, {0x001F, 2}});
 
     auto pixels = untouchedPixels();
@@ -166,23 +177,39 @@ TEST(ScreenPiece, MalformedPiecesStayInsideBothBuffers)
         {"palette cut", answer(100, 5, 3, 7, {0, 0, 0, 0, 0}), ScreenPieceStatus::ShortAnswer, 100, {}},
         {"run bits 0", answer(100, 5, 1, 0, with(redPalette, {0x05, 0x05})), ScreenPieceStatus::BadRunBits, 100, {}},
         {"run bits 8", answer(100, 5, 1, 8, with(redPalette, {0x05, 0x05})), ScreenPieceStatus::BadRunBits, 100, {}},
-        {"run bits 255", answer(100, 5, 1, 255, with(redPalette, {0x05, 0x05})), ScreenPieceStatus::BadRunBits, 100, {}},
+        {"run bits 255",
+         answer(100, 5, 1, 255, with(redPalette, {0x05, 0x05})),
+         ScreenPieceStatus::BadRunBits,
+         100,
+         {}},
         {"count 0", answer(100, 0, 1, 7, with(redPalette, {0x05, 0x05})), ScreenPieceStatus::BadRange, 100, {}},
-        {"past the screen", answer(kScreenPixelCount - 4, 5, 1, 7, with(redPalette, {0x05, 0x05})),
-         ScreenPieceStatus::BadRange, kScreenPixelCount - 4, {}},
-        {"start at the end", answer(kScreenPixelCount, 1, 1, 7, with(redPalette, {0x05, 0x05})),
-         ScreenPieceStatus::BadRange, 0, {}},
-        {"largest start and count", answer(0xFFFFFF, 0xFFFFFF, 1, 7, with(redPalette, {0x05, 0x05})),
-         ScreenPieceStatus::BadRange, 0, {}},
+        {"past the screen",
+         answer(kScreenPixelCount - 4, 5, 1, 7, with(redPalette, {0x05, 0x05})),
+         ScreenPieceStatus::BadRange,
+         kScreenPixelCount - 4,
+         {}},
+        {"start at the end",
+         answer(kScreenPixelCount, 1, 1, 7, with(redPalette, {0x05, 0x05})),
+         ScreenPieceStatus::BadRange,
+         0,
+         {}},
+        {"largest start and count",
+         answer(0xFFFFFF, 0xFFFFFF, 1, 7, with(redPalette, {0x05, 0x05})),
+         ScreenPieceStatus::BadRange,
+         0,
+         {}},
         // 0x05 writes five pixels, then 0x85 names index 1 of a one-colour palette.
         {"index P after a good code", answer(100, 20, 1, 7, with(redPalette, {0x85, 0x05})),
          ScreenPieceStatus::BadPaletteIndex, 105, std::vector<std::uint16_t>(5, 0xF800)},
         // P = 3 has two index bits: index 3 is outside, and R = 2 gives four-bit codes 0x9 (2,1), 0xD (3,1).
-        {"index 3 of 3", answer(100, 4, 3, 2, {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x9D}),
-         ScreenPieceStatus::BadPaletteIndex, 101, {0x0003}},
+        {"index 3 of 3",
+         answer(100, 4, 3, 2, {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x9D}),
+         ScreenPieceStatus::BadPaletteIndex,
+         101,
+         {0x0003}},
         {"empty palette", answer(100, 4, 0, 7, {0x05, 0x05}), ScreenPieceStatus::BadPaletteIndex, 100, {}},
-        {"codes run out", answer(100, 200, 1, 7, with(redPalette, {0x7F, 0x05})), ScreenPieceStatus::CodesCutShort,
-         232, std::vector<std::uint16_t>(132, 0xF800)},
+        {"codes run out", answer(100, 200, 1, 7, with(redPalette, {0x7F, 0x05})), ScreenPieceStatus::CodesCutShort, 232,
+         std::vector<std::uint16_t>(132, 0xF800)},
         {"lone byte is no word", answer(100, 137, 1, 7, with(redPalette, {0x7F, 0x05, 0x05})),
          ScreenPieceStatus::CodesCutShort, 232, std::vector<std::uint16_t>(132, 0xF800)},
         {"no codes", answer(100, 1, 1, 7, redPalette), ScreenPieceStatus::CodesCutShort, 100, {}},
@@ -297,13 +324,14 @@ TEST(ScreenBitmap, HeadersAndFrameRings)
     auto at = [&](std::size_t offset) { return BgrColour{(*file)[offset], (*file)[offset + 1], (*file)[offset + 2]}; };
     const BgrColour blue{255, 0, 0}, white{255, 255, 255};
     EXPECT_EQ(at(54), blue);
-    EXPECT_EQ(at(236250), blue);       // row 243, column 0
-    EXPECT_EQ(at(237219), blue);       // row 243, column 323: the last three bytes of the file
+    EXPECT_EQ(at(236250), blue);        // row 243, column 0
+    EXPECT_EQ(at(237219), blue);        // row 243, column 323: the last three bytes of the file
     EXPECT_EQ(at(54 + 972 + 3), white); // row 1, column 1
 
     for (int row = 0; row < screen_bitmap::kHeight; ++row)
         for (int column = 0; column < screen_bitmap::kWidth; ++column) {
-            const int ring = std::min({row, column, screen_bitmap::kHeight - 1 - row, screen_bitmap::kWidth - 1 - column});
+            const int ring =
+                std::min({row, column, screen_bitmap::kHeight - 1 - row, screen_bitmap::kWidth - 1 - column});
             const BgrColour expected = ring == 0 ? blue : ring == 1 ? white : BgrColour{0xAA, 0xAA, 0xAA};
             ASSERT_EQ(at(screen_bitmap::pixelOffset(row, column)), expected) << row << "," << column;
         }
@@ -312,7 +340,8 @@ TEST(ScreenBitmap, HeadersAndFrameRings)
     EXPECT_TRUE(std::equal(std::begin(header), std::end(header), file->begin()));
     for (int row = 0; row < screen_bitmap::kHeight; ++row)
         for (int column = 0; column < screen_bitmap::kWidth; ++column) {
-            const int ring = std::min({row, column, screen_bitmap::kHeight - 1 - row, screen_bitmap::kWidth - 1 - column});
+            const int ring =
+                std::min({row, column, screen_bitmap::kHeight - 1 - row, screen_bitmap::kWidth - 1 - column});
             const BgrColour expected = ring == 0 ? blue : ring == 1 ? white : BgrColour{0, 0, 0};
             ASSERT_EQ(at(screen_bitmap::pixelOffset(row, column)), expected) << row << "," << column;
         }
@@ -323,10 +352,10 @@ TEST(ScreenBitmap, RenderPlacesScreenRowsBottomUpInsideTheFrame)
     auto pixels = std::make_unique<ScreenPixels>();
     for (std::uint32_t i = 0; i < kScreenPixelCount; ++i)
         (*pixels)[i] = std::uint16_t(i * 2654435761u >> 16);
-    (*pixels)[0] = 0xF800;                      // top-left screen pixel
-    (*pixels)[319] = 0x07E0;                    // top-right
-    (*pixels)[239 * 320] = 0x001F;              // bottom-left
-    (*pixels)[kScreenPixelCount - 1] = 0x0000;  // bottom-right
+    (*pixels)[0] = 0xF800;                     // top-left screen pixel
+    (*pixels)[319] = 0x07E0;                   // top-right
+    (*pixels)[239 * 320] = 0x001F;             // bottom-left
+    (*pixels)[kScreenPixelCount - 1] = 0x0000; // bottom-right
 
     auto file = std::make_unique<BitmapFileImage>();
     prepareBitmapFile(*file);
@@ -334,10 +363,10 @@ TEST(ScreenBitmap, RenderPlacesScreenRowsBottomUpInsideTheFrame)
     renderScreenImage(*pixels, *file);
 
     auto at = [&](std::size_t offset) { return BgrColour{(*file)[offset], (*file)[offset + 1], (*file)[offset + 2]}; };
-    EXPECT_EQ(at(234312), (BgrColour{7, 7, 255}));   // file row 241, column 2
-    EXPECT_EQ(at(235269), (BgrColour{7, 255, 7}));   // file row 241, column 321
-    EXPECT_EQ(at(2004), (BgrColour{255, 7, 7}));     // file row 2, column 2
-    EXPECT_EQ(at(2961), (BgrColour{7, 7, 7}));       // file row 2, column 321
+    EXPECT_EQ(at(234312), (BgrColour{7, 7, 255})); // file row 241, column 2
+    EXPECT_EQ(at(235269), (BgrColour{7, 255, 7})); // file row 241, column 321
+    EXPECT_EQ(at(2004), (BgrColour{255, 7, 7}));   // file row 2, column 2
+    EXPECT_EQ(at(2961), (BgrColour{7, 7, 7}));     // file row 2, column 321
 
     for (int row = 0; row < screen_bitmap::kHeight; ++row)
         for (int column = 0; column < screen_bitmap::kWidth; ++column) {

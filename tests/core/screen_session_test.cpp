@@ -1,9 +1,9 @@
 // The screen session driven by scripted worker outcomes: the piece chain of one image, pausing,
 // the close request, a port that does not open, failed and malformed pieces, saving the bitmap.
 
+#include "core/protocol/Frame.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ScreenSession.h"
-#include "core/protocol/Frame.h"
 
 #include "CoreApplication.h"
 #include "ScriptedPrompts.h"
@@ -58,8 +58,8 @@ protected:
         slot.clearRequestCode();
         const auto piece = encodeScreenPiece(pixels, requestedStart(slot), 16, 7, maxPixels);
         ASSERT_TRUE(piece);
-        const auto answer = frame::makeResponse(0, cmdScreenImage, piece->payload.front(),
-                                                Bytes(piece->payload).subspan(1));
+        const auto answer =
+            frame::makeResponse(0, cmdScreenImage, piece->payload.front(), Bytes(piece->payload).subspan(1));
         std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
         slot.receivedLength = std::uint16_t(answer.size());
         session.onScreenAnswered(kScreenExchange, SessionOutcome::Success);
@@ -255,7 +255,8 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
         SCOPED_TRACE(c.what);
         ExchangeSlot s;
         MessageLog l;
-        ScreenSession screen(s, [](bool) {}, l);
+        ScreenSession screen(
+            s, [](bool) {}, l);
         int closed = 0;
         QObject::connect(&screen, &ScreenSession::closed, [&] { ++closed; });
         screen.open(1, 0, QString());
@@ -293,7 +294,9 @@ TEST_F(ScreenSessionTest, SavingAppendsBmpUnlessTheExtensionIsExactlyBmpAndLogsT
         const char* chosen;
         const char* written;
     };
-    const Case cases[] = {{"shot", "shot.bmp"}, {"shot.BMP", "shot.BMP.bmp"}, {"shot.bmp", "shot.bmp"},
+    const Case cases[] = {{"shot", "shot.bmp"},
+                          {"shot.BMP", "shot.BMP.bmp"},
+                          {"shot.bmp", "shot.bmp"},
                           {"a.bmp.txt", "a.bmp.txt.bmp"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);

@@ -1,7 +1,8 @@
-#include "QtPrinters.h"
+#include "core/project/ProjectStore.h"
 #include "core/project/SeriesStatistics.h"
 #include "core/results/ResultLabels.h"
-#include "core/project/ProjectStore.h"
+
+#include "QtPrinters.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,8 @@ TEST(SeriesFigures, WorkedExamples)
         {{10, 10, 40}, 20.0f, 100.0f, 100.0f, 14},
         {{30, 32, 35}, 97.0f / 3.0f, 16.7f, 8.2f, 11},
         {{25}, 25.0f, 0.0f, 0.0f, 14},
-        {{0, 5}, 2.5f, 0.0f, 100.0f, kNoClassIndex}, // zero smallest value: no spread
-        {{0, 0}, 0.0f, 0.0f, 0.0f, kNoClassIndex},   // zero mean: no deviation
+        {{0, 5}, 2.5f, 0.0f, 100.0f, kNoClassIndex},  // zero smallest value: no spread
+        {{0, 0}, 0.0f, 0.0f, 0.0f, kNoClassIndex},    // zero mean: no deviation
         {{3, 3.2f}, 3.1f, 6.7f, 3.2f, kNoClassIndex}, // below 32.74 kg/cm2
     };
     for (const Case& c : cases) {
@@ -204,10 +205,10 @@ TEST(CrackDepth, BothMethodsAndTheirZeroCases)
         float depth;
     };
     const Case cases[] = {
-        {0, 50, 40, 37.5f},        {0, 40, 40, 0.0f}, {0, 30, 40, 0.0f}, {0, 50, 0, 0.0f},
-        {0, 1, -40, 0.0f}, // a negative root reads 0
-        {1, 40, 60, 118.32160f},   {1, 20, 60, 0.0f}, {1, 60, 40, 0.0f}, {1, 40, 40, 0.0f},
-        {1, 50, 0, 0.0f},          {7, 40, 60, 118.32160f},
+        {0, 50, 40, 37.5f},      {0, 40, 40, 0.0f}, {0, 30, 40, 0.0f},
+        {0, 50, 0, 0.0f},        {0, 1, -40, 0.0f}, // a negative root reads 0
+        {1, 40, 60, 118.32160f}, {1, 20, 60, 0.0f}, {1, 60, 40, 0.0f},
+        {1, 40, 40, 0.0f},       {1, 50, 0, 0.0f},  {7, 40, 60, 118.32160f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(crackDepthMm(c.method, c.t1, c.t2, 100), c.depth, 1e-3)

@@ -1,16 +1,16 @@
-#include "core/session/SettingsFile.h"
 #include "core/common/Checksum.h"
+#include "core/session/SettingsFile.h"
+
+#include "FileTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "FileTestSupport.h"
-#include <gtest/gtest.h>
-
-#include <sys/resource.h>
-
 #include <csignal>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace ultrik2;
@@ -69,19 +69,21 @@ TEST(SettingsFile, DefaultImageLiteralBytes)
     // Day, month, year - 2000, hour, minute, second, language, theme, length 456.
     EXPECT_EQ(slice(image, 17, 10), (std::vector<std::uint8_t>{5, 3, 24, 6, 7, 8, 0, 0, 0xC8, 0x01}));
     // Left 0, top 0, height 712, width 1216, not maximized.
-    EXPECT_EQ(slice(image, 31, 17), (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0xC8, 0x02, 0, 0, 0xC0, 0x04, 0, 0, 0}));
+    EXPECT_EQ(slice(image, 31, 17),
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0xC8, 0x02, 0, 0, 0xC0, 0x04, 0, 0, 0}));
     EXPECT_EQ(image.mid(48, 152), QByteArray(152, '\0'));
 
     // Strength: 13 widths, then 100, 87, 891, 117, unit 0 and ten zeros.
     EXPECT_EQ(slice(image, 204, 8), (std::vector<std::uint8_t>{0x23, 0, 0x37, 0, 0x37, 0, 0x2D, 0}));
     EXPECT_EQ(slice(image, 226, 23), (std::vector<std::uint8_t>{0x7D, 0, 0x5F, 0, 0x64, 0, 0x57, 0, 0x7B, 0x03, 0x75, 0,
-                                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+                                                                0,    0, 0,    0, 0,    0, 0,    0, 0,    0,    0}));
     // Speed at 377: left panel 784 after 11 widths and 100, 87.
     EXPECT_EQ(slice(image, 377 + 22 + 4, 2), (std::vector<std::uint8_t>{0x10, 0x03}));
     // Crack depth at 417 ends the file: 9 widths, 70, 87, 822, 60 and thirteen zeros.
     EXPECT_EQ(slice(image, 417, 39),
-              (std::vector<std::uint8_t>{0x23, 0, 0x37, 0, 0x37, 0, 0x2D, 0, 0xBE, 0, 0x82, 0, 0x7D, 0, 0x50, 0, 0x5F, 0,
-                                         0x46, 0, 0x57, 0, 0x36, 0x03, 0x3C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+              (std::vector<std::uint8_t>{0x23, 0,    0x37, 0,    0x37, 0,    0x2D, 0,    0xBE, 0,    0x82, 0,    0x7D,
+                                         0,    0x50, 0,    0x5F, 0,    0x46, 0,    0x57, 0,    0x36, 0x03, 0x3C, 0,
+                                         0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}));
 
     // Body checksum at 27 over the 63 words from 204; header checksum at 200 over 50 words.
     EXPECT_EQ(loadLE<std::uint32_t>(view(image).data() + 27), checksum32(view(image).subspan(204), 63));
@@ -117,8 +119,7 @@ TEST(SettingsFile, EveryFieldRoundTrips)
 
 TEST(SettingsFile, AnyFailedTestRefusesTheWholeFile)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         void (*change)(QByteArray&);
     };
@@ -130,11 +131,31 @@ TEST(SettingsFile, AnyFailedTestRefusesTheWholeFile)
         {"last body byte changed", [](QByteArray& f) { f[455] = 1; }},
         {"header byte changed", [](QByteArray& f) { f[23] = char(f[23] ^ 2); }},
         {"header checksum changed", [](QByteArray& f) { f[200] = char(f[200] ^ 1); }},
-        {"magic in lower case", [](QByteArray& f) { f[0] = 'u'; resealHeader(f); }},
-        {"magic in upper case", [](QByteArray& f) { f.replace(0, 16, QByteArray("ULTRIK2 INI FILE")); resealHeader(f); }},
-        {"terminator not zero", [](QByteArray& f) { f[16] = ' '; resealHeader(f); }},
-        {"length field 457", [](QByteArray& f) { f[25] = char(0xC9); resealHeader(f); }},
-        {"body checksum of other data", [](QByteArray& f) { f[27] = char(f[27] ^ 1); resealHeader(f); }},
+        {"magic in lower case",
+         [](QByteArray& f) {
+             f[0] = 'u';
+             resealHeader(f);
+         }},
+        {"magic in upper case",
+         [](QByteArray& f) {
+             f.replace(0, 16, QByteArray("ULTRIK2 INI FILE"));
+             resealHeader(f);
+         }},
+        {"terminator not zero",
+         [](QByteArray& f) {
+             f[16] = ' ';
+             resealHeader(f);
+         }},
+        {"length field 457",
+         [](QByteArray& f) {
+             f[25] = char(0xC9);
+             resealHeader(f);
+         }},
+        {"body checksum of other data",
+         [](QByteArray& f) {
+             f[27] = char(f[27] ^ 1);
+             resealHeader(f);
+         }},
     };
     const QByteArray sound = encodeSettingsFile(distinctSettings(), kSavedAt);
     ASSERT_TRUE(decodeSettingsFile(view(sound)).has_value());
@@ -192,5 +213,6 @@ TEST(SettingsFile, FailedSaveLeavesTheOldFileIntact)
     EXPECT_EQ(f.readAll(), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString(kSettingsFileName)});
 
-    EXPECT_EQ(writeSettingsFile(dir.filePath("missing/Ultrik2.ini"), old), SaveOutcome::failed(FileCause::FolderNotFound));
+    EXPECT_EQ(writeSettingsFile(dir.filePath("missing/Ultrik2.ini"), old),
+              SaveOutcome::failed(FileCause::FolderNotFound));
 }

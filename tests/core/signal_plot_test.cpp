@@ -2,10 +2,11 @@
 // point under the cursor, the graph window's labels, the series grid's texts and deviation bar,
 // and the width of the whole-table command.
 
+#include "core/project/ProjectStore.h"
 #include "core/results/SeriesGridTexts.h"
 #include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
-#include "core/project/ProjectStore.h"
+
 #include "QtPrinters.h"
 #include "StoreFixture.h"
 
@@ -32,11 +33,11 @@ struct WindowCase {
 };
 
 constexpr WindowCase kWindowCases[] = {
-    {20, 600, 20, 2020, 0.0, 99.95},           // first arrival near the start: from the start marker
-    {20, 5000, 4000, 6000, 199.0, 298.95},     // first arrival in the middle
+    {20, 600, 20, 2020, 0.0, 99.95},            // first arrival near the start: from the start marker
+    {20, 5000, 4000, 6000, 199.0, 298.95},      // first arrival in the middle
     {100, 20500, 19090, 21090, 949.5, 1049.45}, // held at the end of the buffer
     {20500, 20600, 19090, 21090, -70.5, 29.45}, // a start marker near the end is held there too
-    {20, 1020, 20, 2020, 0.0, 99.95},          // exactly 1000 samples apart: still from the start marker
+    {20, 1020, 20, 2020, 0.0, 99.95},           // exactly 1000 samples apart: still from the start marker
 };
 
 } // namespace
@@ -184,11 +185,10 @@ TEST(DeviationBar, HalfTheInsetPerTenPercent)
     };
     // Inset 10..50 (41 pixels): centre 30, half width 20 pixels.
     const Case cases[] = {
-        {12.5, 31, 51, false}, // held at +10 %: the full right half
-        {-3.0, 24, 30, true},  // 0.3 x half the inset, left of the centre line
-        {0.0, 31, 31, false},  // nothing to fill
-        {-50.0, 10, 30, true},
-        {std::nan(""), 10, 30, true}, // not a number counts as -10 %
+        {12.5, 31, 51, false},                               // held at +10 %: the full right half
+        {-3.0, 24, 30, true},                                // 0.3 x half the inset, left of the centre line
+        {0.0, 31, 31, false},                                // nothing to fill
+        {-50.0, 10, 30, true}, {std::nan(""), 10, 30, true}, // not a number counts as -10 %
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deviation);

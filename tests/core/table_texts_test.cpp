@@ -1,6 +1,7 @@
-#include "QtPrinters.h"
-#include "core/results/TableTexts.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/TableTexts.h"
+
+#include "QtPrinters.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -114,16 +115,22 @@ TEST(ResultRows, ResultDecimalsFollowTheSelectedUnit)
         const char* text;
     };
     const Case cases[] = {
-        {ResultTab::Strength, unitsOf(0, 0, 0), 7, "1234.6"},       {ResultTab::Strength, unitsOf(1, 0, 0), 7, "1234.6"},
-        {ResultTab::Strength, unitsOf(2, 0, 0), 7, "1235"},         {ResultTab::Density, unitsOf(0, 0, 0), 7, "1235"},
-        {ResultTab::Density, unitsOf(0, 1, 0), 7, "1234.56"},       {ResultTab::Density, unitsOf(0, 2, 0), 7, "1234.56"},
-        {ResultTab::ElasticModulus, unitsOf(0, 0, 1), 7, "1234.6"}, {ResultTab::ElasticModulus, unitsOf(0, 0, 2), 7, "1235"},
-        {ResultTab::SoundIndex, unitsOf(2, 2, 2), 7, "1235"},       {ResultTab::Speed, unitsOf(2, 2, 2), 6, "1235"},
+        {ResultTab::Strength, unitsOf(0, 0, 0), 7, "1234.6"},
+        {ResultTab::Strength, unitsOf(1, 0, 0), 7, "1234.6"},
+        {ResultTab::Strength, unitsOf(2, 0, 0), 7, "1235"},
+        {ResultTab::Density, unitsOf(0, 0, 0), 7, "1235"},
+        {ResultTab::Density, unitsOf(0, 1, 0), 7, "1234.56"},
+        {ResultTab::Density, unitsOf(0, 2, 0), 7, "1234.56"},
+        {ResultTab::ElasticModulus, unitsOf(0, 0, 1), 7, "1234.6"},
+        {ResultTab::ElasticModulus, unitsOf(0, 0, 2), 7, "1235"},
+        {ResultTab::SoundIndex, unitsOf(2, 2, 2), 7, "1235"},
+        {ResultTab::Speed, unitsOf(2, 2, 2), 6, "1235"},
     };
     SeriesRecord s = sampleSeries();
     s.meanResult = 1234.5625f;
     for (const Case& c : cases)
-        EXPECT_EQ(resultRowTexts(s, 1, c.tab, Language::English, c.units, kPoint)[c.column], QString::fromLatin1(c.text))
+        EXPECT_EQ(resultRowTexts(s, 1, c.tab, Language::English, c.units, kPoint)[c.column],
+                  QString::fromLatin1(c.text))
             << int(c.tab) << ' ' << int(c.units.index[0]) << int(c.units.index[1]) << int(c.units.index[2]);
 }
 
@@ -135,7 +142,8 @@ TEST(ResultRows, CrackDepthRow)
     s.sensorType = 1;
     s.crackMethod = 0;
     EXPECT_EQ(resultRowTexts(s, 2, ResultTab::CrackDepth, Language::Russian, UnitSelection{}, kComma),
-              (QStringList{"2", "05.03.23", "09:07:45", "812", "Бетон тяжелый", "118,3", "150", "Русский", "Сквозной"}));
+              (QStringList{"2", "05.03.23", "09:07:45", "812", "Бетон тяжелый", "118,3", "150", "Русский",
+                           "Сквозной"}));
     s.sensorType = 0;
     s.crackMethod = 3;
     const QStringList en = resultRowTexts(s, 2, ResultTab::CrackDepth, Language::English, UnitSelection{}, kPoint);

@@ -1,6 +1,7 @@
-#include "QtPrinters.h"
 #include "core/common/Texts.h"
 #include "core/common/Win1251.h"
+
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,7 @@ TEST(Texts, EveryTextIsNonEmptyAndFitsWindows1251)
     for (std::size_t i = 0; i < kTextPairCount; ++i) {
         for (Language lang : {Language::Russian, Language::English}) {
             const QString s = textFor(Text(i), lang);
-            SCOPED_TRACE(testing::Message() << "pair " << i << " language " << int(lang) << ": "
-                                            << s.toStdString());
+            SCOPED_TRACE(testing::Message() << "pair " << i << " language " << int(lang) << ": " << s.toStdString());
             EXPECT_FALSE(s.isEmpty());
             EXPECT_TRUE(toWindows1251(s).ok());
         }
@@ -34,8 +34,7 @@ TEST(Texts, EveryTextIsNonEmptyAndFitsWindows1251)
 
 TEST(Texts, SpotChecksAcrossTopics)
 {
-    struct Case
-    {
+    struct Case {
         Text id;
         const char* russian;
         const char* english;
@@ -47,7 +46,7 @@ TEST(Texts, SpotChecksAcrossTopics)
         {Text::ScreenSaveFilter, "bmp-файлы (*.bmp)|*.bmp", "bmp-files (*.bmp)|*.bmp"},
         {Text::StrengthRowNumber, "№", "#"},
         {Text::DensityResult, "Ro", "Ro"},
-        {Text::ElasticUnitHmm2, "H/мм2", "H/mm2"}, // Latin H
+        {Text::ElasticUnitHmm2, "H/мм2", "H/mm2"},  // Latin H
         {Text::StrengthUnitNmm2, "Н/мм2", "N/mm2"}, // Cyrillic Н
         {Text::SpeedDeltaResult, "Дельта V, %", "Delta V, %"},
         {Text::CrackSensorThrough, "Сквозной", "Through"},
@@ -66,7 +65,8 @@ TEST(Texts, SpotChecksAcrossTopics)
         {Text::DetailsMmSuffix, " мм", " mm"},
         {Text::GraphTimeAxis, "Время, мкс", "Time, uS"},
         {Text::ReadResultPrefix, "Считано: ", "Read: "},
-        {Text::ReadKeepCellsQuestion, "Добавить считанные ячейки (%1) в проект?", "Add the %1 cells read to the project?"},
+        {Text::ReadKeepCellsQuestion, "Добавить считанные ячейки (%1) в проект?",
+         "Add the %1 cells read to the project?"},
         {Text::FileCauseNotRegular, "не обычный файл", "not a regular file"},
     };
     for (const auto& c : cases) {
@@ -78,8 +78,7 @@ TEST(Texts, SpotChecksAcrossTopics)
 
 TEST(Texts, RussianTextsEncodeToTheExpectedBytes)
 {
-    struct Case
-    {
+    struct Case {
         Text id;
         QByteArray bytes;
     };
@@ -105,14 +104,12 @@ TEST(Texts, OutOfRangeLanguageAndIdentifier)
 
 TEST(Texts, StrengthClassNames)
 {
-    struct Case
-    {
+    struct Case {
         int index;
         const char* name;
     };
     constexpr Case cases[] = {
-        {0, "B75"}, {10, "B27.5"}, {11, "B25"}, {17, "B7.5"}, {20, "B2.5"},
-        {21, "???"}, {-1, "???"}, {1000, "???"},
+        {0, "B75"}, {10, "B27.5"}, {11, "B25"}, {17, "B7.5"}, {20, "B2.5"}, {21, "???"}, {-1, "???"}, {1000, "???"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(strengthClassName(c.index), QString::fromLatin1(c.name)) << c.index;

@@ -1,25 +1,25 @@
-#include "QtPrinters.h"
 #include "core/common/Win1251.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
 
 #include <QSet>
 #include <QStringDecoder>
-#include <gtest/gtest.h>
 
 using namespace ultrik2;
 
 namespace {
 
-struct KnownByte
-{
+struct KnownByte {
     char16_t character;
     std::uint8_t byte;
 };
 
 constexpr KnownByte kKnown[] = {
-    {u'A', 0x41},      {u'А', 0xC0},      {u'я', 0xFF},      {u'Ё', 0xA8},
-    {u'ё', 0xB8},      {u'№', 0xB9},      {u'µ', 0xB5},      {u'€', 0x88},
-    {u'«', 0xAB},      {u'»', 0xBB},      {u'Ђ', 0x80},      {u'—', 0x97},
-    {u'\u00A0', 0xA0}, {u'°', 0xB0},      {u'ї', 0xBF},      {u'\u2122', 0x99},
+    {u'A', 0x41},      {u'А', 0xC0}, {u'я', 0xFF}, {u'Ё', 0xA8},      {u'ё', 0xB8}, {u'№', 0xB9},
+    {u'µ', 0xB5},      {u'€', 0x88}, {u'«', 0xAB}, {u'»', 0xBB},      {u'Ђ', 0x80}, {u'—', 0x97},
+    {u'\u00A0', 0xA0}, {u'°', 0xB0}, {u'ї', 0xBF}, {u'\u2122', 0x99},
 };
 
 } // namespace
@@ -73,8 +73,7 @@ TEST(Win1251, AgreesWithSystemCodecOnAssignedBytes)
 
 TEST(Win1251, ReportsFirstUnmappableCharacter)
 {
-    struct Case
-    {
+    struct Case {
         QString text;
         qsizetype first;
         QByteArray bytes;

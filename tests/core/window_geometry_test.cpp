@@ -2,6 +2,7 @@
 // on a 1024 x 768 screen whose task bar takes the bottom 40 pixels.
 
 #include "core/common/WindowGeometry.h"
+
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

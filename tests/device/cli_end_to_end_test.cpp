@@ -1,20 +1,20 @@
 // ultrik2-cli reading an emulated instrument's archive into a project file and showing it. The
 // archive is also fetched here directly over the link, piece by piece, as the reference the
 // project must hold.
-#include "QtPrinters.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/protocol/DeviceLink.h"
-#include "CliRunner.h"
-#include "device/Discovery.h"
-#include "device/SerialTransport.h"
+#include "core/common/Checksum.h"
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
-#include "core/common/Checksum.h"
+#include "core/protocol/DeviceLink.h"
+#include "core/session/ArchiveReadSession.h"
+#include "device/Discovery.h"
+#include "device/SerialTransport.h"
 
+#include "CliRunner.h"
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,8 +110,8 @@ protected:
     static void SetUpTestSuite()
     {
         // One archive for the suite: 30 cells of instrument 123, read once here as the reference.
-        emulator_ = new EmulatorProcess({QStringLiteral("--cells"), QStringLiteral("30"), QStringLiteral("--seed"),
-                                         QStringLiteral("3")});
+        emulator_ = new EmulatorProcess(
+            {QStringLiteral("--cells"), QStringLiteral("30"), QStringLiteral("--seed"), QStringLiteral("3")});
         ASSERT_TRUE(emulator_->started());
         reference_ = new Records(fetchArchive(emulator_->port()));
         ASSERT_EQ(reference_->size(), 30u);
@@ -184,8 +183,8 @@ TEST_F(CliEndToEnd, SeparatorEncodingUnitAndSignal)
     // The separator of LC_NUMERIC, unless one is given.
     const CliRun russianLocale = cli({"show", file, "--tab", "strength"}, {}, QStringLiteral("ru_RU.UTF-8"));
     const CliRun comma = cli({"show", file, "--tab", "strength", "--decimal-separator", ","});
-    const CliRun point = cli({"show", file, "--tab", "strength", "--decimal-separator", "."},
-                             {}, QStringLiteral("ru_RU.UTF-8"));
+    const CliRun point =
+        cli({"show", file, "--tab", "strength", "--decimal-separator", "."}, {}, QStringLiteral("ru_RU.UTF-8"));
     EXPECT_EQ(russianLocale.out, comma.out);
     EXPECT_EQ(QString::fromUtf8(comma.out),
               tableCopyText(*store_, ResultTab::Strength, SeriesData::Without, Language::Russian, u','));
@@ -244,8 +243,8 @@ TEST_F(CliEndToEnd, ReadingAgainAddsNothingAndAnotherInstrumentIsRefused)
     EXPECT_EQ(r.out, QByteArray("Read: 0 cells\n"));
     EXPECT_EQ(fileBytes(file), first); // not even rewritten
 
-    EmulatorProcess other({QStringLiteral("--serial"), QStringLiteral("124"), QStringLiteral("--cells"),
-                           QStringLiteral("3")});
+    EmulatorProcess other(
+        {QStringLiteral("--serial"), QStringLiteral("124"), QStringLiteral("--cells"), QStringLiteral("3")});
     ASSERT_TRUE(other.started());
     r = cli({"--lang", "en", "read", "--port", other.port(), "-o", file}, {port(), other.port()});
     EXPECT_EQ(r.code, 1);
@@ -305,7 +304,9 @@ TEST_F(CliEndToEnd, FaultInjectedReadCompletesOrLeavesTheProjectUnchanged)
         bool mustFail;
     };
     const Case cases[] = {
-        {"lossy", {"--drop", "0.05", "--corrupt", "0.04", "--wrong-seq", "0.02", "--split", "700", "--seed", "3"}, false},
+        {"lossy",
+         {"--drop", "0.05", "--corrupt", "0.04", "--wrong-seq", "0.02", "--split", "700", "--seed", "3"},
+         false},
         {"disconnect", {"--disconnect-after", "60", "--seed", "3"}, true},
     };
     for (const Case& c : cases) {
@@ -410,21 +411,21 @@ TEST_P(CliReadUnderFaults, CompletesWithEveryCellIntact)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, CliReadUnderFaults,
-    ::testing::Values(FaultPattern{"drop_and_corrupt", {"--drop", "0.1", "--corrupt", "0.1"}},
-                      FaultPattern{"late", {"--late", "0.05"}},
-                      FaultPattern{"wrong_sequence", {"--wrong-seq", "0.05"}},
-                      FaultPattern{"split", {"--split", "700"}},
-                      FaultPattern{"stall", {"--stall", "2000"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Patterns, CliReadUnderFaults,
+                         ::testing::Values(FaultPattern{"drop_and_corrupt", {"--drop", "0.1", "--corrupt", "0.1"}},
+                                           FaultPattern{"late", {"--late", "0.05"}},
+                                           FaultPattern{"wrong_sequence", {"--wrong-seq", "0.05"}},
+                                           FaultPattern{"split", {"--split", "700"}},
+                                           FaultPattern{"stall", {"--stall", "2000"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The instrument goes away in the middle of a read: the usual failure at once, the old file kept.
 TEST_F(CliReadRecovery, InstrumentGoneFailsAtOnceAndKeepsTheOldFile)
 {
     const QString file = path("old.ultrik2");
     {
-        EmulatorProcess small({QStringLiteral("--cells"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("5")});
+        EmulatorProcess small(
+            {QStringLiteral("--cells"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("5")});
         ASSERT_TRUE(small.started());
         ASSERT_EQ(cli({"read", "-o", file}, {small.port()}).code, 0);
     }
@@ -443,7 +444,8 @@ TEST_F(CliReadRecovery, InstrumentGoneFailsAtOnceAndKeepsTheOldFile)
     const qint64 ms = sinceGone.elapsed();
     err += read.readAllStandardError();
     EXPECT_EQ(read.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(err).endsWith(QStringLiteral("Ошибка чтения данных из прибора\n"))) << err.constData();
+    EXPECT_TRUE(QString::fromUtf8(err).endsWith(QStringLiteral("Ошибка чтения данных из прибора\n")))
+        << err.constData();
     EXPECT_TRUE(read.readAllStandardOutput().isEmpty());
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_LT(ms, 1000) << "the read went on after the instrument was gone";
@@ -533,7 +535,7 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     }
     ASSERT_TRUE(QFile::setPermissions(unreadable, runAs.isEmpty() ? QFileDevice::Permissions{}
-                                                                   : QFile::ReadOwner | QFile::WriteOwner));
+                                                                  : QFile::ReadOwner | QFile::WriteOwner));
     QByteArray changed = bytes;
     changed[50000] = char(changed[50000] ^ 0x01);
 
@@ -557,7 +559,8 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
         {huge, "file damaged", {}},
     };
     for (const Case& c : cases) {
-        const QString line = QStringLiteral("Error reading project file ''%1'': %2\n").arg(c.file, QString::fromUtf8(c.cause));
+        const QString line =
+            QStringLiteral("Error reading project file ''%1'': %2\n").arg(c.file, QString::fromUtf8(c.cause));
         for (const QStringList& command : {QStringList{"info", c.file}, QStringList{"show", c.file, "--tab", "speed"},
                                            QStringList{"read", "-o", c.file}}) {
             if (command.front() == QLatin1String("read") && c.file == path("missing.ultrik2"))

@@ -121,7 +121,8 @@ TEST(CliMaterials, ReadShowWriteAndReadBack)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 31);
-    EXPECT_EQ(lines[0], QStringLiteral("#\tMaterial name (ru)\tMaterial name (en)\tA0\tA1\tA2\tA3\tB0\tB1\tB2\tGamma\tPhi\tK"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("#\tMaterial name (ru)\tMaterial name (en)\tA0\tA1\tA2\tA3\tB0\tB1\tB2\tGamma\tPhi\tK"));
     EXPECT_EQ(lines[4], QStringLiteral("4\tБетон тяжелый (ис) Состав-2\tHeavy concrete (kc) Contents-2\t-31.4\t0.0447\t"
                                        "-1.99e-05\t3.2e-09\t0\t0\t0\t0\t1\t1"));
     EXPECT_EQ(lines[30], QStringLiteral("30\tБез имени-5\tNoname-5\t0\t0\t0\t0\t0\t0\t0\t0\t1\t1"));
@@ -200,7 +201,8 @@ TEST(CliMaterials, RefusalsNameTheirCauseOnOneLine)
     const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/x.multrik2"));
     r = cli({"--lang", "en", "materials", "defaults", "-o", nowhere});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, QStringLiteral("Error saving material parameters in file ''%1'': folder not found\n").arg(nowhere));
+    EXPECT_EQ(r.err,
+              QStringLiteral("Error saving material parameters in file ''%1'': folder not found\n").arg(nowhere));
 
     // Under a file-size limit the write fails with its cause; the tool is not killed by the signal.
     QProcess limited;

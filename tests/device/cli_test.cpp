@@ -1,7 +1,7 @@
 // ultrik2-cli against emulated instruments: its output texts and exit codes.
-#include "CliRunner.h"
 #include "device/Discovery.h"
 
+#include "CliRunner.h"
 #include "EmulatorProcess.h"
 #include "QtPrinters.h"
 
@@ -28,7 +28,8 @@ TEST(Cli, DevicesListsPortModelAndDeviceNumber)
 
     CliRun r = cli({"devices"}, {a.port(), b.port()});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.text(), a.port() + QStringLiteral("\tУЛЬТРИК-2.1 №A007\n") + b.port() + QStringLiteral("\tУЛЬТРИК-2.2 №0010\n"));
+    EXPECT_EQ(r.text(),
+              a.port() + QStringLiteral("\tУЛЬТРИК-2.1 №A007\n") + b.port() + QStringLiteral("\tУЛЬТРИК-2.2 №0010\n"));
 
     r = cli({"--lang", "en", "devices"}, {b.port()});
     EXPECT_EQ(r.code, 0);
@@ -54,7 +55,8 @@ TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString recorded = QString::fromUtf8(file.readAll());
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("clock year=(\\d+) month=(\\d+) day=(\\d+)")).match(recorded);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("clock year=(\\d+) month=(\\d+) day=(\\d+)")).match(recorded);
     ASSERT_TRUE(m.hasMatch()) << recorded.toStdString();
     const QDate today = QDate::currentDate();
     EXPECT_EQ(m.captured(1).toInt(), today.year() - 2000);
@@ -73,7 +75,12 @@ TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)
 TEST(Cli, WrongUsageExitsWith2)
 {
     const QStringList cases[] = {
-        {}, {"bogus"}, {"--lang", "de", "devices"}, {"devices", "--port", "x"}, {"clock", "--port"}, {"devices", "clock"},
+        {},
+        {"bogus"},
+        {"--lang", "de", "devices"},
+        {"devices", "--port", "x"},
+        {"clock", "--port"},
+        {"devices", "clock"},
     };
     for (const QStringList& args : cases) {
         const CliRun r = cli(args);
@@ -88,12 +95,13 @@ TEST(Cli, EachCommandHasItsOwnHelpAndTheProgramItsVersion)
     const struct {
         const char* command;
         const char* option;
-    } cases[] = {{"devices", "--lang"}, {"clock", "--port"}, {"read", "--output"},
+    } cases[] = {{"devices", "--lang"}, {"clock", "--port"},       {"read", "--output"},
                  {"info", "--lang"},    {"show", "--series-data"}, {"signal", "--position"}};
     for (const auto& c : cases) {
         const CliRun r = cli({QString::fromLatin1(c.command), QStringLiteral("--help")});
         EXPECT_EQ(r.code, 0) << c.command;
-        EXPECT_TRUE(r.text().startsWith(QStringLiteral("Usage: ultrik2-cli [options] ") + QString::fromLatin1(c.command)))
+        EXPECT_TRUE(
+            r.text().startsWith(QStringLiteral("Usage: ultrik2-cli [options] ") + QString::fromLatin1(c.command)))
             << r.text().toStdString();
         EXPECT_TRUE(r.text().contains(QString::fromLatin1(c.option))) << c.command;
         // An option of another command is refused, naming the command's own help.

@@ -74,7 +74,11 @@ struct WorkerOn {
 // nothing when the worker did not answer.
 class ArchiveSession {
 public:
-    ArchiveSession(DeviceWorker& worker, Recorder& rec) : worker_(worker), rec_(rec) {}
+    ArchiveSession(DeviceWorker& worker, Recorder& rec)
+        : worker_(worker)
+        , rec_(rec)
+    {
+    }
 
     std::optional<SessionOutcome> ask(std::uint8_t code)
     {
@@ -137,7 +141,8 @@ TEST(DeviceIntegration, DiscoveryFindsListsAndLosesAnInstrument)
     emulator.stop();
     ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 0; }, kLongWait));
     ASSERT_TRUE(rec.waitDiscoveries(2));
-    EXPECT_EQ(rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceDisconnected, 123, 1}}));
+    EXPECT_EQ(rec.log,
+              (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceDisconnected, 123, 1}}));
     ASSERT_EQ(rec.lists.size(), 3u);
     EXPECT_EQ(rec.lists[2].texts, QStringList{QStringLiteral("Прибор не подключен")});
     EXPECT_FALSE(worker.selectedDevice().connected());
@@ -307,7 +312,12 @@ TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
     QObject::connect(&worker, &DeviceWorker::clockAnswered, [&](bool) { ++answers; });
     // Early in a second, but past the part of it a clock reading may use: the worker has to wait
     // some 700 ms for the next second before it sends anything.
-    ASSERT_TRUE(waitUntil([] { const int ms = QTime::currentTime().msec(); return ms >= 250 && ms < 300; }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const int ms = QTime::currentTime().msec();
+            return ms >= 250 && ms < 300;
+        },
+        3000));
     worker.requestClock();
     worker.setMode(WorkerMode::Clock);
     ASSERT_TRUE(waitUntil([&] { return !worker.clockRequestPending(); }, kLongWait));

@@ -2,8 +2,8 @@
 #include "core/protocol/ClockOutcome.h"
 #include "core/session/DeviceList.h"
 #include "core/session/DeviceSelection.h"
-#include "device/Discovery.h"
 #include "core/session/Folders.h"
+#include "device/Discovery.h"
 
 #include "QtPrinters.h"
 
@@ -44,9 +44,18 @@ const Instrument kA{"/dev/pts/1", 5, 0};
 const Instrument kB{"/dev/pts/2", 2055, 1};
 const Instrument kC{"/dev/pts/3", 123, 1};
 
-DeviceLogLine connected(const Instrument& i) { return {Text::LogDeviceConnected, i.serial, i.model}; }
-DeviceLogLine disconnected(const Instrument& i) { return {Text::LogDeviceDisconnected, i.serial, i.model}; }
-SelectedDevice selectionOf(const Instrument& i) { return {QString::fromUtf8(i.port), i.serial, i.model}; }
+DeviceLogLine connected(const Instrument& i)
+{
+    return {Text::LogDeviceConnected, i.serial, i.model};
+}
+DeviceLogLine disconnected(const Instrument& i)
+{
+    return {Text::LogDeviceDisconnected, i.serial, i.model};
+}
+SelectedDevice selectionOf(const Instrument& i)
+{
+    return {QString::fromUtf8(i.port), i.serial, i.model};
+}
 
 } // namespace
 
@@ -100,8 +109,11 @@ TEST(DeviceList, SelectionIsKeptOrMovesToTheFirstRemaining)
         {"selected one removed", 1, {kA, kC}, kA, 0, {disconnected(kB)}},
         {"first removed keeps the later selection", 2, {kB, kC}, kC, 1, {disconnected(kA)}},
         {"selected first one removed", 0, {kB, kC}, kB, 0, {disconnected(kA)}},
-        {"same serial on another port is another instrument", 2,
-         {kA, kB, {"/dev/pts/9", 123, 1}}, kA, 0,
+        {"same serial on another port is another instrument",
+         2,
+         {kA, kB, {"/dev/pts/9", 123, 1}},
+         kA,
+         0,
          {disconnected(kC), connected({"/dev/pts/9", 123, 1})}},
     };
     for (const Case& c : cases) {
@@ -109,8 +121,9 @@ TEST(DeviceList, SelectionIsKeptOrMovesToTheFirstRemaining)
         list.updateDeviceList(DeviceTable{}, 0);
         const DeviceListUpdate first = update(list, {kA, kB, kC});
         EXPECT_EQ(first.log, (std::vector<DeviceLogLine>{connected(kA), connected(kB), connected(kC)})) << c.name;
-        EXPECT_EQ(first.view.texts, (QStringList{QStringLiteral("УЛЬТРИК-2.1 №005"), QStringLiteral("УЛЬТРИК-2.2 №A007"),
-                                                 QStringLiteral("УЛЬТРИК-2.2 №123")}));
+        EXPECT_EQ(first.view.texts,
+                  (QStringList{QStringLiteral("УЛЬТРИК-2.1 №005"), QStringLiteral("УЛЬТРИК-2.2 №A007"),
+                               QStringLiteral("УЛЬТРИК-2.2 №123")}));
         EXPECT_EQ(list.selectedDevice(), selectionOf(kA)) << c.name;
 
         list.selectDeviceByIndex(c.pick);
@@ -127,8 +140,7 @@ TEST(DeviceList, EveryChangeOfTheSelectionIsAnnouncedOnceAndNothingElse)
 {
     DeviceList list;
     std::vector<SelectedDevice> announced;
-    QObject::connect(&list, &DeviceList::selectionChanged,
-                     [&](const SelectedDevice& s) { announced.push_back(s); });
+    QObject::connect(&list, &DeviceList::selectionChanged, [&](const SelectedDevice& s) { announced.push_back(s); });
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -136,8 +148,16 @@ TEST(DeviceList, EveryChangeOfTheSelectionIsAnnouncedOnceAndNothingElse)
     };
     const std::vector<Step> steps = {
         {"nothing found at start", [&] { list.updateDeviceList(DeviceTable{}, 0); }, {SelectedDevice{}}},
-        {"two arrive: the first is taken", [&] { update(list, {kA, kC}); }, {selectionOf(kA)}},
-        {"the same two again", [&] { update(list, {kA, kC}); }, {}},
+        {"two arrive: the first is taken",
+         [&] {
+             update(list, {kA, kC});
+         },
+         {selectionOf(kA)}},
+        {"the same two again",
+         [&] {
+             update(list, {kA, kC});
+         },
+         {}},
         {"the user picks the second", [&] { list.selectDeviceByIndex(1); }, {selectionOf(kC)}},
         {"and picks it again", [&] { list.selectDeviceByIndex(1); }, {}},
         {"another one goes, the picked one moves up", [&] { update(list, {kC}); }, {}},
@@ -163,11 +183,14 @@ TEST(DeviceList, RefillShowsTheOtherLanguageAndTheUsersChoice)
     list.selectDeviceByIndex(1);
     list.setLanguage(Language::English);
     EXPECT_EQ(list.refillDeviceList(),
-              (DeviceListView{{QStringLiteral("ULTRIK-2.1 №005"), QStringLiteral("ULTRIK-2.2 №123")}, 1, QStringLiteral("2")}));
+              (DeviceListView{{QStringLiteral("ULTRIK-2.1 №005"), QStringLiteral("ULTRIK-2.2 №123")},
+                              1,
+                              QStringLiteral("2")}));
 
     DeviceList empty;
     empty.setLanguage(Language::English);
-    EXPECT_EQ(empty.updateDeviceList(DeviceTable{}, 0).view.texts, QStringList{QStringLiteral("Device is not connected")});
+    EXPECT_EQ(empty.updateDeviceList(DeviceTable{}, 0).view.texts,
+              QStringList{QStringLiteral("Device is not connected")});
 }
 
 TEST(DeviceList, PickingOutsideTheListOrTheNotConnectedEntry)
@@ -278,16 +301,15 @@ TEST(Folders, DocumentsAndDeviceFolders)
 TEST(Discovery, CandidatesAreTheInstrumentsUsbPortsInOrderThenTheNamedOnes)
 {
     const QList<PortDescription> ports{
-        {QStringLiteral("ttyACM1"), true, 0x0483, 0x5740},
-        {QStringLiteral("ttyS0"), false, 0, 0},
-        {QStringLiteral("ttyACM0"), true, 0x0483, 0x5740},
-        {QStringLiteral("ttyUSB0"), true, 0x0483, 0x5741},
+        {QStringLiteral("ttyACM1"), true, 0x0483, 0x5740}, {QStringLiteral("ttyS0"), false, 0, 0},
+        {QStringLiteral("ttyACM0"), true, 0x0483, 0x5740}, {QStringLiteral("ttyUSB0"), true, 0x0483, 0x5741},
         {QStringLiteral("ttyUSB1"), true, 0x0403, 0x5740},
     };
     const QString sep = extraPortsSeparator();
-    EXPECT_EQ(instrumentPortNames(ports, QString()), (QStringList{QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")}));
-    EXPECT_EQ(instrumentPortNames(ports, QStringLiteral("/dev/pts/4") + sep + sep + QStringLiteral("/dev/pts/2") + sep +
-                                             QStringLiteral("ttyACM1")),
+    EXPECT_EQ(instrumentPortNames(ports, QString()),
+              (QStringList{QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")}));
+    EXPECT_EQ(instrumentPortNames(ports, QStringLiteral("/dev/pts/4") + sep + sep + QStringLiteral("/dev/pts/2") + sep
+                                             + QStringLiteral("ttyACM1")),
               (QStringList{QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1"), QStringLiteral("/dev/pts/4"),
                            QStringLiteral("/dev/pts/2")}));
 

@@ -82,7 +82,8 @@ public:
         const std::uint8_t seq = request[4], cmd = request[5];
         switch (cmd) {
         case cmdIdentify:
-            return frame::makeResponse(seq, cmd, 0, Frame{ins.model, std::uint8_t(ins.serial), std::uint8_t(ins.serial >> 8)});
+            return frame::makeResponse(seq, cmd, 0,
+                                       Frame{ins.model, std::uint8_t(ins.serial), std::uint8_t(ins.serial >> 8)});
         case cmdSetClock: return frame::makeResponse(seq, cmd, ins.clockStatus, {});
         case cmdMaterials:
             if (request[6] == frame::kMaterialsRead)
@@ -106,7 +107,10 @@ private:
 // One port at a time, answered by the bench; silence really waits for the deadline.
 class BenchTransport : public Transport {
 public:
-    explicit BenchTransport(Bench& bench) : bench_(bench) {}
+    explicit BenchTransport(Bench& bench)
+        : bench_(bench)
+    {
+    }
     bool open(const QString& name) override
     {
         if (open_ && name == name_)
@@ -165,7 +169,8 @@ struct Recorder {
     {
         QObject::connect(&w, &DeviceWorker::deviceListChanged, [this](const DeviceListView& v) { lists.push_back(v); });
         QObject::connect(&w, &DeviceWorker::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
-        QObject::connect(&w, &DeviceWorker::discoveryFinished, [this](int) { discoveries.push_back(LinkClock::now()); });
+        QObject::connect(&w, &DeviceWorker::discoveryFinished,
+                         [this](int) { discoveries.push_back(LinkClock::now()); });
         QObject::connect(&w, &DeviceWorker::clockAnswered, [this](bool set) { clock.push_back(set); });
         QObject::connect(&w, &DeviceWorker::screenAnswered,
                          [this](std::uint8_t a, SessionOutcome b) { screen.emplace_back(a, b); });
@@ -186,10 +191,10 @@ struct Rig {
     std::mutex portsMutex;
     Recorder rec;
     DeviceWorker worker{[this] { return std::make_unique<BenchTransport>(bench); },
-                     [this] {
-                         std::lock_guard lock(portsMutex);
-                         return ports;
-                     }};
+                        [this] {
+                            std::lock_guard lock(portsMutex);
+                            return ports;
+                        }};
 
     Rig()
     {
@@ -243,7 +248,8 @@ TEST(DeviceWorker, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
     ASSERT_TRUE(waitUntil([&] { return rig.rec.log.size() >= 2; }, kLongWait));
     const std::size_t seen = rig.rec.discoveries.size();
     ASSERT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() >= seen + 2; }, kLongWait));
-    EXPECT_EQ(rig.rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceDisconnected, 123, 1}}));
+    EXPECT_EQ(rig.rec.log,
+              (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceDisconnected, 123, 1}}));
     ASSERT_EQ(rig.rec.lists.size(), 3u);
     EXPECT_EQ(rig.rec.lists[2], kNotConnected);
     EXPECT_FALSE(rig.worker.selectedDevice().connected());
@@ -384,8 +390,8 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
 
 TEST(DeviceWorkerShutdown, IdleInEveryModeStopsAtOnce)
 {
-    for (const WorkerMode mode : {WorkerMode::Discovery, WorkerMode::Screen, WorkerMode::Clock,
-                                  WorkerMode::Materials, WorkerMode::Archive}) {
+    for (const WorkerMode mode :
+         {WorkerMode::Discovery, WorkerMode::Screen, WorkerMode::Clock, WorkerMode::Materials, WorkerMode::Archive}) {
         Rig rig;
         rig.startAndDiscover();
         rig.worker.setMode(mode);
@@ -472,7 +478,7 @@ TEST(DeviceWorkerShutdown, DestroyingARunningWorker)
     Bench bench;
     bench.plug(QStringLiteral("p1"), {});
     auto worker = std::make_unique<DeviceWorker>([&] { return std::make_unique<BenchTransport>(bench); },
-                                              [] { return QStringList{QStringLiteral("p1")}; });
+                                                 [] { return QStringList{QStringLiteral("p1")}; });
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return bench.requests(cmdIdentify) >= 1; }, kLongWait));
     worker.reset();

@@ -2,10 +2,10 @@
 // assembly, the archive and screen content, the options and each injected fault.
 
 #include "core/common/Checksum.h"
-#include "core/protocol/Frame.h"
-#include "core/protocol/ScreenImage.h"
 #include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
+#include "core/protocol/Frame.h"
+#include "core/protocol/ScreenImage.h"
 
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
@@ -22,8 +22,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <numeric>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,8 +45,8 @@ constexpr auto kBare = test::EmulatorStart::Bare;
 
 std::filesystem::path tempPath(const std::string& name)
 {
-    return std::filesystem::temp_directory_path() /
-           ("ultrik2-emulator-test-" + std::to_string(::getpid()) + "-" + name);
+    return std::filesystem::temp_directory_path()
+           / ("ultrik2-emulator-test-" + std::to_string(::getpid()) + "-" + name);
 }
 
 // The program's side of the port, reduced to raw reads and writes.
@@ -232,8 +232,8 @@ TEST(Emulator, RefusesPiecesOutsideTheUsedCellsAndTheRecord)
         bool served;
     };
     const Case cases[] = {
-        {2000, 0, 4079, true},  {2000, 31941, 79, true}, {2, 0, 100, false},
-        {0, 0, 100, false},     {1, 31941, 80, false},   {1, 0, 4080, false}, {1, 0, 0, false},
+        {2000, 0, 4079, true}, {2000, 31941, 79, true}, {2, 0, 100, false}, {0, 0, 100, false},
+        {1, 31941, 80, false}, {1, 0, 4080, false},     {1, 0, 0, false},
     };
     std::uint8_t seq = 1;
     for (const Case& c : cases) {
@@ -259,8 +259,8 @@ std::vector<Frame> readArchive(Port& port, int maxPiece)
         Frame record;
         while (record.size() < 32020) {
             const auto count = std::uint16_t(std::min<std::size_t>(std::size_t(maxPiece), 32020 - record.size()));
-            const Frame piece =
-                port.exchange(frame::makeArchivePieceRequest(std::uint16_t(k + 1), std::uint16_t(record.size()), count, seq));
+            const Frame piece = port.exchange(
+                frame::makeArchivePieceRequest(std::uint16_t(k + 1), std::uint16_t(record.size()), count, seq));
             if (validateResponse(piece, seq++, cmdArchive) != ResponseCheck::Valid || piece[6] != 6)
                 return {};
             record.insert(record.end(), piece.begin() + 13, piece.begin() + 13 + count);
@@ -272,9 +272,15 @@ std::vector<Frame> readArchive(Port& port, int maxPiece)
 
 // Record fields at their offsets in the instrument's record.
 struct RecordFields {
-    explicit RecordFields(const Frame& r) : r(r) {}
+    explicit RecordFields(const Frame& r)
+        : r(r)
+    {
+    }
     template <typename T>
-    T at(std::size_t offset) const { return loadLE<T>(r.data() + offset); }
+    T at(std::size_t offset) const
+    {
+        return loadLE<T>(r.data() + offset);
+    }
     std::uint32_t seriesKey() const { return at<std::uint32_t>(2); }
     int position() const { return r[6] & 0x0F; }
     int seriesSize() const { return r[6] >> 4; }
@@ -510,7 +516,9 @@ TEST(Emulator, MaterialsWritesFollowTheStatusSequenceAndKeepAcceptedTables)
     const QByteArray block = encodeMaterialWriteBlock(table);
     const Bytes blockBytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()));
     {
-        EmulatorProcess emu({"--write-status", "0,0,0,1", "--materials-status", "4", "--record", QString::fromStdString(record.string())}, kBare);
+        EmulatorProcess emu({"--write-status", "0,0,0,1", "--materials-status", "4", "--record",
+                             QString::fromStdString(record.string())},
+                            kBare);
         Port port(emu.port());
         ASSERT_TRUE(port.isOpen());
         std::vector<int> statuses;
@@ -531,7 +539,8 @@ TEST(Emulator, MaterialsWritesFollowTheStatusSequenceAndKeepAcceptedTables)
     const auto lines = readLines(record);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].rfind("materials-write status=0 length=1444 stored=0", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[3].rfind("materials-write status=1 length=1444 stored=1 names=Granite|Noname-2", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].rfind("materials-write status=1 length=1444 stored=1 names=Granite|Noname-2", 0), 0u)
+        << lines[3];
     std::filesystem::remove(record);
 }
 
@@ -570,10 +579,11 @@ TEST(Emulator, ExitsOnItsOwnWhenAsked)
         EmulatorProcess emu({"--help"}, kBare);
         EXPECT_EQ(emu.exitCode(10000), 0);
         const QByteArray help = emu.output(1000);
-        for (const char* option : {"--serial", "--model", "--clock-status", "--record", "--write-status", "--cells",
-                                   "--used-cells", "--max-piece", "--seed", "--drop", "--corrupt", "--late",
-                                   "--wrong-seq", "--split", "--disconnect-after", "--stall", "--stall-at", "--rate", "--link",
-                                   "--exit-after", "--exit-on-eof", "--log"})
+        for (const char* option : {"--serial",      "--model",      "--clock-status", "--record", "--write-status",
+                                   "--cells",       "--used-cells", "--max-piece",    "--seed",   "--drop",
+                                   "--corrupt",     "--late",       "--wrong-seq",    "--split",  "--disconnect-after",
+                                   "--stall",       "--stall-at",   "--rate",         "--link",   "--exit-after",
+                                   "--exit-on-eof", "--log"})
             EXPECT_TRUE(help.contains(option)) << option;
     }
     {
@@ -581,7 +591,8 @@ TEST(Emulator, ExitsOnItsOwnWhenAsked)
         EXPECT_EQ(emu.exitCode(10000), 0);
         const QByteArray version = emu.output(1000);
         EXPECT_TRUE(version.startsWith("ultrik2-emulator ")) << version.toStdString();
-        EXPECT_TRUE(version.size() > 17 && std::isdigit(static_cast<unsigned char>(version[17]))) << version.toStdString();
+        EXPECT_TRUE(version.size() > 17 && std::isdigit(static_cast<unsigned char>(version[17])))
+            << version.toStdString();
     }
     {
         EmulatorProcess emu({"--late", "1.5"}, kBare);

@@ -2,11 +2,6 @@
 // module for CSV): every table cell of every tab equals the clipboard copy's text, numbers as
 // numbers with the screen's decimals, dates as dates; several projects in one workbook with their
 // names on every row; the File menu command and ultrik2-cli export with their failures.
-#include "export/CsvTable.h"
-#include "export/ExportCommand.h"
-#include "export/ExportSheets.h"
-#include "export/XlsxWorkbook.h"
-
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
@@ -15,9 +10,13 @@
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
+#include "export/CsvTable.h"
+#include "export/ExportCommand.h"
+#include "export/ExportSheets.h"
+#include "export/XlsxWorkbook.h"
 
-#include "FileTestSupport.h"
 #include "CoreApplication.h"
+#include "FileTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 
@@ -61,9 +60,19 @@ std::vector<CellFields> sixTabs()
         {.key = 6, .position = 1, .size = 1, .quantity = kQuantitySoundIndex, .value = 1.5e10f, .timeUs = 30},
         {.key = 7, .position = 1, .size = 3, .quantity = kQuantitySpeed, .value = 4100, .timeUs = 36.6f, .speed = 4100},
         {.key = 7, .position = 2, .size = 3, .quantity = kQuantitySpeed, .value = 4200, .timeUs = 35.7f, .speed = 4200},
-        {.key = 8, .position = 1, .size = 2, .workMode = kCrack, .value = 0, .timeUs = 50,
+        {.key = 8,
+         .position = 1,
+         .size = 2,
+         .workMode = kCrack,
+         .value = 0,
+         .timeUs = 50,
          .more = [](RecordWriter& w) { w.setSensorType(1).setCrackMethod(0).setBaseMm(100); }},
-        {.key = 8, .position = 2, .size = 2, .workMode = kCrack, .value = 0, .timeUs = 40,
+        {.key = 8,
+         .position = 2,
+         .size = 2,
+         .workMode = kCrack,
+         .value = 0,
+         .timeUs = 40,
          .more = [](RecordWriter& w) { w.setSensorType(1).setCrackMethod(0).setBaseMm(100); }},
     };
 }
@@ -120,8 +129,8 @@ const QString& readerPython()
 }
 
 // Skips the calling test when no reader is installed.
-#define REQUIRE_READER()                                                                                   \
-    if (readerPython().isEmpty())                                                                          \
+#define REQUIRE_READER()                                                                                               \
+    if (readerPython().isEmpty())                                                                                      \
     GTEST_SKIP() << "python3-openpyxl is not installed"
 
 QJsonDocument runPython(const char* script, const QString& file)
@@ -184,7 +193,8 @@ QString screenText(const QJsonValue& cell)
     }
     if (type == QLatin1String("d")) {
         // "2023-03-05T00:00:00", "2023-03-05" or "09:07:45"
-        static const QRegularExpression iso(QStringLiteral("^(?:(\\d{4})-(\\d\\d)-(\\d\\d))?T?(?:(\\d\\d):(\\d\\d):(\\d\\d))?"));
+        static const QRegularExpression iso(
+            QStringLiteral("^(?:(\\d{4})-(\\d\\d)-(\\d\\d))?T?(?:(\\d\\d):(\\d\\d):(\\d\\d))?"));
         const auto m = iso.match(c[QStringLiteral("v")].toString());
         if (format == QLatin1String("dd.mm.yy"))
             return m.captured(3) + u'.' + m.captured(2) + u'.' + m.captured(1).right(2);
@@ -197,7 +207,8 @@ QString screenText(const QJsonValue& cell)
 
 QString typeOf(const QJsonValue& cell)
 {
-    return cell.isNull() || cell.isUndefined() ? QStringLiteral("empty") : cell.toObject()[QStringLiteral("t")].toString();
+    return cell.isNull() || cell.isUndefined() ? QStringLiteral("empty")
+                                               : cell.toObject()[QStringLiteral("t")].toString();
 }
 
 // The kind a reader must find for a copy text: a number, a date or time, nothing, or text.
@@ -237,7 +248,8 @@ QString unitOf(ResultTab tab, const UnitSelection& units, Language l)
 {
     switch (tab) {
     case ResultTab::Strength:
-        return textFor(std::array{Text::StrengthUnitMPa, Text::StrengthUnitNmm2, Text::StrengthUnitKgcm2}[units.of(0)], l);
+        return textFor(std::array{Text::StrengthUnitMPa, Text::StrengthUnitNmm2, Text::StrengthUnitKgcm2}[units.of(0)],
+                       l);
     case ResultTab::Density:
         return textFor(std::array{Text::DensityUnitKgm3, Text::DensityUnitTm3, Text::DensityUnitGcm3}[units.of(1)], l);
     case ResultTab::ElasticModulus:
@@ -258,10 +270,7 @@ std::vector<int> seriesColumns(ResultTab tab)
 
 class ExportTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString path(const QString& name) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
@@ -289,7 +298,8 @@ void expectWorkbookMatchesCopies(const std::vector<Sheet>& sheets, const Project
         for (int c = 0; c < columns; ++c) {
             const QString unit = unitOf(tab, store.units(), l);
             const bool withUnit = c == resultValueColumn(tab) && !unit.isEmpty();
-            EXPECT_EQ(screenText(sheet->cell(0, c + 2)), copy[0][c] + (withUnit ? QStringLiteral(", ") + unit : QString()));
+            EXPECT_EQ(screenText(sheet->cell(0, c + 2)),
+                      copy[0][c] + (withUnit ? QStringLiteral(", ") + unit : QString()));
             // Wide enough for the header text.
             const QString letter(QChar(u'A' + c + 2));
             EXPECT_GE(sheet->widths[letter].toDouble(), double(copy[0][c].size())) << letter.toStdString();
@@ -371,8 +381,8 @@ TEST_F(ExportTest, TabsWithoutSeriesGetNoSheetAndOneTabCanBeAskedFor)
     ProjectStore store;
     ASSERT_GT(importCellFields(store, {sixTabs()[0], sixTabs()[1], sixTabs()[9]}, 1, 5).copied, 0u);
     const QString file = path(QStringLiteral("two.xlsx"));
-    ASSERT_EQ(saveWorkbook({{&store, QStringLiteral("a.ultrik2")}}, {Language::English, std::nullopt, QDateTime::currentDateTime()},
-                           file),
+    ASSERT_EQ(saveWorkbook({{&store, QStringLiteral("a.ultrik2")}},
+                           {Language::English, std::nullopt, QDateTime::currentDateTime()}, file),
               SaveOutcome::done());
     QStringList names;
     for (const Sheet& s : readWorkbook(file))
@@ -380,8 +390,8 @@ TEST_F(ExportTest, TabsWithoutSeriesGetNoSheetAndOneTabCanBeAskedFor)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Strength"), QStringLiteral("Speed"), QStringLiteral("Series data"),
                                   QStringLiteral("Projects")}));
 
-    ASSERT_EQ(saveWorkbook({{&store, QStringLiteral("a.ultrik2")}}, {Language::English, ResultTab::Speed, QDateTime::currentDateTime()},
-                           file),
+    ASSERT_EQ(saveWorkbook({{&store, QStringLiteral("a.ultrik2")}},
+                           {Language::English, ResultTab::Speed, QDateTime::currentDateTime()}, file),
               SaveOutcome::done());
     const std::vector<Sheet> one = readWorkbook(file);
     ASSERT_EQ(one.size(), 3u);
@@ -445,9 +455,10 @@ TEST_F(ExportTest, ThreeProjectsGiveOneWorkbookAndADamagedOneIsNamedAndSkipped)
     damaged.close();
 
     const QString out = path(QStringLiteral("month.xlsx"));
-    const CliRun run = cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("export"), path(QStringLiteral("north.ultrik2")),
-                            path(QStringLiteral("damaged.ultrik2")), path(QStringLiteral("east.ultrik2")),
-                            path(QStringLiteral("south.ultrik2")), QStringLiteral("-o"), out});
+    const CliRun run =
+        cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("export"),
+             path(QStringLiteral("north.ultrik2")), path(QStringLiteral("damaged.ultrik2")),
+             path(QStringLiteral("east.ultrik2")), path(QStringLiteral("south.ultrik2")), QStringLiteral("-o"), out});
     EXPECT_EQ(run.code, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("damaged.ultrik2"))) << run.err.toStdString();
     EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
@@ -463,7 +474,8 @@ TEST_F(ExportTest, ThreeProjectsGiveOneWorkbookAndADamagedOneIsNamedAndSkipped)
         int row = 1;
         for (std::size_t p = 0; p < stores.size(); ++p) {
             const int rows = stores[p]->tabHasSeries(tab) ? stores[p]->tabList(tab).count() : 0;
-            const QList<QStringList> copy = copyLines(tableCopyText(*stores[p], tab, SeriesData::Without, Language::English, u'.'));
+            const QList<QStringList> copy =
+                copyLines(tableCopyText(*stores[p], tab, SeriesData::Without, Language::English, u'.'));
             for (int r = 1; r <= rows; ++r, ++row) {
                 EXPECT_EQ(screenText(sheet->cell(row, 0)), QString::fromLatin1(projects[p].file)) << row;
                 EXPECT_EQ(screenText(sheet->cell(row, 1)), formatDeviceNumber(projects[p].serial)) << row;
@@ -480,13 +492,15 @@ TEST_F(ExportTest, ThreeProjectsGiveOneWorkbookAndADamagedOneIsNamedAndSkipped)
         EXPECT_EQ(screenText(list->cell(p + 1, 0)), QString::fromLatin1(projects[p].file));
 
     // Without the damaged file the same export succeeds; with nothing loadable it fails and writes nothing.
-    const CliRun good = cli({QStringLiteral("export"), path(QStringLiteral("north.ultrik2")), path(QStringLiteral("south.ultrik2")),
-                             QStringLiteral("-o"), path(QStringLiteral("good"))});
+    const CliRun good =
+        cli({QStringLiteral("export"), path(QStringLiteral("north.ultrik2")), path(QStringLiteral("south.ultrik2")),
+             QStringLiteral("-o"), path(QStringLiteral("good"))});
     EXPECT_EQ(good.code, 0) << good.err.toStdString();
     EXPECT_TRUE(good.err.isEmpty()) << good.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("good.xlsx"))));
-    const CliRun none = cli({QStringLiteral("export"), path(QStringLiteral("damaged.ultrik2")), path(QStringLiteral("missing.ultrik2")),
-                             QStringLiteral("-o"), path(QStringLiteral("none.xlsx"))});
+    const CliRun none =
+        cli({QStringLiteral("export"), path(QStringLiteral("damaged.ultrik2")), path(QStringLiteral("missing.ultrik2")),
+             QStringLiteral("-o"), path(QStringLiteral("none.xlsx"))});
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(none.err.count(u'\n'), 2) << none.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none.xlsx"))));
@@ -500,15 +514,15 @@ TEST_F(ExportTest, CliUsageErrors)
     const QString project = path(QStringLiteral("p.ultrik2"));
     ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
     const QStringList wrong[] = {
-        {QStringLiteral("export"), project},                                                    // no -o
+        {QStringLiteral("export"), project},                                                      // no -o
         {QStringLiteral("export"), QStringLiteral("-o"), path(QStringLiteral("x.xlsx"))},         // no FILE
         {QStringLiteral("export"), project, QStringLiteral("-o"), path(QStringLiteral("x.csv"))}, // CSV without --tab
-        {QStringLiteral("export"), project, QStringLiteral("-o"), path(QStringLiteral("x.xlsx")), QStringLiteral("--tab"),
-         QStringLiteral("colour")},
-        {QStringLiteral("export"), project, QStringLiteral("-o"), path(QStringLiteral("x.xlsx")), QStringLiteral("--unit"),
-         QStringLiteral("strength=3")},
-        {QStringLiteral("export"), project, QStringLiteral("-o"), path(QStringLiteral("x.xlsx")), QStringLiteral("--unit"),
-         QStringLiteral("speed=1")},
+        {QStringLiteral("export"), project, QStringLiteral("-o"), path(QStringLiteral("x.xlsx")),
+         QStringLiteral("--tab"), QStringLiteral("colour")},
+        {QStringLiteral("export"), project, QStringLiteral("-o"), path(QStringLiteral("x.xlsx")),
+         QStringLiteral("--unit"), QStringLiteral("strength=3")},
+        {QStringLiteral("export"), project, QStringLiteral("-o"), path(QStringLiteral("x.xlsx")),
+         QStringLiteral("--unit"), QStringLiteral("speed=1")},
     };
     for (const QStringList& arguments : wrong) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
@@ -522,13 +536,16 @@ TEST_F(ExportTest, CliUsageErrors)
 TEST_F(ExportTest, CsvQuotesCommasQuotesAndLineEndsAndStaysUtf8)
 {
     ExportSheet sheet{QStringLiteral("t"), {}};
-    sheet.rows.append({textCell(QStringLiteral("plain")), textCell(QStringLiteral("a,b")),
-                       textCell(QStringLiteral("say \"hi\"")), textCell(QStringLiteral("two\nlines")),
-                       textCell(QStringLiteral("cr\rhere")), {}, numberCell(QStringLiteral("12.50"), 2),
+    sheet.rows.append({textCell(QStringLiteral("plain")),
+                       textCell(QStringLiteral("a,b")),
+                       textCell(QStringLiteral("say \"hi\"")),
+                       textCell(QStringLiteral("two\nlines")),
+                       textCell(QStringLiteral("cr\rhere")),
+                       {},
+                       numberCell(QStringLiteral("12.50"), 2),
                        textCell(QStringLiteral("Прочность"))});
-    EXPECT_EQ(csvText(sheet),
-              QByteArray("plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\rhere\",,12.50,") + QStringLiteral("Прочность").toUtf8()
-                  + "\r\n");
+    EXPECT_EQ(csvText(sheet), QByteArray("plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\rhere\",,12.50,")
+                                  + QStringLiteral("Прочность").toUtf8() + "\r\n");
 }
 
 TEST_F(ExportTest, CsvFromTheCliHoldsOneTableWithPointDecimalsWhateverTheLocale)
@@ -547,8 +564,8 @@ TEST_F(ExportTest, CsvFromTheCliHoldsOneTableWithPointDecimalsWhateverTheLocale)
                            QStringLiteral("ru_RU.UTF-8"));
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const QJsonArray rows = runPython(kReadCsv, out).array();
-    const QList<QStringList> copy = copyLines(tableCopyText(store, ResultTab::Strength, SeriesData::Without,
-                                                            Language::Russian, u','));
+    const QList<QStringList> copy =
+        copyLines(tableCopyText(store, ResultTab::Strength, SeriesData::Without, Language::Russian, u','));
     ASSERT_EQ(rows.size(), copy.size());
     const int columns = resultColumnCount(ResultTab::Strength);
     for (qsizetype r = 1; r < copy.size(); ++r) {
@@ -556,8 +573,8 @@ TEST_F(ExportTest, CsvFromTheCliHoldsOneTableWithPointDecimalsWhateverTheLocale)
         ASSERT_EQ(fields.size(), columns + 3);
         EXPECT_EQ(fields[0].toString(), QStringLiteral("p.ultrik2"));
         for (int c = 0; c < columns; ++c) {
-            const QString expected = expectedType(copy[r][c]) == QLatin1String("n") ? QString(copy[r][c]).replace(u',', u'.')
-                                                                                    : copy[r][c];
+            const QString expected =
+                expectedType(copy[r][c]) == QLatin1String("n") ? QString(copy[r][c]).replace(u',', u'.') : copy[r][c];
             EXPECT_EQ(fields[c + 2].toString(), expected) << r << ' ' << c;
         }
     }
@@ -606,7 +623,8 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
         prompts.saveChoices = {path(QString::fromLatin1(n.typed))};
         EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), SaveOutcome::done());
         EXPECT_TRUE(fileBytes(path(QString::fromLatin1(n.written))).startsWith("PK")) << "a zip container";
-        EXPECT_TRUE(log.history().back().contains(QStringLiteral("''") + QString::fromLatin1(n.written) + QStringLiteral("''")));
+        EXPECT_TRUE(log.history().back().contains(QStringLiteral("''") + QString::fromLatin1(n.written)
+                                                  + QStringLiteral("''")));
     }
     EXPECT_EQ(prompts.saveDialogs.back().suggestedName, QStringLiteral("Bridge.xlsx"));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Bridge"))));
@@ -632,7 +650,11 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
     const QString csv = path(QStringLiteral("t.csv"));
     ASSERT_TRUE(QFile(csv).open(QIODevice::WriteOnly));
     const std::vector<ExportProject> projects{{&store, QStringLiteral("Bridge.ultrik2")}};
-    EXPECT_EQ(withFileSizeLimit(200, [&] { return saveCsv(resultTableSheet(projects, ResultTab::Strength, Language::English), csv); }),
+    EXPECT_EQ(withFileSizeLimit(200,
+                                [&] {
+                                    return saveCsv(resultTableSheet(projects, ResultTab::Strength, Language::English),
+                                                   csv);
+                                }),
               SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_TRUE(fileBytes(csv).isEmpty());
 }

@@ -1,19 +1,18 @@
 // The PDF report read back with pdftotext: the title block and the screen's table texts of every
 // tab with series, page numbers on long tables, signal charts only for the model that stores
 // signals; the chart's sample window; the File menu command's outcomes; ultrik2-cli report.
-#include "report/PdfReport.h"
-#include "report/ReportCommand.h"
-#include "core/results/SignalPlot.h"
-
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ResultLabels.h"
+#include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
 #include "core/session/DeviceList.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
+#include "report/PdfReport.h"
+#include "report/ReportCommand.h"
 
 #include "EmulatorProcess.h"
 #include "FileTestSupport.h"
@@ -24,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -69,8 +68,13 @@ std::function<void(RecordWriter&)> withSignal(std::uint16_t startMarker, std::ui
             samples[j] = std::uint16_t(2048 + 1500 * std::exp(-t / 400) * std::sin(t / 25));
         }
         w.setSignal(samples);
-        w.setStartMarker(startMarker).setFirstArrivalMarker(firstArrival).setMaterialNameRu(QStringLiteral("Бетон тяжелый"))
-            .setMaterialNameEn(QStringLiteral("Heavy concrete")).setBaseMm(150).setMeasurementNumber(7).setGainCode(5);
+        w.setStartMarker(startMarker)
+            .setFirstArrivalMarker(firstArrival)
+            .setMaterialNameRu(QStringLiteral("Бетон тяжелый"))
+            .setMaterialNameEn(QStringLiteral("Heavy concrete"))
+            .setBaseMm(150)
+            .setMeasurementNumber(7)
+            .setGainCode(5);
         w.stampChecksums();
     };
 }
@@ -137,8 +141,8 @@ TEST_F(PdfReportTest, ReadsBackTheTitleAndTheScreenTablesOfEveryTabWithSeriesInB
     for (Language l : {Language::Russian, Language::English}) {
         SCOPED_TRACE(int(l));
         const QString text = pdfToText(write(store, {l, std::nullopt, kReportDate, u'.'}));
-        for (Text t : {Text::ReportTitle, Text::CaptionDevice, Text::ReportProjectFile, Text::ReportDate,
-                       Text::TabDescription})
+        for (Text t :
+             {Text::ReportTitle, Text::CaptionDevice, Text::ReportProjectFile, Text::ReportDate, Text::TabDescription})
             EXPECT_TRUE(text.contains(textFor(t, l))) << textFor(t, l).toStdString();
         EXPECT_TRUE(text.contains(deviceIdentity(123, 1, l)));
         EXPECT_TRUE(text.contains(textFor(Text::ReportUnsavedProject, l)));
@@ -209,8 +213,8 @@ TEST(SignalWindow, ChoosesTheTwoThousandSamplesAroundTheFirstArrival)
         double firstUs, lastUs;
     };
     const Case cases[] = {
-        {20, 600, 20, 2020, 0.0, 99.95},           // arrival close to the start: from the start marker on
-        {20, 5000, 4000, 6000, 199.0, 298.95},     // a late arrival sits in the middle
+        {20, 600, 20, 2020, 0.0, 99.95},            // arrival close to the start: from the start marker on
+        {20, 5000, 4000, 6000, 199.0, 298.95},      // a late arrival sits in the middle
         {100, 20500, 19090, 21090, 949.5, 1049.45}, // never past the last sample
         {20000, 20100, 19090, 21090, -45.5, 54.45},
     };
@@ -274,8 +278,8 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
               SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_EQ(fileBytes(target), before);
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgReportWriteError});
-    EXPECT_EQ(prompts.fileMessages,
-              std::vector<QString>{QStringLiteral("Ошибка записи отчёта ''Bridge.pdf'': превышен предельный размер файла")});
+    EXPECT_EQ(prompts.fileMessages, std::vector<QString>{QStringLiteral(
+                                        "Ошибка записи отчёта ''Bridge.pdf'': превышен предельный размер файла")});
     EXPECT_TRUE(log.history().back().contains(QStringLiteral("Report write error")));
 
     // A name typed without the extension gets ".pdf"; one that has it in capitals keeps it.
@@ -288,7 +292,8 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
         prompts.saveChoices = {dir.filePath(QString::fromLatin1(n.typed))};
         EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), SaveOutcome::done());
         EXPECT_TRUE(fileBytes(dir.filePath(QString::fromLatin1(n.written))).startsWith("%PDF-"));
-        EXPECT_TRUE(log.history().back().contains(QStringLiteral("''") + QString::fromLatin1(n.written) + QStringLiteral("''")));
+        EXPECT_TRUE(log.history().back().contains(QStringLiteral("''") + QString::fromLatin1(n.written)
+                                                  + QStringLiteral("''")));
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("typed"))));
 }
@@ -326,8 +331,8 @@ TEST_F(PdfReportTest, CommandLineReportOfAProjectFile)
     EXPECT_EQ(all.out, QStringLiteral("Сохранён отчёт ''p.pdf''\n"));
     const QString text = pdfToText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("p.ultrik2")));
-    for (ResultTab tab : {ResultTab::Strength, ResultTab::Density, ResultTab::ElasticModulus, ResultTab::Speed,
-                          ResultTab::CrackDepth})
+    for (ResultTab tab :
+         {ResultTab::Strength, ResultTab::Density, ResultTab::ElasticModulus, ResultTab::Speed, ResultTab::CrackDepth})
         expectTable(text, store, tab, Language::Russian);
 
     const CliRun one = cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("report"), project,
@@ -342,9 +347,10 @@ TEST_F(PdfReportTest, CommandLineReportOfAProjectFile)
         int code;
     };
     const Wrong wrong[] = {
-        {{QStringLiteral("report"), project}, 2},                                                    // no -o
-        {{QStringLiteral("report"), project, QStringLiteral("-o"), pdf, QStringLiteral("--tab"), QStringLiteral("x")}, 2},
-        {{QStringLiteral("report"), QStringLiteral("-o"), pdf}, 2},                                  // no FILE
+        {{QStringLiteral("report"), project}, 2}, // no -o
+        {{QStringLiteral("report"), project, QStringLiteral("-o"), pdf, QStringLiteral("--tab"), QStringLiteral("x")},
+         2},
+        {{QStringLiteral("report"), QStringLiteral("-o"), pdf}, 2}, // no FILE
         {{QStringLiteral("report"), dir.filePath(QStringLiteral("none.ultrik2")), QStringLiteral("-o"), pdf}, 1},
         {{QStringLiteral("report"), project, QStringLiteral("-o"), dir.filePath(QStringLiteral("no/such/dir.pdf"))}, 1},
     };

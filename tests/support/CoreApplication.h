@@ -1,9 +1,9 @@
 #pragma once
 // One QCoreApplication for the whole test program: serial ports, queued signals and timers need it.
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <memory>
 

@@ -5,10 +5,9 @@
 
 #include <QByteArray>
 
-#include <sys/resource.h>
-
 #include <csignal>
 #include <cstdint>
+#include <sys/resource.h>
 #include <vector>
 
 namespace ultrik2::test {

@@ -5,15 +5,15 @@
 // and items and on buttons, keys and shortcuts, modal windows answered with their buttons. File
 // choices are scripted (no live file dialog); message and question windows are the real ones.
 
+#include "core/session/MessageLog.h"
+#include "device/DeviceWorker.h"
+#include "device/Discovery.h"
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+
 #include "EmulatorProcess.h"
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
-
-#include "core/session/MessageLog.h"
-#include "device/Discovery.h"
-#include "device/DeviceWorker.h"
-#include "ui/AppShell.h"
-#include "ui/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -106,8 +106,8 @@ public:
         QFile log(logFile_);
         if (!log.open(QIODevice::ReadOnly))
             return 0;
-        const QRegularExpression line(QStringLiteral("request seq=\\d+ cmd=\\d+: %1$")
-                                          .arg(QRegularExpression::escape(what)));
+        const QRegularExpression line(
+            QStringLiteral("request seq=\\d+ cmd=\\d+: %1$").arg(QRegularExpression::escape(what)));
         int count = 0;
         for (const QByteArray& l : log.readAll().split('\n'))
             count += line.match(QString::fromLatin1(l)).hasMatch();
@@ -288,20 +288,21 @@ inline void whenInFront(const char* form, std::function<void(QWidget*)> act, int
 {
     const QString name = QString::fromLatin1(form);
     const int formLoop = QThread::currentThread()->loopLevel() + 1;
-    whenFound([name, formLoop]() -> QWidget* {
-                  return QThread::currentThread()->loopLevel() == formLoop ? modalInFront(name) : nullptr;
-              },
-              [act](QWidget* shown) {
-                  QPointer<QWidget> window(shown);
-                  act(shown);
-                  while (QWidget* modal = QApplication::activeModalWidget()) {
-                      ADD_FAILURE() << "left open: " << modal->objectName().toStdString();
-                      modal->close();
-                      if (modal == window)
-                          break;
-                  }
-              },
-              "the window " + std::string(form) + " did not come to the front", ms);
+    whenFound(
+        [name, formLoop]() -> QWidget* {
+            return QThread::currentThread()->loopLevel() == formLoop ? modalInFront(name) : nullptr;
+        },
+        [act](QWidget* shown) {
+            QPointer<QWidget> window(shown);
+            act(shown);
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "left open: " << modal->objectName().toStdString();
+                modal->close();
+                if (modal == window)
+                    break;
+            }
+        },
+        "the window " + std::string(form) + " did not come to the front", ms);
 }
 
 } // namespace ultrik2::test

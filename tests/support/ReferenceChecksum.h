@@ -16,7 +16,9 @@ inline std::uint32_t nibbleTableEntry(std::uint32_t i)
 inline std::uint32_t checksum32(const std::uint8_t* bytes, std::size_t words)
 {
     static const auto table = [] {
-        struct T { std::uint32_t v[16]; } t{};
+        struct T {
+            std::uint32_t v[16];
+        } t{};
         for (std::uint32_t i = 0; i < 16; ++i)
             t.v[i] = nibbleTableEntry(i);
         return t;

@@ -87,8 +87,8 @@ inline Step split(Step step, std::vector<std::size_t> sizes)
 
 class ScriptedTransport : public Transport {
 public:
-    std::deque<Step> script;     // one step per written frame; silence when it runs out
-    Step fallback;               // used when the script is empty (silence if unset)
+    std::deque<Step> script; // one step per written frame; silence when it runs out
+    Step fallback;           // used when the script is empty (silence if unset)
     bool openSucceeds = true;
     bool writeSucceeds = true;
 

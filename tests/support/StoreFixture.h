@@ -61,7 +61,7 @@ inline Records makeRecords(const std::vector<CellFields>& cellList)
 
 // Imports the cells as an archive read of instrument (model, serial) would.
 inline ImportResult importCellFields(ProjectStore& store, const std::vector<CellFields>& cellList,
-                                std::uint8_t model = 1, std::uint16_t serial = 123)
+                                     std::uint8_t model = 1, std::uint16_t serial = 123)
 {
     const Records records = makeRecords(cellList);
     return store.importCells(records.views, model, serial);

@@ -15,8 +15,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -66,8 +66,7 @@ private:
     QString screenConfig_;
 };
 
-inline ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+inline ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 // The modal window `name` that opens next is handed to `act` (which should close it) while the
 // caller's own call blocks in its modal loop. Polls, so it also catches a window opened a little

@@ -1,14 +1,14 @@
 // The message, question, history and about windows.
 
-#include "UiTestSupport.h"
-
+#include "core/session/MessageLog.h"
 #include "ui/AboutBox.h"
 #include "ui/HistoryWindow.h"
-#include "core/session/MessageLog.h"
 #include "ui/MessageWindow.h"
 #include "ui/QuestionWindow.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
+
+#include "UiTestSupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -68,8 +68,8 @@ void expectTextFits(QDialog& window, const QLabel* label, std::initializer_list<
 {
     ASSERT_TRUE(label->wordWrap());
     const QRect area = window.contentsRect();
-    EXPECT_TRUE(area.contains(label->geometry())) << "label " << label->x() << ',' << label->width() << " in "
-                                                  << area.width();
+    EXPECT_TRUE(area.contains(label->geometry()))
+        << "label " << label->x() << ',' << label->width() << " in " << area.width();
     EXPECT_LE(label->heightForWidth(label->width()), label->height());
     const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
                                                          Qt::TextWordWrap | Qt::AlignHCenter, label->text());

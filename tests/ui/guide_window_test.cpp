@@ -2,13 +2,13 @@
 // current language with its pictures, it follows the language switch, Escape closes it, and a
 // missing guide is reported instead of an empty window.
 
-#include "UiTestSupport.h"
-
 #include "core/session/GuideFiles.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/GuideWindow.h"
 #include "ui/MainWindow.h"
+
+#include "UiTestSupport.h"
 
 #include <QDir>
 #include <QFile>

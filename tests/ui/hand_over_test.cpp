@@ -2,19 +2,18 @@
 // test's own shell (its instance claimed in a temporary runtime folder), and the later start is
 // the real program started in the same runtime folder.
 
-#include "UiTestSupport.h"
-
-#include "QtPrinters.h"
-#include "StoreFixture.h"
-
-#include "ui/AppShell.h"
-#include "ui/MainWindow.h"
-#include "ui/SingleInstance.h"
 #include "core/project/ProjectStore.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "device/Discovery.h"
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+#include "ui/SingleInstance.h"
+
+#include "QtPrinters.h"
+#include "StoreFixture.h"
+#include "UiTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,17 +25,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ultrik2 {
@@ -183,10 +181,13 @@ TEST_F(HandOverTest, ALaterStartsFileOpensHereAsFileOpenWould)
     test::importCellFields(shell->projectStore(), {{.key = 50, .value = 31.0f}}, 1, 123);
     ASSERT_TRUE(shell->projectStore().projectState().modified);
     QString question;
-    whenModalOpens("TForm7", [&](QWidget* modal) {
-        question = child<QLabel>(modal, "sLabel1")->text();
-        test::clickChild(modal, "sButton2");
-    }, kWait);
+    whenModalOpens(
+        "TForm7",
+        [&](QWidget* modal) {
+            question = child<QLabel>(modal, "sLabel1")->text();
+            test::clickChild(modal, "sButton2");
+        },
+        kWait);
     auto second = launch({file("tower.ultrik2")});
     EXPECT_EQ(exitCodeOf(*second), 0);
     ASSERT_TRUE(waitUntil([&] { return captionNames("tower"); }, kWait)) << main().windowTitle().toStdString();
@@ -198,14 +199,17 @@ TEST_F(HandOverTest, ALaterStartsFileOpensHereAsFileOpenWould)
     ASSERT_NE(about, nullptr);
     bool restoredWhileModal = false;
     bool openedUnderModal = true;
-    whenModalOpens("TForm8", [&](QWidget* modal) {
-        main().showMinimized();
-        auto third = launch({file("column.ultrik2")});
-        EXPECT_EQ(exitCodeOf(*third), 0);
-        restoredWhileModal = waitUntil([&] { return !main().isMinimized(); }, kWait);
-        openedUnderModal = captionNames("column");
-        test::clickChild(modal, "sBitBtn1");
-    }, kWait);
+    whenModalOpens(
+        "TForm8",
+        [&](QWidget* modal) {
+            main().showMinimized();
+            auto third = launch({file("column.ultrik2")});
+            EXPECT_EQ(exitCodeOf(*third), 0);
+            restoredWhileModal = waitUntil([&] { return !main().isMinimized(); }, kWait);
+            openedUnderModal = captionNames("column");
+            test::clickChild(modal, "sBitBtn1");
+        },
+        kWait);
     about->trigger();
     EXPECT_TRUE(restoredWhileModal);
     EXPECT_FALSE(openedUnderModal);

@@ -1,20 +1,19 @@
 // The main window with emulated instruments: the device list, the user's choice, the clock.
 
-#include "UiTestSupport.h"
+#include "core/session/MessageLog.h"
+#include "device/DeviceWorker.h"
+#include "device/Discovery.h"
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
 
 #include "EmulatorProcess.h"
 #include "Journey.h"
+#include "UiTestSupport.h"
 
-#include "ui/AppShell.h"
-#include "ui/MainWindow.h"
-#include "core/session/MessageLog.h"
-#include "device/Discovery.h"
-#include "device/DeviceWorker.h"
-
-#include <QSignalSpy>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -40,12 +39,17 @@ protected:
     QComboBox* list() { return child<QComboBox>(&shell->mainWindow(), "sComboBox1"); }
     QString countText() { return child<QLabel>(&shell->mainWindow(), "StatusPanel2")->text(); }
     QAction* action(const char* name) { return child<QAction>(&shell->mainWindow(), name); }
-    bool listShows(const QStringList& texts) { return waitUntil([&] {
-        QStringList shown;
-        for (int i = 0; i < list()->count(); ++i)
-            shown << list()->itemText(i);
-        return shown == texts;
-    }, kDiscoveryWait); }
+    bool listShows(const QStringList& texts)
+    {
+        return waitUntil(
+            [&] {
+                QStringList shown;
+                for (int i = 0; i < list()->count(); ++i)
+                    shown << list()->itemText(i);
+                return shown == texts;
+            },
+            kDiscoveryWait);
+    }
     int logged(const QString& text) const
     {
         return int(std::count_if(shell->log().history().begin(), shell->log().history().end(),
@@ -127,16 +131,19 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
         const char* deviceActions[] = {"itemDeviceRead", "itemTimeSync", "itemMaterialEdit", "itemScreen"};
         const char* deviceButtons[] = {"ToolButton6", "ToolButton7", "ToolButton8", "ToolButton9"};
         QString shown;
-        whenModalOpens("TForm5", [&](QWidget* modal) {
-            shown = child<QLabel>(modal, "sLabel1")->text();
-            for (const char* name : deviceActions)
-                EXPECT_FALSE(action(name)->isEnabled()) << name;
-            for (const char* name : deviceButtons)
-                EXPECT_FALSE(child<QToolButton>(&shell->mainWindow(), name)->isEnabled()) << name;
-            EXPECT_TRUE(action("itemNew")->isEnabled());
-            EXPECT_EQ(shell->worker().mode(), WorkerMode::Clock);
-            test::clickChild(modal, "sButton1");
-        }, kDiscoveryWait);
+        whenModalOpens(
+            "TForm5",
+            [&](QWidget* modal) {
+                shown = child<QLabel>(modal, "sLabel1")->text();
+                for (const char* name : deviceActions)
+                    EXPECT_FALSE(action(name)->isEnabled()) << name;
+                for (const char* name : deviceButtons)
+                    EXPECT_FALSE(child<QToolButton>(&shell->mainWindow(), name)->isEnabled()) << name;
+                EXPECT_TRUE(action("itemNew")->isEnabled());
+                EXPECT_EQ(shell->worker().mode(), WorkerMode::Clock);
+                test::clickChild(modal, "sButton1");
+            },
+            kDiscoveryWait);
         action("itemTimeSync")->trigger();
         EXPECT_FALSE(action("itemTimeSync")->isEnabled()); // until the answer and its message
         ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, kDiscoveryWait));

@@ -2,29 +2,28 @@
 // emulated instrument: the live image, pause, save and close; the table read on opening, edits
 // written to the instrument and read back, a refused value, defaults, and material files.
 
-#include "UiTestSupport.h"
-
-#include "EmulatorProcess.h"
-#include "ScriptedPrompts.h"
-
 #include "core/materials/MaterialDefaults.h"
 #include "core/session/MaterialsSession.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ScreenSession.h"
-#include "device/Discovery.h"
 #include "device/DeviceWorker.h"
+#include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
 #include "ui/ScreenWindow.h"
+
+#include "EmulatorProcess.h"
+#include "ScriptedPrompts.h"
+#include "UiTestSupport.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -113,48 +112,56 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
     prompts.saveChoices = {shots + QStringLiteral("shot"), shots + QStringLiteral("shot.BMP")};
 
     bool checked = false;
-    whenModalOpens("TForm2", [&](QWidget* modal) {
-        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Экран прибора"));
-        ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 1; }, kWait));
-        const QImage shown = window.shownImage();
-        ASSERT_EQ(shown.size(), QSize(324, 244));
-        EXPECT_EQ(pixelsDiffering(shown, picture), 0);
-        EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 255));
-        EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 255, 255));
-        // At its first size the image is shown 1:1.
-        EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
+    whenModalOpens(
+        "TForm2",
+        [&](QWidget* modal) {
+            EXPECT_EQ(modal->windowTitle(), QStringLiteral("Экран прибора"));
+            ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 1; }, kWait));
+            const QImage shown = window.shownImage();
+            ASSERT_EQ(shown.size(), QSize(324, 244));
+            EXPECT_EQ(pixelsDiffering(shown, picture), 0);
+            EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 255));
+            EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 255, 255));
+            // At its first size the image is shown 1:1.
+            EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
 
-        test::clickChild(modal, "sButton3");
-        EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(324, 244));
-        EXPECT_EQ(pixelsDiffering(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture), 0);
+            test::clickChild(modal, "sButton3");
+            EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(324, 244));
+            EXPECT_EQ(pixelsDiffering(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                                      picture),
+                      0);
 
-        test::clickChild(modal, "sButton2");
-        test::clickChild(modal, "sButton2");
-        EXPECT_EQ(QFileInfo(shots + QStringLiteral("shot.bmp")).size(), 237222);
-        EXPECT_EQ(QFileInfo(shots + QStringLiteral("shot.BMP.bmp")).size(), 237222);
-        EXPECT_FALSE(QFileInfo::exists(shots + QStringLiteral("shot.BMP")));
-        ASSERT_EQ(prompts.dialogs.size(), 2u);
-        EXPECT_EQ(prompts.dialogs[0].folder, shots);
+            test::clickChild(modal, "sButton2");
+            test::clickChild(modal, "sButton2");
+            EXPECT_EQ(QFileInfo(shots + QStringLiteral("shot.bmp")).size(), 237222);
+            EXPECT_EQ(QFileInfo(shots + QStringLiteral("shot.BMP.bmp")).size(), 237222);
+            EXPECT_FALSE(QFileInfo::exists(shots + QStringLiteral("shot.BMP")));
+            ASSERT_EQ(prompts.dialogs.size(), 2u);
+            EXPECT_EQ(prompts.dialogs[0].folder, shots);
 
-        // Stop: pieces keep coming, the image stays; Continue shows the next one.
-        auto* pause = child<QPushButton>(modal, "sButton1");
-        pause->click();
-        EXPECT_EQ(pause->text(), QStringLiteral("Продолжить"));
-        const int shownBefore = session.imagesShown();
-        const int fetchedBefore = session.imagesFetched();
-        EXPECT_TRUE(waitUntil([&] { return session.imagesFetched() >= fetchedBefore + 3; }, kWait));
-        EXPECT_EQ(session.imagesShown(), shownBefore);
-        pause->click();
-        EXPECT_EQ(pause->text(), QStringLiteral("Остановить"));
-        EXPECT_TRUE(waitUntil([&] { return session.imagesShown() > shownBefore; }, kWait));
-        EXPECT_TRUE(waitUntil([&] { return child<QLabel>(modal, "StatusBar1")->text() != QStringLiteral("Кадров в секунду: 0.0")
-                                         && child<QLabel>(modal, "StatusBar1")->text() != QStringLiteral("Кадров в секунду: 0,0"); },
-                              kWait));
+            // Stop: pieces keep coming, the image stays; Continue shows the next one.
+            auto* pause = child<QPushButton>(modal, "sButton1");
+            pause->click();
+            EXPECT_EQ(pause->text(), QStringLiteral("Продолжить"));
+            const int shownBefore = session.imagesShown();
+            const int fetchedBefore = session.imagesFetched();
+            EXPECT_TRUE(waitUntil([&] { return session.imagesFetched() >= fetchedBefore + 3; }, kWait));
+            EXPECT_EQ(session.imagesShown(), shownBefore);
+            pause->click();
+            EXPECT_EQ(pause->text(), QStringLiteral("Остановить"));
+            EXPECT_TRUE(waitUntil([&] { return session.imagesShown() > shownBefore; }, kWait));
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return child<QLabel>(modal, "StatusBar1")->text() != QStringLiteral("Кадров в секунду: 0.0")
+                           && child<QLabel>(modal, "StatusBar1")->text() != QStringLiteral("Кадров в секунду: 0,0");
+                },
+                kWait));
 
-        test::clickChild(modal, "sButton4");
-        EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, kWait));
-        checked = true;
-    }, kWait);
+            test::clickChild(modal, "sButton4");
+            EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, kWait));
+            checked = true;
+        },
+        kWait);
     action("itemScreen")->trigger();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(logged(QStringLiteral("Открытие окна образа экрана прибора ''УЛЬТРИК-2.2 №042''")));
@@ -196,84 +203,87 @@ TEST_F(InstrumentWindowsTest, EditorReadsEditsWritesRefusesAndKeepsFiles)
     auto waitReady = [&] { return waitUntil([&] { return !session.busy(); }, kWait); };
 
     bool checked = false;
-    whenModalOpens("TForm4", [&](QWidget* modal) {
-        ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, kWait));
-        EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsReadFromDevice});
-        auto* pages = child<QTabWidget>(modal, "sPageControl1");
-        EXPECT_EQ(pages->currentIndex(), 1);
-        auto* strength = child<QTableView>(modal, "StringGrid1");
-        EXPECT_EQ(cell(strength, 1, 1), QStringLiteral("Бетон тяжелый (ис) В7.5-B35"));
-        EXPECT_EQ(cell(strength, 1, 3), number("-2.7300E+01"));
-        EXPECT_EQ(cell(strength, 7, 3), QString()); // materials 6..10 keep their strength coefficients hidden
-        EXPECT_TRUE(child<QToolButton>(modal, "ToolButton6")->isEnabled());
+    whenModalOpens(
+        "TForm4",
+        [&](QWidget* modal) {
+            ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, kWait));
+            EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsReadFromDevice});
+            auto* pages = child<QTabWidget>(modal, "sPageControl1");
+            EXPECT_EQ(pages->currentIndex(), 1);
+            auto* strength = child<QTableView>(modal, "StringGrid1");
+            EXPECT_EQ(cell(strength, 1, 1), QStringLiteral("Бетон тяжелый (ис) В7.5-B35"));
+            EXPECT_EQ(cell(strength, 1, 3), number("-2.7300E+01"));
+            EXPECT_EQ(cell(strength, 7, 3), QString()); // materials 6..10 keep their strength coefficients hidden
+            EXPECT_TRUE(child<QToolButton>(modal, "ToolButton6")->isEnabled());
 
-        // A name and a coefficient; a Latin letter cannot go into the Russian name.
-        typeIntoCell(strength, 27, 1, QStringLiteral("Раствор M"));
-        typeIntoCell(strength, 27, 2, QStringLiteral("Mortar"));
-        typeIntoCell(strength, 1, 3, QStringLiteral("12.34567"));
-        EXPECT_EQ(cell(strength, 27, 1), QStringLiteral("Раствор "));
-        EXPECT_EQ(cell(strength, 1, 3), number("1.2346E+01"));
-        // Typed but left without Enter: dropped.
-        typeIntoCell(strength, 1, 4, QStringLiteral("5"), false);
-        strength->setCurrentIndex(strength->model()->index(1, 3));
-        EXPECT_EQ(cell(strength, 1, 4), number("1.6000E-02"));
+            // A name and a coefficient; a Latin letter cannot go into the Russian name.
+            typeIntoCell(strength, 27, 1, QStringLiteral("Раствор M"));
+            typeIntoCell(strength, 27, 2, QStringLiteral("Mortar"));
+            typeIntoCell(strength, 1, 3, QStringLiteral("12.34567"));
+            EXPECT_EQ(cell(strength, 27, 1), QStringLiteral("Раствор "));
+            EXPECT_EQ(cell(strength, 1, 3), number("1.2346E+01"));
+            // Typed but left without Enter: dropped.
+            typeIntoCell(strength, 1, 4, QStringLiteral("5"), false);
+            strength->setCurrentIndex(strength->model()->index(1, 3));
+            EXPECT_EQ(cell(strength, 1, 4), number("1.6000E-02"));
 
-        // A value outside the rules is refused with its reason; the cell keeps its value.
-        pages->setCurrentIndex(3);
-        auto* elastic = child<QTableView>(modal, "StringGrid3");
-        typeIntoCell(elastic, 2, 3, QStringLiteral("10"));
-        EXPECT_EQ(cell(elastic, 2, 3), number("0.00"));
-        auto* editorWindow = static_cast<MaterialsEditor*>(modal);
-        EXPECT_EQ(editorWindow->refusalText(),
-                  QStringLiteral("Значение не принято, допустимы числа от 0 до 9.99: \"10\""));
-        typeIntoCell(elastic, 2, 3, QStringLiteral("9.99"));
-        EXPECT_EQ(cell(elastic, 2, 3), number("9.99"));
-        EXPECT_TRUE(editorWindow->refusalText().isEmpty());
+            // A value outside the rules is refused with its reason; the cell keeps its value.
+            pages->setCurrentIndex(3);
+            auto* elastic = child<QTableView>(modal, "StringGrid3");
+            typeIntoCell(elastic, 2, 3, QStringLiteral("10"));
+            EXPECT_EQ(cell(elastic, 2, 3), number("0.00"));
+            auto* editorWindow = static_cast<MaterialsEditor*>(modal);
+            EXPECT_EQ(editorWindow->refusalText(),
+                      QStringLiteral("Значение не принято, допустимы числа от 0 до 9.99: \"10\""));
+            typeIntoCell(elastic, 2, 3, QStringLiteral("9.99"));
+            EXPECT_EQ(cell(elastic, 2, 3), number("9.99"));
+            EXPECT_TRUE(editorWindow->refusalText().isEmpty());
 
-        // Written to the instrument, then replaced by the defaults, then read back.
-        test::clickChild(modal, "ToolButton6");
-        ASSERT_TRUE(waitReady());
-        EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsWrittenToDevice);
-        // A tool bar button drops an edit left open.
-        typeIntoCell(strength, 2, 3, QStringLiteral("7"), false);
-        test::clickChild(modal, "ToolButton8");
-        EXPECT_EQ(strength->indexWidget(strength->model()->index(1, 3)), nullptr);
-        EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsDefaults);
-        EXPECT_EQ(cell(strength, 2, 3), number("-3.7600E+01"));
-        EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Noname-2"));
-        EXPECT_EQ(cell(strength, 1, 3), number("-2.7300E+01"));
-        test::clickChild(modal, "ToolButton5");
-        ASSERT_TRUE(waitReady());
-        EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsReadFromDevice);
-        EXPECT_EQ(cell(strength, 27, 1), QStringLiteral("Раствор "));
-        EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Mortar"));
-        EXPECT_EQ(cell(strength, 1, 3), number("1.2346E+01"));
-        EXPECT_EQ(cell(elastic, 2, 3), number("9.99"));
+            // Written to the instrument, then replaced by the defaults, then read back.
+            test::clickChild(modal, "ToolButton6");
+            ASSERT_TRUE(waitReady());
+            EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsWrittenToDevice);
+            // A tool bar button drops an edit left open.
+            typeIntoCell(strength, 2, 3, QStringLiteral("7"), false);
+            test::clickChild(modal, "ToolButton8");
+            EXPECT_EQ(strength->indexWidget(strength->model()->index(1, 3)), nullptr);
+            EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsDefaults);
+            EXPECT_EQ(cell(strength, 2, 3), number("-3.7600E+01"));
+            EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Noname-2"));
+            EXPECT_EQ(cell(strength, 1, 3), number("-2.7300E+01"));
+            test::clickChild(modal, "ToolButton5");
+            ASSERT_TRUE(waitReady());
+            EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsReadFromDevice);
+            EXPECT_EQ(cell(strength, 27, 1), QStringLiteral("Раствор "));
+            EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Mortar"));
+            EXPECT_EQ(cell(strength, 1, 3), number("1.2346E+01"));
+            EXPECT_EQ(cell(elastic, 2, 3), number("9.99"));
 
-        // Saved to a file with its description, replaced, and loaded again.
-        pages->setCurrentIndex(0);
-        child<QPlainTextEdit>(modal, "sMemo1")->setPlainText(QStringLiteral("Лаборатория 3"));
-        prompts.saveChoices = {dir.filePath(QStringLiteral("table"))};
-        test::clickChild(modal, "ToolButton3");
-        EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsSaved);
-        ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("table.multrik2"))));
-        test::clickChild(modal, "ToolButton8");
-        child<QPlainTextEdit>(modal, "sMemo1")->clear();
-        EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Noname-2"));
-        prompts.openChoices = {dir.filePath(QStringLiteral("table.multrik2"))};
-        test::clickChild(modal, "ToolButton2");
-        EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsReadFromFile);
-        EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Mortar"));
-        EXPECT_EQ(child<QPlainTextEdit>(modal, "sMemo1")->toPlainText(), QStringLiteral("Лаборатория 3"));
+            // Saved to a file with its description, replaced, and loaded again.
+            pages->setCurrentIndex(0);
+            child<QPlainTextEdit>(modal, "sMemo1")->setPlainText(QStringLiteral("Лаборатория 3"));
+            prompts.saveChoices = {dir.filePath(QStringLiteral("table"))};
+            test::clickChild(modal, "ToolButton3");
+            EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsSaved);
+            ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("table.multrik2"))));
+            test::clickChild(modal, "ToolButton8");
+            child<QPlainTextEdit>(modal, "sMemo1")->clear();
+            EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Noname-2"));
+            prompts.openChoices = {dir.filePath(QStringLiteral("table.multrik2"))};
+            test::clickChild(modal, "ToolButton2");
+            EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsReadFromFile);
+            EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Mortar"));
+            EXPECT_EQ(child<QPlainTextEdit>(modal, "sMemo1")->toPlainText(), QStringLiteral("Лаборатория 3"));
 
-        modal->close();
-        EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, kWait));
-        checked = true;
-    }, kWait);
+            modal->close();
+            EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, kWait));
+            checked = true;
+        },
+        kWait);
     action("itemMaterialEdit")->trigger();
     EXPECT_TRUE(checked);
-    EXPECT_TRUE(logged(QStringLiteral(
-        "Закрытие окна редактирования параметров материалов прибора ''УЛЬТРИК-2.2 №042''")));
+    EXPECT_TRUE(
+        logged(QStringLiteral("Закрытие окна редактирования параметров материалов прибора ''УЛЬТРИК-2.2 №042''")));
     QFile record(dir.filePath(QStringLiteral("record.txt")));
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     EXPECT_TRUE(record.readAll().contains("names=Noname-1|Mortar|Noname-3|Noname-4|Noname-5"));
@@ -289,18 +299,21 @@ TEST_F(InstrumentWindowsTest, EditorOpenedWithASilentInstrumentShowsTheDefaults)
     test::ScriptedPrompts prompts;
     session.setPrompts(prompts);
     bool checked = false;
-    whenModalOpens("TForm4", [&](QWidget* modal) {
-        ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, kWait));
-        EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsDefaults});
-        EXPECT_EQ(cell(child<QTableView>(modal, "StringGrid1"), 30, 2), QStringLiteral("Noname-5"));
-        // The device buttons follow the instrument: it goes away.
-        EXPECT_TRUE(child<QToolButton>(modal, "ToolButton5")->isEnabled());
-        emulator.stop();
-        EXPECT_TRUE(waitUntil([&] { return !child<QToolButton>(modal, "ToolButton5")->isEnabled(); }, kWait));
-        EXPECT_TRUE(child<QToolButton>(modal, "ToolButton8")->isEnabled());
-        modal->close();
-        checked = true;
-    }, kWait);
+    whenModalOpens(
+        "TForm4",
+        [&](QWidget* modal) {
+            ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, kWait));
+            EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsDefaults});
+            EXPECT_EQ(cell(child<QTableView>(modal, "StringGrid1"), 30, 2), QStringLiteral("Noname-5"));
+            // The device buttons follow the instrument: it goes away.
+            EXPECT_TRUE(child<QToolButton>(modal, "ToolButton5")->isEnabled());
+            emulator.stop();
+            EXPECT_TRUE(waitUntil([&] { return !child<QToolButton>(modal, "ToolButton5")->isEnabled(); }, kWait));
+            EXPECT_TRUE(child<QToolButton>(modal, "ToolButton8")->isEnabled());
+            modal->close();
+            checked = true;
+        },
+        kWait);
     action("itemMaterialEdit")->trigger();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(logged(QStringLiteral("Ошибка чтения параметров материалов. Установлены значения по умолчанию")));

@@ -2,9 +2,6 @@
 // user can give: the device list's popup, menus, keys, buttons and the buttons of modal windows.
 // What each instrument was asked comes from its own log.
 
-#include "Journey.h"
-#include "QtPrinters.h"
-
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
@@ -16,10 +13,13 @@
 #include "ui/ResultTabWidget.h"
 #include "ui/ScreenWindow.h"
 
+#include "Journey.h"
+#include "QtPrinters.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -96,9 +96,9 @@ TEST(Journeys, ThePickedInstrumentIsTheOneEveryDeviceCommandReaches)
     answerWhenShown("TForm5", "sButton1");
     whenInFront("TForm4", [&](QWidget* editor) {
         // The table was read and its message answered: the editor is on top again.
-        ASSERT_TRUE(waitUntil([&] {
-            return materials.loaded() && !materials.busy() && QApplication::activeModalWidget() == editor;
-        }, kJourneyWait));
+        ASSERT_TRUE(waitUntil(
+            [&] { return materials.loaded() && !materials.busy() && QApplication::activeModalWidget() == editor; },
+            kJourneyWait));
         QString written;
         answerWhenShown("TForm5", "sButton1", &written);
         QTest::mouseClick(child<QToolButton>(editor, "ToolButton6"), Qt::LeftButton);
@@ -337,9 +337,9 @@ TEST(Journeys, TheMaterialsEditorsDeviceButtonsFollowTheSelectionAsItChanges)
     // The message that the table was read comes at once, over the editor.
     answerWhenShown("TForm5", "sButton1");
     whenInFront("TForm4", [&](QWidget* editor) {
-        ASSERT_TRUE(waitUntil([&] {
-            return materials.loaded() && !materials.busy() && QApplication::activeModalWidget() == editor;
-        }, kJourneyWait));
+        ASSERT_TRUE(waitUntil(
+            [&] { return materials.loaded() && !materials.busy() && QApplication::activeModalWidget() == editor; },
+            kJourneyWait));
         const auto deviceButtonsOn = [&] {
             return child<QToolButton>(editor, "ToolButton5")->isEnabled()
                    && child<QToolButton>(editor, "ToolButton6")->isEnabled();

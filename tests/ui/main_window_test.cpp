@@ -68,9 +68,7 @@ protected:
     // Answers the question window that the settings save opens.
     void saveSettings(bool yes)
     {
-        whenModalOpens("TForm7", [yes](QWidget* modal) {
-            test::clickChild(modal, yes ? "sButton1" : "sButton2");
-        });
+        whenModalOpens("TForm7", [yes](QWidget* modal) { test::clickChild(modal, yes ? "sButton1" : "sButton2"); });
         action("itemSaveIni")->trigger();
     }
 
@@ -96,8 +94,8 @@ TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
     ASSERT_EQ(pages->count(), 7);
     EXPECT_EQ(pages->tabPosition(), QTabWidget::West);
     EXPECT_EQ(pages->currentIndex(), 0);
-    const QStringList captions = {"Описание", "Прочность", "Плотность", "Модуль упругости",
-                                  "Звуковой индекс", "Скорость", "Глубина трещины"};
+    const QStringList captions = {"Описание",        "Прочность", "Плотность",      "Модуль упругости",
+                                  "Звуковой индекс", "Скорость",  "Глубина трещины"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(pages->tabText(i), captions[i]);
     // All seven tabs fit side by side, without scrolling.
@@ -115,9 +113,13 @@ TEST_F(MainWindowTest, HiddenEntriesAppearNeitherInTheMenuNorInTheToolBar)
     EXPECT_FALSE(child<QToolButton>(toolBar, "ToolButton4")->isVisible());
     // The visible buttons in order, with the menu captions as hints.
     const std::vector<std::pair<const char*, const char*>> visible = {
-        {"ToolButton1", "Новый проект"}, {"ToolButton2", "Открыть..."}, {"ToolButton3", "Сохранить"},
-        {"ToolButton6", "Чтение из прибора"}, {"ToolButton7", "Синхронизация времени"},
-        {"ToolButton8", "Редактирование параметров материалов"}, {"ToolButton9", "Чтение образа с экрана"},
+        {"ToolButton1", "Новый проект"},
+        {"ToolButton2", "Открыть..."},
+        {"ToolButton3", "Сохранить"},
+        {"ToolButton6", "Чтение из прибора"},
+        {"ToolButton7", "Синхронизация времени"},
+        {"ToolButton8", "Редактирование параметров материалов"},
+        {"ToolButton9", "Чтение образа с экрана"},
         {"ToolButton11", "Руководство пользователя"},
     };
     int lastX = -1;
@@ -153,18 +155,29 @@ TEST_F(MainWindowTest, EnglishRelabelsEveryWindowOnceAndKeepsUserText)
     EXPECT_EQ(shell->log().history().size(), 1);
 
     const std::vector<std::pair<const char*, const char*>> entries = {
-        {"itemNew", "New Project"}, {"itemOpen", "Open..."}, {"itemSave", "Save"},
-        {"itemSaveAs", "Save As..."}, {"itemPrint", "Print Report..."}, {"itemExit", "Exit"},
-        {"itemDeviceRead", "Read from Device"}, {"itemTimeSync", "Time Synchronization"},
-        {"itemMaterialEdit", "Materials parameters edit"}, {"itemScreen", "Screenshot"},
-        {"N2", "Русский"}, {"N3", "English"}, {"itemThema1", "Theme 1"}, {"itemThema8", "Theme 8"},
-        {"itemSaveIni", "Saving settings"}, {"itemAutoTime", "Automatic time setting"},
-        {"itemHelp", "User guide"}, {"itemAbout", "About..."},
+        {"itemNew", "New Project"},
+        {"itemOpen", "Open..."},
+        {"itemSave", "Save"},
+        {"itemSaveAs", "Save As..."},
+        {"itemPrint", "Print Report..."},
+        {"itemExit", "Exit"},
+        {"itemDeviceRead", "Read from Device"},
+        {"itemTimeSync", "Time Synchronization"},
+        {"itemMaterialEdit", "Materials parameters edit"},
+        {"itemScreen", "Screenshot"},
+        {"N2", "Русский"},
+        {"N3", "English"},
+        {"itemThema1", "Theme 1"},
+        {"itemThema8", "Theme 8"},
+        {"itemSaveIni", "Saving settings"},
+        {"itemAutoTime", "Automatic time setting"},
+        {"itemHelp", "User guide"},
+        {"itemAbout", "About..."},
     };
     for (const auto& [name, text] : entries)
         EXPECT_EQ(action(name)->text(), QString::fromUtf8(text)) << name;
     const std::vector<std::pair<const char*, const char*>> menus = {
-        {"menuFile", "File"}, {"menuDevice", "Device"}, {"menuSettings", "Settings"},
+        {"menuFile", "File"}, {"menuDevice", "Device"},  {"menuSettings", "Settings"},
         {"menuHelp", "Help"}, {"N1", "Language (Язык)"}, {"itemAppearance", "Appearance"},
     };
     for (const auto& [name, text] : menus)
@@ -200,7 +213,8 @@ TEST_F(MainWindowTest, PickingATwiceLogsTwiceAndPaintsEveryWindow)
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     // Every window takes the theme's palette once the change has gone round.
     auto windowColour = [](QWidget& w) { return w.palette().color(QPalette::Window); };
-    EXPECT_TRUE(waitUntil([&] { return windowColour(shell->messageWindow()) == themePalette(2).color(QPalette::Window); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return windowColour(shell->messageWindow()) == themePalette(2).color(QPalette::Window); }));
     action("itemThema8")->trigger();
     EXPECT_TRUE(waitUntil([&] { return windowColour(main()) == themePalette(7).color(QPalette::Window); }));
     EXPECT_TRUE(waitUntil([&] { return windowColour(shell->aboutBox()) == themePalette(7).color(QPalette::Window); }));

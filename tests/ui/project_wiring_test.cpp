@@ -3,20 +3,19 @@
 // and the close check.
 // File choices are scripted; the message and question windows are the real ones.
 
-#include "UiTestSupport.h"
-
-#include "EmulatorProcess.h"
-#include "ScriptedPrompts.h"
-
+#include "core/project/ProjectStore.h"
+#include "core/session/ArchiveReadSession.h"
+#include "core/session/MessageLog.h"
+#include "device/DeviceWorker.h"
+#include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/ReadWindow.h"
 #include "ui/WindowPrompts.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/MessageLog.h"
-#include "core/project/ProjectStore.h"
-#include "device/Discovery.h"
-#include "device/DeviceWorker.h"
+
+#include "EmulatorProcess.h"
+#include "ScriptedPrompts.h"
+#include "UiTestSupport.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -1,11 +1,11 @@
 // Qt's own dialogs follow the program's language at once, and the File menu's report entry.
 
-#include "UiTestSupport.h"
-
-#include "ui/AppShell.h"
-#include "ui/MainWindow.h"
 #include "core/session/MessageLog.h"
 #include "device/Discovery.h"
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+
+#include "UiTestSupport.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -65,8 +65,7 @@ TEST_F(QtTextsTest, FileDialogsAndStandardButtonsSpeakTheChosenLanguageAtOnce)
     EXPECT_EQ(plain(box.button(QMessageBox::No)), QStringLiteral("No"));
 
     action("N2")->trigger(); // Russian again
-    EXPECT_TRUE(waitUntil([&] { return plain(accept) == QStringLiteral("Открыть"); }))
-        << accept->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return plain(accept) == QStringLiteral("Открыть"); })) << accept->text().toStdString();
     QFileDialog fresh(nullptr, QString(), dir.path());
     fresh.setOption(QFileDialog::DontUseNativeDialog);
     fresh.setAcceptMode(QFileDialog::AcceptSave);

@@ -44,7 +44,8 @@ protected:
     void SetUp() override { window.attach(session, worker); }
 
     // Answers the pending request as the worker would.
-    void answer(std::uint8_t code, SessionOutcome outcome, std::uint8_t tries = 1, const std::vector<std::uint8_t>& frame = {})
+    void answer(std::uint8_t code, SessionOutcome outcome, std::uint8_t tries = 1,
+                const std::vector<std::uint8_t>& frame = {})
     {
         ExchangeSlot& slot = worker.archiveSlot();
         ASSERT_EQ(slot.requestCode(), code);
@@ -58,7 +59,9 @@ protected:
     std::vector<std::uint8_t> information() const
     {
         std::vector<std::uint8_t> p(1 + 10 + 250, 0);
-        const auto put = [&p](std::size_t at, std::uint16_t v) { p[at] = std::uint8_t(v), p[at + 1] = std::uint8_t(v >> 8); };
+        const auto put = [&p](std::size_t at, std::uint16_t v) {
+            p[at] = std::uint8_t(v), p[at + 1] = std::uint8_t(v >> 8);
+        };
         put(1, 2000);
         put(5, 2);
         put(7, 32020);

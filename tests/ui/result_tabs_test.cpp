@@ -2,11 +2,6 @@
 // tables and their texts, units, notes, the context menu's copies and deletion, keys, the series
 // grid and signal chart, the signal graph window, and a project named on the command line.
 
-#include "UiTestSupport.h"
-
-#include "QtPrinters.h"
-#include "StoreFixture.h"
-
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
@@ -23,6 +18,10 @@
 #include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
 #include "ui/ThemeCatalog.h"
+
+#include "QtPrinters.h"
+#include "StoreFixture.h"
+#include "UiTestSupport.h"
 
 #include <QChart>
 #include <QClipboard>
@@ -85,9 +84,19 @@ std::vector<CellFields> smallProject()
         {.key = 3, .position = 2, .size = 2, .value = 22, .timeUs = 46, .speed = 3600},
         {.key = 4, .position = 1, .size = 1, .quantity = kQuantityDensity, .value = 2400, .timeUs = 30, .speed = 4200},
         {.key = 5, .position = 1, .size = 1, .quantity = kQuantityElasticModulus, .value = 31.5f, .timeUs = 30},
-        {.key = 6, .position = 1, .size = 2, .workMode = kCrack, .value = 0, .timeUs = 50,
+        {.key = 6,
+         .position = 1,
+         .size = 2,
+         .workMode = kCrack,
+         .value = 0,
+         .timeUs = 50,
          .more = [](RecordWriter& w) { w.setSensorType(1).setCrackMethod(0).setBaseMm(100); }},
-        {.key = 6, .position = 2, .size = 2, .workMode = kCrack, .value = 0, .timeUs = 40,
+        {.key = 6,
+         .position = 2,
+         .size = 2,
+         .workMode = kCrack,
+         .value = 0,
+         .timeUs = 40,
          .more = [](RecordWriter& w) { w.setSensorType(1).setCrackMethod(0).setBaseMm(100); }},
     };
 }
@@ -110,10 +119,7 @@ protected:
         pages()->setCurrentIndex(int(tabIndex(t)) + 1);
         QCoreApplication::processEvents();
     }
-    void load(std::uint8_t model = 1)
-    {
-        test::importCellFields(store(), smallProject(), model);
-    }
+    void load(std::uint8_t model = 1) { test::importCellFields(store(), smallProject(), model); }
     QString cell(const char* table, int row, int column)
     {
         auto* view = child<QTableView>(&main(), table);
@@ -147,8 +153,10 @@ TEST_F(ResultTabsTest, TablesShowTheStoreTextsOfEveryTab)
 {
     load();
     // Every cell and header text is the store's table text (the density header drawn as ρ).
-    for (const auto& [t, name] : {std::pair{ResultTab::Strength, "StringGrid1"}, {ResultTab::Density, "StringGrid3"},
-                                  {ResultTab::ElasticModulus, "StringGrid5"}, {ResultTab::CrackDepth, "StringGrid11"}}) {
+    for (const auto& [t, name] : {std::pair{ResultTab::Strength, "StringGrid1"},
+                                  {ResultTab::Density, "StringGrid3"},
+                                  {ResultTab::ElasticModulus, "StringGrid5"},
+                                  {ResultTab::CrackDepth, "StringGrid11"}}) {
         SCOPED_TRACE(name);
         const QList<QStringList> texts = resultTableTexts(store(), t, Language::Russian, sep);
         auto* view = child<QTableView>(&main(), name);
@@ -274,7 +282,8 @@ TEST_F(ResultTabsTest, ANoteTypedInTheBoxIsStoredByTheStoreWhichMarksTheProjectM
     auto* note = child<QPlainTextEdit>(&main(), "sMemo2");
     QTableView* table = tab(ResultTab::Strength).table();
     const auto leaveNote = [&] {
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 1)).center());
         ASSERT_TRUE(waitUntil([&] { return !note->hasFocus(); }));
     };
     focusTable(ResultTab::Strength);
@@ -321,9 +330,9 @@ TEST_F(ResultTabsTest, CopiesMatchTheClipboardTextsOfTheStore)
     EXPECT_EQ(clipboardText(), expected({1, 3}, SeriesData::Without));
     item("itemPopupMenu1CopyTablSeries")->trigger();
     EXPECT_EQ(clipboardText(), expected({1, 3}, SeriesData::With));
-    strength.table()->selectionModel()->select(
-        QItemSelection(strength.table()->model()->index(1, 0), strength.table()->model()->index(2, 0)),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    strength.table()->selectionModel()->select(QItemSelection(strength.table()->model()->index(1, 0),
+                                                              strength.table()->model()->index(2, 0)),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     item("itemPopupMenu1CopyPart")->trigger();
     EXPECT_EQ(clipboardText(), expected({2, 3}, SeriesData::Without));
     item("itemPopupMenu1CopyPartSeries")->trigger();
@@ -333,7 +342,8 @@ TEST_F(ResultTabsTest, CopiesMatchTheClipboardTextsOfTheStore)
     // The same text in Windows-1251 and as an HTML table.
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->data(QString::fromLatin1(kWindows1251Format)), toWindows1251(expected({2, 3}, SeriesData::With)).bytes);
+    EXPECT_EQ(data->data(QString::fromLatin1(kWindows1251Format)),
+              toWindows1251(expected({2, 3}, SeriesData::With)).bytes);
     EXPECT_TRUE(data->html().contains(u"<td>Коментарий</td>"_s));
 
     // Ctrl+A then Ctrl+C copies what "Copy selection" copies of every row.
@@ -378,7 +388,8 @@ TEST_F(ResultTabsTest, DeletionEmptiesATabAndMarksTheProjectModified)
     for (QAction* a : strength.contextMenu()->actions()) {
         if (!a->isSeparator()) {
             // The deletion just made can be undone.
-            EXPECT_EQ(a->isEnabled(), a->objectName() == u"itemPopupMenu1Width"_s || a->objectName() == u"itemPopupMenu1Undo"_s)
+            EXPECT_EQ(a->isEnabled(),
+                      a->objectName() == u"itemPopupMenu1Width"_s || a->objectName() == u"itemPopupMenu1Undo"_s)
                 << a->objectName().toStdString();
         }
     }
@@ -453,7 +464,8 @@ TEST_F(ResultTabsTest, SignalGraphWindowPlotsTheWholeSignalAndReadsOutThePointUn
     ASSERT_TRUE(waitUntil([&] { return graph->isVisible(); }));
     EXPECT_EQ(graph->objectName(), u"TForm9"_s);
     EXPECT_EQ(child<QLabel>(graph, "sLabel1")->text(), u"Маркер начала первого вступления: 580"_s);
-    EXPECT_EQ(child<QLabel>(graph, "sLabel2")->text(), u"Измеренное время: "_s + formatFixed(123.456, 2, sep) + u" мкс"_s);
+    EXPECT_EQ(child<QLabel>(graph, "sLabel2")->text(),
+              u"Измеренное время: "_s + formatFixed(123.456, 2, sep) + u" мкс"_s);
     SignalChart* chart = graph->chart();
     EXPECT_EQ(chart->wave()->count(), 21070);
     EXPECT_NEAR(chart->wave()->at(21069).x(), 1053.45, 1e-9);
@@ -535,9 +547,9 @@ double pictureContrast(QToolButton* button)
         };
         return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c)) + 0.05;
     };
-    const QRgb background =
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
-            ->first;
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
     double best = 1.0;
     for (const auto& entry : counts) {
         const double a = luminance(entry.first);

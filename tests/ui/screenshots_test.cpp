@@ -1,48 +1,46 @@
 // Renders every window of the shell. Checks that each theme paints the windows its own way;
 // with ULTRIK2_SCREENSHOT_DIR set it also writes the pictures there (scripts/screenshots).
 
-#include "UiTestSupport.h"
-
+#include "core/project/ProjectStore.h"
+#include "core/session/ArchiveReadSession.h"
+#include "core/session/MaterialsSession.h"
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
+#include "core/session/ScreenSession.h"
+#include "device/DeviceWorker.h"
 #include "ui/AboutBox.h"
 #include "ui/AppShell.h"
 #include "ui/GuideWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
-#include "core/session/MessageLog.h"
-#include "core/session/Prompts.h"
 #include "ui/MaterialsEditor.h"
 #include "ui/ReadWindow.h"
-#include "ui/ScreenWindow.h"
-#include "ui/ThemeCatalog.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/MaterialsSession.h"
-#include "core/session/ScreenSession.h"
-#include "ScriptedPrompts.h"
-#include "core/project/ProjectStore.h"
 #include "ui/ResultTabWidget.h"
+#include "ui/ScreenWindow.h"
 #include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
+#include "ui/ThemeCatalog.h"
+
+#include "ScriptedPrompts.h"
 #include "StoreFixture.h"
-#include "device/DeviceWorker.h"
+#include "UiTestSupport.h"
 
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTableView>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScatterSeries>
-#include <QTabWidget>
-#include <QTableView>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
+#include <QPushButton>
+#include <QScatterSeries>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include <cmath>
@@ -100,7 +98,8 @@ QRgb statusBarColour(const QImage& image)
         for (int x = 0; x < image.width(); x += 4)
             ++counts[image.pixel(x, y)];
     return std::max_element(counts.begin(), counts.end(),
-                            [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
 }
 
 double luminance(QRgb c)
@@ -121,8 +120,9 @@ double textContrast(const QImage& image, const QRect& area)
     for (int y = 0; y < part.height(); ++y)
         for (int x = 0; x < part.width(); ++x)
             ++counts[part.pixel(x, y)];
-    const QRgb background = std::max_element(counts.begin(), counts.end(),
-                                             [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
     double best = 1.0;
     for (const auto& [colour, n] : counts) {
         const double a = luminance(colour) + 0.05;
@@ -236,33 +236,36 @@ TEST_F(ScreenshotsTest, ScreenWindowLiveAndPausedInBothLanguages)
     for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
         bool shown = false;
-        whenModalOpens("TForm2", [&, suffix = QLatin1String(suffix)](QWidget* modal) {
-            ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 5; }, 30000));
-            QTest::qWait(600); // the frame rate line is refreshed twice a second
-            const QImage live = grab(*modal, QStringLiteral("screen_live_%1").arg(suffix));
-            // The picture is drawn 1:1 and every button lies inside the window.
-            EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
-            for (const char* name : {"sButton1", "sButton2", "sButton3", "sButton4", "StatusBar1"}) {
-                const QWidget* w = child<QWidget>(modal, name);
-                EXPECT_TRUE(modal->rect().contains(QRect(w->mapTo(modal, QPoint(0, 0)), w->size()))) << name;
-            }
-            test::clickChild(modal, "sButton1");
-            const int fetched = session.imagesFetched();
-            EXPECT_TRUE(waitUntil([&] { return session.imagesFetched() > fetched + 3; }, 30000));
-            grab(*modal, QStringLiteral("screen_paused_%1").arg(suffix));
-            test::clickChild(modal, "sButton1");
-            // Enlarged, the picture keeps its aspect ratio.
-            modal->resize(modal->width() + 300, modal->height() + 300);
-            QCoreApplication::processEvents();
-            const QRect enlarged = child<ScreenView>(modal, "Image1")->imageRect();
-            EXPECT_NEAR(double(enlarged.width()) / enlarged.height(), 324.0 / 244.0, 0.01);
-            EXPECT_GT(enlarged.width(), 324);
-            grab(*modal, QStringLiteral("screen_enlarged_%1").arg(suffix));
-            EXPECT_FALSE(live.isNull());
-            test::clickChild(modal, "sButton4");
-            EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, 30000));
-            shown = true;
-        }, 30000);
+        whenModalOpens(
+            "TForm2",
+            [&, suffix = QLatin1String(suffix)](QWidget* modal) {
+                ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 5; }, 30000));
+                QTest::qWait(600); // the frame rate line is refreshed twice a second
+                const QImage live = grab(*modal, QStringLiteral("screen_live_%1").arg(suffix));
+                // The picture is drawn 1:1 and every button lies inside the window.
+                EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
+                for (const char* name : {"sButton1", "sButton2", "sButton3", "sButton4", "StatusBar1"}) {
+                    const QWidget* w = child<QWidget>(modal, name);
+                    EXPECT_TRUE(modal->rect().contains(QRect(w->mapTo(modal, QPoint(0, 0)), w->size()))) << name;
+                }
+                test::clickChild(modal, "sButton1");
+                const int fetched = session.imagesFetched();
+                EXPECT_TRUE(waitUntil([&] { return session.imagesFetched() > fetched + 3; }, 30000));
+                grab(*modal, QStringLiteral("screen_paused_%1").arg(suffix));
+                test::clickChild(modal, "sButton1");
+                // Enlarged, the picture keeps its aspect ratio.
+                modal->resize(modal->width() + 300, modal->height() + 300);
+                QCoreApplication::processEvents();
+                const QRect enlarged = child<ScreenView>(modal, "Image1")->imageRect();
+                EXPECT_NEAR(double(enlarged.width()) / enlarged.height(), 324.0 / 244.0, 0.01);
+                EXPECT_GT(enlarged.width(), 324);
+                grab(*modal, QStringLiteral("screen_enlarged_%1").arg(suffix));
+                EXPECT_FALSE(live.isNull());
+                test::clickChild(modal, "sButton4");
+                EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, 30000));
+                shown = true;
+            },
+            30000);
         child<QAction>(&shell->mainWindow(), "itemScreen")->trigger();
         EXPECT_TRUE(shown);
     }
@@ -281,39 +284,44 @@ TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
     for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
         bool shown = false;
-        whenModalOpens("TForm4", [&, suffix = QLatin1String(suffix)](QWidget* modal) {
-            ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, 30000));
-            EXPECT_EQ(modal->size(), QSize(MaterialsEditor::kClientWidth, MaterialsEditor::kClientHeight));
-            auto* pages = child<QTabWidget>(modal, "sPageControl1");
-            for (int page = 0; page < 5; ++page) {
-                pages->setCurrentIndex(page);
-                if (page == 0)
-                    child<QPlainTextEdit>(modal, "sMemo1")->setPlainText(QStringLiteral("Лаборатория неразрушающего контроля"));
-                grab(*modal, QStringLiteral("materials_%1_tab%2").arg(suffix).arg(page));
-                if (page == 0)
-                    continue;
-                // All 30 rows and every column fit the grid.
-                auto* grid = child<QTableView>(modal, QStringLiteral("StringGrid%1").arg(page).toLatin1().constData());
-                const QModelIndex last = grid->model()->index(29, grid->model()->columnCount() - 1);
-                EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(last))) << page;
-            }
-            pages->setCurrentIndex(3);
-            auto* grid = child<QTableView>(modal, "StringGrid3");
-            const QModelIndex gamma = grid->model()->index(1, 3);
-            grid->setCurrentIndex(gamma);
-            grid->edit(gamma);
-            auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(gamma));
-            ASSERT_NE(editor, nullptr);
-            test::typeText(editor, QStringLiteral("12"));
-            QTest::keyClick(editor, Qt::Key_Return);
-            const QLabel* refusal = child<QLabel>(modal, "sLabel1");
-            EXPECT_FALSE(refusal->text().isEmpty());
-            EXPECT_TRUE(modal->rect().contains(refusal->geometry()));
-            EXPECT_LE(refusal->sizeHint().width(), refusal->width());
-            grab(*modal, QStringLiteral("materials_%1_refused").arg(suffix));
-            modal->close();
-            shown = true;
-        }, 30000);
+        whenModalOpens(
+            "TForm4",
+            [&, suffix = QLatin1String(suffix)](QWidget* modal) {
+                ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, 30000));
+                EXPECT_EQ(modal->size(), QSize(MaterialsEditor::kClientWidth, MaterialsEditor::kClientHeight));
+                auto* pages = child<QTabWidget>(modal, "sPageControl1");
+                for (int page = 0; page < 5; ++page) {
+                    pages->setCurrentIndex(page);
+                    if (page == 0)
+                        child<QPlainTextEdit>(modal, "sMemo1")
+                            ->setPlainText(QStringLiteral("Лаборатория неразрушающего контроля"));
+                    grab(*modal, QStringLiteral("materials_%1_tab%2").arg(suffix).arg(page));
+                    if (page == 0)
+                        continue;
+                    // All 30 rows and every column fit the grid.
+                    auto* grid =
+                        child<QTableView>(modal, QStringLiteral("StringGrid%1").arg(page).toLatin1().constData());
+                    const QModelIndex last = grid->model()->index(29, grid->model()->columnCount() - 1);
+                    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(last))) << page;
+                }
+                pages->setCurrentIndex(3);
+                auto* grid = child<QTableView>(modal, "StringGrid3");
+                const QModelIndex gamma = grid->model()->index(1, 3);
+                grid->setCurrentIndex(gamma);
+                grid->edit(gamma);
+                auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(gamma));
+                ASSERT_NE(editor, nullptr);
+                test::typeText(editor, QStringLiteral("12"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                const QLabel* refusal = child<QLabel>(modal, "sLabel1");
+                EXPECT_FALSE(refusal->text().isEmpty());
+                EXPECT_TRUE(modal->rect().contains(refusal->geometry()));
+                EXPECT_LE(refusal->sizeHint().width(), refusal->width());
+                grab(*modal, QStringLiteral("materials_%1_refused").arg(suffix));
+                modal->close();
+                shown = true;
+            },
+            30000);
         child<QAction>(&shell->mainWindow(), "itemMaterialEdit")->trigger();
         EXPECT_TRUE(shown);
     }
@@ -327,16 +335,22 @@ void importGeneratedProject(ProjectStore& store)
     std::vector<test::CellFields> cells;
     std::vector<std::uint16_t> samples(21090);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = std::uint16_t(2048 + (i > 600 ? 1600 * std::sin(double(i) / 12.0) * std::exp(-double(i - 600) / 3000.0) : 0));
+        samples[i] = std::uint16_t(
+            2048 + (i > 600 ? 1600 * std::sin(double(i) / 12.0) * std::exp(-double(i - 600) / 3000.0) : 0));
     std::uint32_t key = 1;
     for (std::uint8_t quantity = 0; quantity <= 5; ++quantity) {
         for (int series = 0; series < 6; ++series, ++key) {
             for (std::uint8_t p = 1; p <= 4; ++p) {
                 const bool crack = quantity == 5;
-                cells.push_back({.key = key, .position = p, .size = 4, .workMode = std::uint8_t(crack ? 2 : p % 2),
+                cells.push_back({.key = key,
+                                 .position = p,
+                                 .size = 4,
+                                 .workMode = std::uint8_t(crack ? 2 : p % 2),
                                  .quantity = std::uint8_t(crack ? 0 : quantity),
                                  .value = float(quantity == 1 ? 2300 + 17 * p + series : 25 + p + 2 * series),
-                                 .timeUs = float(40 + p + series), .speed = float(3900 + 20 * p), .more = [&](RecordWriter& w) {
+                                 .timeUs = float(40 + p + series),
+                                 .speed = float(3900 + 20 * p),
+                                 .more = [&](RecordWriter& w) {
                                      w.setMaterialNameRu(u"Бетон тяжёлый").setMaterialNameEn(u"Heavy concrete");
                                      w.setBaseMm(150).setGainCode(4).setStartMarker(20).setFirstArrivalMarker(600);
                                      w.setSignal(samples);
@@ -397,7 +411,8 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
             if (chart->wave()->at(i).y() > chart->wave()->at(crest).y())
                 crest = i;
         const QPointF target = chart->wave()->at(crest);
-        const QPoint at = chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(target, chart->wave())));
+        const QPoint at =
+            chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(target, chart->wave())));
         QTest::mouseMove(graph.windowHandle(), chart->viewport()->mapTo(&graph, at));
         ASSERT_EQ(chart->readOut()->count(), 1);
         EXPECT_LE(std::abs(chart->readOut()->at(0).x() - target.x()), 2.0);
@@ -425,8 +440,9 @@ TEST_F(ScreenshotsTest, UserGuideInBothLanguages)
         child<QAction>(&main, "itemHelp")->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(guide));
         auto* browser = child<QTextBrowser>(guide, "GuideBrowser");
-        EXPECT_TRUE(browser->toPlainText().startsWith(
-            suffix == std::string_view("ru") ? QStringLiteral("Ультрик-2.Ruririz") : QStringLiteral("Ultrik-2.Ruririz")));
+        EXPECT_TRUE(browser->toPlainText().startsWith(suffix == std::string_view("ru")
+                                                          ? QStringLiteral("Ультрик-2.Ruririz")
+                                                          : QStringLiteral("Ultrik-2.Ruririz")));
         // The page opens at its top: the title, the opening lines and the first picture.
         EXPECT_EQ(browser->verticalScrollBar()->value(), 0);
         grab(*guide, QStringLiteral("guide_%1").arg(QLatin1String(suffix)));

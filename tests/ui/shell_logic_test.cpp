@@ -1,9 +1,6 @@
 // The shell's logic without windows: log lines, links of the about box, saving the settings,
 // the themes' palettes.
 
-#include "UiTestSupport.h"
-#include "ScriptedPrompts.h"
-
 #include "core/session/AboutContacts.h"
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
@@ -11,6 +8,9 @@
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
 #include "ui/WindowPrompts.h"
+
+#include "ScriptedPrompts.h"
+#include "UiTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,8 +84,7 @@ TEST(AboutLinksTest, SiteAndMailAddressesBecomeLinks)
     const QUrl mail = mailUrl(QStringLiteral("support@velimetrika.example"), QStringLiteral("Ультрик-2.Ruririz"));
     EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(mail.path(), QStringLiteral("support@velimetrika.example"));
-    EXPECT_EQ(mail.toString(),
-              QStringLiteral("mailto:support@velimetrika.example?Subject=Ультрик-2.Ruririz"));
+    EXPECT_EQ(mail.toString(), QStringLiteral("mailto:support@velimetrika.example?Subject=Ультрик-2.Ruririz"));
     // A subject with query delimiters stays one value.
     const QUrl odd = mailUrl(QStringLiteral("a@b.example"), QStringLiteral("x&y=z"));
     EXPECT_EQ(QUrlQuery(odd).queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded), QStringLiteral("x&y=z"));
@@ -103,7 +102,8 @@ TEST(WindowPromptsTest, TableFilterBecomesDialogFilter)
 {
     EXPECT_EQ(WindowPrompts::dialogFilter(textFor(Text::ProjectFileFilter, Language::Russian)),
               QStringLiteral("Файл проекта (*.ultrik2)"));
-    EXPECT_EQ(WindowPrompts::dialogFilter(QStringLiteral("bmp-files (*.bmp)|*.bmp")), QStringLiteral("bmp-files (*.bmp)"));
+    EXPECT_EQ(WindowPrompts::dialogFilter(QStringLiteral("bmp-files (*.bmp)|*.bmp")),
+              QStringLiteral("bmp-files (*.bmp)"));
 }
 
 class SettingsSaveTest : public ::testing::Test {

@@ -3,13 +3,13 @@
 // graph window opens centred over the main window.
 
 #define ULTRIK2_TEST_SCREEN_SIZE 1024, 768
-#include "UiTestSupport.h"
-
 #include "core/session/SettingsFile.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/SignalGraphWindow.h"
+
+#include "UiTestSupport.h"
 
 #include <QDateTime>
 #include <QScreen>

@@ -1,9 +1,9 @@
 #include "Cli.h"
 
 #include "core/session/DeviceList.h"
+#include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
-#include "device/DeviceWorker.h"
 
 #include <QEventLoop>
 
@@ -27,12 +27,12 @@ Output failure(const QString& text)
 std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language)
 {
     auto worker = std::make_unique<DeviceWorker>([] { return std::unique_ptr<Transport>(new SerialTransport); },
-                                              [port] {
-                                                  QStringList ports = enumerateInstrumentPorts();
-                                                  if (!port.isEmpty() && !ports.contains(port))
-                                                      ports.append(port);
-                                                  return ports;
-                                              });
+                                                 [port] {
+                                                     QStringList ports = enumerateInstrumentPorts();
+                                                     if (!port.isEmpty() && !ports.contains(port))
+                                                         ports.append(port);
+                                                     return ports;
+                                                 });
     worker->deviceList().setLanguage(language);
     QEventLoop loop;
     QObject::connect(worker.get(), &DeviceWorker::discoveryFinished, &loop, &QEventLoop::quit);

@@ -17,7 +17,7 @@
 
 namespace ultrik2 {
 class DeviceWorker;
-}
+} // namespace ultrik2
 
 namespace ultrik2::cli {
 
@@ -57,7 +57,10 @@ Output failure(const QString& text);
 // Messages the commands would show go to standard error; nothing is ever asked.
 class CliPrompts : public Prompts {
 public:
-    explicit CliPrompts(Language language) : language_(language) {}
+    explicit CliPrompts(Language language)
+        : language_(language)
+    {
+    }
     void showMessage(Text text) override { shown += textFor(text, language_) + u'\n'; }
     void showFileMessage(Text text, const QString& fileName, Text cause) override
     {

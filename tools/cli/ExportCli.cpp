@@ -1,7 +1,5 @@
 #include "ExportCli.h"
 
-#include "ProjectCli.h"
-
 #include "core/project/ProjectStore.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
@@ -9,6 +7,8 @@
 #include "export/CsvTable.h"
 #include "export/ExportSheets.h"
 #include "export/XlsxWorkbook.h"
+
+#include "ProjectCli.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -102,7 +102,8 @@ Output exportProjects(const Invocation& a)
     const SaveOutcome outcome = csv ? saveCsv(resultTableSheet(projects, *tab, l), output)
                                     : saveWorkbook(projects, request, output);
     if (!outcome.saved())
-        return {QByteArray(), skipped + fileFailureText(Text::MsgExportWriteError, output, fileCauseText(outcome.cause), l) + u'\n',
+        return {QByteArray(),
+                skipped + fileFailureText(Text::MsgExportWriteError, output, fileCauseText(outcome.cause), l) + u'\n',
                 kExitFailed};
     return {(withFileName(textFor(Text::LogExportSaved, l), output) + u'\n').toUtf8(), skipped,
             skipped.isEmpty() ? kExitSuccess : kExitFailed};

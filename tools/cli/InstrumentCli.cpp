@@ -68,8 +68,7 @@ Output screenshot(const Invocation& in)
     MessageLog log;
     log.setLanguage(in.language);
     ScreenSession session(
-        w.screenSlot(), [&w](bool screen) { w.setMode(screen ? WorkerMode::Screen : WorkerMode::Discovery); },
-        log);
+        w.screenSlot(), [&w](bool screen) { w.setMode(screen ? WorkerMode::Screen : WorkerMode::Discovery); }, log);
     QObject::connect(&w, &DeviceWorker::screenAnswered, &session, &ScreenSession::onScreenAnswered);
     auto image = std::make_unique<BitmapFileImage>();
     bool complete = false;
@@ -168,10 +167,10 @@ Output writeMaterials(const Invocation& in, const QString& file)
     if (!worker)
         return refusal;
     const QByteArray block = encodeMaterialWriteBlock(loaded.table);
-    const bool ok = exchangeMaterials(
-        *worker, kMaterialsWriteRequest,
-        frame::makeMaterialsWriteRequest(Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
-                                               std::size_t(block.size()))));
+    const bool ok = exchangeMaterials(*worker, kMaterialsWriteRequest,
+                                      frame::makeMaterialsWriteRequest(
+                                          Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                                std::size_t(block.size()))));
     worker->stop();
     if (!ok)
         return failure(textFor(Text::MsgMaterialsWriteToDeviceError, in.language));
@@ -188,8 +187,8 @@ Output showMaterials(const Invocation& in, const QString& file)
     QStringList header = {textFor(Text::CliMaterialsNumber, l), textFor(Text::CliMaterialsNameRu, l),
                           textFor(Text::CliMaterialsNameEn, l)};
     header << QStringLiteral("A0") << QStringLiteral("A1") << QStringLiteral("A2") << QStringLiteral("A3")
-           << QStringLiteral("B0") << QStringLiteral("B1") << QStringLiteral("B2")
-           << textFor(Text::CoefficientGamma, l) << textFor(Text::CoefficientPhi, l) << QStringLiteral("K");
+           << QStringLiteral("B0") << QStringLiteral("B1") << QStringLiteral("B2") << textFor(Text::CoefficientGamma, l)
+           << textFor(Text::CoefficientPhi, l) << QStringLiteral("K");
     QString text = header.join(u'\t') + u'\n';
     for (std::size_t m = 0; m < kMaterialCount; ++m) {
         const MaterialEntry& e = loaded.table.entries[m];

@@ -1,10 +1,10 @@
 #include "ProjectCli.h"
 
+#include "core/common/AtomicSave.h"
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
-#include "core/common/AtomicSave.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
@@ -29,9 +29,12 @@ namespace ultrik2::cli {
 std::optional<ResultTab> tabNamed(const QString& name)
 {
     static const QHash<QString, ResultTab> tabs = {
-        {QStringLiteral("strength"), ResultTab::Strength}, {QStringLiteral("density"), ResultTab::Density},
-        {QStringLiteral("elastic"), ResultTab::ElasticModulus}, {QStringLiteral("sound"), ResultTab::SoundIndex},
-        {QStringLiteral("speed"), ResultTab::Speed},       {QStringLiteral("crack"), ResultTab::CrackDepth},
+        {QStringLiteral("strength"), ResultTab::Strength},
+        {QStringLiteral("density"), ResultTab::Density},
+        {QStringLiteral("elastic"), ResultTab::ElasticModulus},
+        {QStringLiteral("sound"), ResultTab::SoundIndex},
+        {QStringLiteral("speed"), ResultTab::Speed},
+        {QStringLiteral("crack"), ResultTab::CrackDepth},
     };
     const auto it = tabs.find(name);
     return it == tabs.end() ? std::nullopt : std::optional(*it);
@@ -59,7 +62,8 @@ struct LoadedProject {
     MessageLog log;
     std::unique_ptr<CliPrompts> prompts;
 
-    explicit LoadedProject(Language language) : prompts(std::make_unique<CliPrompts>(language))
+    explicit LoadedProject(Language language)
+        : prompts(std::make_unique<CliPrompts>(language))
     {
         log.setLanguage(language);
     }
@@ -138,7 +142,8 @@ Output info(const Invocation& a)
 
 QChar decimalSeparator(const Invocation& a)
 {
-    return a.isSet(QStringLiteral("decimal-separator")) ? a.value(QStringLiteral("decimal-separator")).front() : systemDecimalSeparator();
+    return a.isSet(QStringLiteral("decimal-separator")) ? a.value(QStringLiteral("decimal-separator")).front()
+                                                        : systemDecimalSeparator();
 }
 
 Output encoded(const QString& text, const Invocation& a)
@@ -146,7 +151,8 @@ Output encoded(const QString& text, const Invocation& a)
     if (!a.isSet(QStringLiteral("cp1251")))
         return {text.toUtf8(), QString(), kExitSuccess};
     const ClipboardText c = clipboardText(text);
-    return {c.windows1251.bytes, c.windows1251.ok() ? QString() : textFor(Text::CliUnmappable, a.language) + u'\n', kExitSuccess};
+    return {c.windows1251.bytes, c.windows1251.ok() ? QString() : textFor(Text::CliUnmappable, a.language) + u'\n',
+            kExitSuccess};
 }
 
 Output show(const Invocation& a)
@@ -190,7 +196,8 @@ Output signalText(const Invocation& a)
         return a.usageError(QStringLiteral("one project FILE is expected"));
     const auto tab = tabNamed(a.value(QStringLiteral("tab")));
     const auto row = number(a.value(QStringLiteral("row")), 1, 5000);
-    const auto position = a.isSet(QStringLiteral("position")) ? number(a.value(QStringLiteral("position")), 1, 10) : std::optional(1);
+    const auto position = a.isSet(QStringLiteral("position")) ? number(a.value(QStringLiteral("position")), 1, 10)
+                                                              : std::optional(1);
     if (!tab || !row || !position)
         return a.usageError(QStringLiteral("signal needs --tab T --row R (1..), --position P (1..10)"));
 
@@ -218,7 +225,8 @@ QString freeName(const QString& folder, const QString& name)
 QString saveElsewhere(ProjectStore& store, ProjectFolders& folders, std::uint16_t serial)
 {
     const QString name = defaultProjectFileName(QDateTime::currentDateTime(), serial);
-    for (const QString& folder : {ensureDeviceFolder(documentsFolder(), serial, DeviceFolder::Projects), QDir::tempPath()}) {
+    for (const QString& folder :
+         {ensureDeviceFolder(documentsFolder(), serial, DeviceFolder::Projects), QDir::tempPath()}) {
         const QString path = freeName(folder, name);
         if (saveProjectFile(store, folders, path).saved())
             return path;
@@ -240,8 +248,9 @@ Output readArchive(const Invocation& a)
     // Nothing is fetched that could not be saved.
     const QString target = file.isEmpty() ? QStringLiteral("x.ultrik2") : file;
     if (const FileCause problem = roomForFile(target, 0); problem != FileCause::None)
-        return failure(fileFailureText(Text::MsgProjectWriteError, file.isEmpty() ? QFileInfo(target).absolutePath() : file,
-                                       fileCauseText(problem), l));
+        return failure(fileFailureText(Text::MsgProjectWriteError,
+                                       file.isEmpty() ? QFileInfo(target).absolutePath() : file, fileCauseText(problem),
+                                       l));
 
     auto worker = startWorker(a.value(QStringLiteral("port")), l);
     if (!selectInstrument(*worker, a.value(QStringLiteral("port")))) {
@@ -255,16 +264,15 @@ Output readArchive(const Invocation& a)
     ProjectStore& store = p.store;
     if (store.cellCount() != 0 && !store.holdsCellsOf(device.instrument())) {
         worker->stop();
-        return failure(textFor(Text::CliOtherInstrument, l).arg(QFileInfo(file).fileName(),
-                                                  deviceText(store.deviceModel(), store.deviceSerial(), l),
-                                                  deviceText(device.model, device.serial, l)));
+        return failure(textFor(Text::CliOtherInstrument, l)
+                           .arg(QFileInfo(file).fileName(), deviceText(store.deviceModel(), store.deviceSerial(), l),
+                                deviceText(device.model, device.serial, l)));
     }
 
     DeviceWorker& w = *worker;
     ArchiveReadSession session(
-        w.archiveSlot(),
-        [&w](bool archive) { w.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); }, store,
-        p.log);
+        w.archiveSlot(), [&w](bool archive) { w.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); },
+        store, p.log);
     QObject::connect(&w, &DeviceWorker::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
     // The project file must take the cells about to be fetched, or the long fetch is not begun.
     FileCause noRoom = FileCause::None;
@@ -351,7 +359,8 @@ Command readCommand()
             [] {
                 return QList<QCommandLineOption>{
                     portOption(),
-                    {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The project file."),
+                    {{QStringLiteral("o"), QStringLiteral("output")},
+                     QStringLiteral("The project file."),
                      QStringLiteral("FILE")},
                     {QStringLiteral("keep-partial"),
                      QStringLiteral("After a failed or aborted read, add the cells fetched so far to the project.")},

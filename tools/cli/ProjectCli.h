@@ -2,9 +2,9 @@
 // The project commands of ultrik2-cli: reading an instrument's archive into a project file, and
 // showing what a project file holds as the program's tables and signal texts.
 
-#include "Cli.h"
-
 #include "core/project/SeriesRecord.h"
+
+#include "Cli.h"
 
 #include <optional>
 

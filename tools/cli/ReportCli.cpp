@@ -1,13 +1,13 @@
 #include "ReportCli.h"
 
-#include "ProjectCli.h"
-
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "report/PdfReport.h"
+
+#include "ProjectCli.h"
 
 #include <QDateTime>
 
@@ -53,7 +53,8 @@ Command reportCommand()
                            "chart of each series' signal. Numbers use the locale's decimal separator."),
             [] {
                 return QList<QCommandLineOption>{
-                    {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The PDF file to write."),
+                    {{QStringLiteral("o"), QStringLiteral("output")},
+                     QStringLiteral("The PDF file to write."),
                      QStringLiteral("REPORT.pdf")},
                     tabOption(),
                 };

@@ -23,8 +23,8 @@ namespace {
 const QList<Command>& commands()
 {
     static const QList<Command> all = {
-        devicesCommand(), clockCommand(),  readCommand(),       infoCommand(),      showCommand(),
-        signalCommand(),  reportCommand(), exportCommand(),     screenshotCommand(), materialsCommand(),
+        devicesCommand(), clockCommand(),  readCommand(),   infoCommand(),       showCommand(),
+        signalCommand(),  reportCommand(), exportCommand(), screenshotCommand(), materialsCommand(),
     };
     return all;
 }
@@ -47,14 +47,13 @@ QString generalUsage()
         description.replace(u'\n', u'\n' + QString(13, u' '));
         text += QStringLiteral("  ") + c.name.leftJustified(10) + u' ' + description + u'\n';
     }
-    text += QStringLiteral(
-        "  --lang ru|en  language of the output (Russian by default)\n"
-        "  --version     the program's version\n"
-        "\n"
-        "ultrik2-cli COMMAND --help shows the options of one command.\n"
-        "Instruments are the serial ports of USB vendor 0483, product 5740, then the ports\n"
-        "listed in the environment variable ULTRIK2_PORTS.\n"
-        "Exit codes: 0 done, 1 the operation failed, 2 wrong usage.\n");
+    text += QStringLiteral("  --lang ru|en  language of the output (Russian by default)\n"
+                           "  --version     the program's version\n"
+                           "\n"
+                           "ultrik2-cli COMMAND --help shows the options of one command.\n"
+                           "Instruments are the serial ports of USB vendor 0483, product 5740, then the ports\n"
+                           "listed in the environment variable ULTRIK2_PORTS.\n"
+                           "Exit codes: 0 done, 1 the operation failed, 2 wrong usage.\n");
     return text;
 }
 

@@ -1,9 +1,9 @@
 #include "Archive.h"
 
-#include "Prng.h"
-
 #include "core/project/MeasurementRecord.h"
 #include "core/protocol/Frame.h"
+
+#include "Prng.h"
 
 #include <QDateTime>
 
@@ -18,7 +18,7 @@ namespace {
 enum Tab { Strength, Density, Elastic, SoundIndex, Speed, Crack, TabCount };
 
 // 0-based material indices that fit each kind of measurement.
-constexpr int kConcrete[] = {0, 1, 2, 3};       // heavy concrete with strength coefficients
+constexpr int kConcrete[] = {0, 1, 2, 3}; // heavy concrete with strength coefficients
 constexpr int kHeavyConcrete[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 constexpr int kBrick = 15;
 constexpr int kAbrasives[] = {20, 21, 22, 23, 24};
@@ -44,7 +44,7 @@ std::vector<std::uint16_t> makeSignal(const CellPlan& p, std::uint16_t count, st
 {
     Prng rng(p.signalSeed);
     const double amplitude = rng.uniform(500, 1600);
-    const double f1 = rng.uniform(45e3, 70e3) * kSamplePeriodUs * 1e-6;  // cycles per sample
+    const double f1 = rng.uniform(45e3, 70e3) * kSamplePeriodUs * 1e-6; // cycles per sample
     const double f2 = f1 * rng.uniform(1.6, 2.2);
     const double decay = std::exp(-1.0 / (rng.uniform(90, 180) / kSamplePeriodUs));
     const double rise = std::exp(-1.0 / (rng.uniform(3, 7) / kSamplePeriodUs));
@@ -79,7 +79,9 @@ std::vector<std::uint16_t> makeSignal(const CellPlan& p, std::uint16_t count, st
 } // namespace
 
 Archive::Archive(std::vector<int> usedCells, std::uint64_t seed, std::vector<ArchiveMaterial> materials)
-    : usedCells_(std::move(usedCells)), materials_(std::move(materials)), planIndex_(2001, -1)
+    : usedCells_(std::move(usedCells))
+    , materials_(std::move(materials))
+    , planIndex_(2001, -1)
 {
     materials_.resize(30);
     planSeries(seed);
@@ -132,8 +134,8 @@ void Archive::planSeries(std::uint64_t seed)
         // Move on a few minutes per series, now and then to another working day.
         when = when.addSecs(rng.range(180, 2400));
         if (series % 7 == 6)
-            when = QDateTime(when.date().addDays(rng.range(1, 6)), QTime(rng.range(8, 10), rng.range(0, 59), 0),
-                             Qt::UTC);
+            when =
+                QDateTime(when.date().addDays(rng.range(1, 6)), QTime(rng.range(8, 10), rng.range(0, 59), 0), Qt::UTC);
 
         CellPlan base;
         base.seriesKey = std::uint32_t(epoch.secsTo(when));
@@ -141,7 +143,8 @@ void Archive::planSeries(std::uint64_t seed)
         base.gainCode = std::uint8_t(rng.range(2, 8));
         base.hardwareDelayUs = hardwareDelay;
         base.workMode = tab == Crack ? 2 : std::uint8_t(rng.chance(0.4) ? 1 : 0);
-        base.baseMm = base.workMode == 1 ? std::uint16_t(rng.range(15, 40) * 10) : std::uint16_t(rng.range(10, 15) * 10);
+        base.baseMm = base.workMode == 1 ? std::uint16_t(rng.range(15, 40) * 10)
+                                         : std::uint16_t(rng.range(10, 15) * 10);
 
         double speed = 0; // the series' typical speed, m/s
         switch (tab) {
@@ -254,11 +257,8 @@ void Archive::planSeries(std::uint64_t seed)
                 else if (p.unitIndex == 2)
                     r *= kMpaToKgCm2 * 1000.0;
                 break;
-            case SoundIndex:
-                r = c[9] * v / 100.0;
-                break;
-            default:
-                break;
+            case SoundIndex: r = c[9] * v / 100.0; break;
+            default: break;
             }
             p.result = float(r);
             planIndex_[std::size_t(p.cell)] = int(plans_.size());

@@ -69,10 +69,10 @@ private:
 
     std::vector<int> usedCells_;
     std::vector<ArchiveMaterial> materials_;
-    std::vector<CellPlan> plans_;          // in cell order
-    std::vector<int> planIndex_;           // cell number -> index into plans_, -1 when unused
+    std::vector<CellPlan> plans_; // in cell order
+    std::vector<int> planIndex_;  // cell number -> index into plans_, -1 when unused
     std::vector<std::unique_ptr<Slot>> records_;
-    std::jthread builder_;                 // last: stopped and joined before the rest goes
+    std::jthread builder_; // last: stopped and joined before the rest goes
 };
 
 } // namespace ultrik2::emulator

@@ -27,10 +27,10 @@ constexpr auto kReadErrorPause = std::chrono::milliseconds(10);
 } // namespace
 
 Emulator::Emulator(const Options& options, std::FILE* record)
-    : options_(options),
-      instrument_(options, record),
-      link_(Link::Settings{options.rateBytesPerSecond}),
-      faults_(options.seed ^ 0xFA017FA017ull)
+    : options_(options)
+    , instrument_(options, record)
+    , link_(Link::Settings{options.rateBytesPerSecond})
+    , faults_(options.seed ^ 0xFA017FA017ull)
 {
 }
 
@@ -71,8 +71,9 @@ int Emulator::run()
 
     std::optional<Clock::time_point> exitAt;
     if (options_.exitAfterSeconds > 0)
-        exitAt = started_ + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(options_.exitAfterSeconds));
+        exitAt =
+            started_
+            + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.exitAfterSeconds));
     bool watchStdin = options_.exitOnStdinEof;
 
     while (!stopSignal && !disconnected_) {
@@ -104,8 +105,8 @@ int Emulator::run()
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
         if (wake) {
-            const auto ns = std::max<long long>(
-                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*wake - now).count());
+            const auto ns =
+                std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(*wake - now).count());
             timeout.tv_sec = time_t(ns / 1000000000);
             timeout.tv_nsec = long(ns % 1000000000);
             timeoutPtr = &timeout;
@@ -178,8 +179,8 @@ void Emulator::assemble(Bytes chunk, Clock::time_point now)
     while (!disconnected_) {
         if (state == FrameAssembler::State::Complete) {
             const Bytes f = assembler_.frame();
-            if (f.size() % 4 == 0 && f.size() >= frame::kMinLengthField + frame::kChecksumSize &&
-                frame::checksumHolds(f)) {
+            if (f.size() % 4 == 0 && f.size() >= frame::kMinLengthField + frame::kChecksumSize
+                && frame::checksumHolds(f)) {
                 const std::vector<std::uint8_t> request(f.begin(), f.end());
                 state = assembler_.takeFrame();
                 handle(request, now);
@@ -272,7 +273,8 @@ void Emulator::handle(Bytes request, Clock::time_point now)
         const std::size_t step = std::size_t(options_.splitBytes);
         for (std::size_t at = 0; at < bytes.size(); at += step) {
             const std::size_t end = std::min(bytes.size(), at + step);
-            link_.send(std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(end)),
+            link_.send(std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(at),
+                                                 bytes.begin() + std::ptrdiff_t(end)),
                        due, std::chrono::milliseconds(at == 0 ? 0 : options_.splitGapMs));
         }
     } else {

@@ -2,13 +2,13 @@
 // One run of the emulator: the pseudo-terminal, request assembly, the instrument, fault
 // injection and the transmit link, driven by a single poll loop.
 
+#include "core/protocol/Frame.h"
+
 #include "Instrument.h"
 #include "Link.h"
 #include "Options.h"
 #include "Prng.h"
 #include "Pty.h"
-
-#include "core/protocol/Frame.h"
 
 #include <cstdio>
 #include <string>

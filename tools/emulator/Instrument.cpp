@@ -1,9 +1,9 @@
 #include "Instrument.h"
 
 #include "core/common/Win1251.h"
-#include "core/protocol/Frame.h"
 #include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
+#include "core/protocol/Frame.h"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +41,9 @@ Answer respond(Bytes request, std::uint8_t status, Bytes payload, std::string wh
 } // namespace
 
 Instrument::Instrument(const Options& options, std::FILE* record)
-    : options_(options), record_(record), materials_(std::make_unique<MaterialTable>())
+    : options_(options)
+    , record_(record)
+    , materials_(std::make_unique<MaterialTable>())
 {
     loadMaterialDefaults(*materials_);
     std::vector<ArchiveMaterial> cellMaterials;
@@ -56,18 +58,12 @@ Instrument::~Instrument() = default;
 Answer Instrument::handle(Bytes request)
 {
     switch (request[frame::kOffsetCommand]) {
-    case cmdIdentify:
-        return identify(request);
-    case cmdSetClock:
-        return setClock(request);
-    case cmdMaterials:
-        return materials(request);
-    case cmdArchive:
-        return archiveRequest(request);
-    case cmdScreenImage:
-        return screenPiece(request);
-    default:
-        return {{}, "unknown command"};
+    case cmdIdentify: return identify(request);
+    case cmdSetClock: return setClock(request);
+    case cmdMaterials: return materials(request);
+    case cmdArchive: return archiveRequest(request);
+    case cmdScreenImage: return screenPiece(request);
+    default: return {{}, "unknown command"};
     }
 }
 
@@ -80,9 +76,9 @@ Answer Instrument::identify(Bytes request)
 
 Answer Instrument::setClock(Bytes request)
 {
-    std::fprintf(record_, "clock year=%u month=%u day=%u hour=%u minute=%u second=%u status=%u\n",
-                 argument(request, 6), argument(request, 7), argument(request, 8), argument(request, 9),
-                 argument(request, 10), argument(request, 11), unsigned(options_.clockStatus));
+    std::fprintf(record_, "clock year=%u month=%u day=%u hour=%u minute=%u second=%u status=%u\n", argument(request, 6),
+                 argument(request, 7), argument(request, 8), argument(request, 9), argument(request, 10),
+                 argument(request, 11), unsigned(options_.clockStatus));
     std::fflush(record_);
     return respond(request, options_.clockStatus, {}, "clock");
 }
@@ -110,8 +106,8 @@ Answer Instrument::materials(Bytes request)
     QStringList names;
     for (std::size_t u = 0; u < kUserMaterialCount; ++u)
         names << materials_->entries[kFirstUserMaterial + u].nameEn;
-    std::fprintf(record_, "materials-write status=%u length=%zu stored=%d names=%s\n", unsigned(status),
-                 request.size(), status == 1 ? 1 : 0, names.join(u'|').toUtf8().constData());
+    std::fprintf(record_, "materials-write status=%u length=%zu stored=%d names=%s\n", unsigned(status), request.size(),
+                 status == 1 ? 1 : 0, names.join(u'|').toUtf8().constData());
     std::fflush(record_);
     return respond(request, status, {}, "materials write");
 }

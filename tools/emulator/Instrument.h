@@ -1,11 +1,11 @@
 #pragma once
 // The instrument's side of the five commands: one complete request in, at most one answer out.
 
+#include "core/common/Bytes.h"
+
 #include "Archive.h"
 #include "Options.h"
 #include "Screen.h"
-
-#include "core/common/Bytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +15,7 @@
 
 namespace ultrik2 {
 struct MaterialTable;
-}
+} // namespace ultrik2
 
 namespace ultrik2::emulator {
 

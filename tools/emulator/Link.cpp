@@ -45,8 +45,9 @@ Link::Result Link::pump(int fd, Clock::time_point now)
             // Wait for a whole burst (or the rest of the entry) rather than trickling single bytes.
             const double need = std::min(burst, double(allowed));
             if (tokens_ < need) {
-                throttledUntil_ = now + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>((need - tokens_) / double(rate)));
+                throttledUntil_ = now
+                                  + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>((need - tokens_) / double(rate)));
                 return Result::Ok;
             }
             allowed = std::min(allowed, std::size_t(tokens_));

@@ -22,7 +22,10 @@ public:
         std::chrono::milliseconds staleAfter{1000};
     };
 
-    explicit Link(Settings settings) : settings_(settings) {}
+    explicit Link(Settings settings)
+        : settings_(settings)
+    {
+    }
 
     // Queues `bytes` to go out no earlier than `due`, and no earlier than `gap` after the
     // previous entry has gone out completely.

@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-#include <memory>
 #include <vector>
 
 using namespace ultrik2;
@@ -50,9 +50,9 @@ bool exchange(int fd, const std::vector<std::uint8_t>& request, std::vector<std:
             return false;
         answer.insert(answer.end(), buffer, buffer + n);
     }
-    return validateResponse(answer, request[frame::kOffsetSequence], request[frame::kOffsetCommand]) ==
-               ResponseCheck::Valid &&
-           (!archivePiece || answer[6] == 6);
+    return validateResponse(answer, request[frame::kOffsetSequence], request[frame::kOffsetCommand])
+               == ResponseCheck::Valid
+           && (!archivePiece || answer[6] == 6);
 }
 
 // Screen images back to back: the chain of pieces from pixel 0 to 76,800, decoded as they come.
@@ -103,7 +103,9 @@ int main(int argc, char* argv[])
     }
     const bool full = argc > 2 && std::strcmp(argv[2], "--full") == 0;
     const bool screen = argc > 2 && std::strcmp(argv[2], "--screen") == 0;
-    const double seconds = screen ? (argc > 3 ? std::atof(argv[3]) : 5.0) : argc > 2 && !full ? std::atof(argv[2]) : 5.0;
+    const double seconds = screen              ? (argc > 3 ? std::atof(argv[3]) : 5.0)
+                           : argc > 2 && !full ? std::atof(argv[2])
+                                               : 5.0;
     const int piece = std::clamp(argc > 3 ? std::atoi(argv[3]) : 4000, 1, 4079);
     const int cells = std::clamp(argc > 4 ? std::atoi(argv[4]) : 40, 1, int(kArchiveCapacity));
 
@@ -135,7 +137,8 @@ int main(int argc, char* argv[])
         if (full ? cell > cells : Clock::now() >= until)
             break;
         const auto count = std::uint16_t(std::min<std::size_t>(std::size_t(piece), kRecordSize - offset));
-        const auto request = frame::makeArchivePieceRequest(std::uint16_t(cell), std::uint16_t(offset), count, sequence);
+        const auto request =
+            frame::makeArchivePieceRequest(std::uint16_t(cell), std::uint16_t(offset), count, sequence);
         if (exchange(fd, request, answer)) {
             ++good;
             bytes += static_cast<long long>(answer.size());
@@ -153,8 +156,8 @@ int main(int argc, char* argv[])
         }
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%lld exchanges (%d-byte pieces) in %.2f s: %.0f per second, %.1f MB/s of answers, %lld failed\n",
-                good, piece, elapsed, double(good) / elapsed, double(bytes) / elapsed / 1e6, failed);
+    std::printf("%lld exchanges (%d-byte pieces) in %.2f s: %.0f per second, %.1f MB/s of answers, %lld failed\n", good,
+                piece, elapsed, double(good) / elapsed, double(bytes) / elapsed / 1e6, failed);
     ::close(fd);
     return failed == 0 ? 0 : 1;
 }

@@ -30,7 +30,10 @@ long long integerValue(const QCommandLineParser& p, const QString& name, long lo
     const long long v = p.value(name).toLongLong(&ok, 0);
     if (!ok || v < lo || v > hi)
         throw Problem{QStringLiteral("--%1: expected an integer from %2 to %3, got \"%4\"")
-                          .arg(name).arg(lo).arg(hi).arg(p.value(name))};
+                          .arg(name)
+                          .arg(lo)
+                          .arg(hi)
+                          .arg(p.value(name))};
     return v;
 }
 
@@ -40,7 +43,10 @@ double realValue(const QCommandLineParser& p, const QString& name, double lo, do
     const double v = p.value(name).toDouble(&ok);
     if (!ok || !std::isfinite(v) || v < lo || v > hi)
         throw Problem{QStringLiteral("--%1: expected a number from %2 to %3, got \"%4\"")
-                          .arg(name).arg(lo).arg(hi).arg(p.value(name))};
+                          .arg(name)
+                          .arg(lo)
+                          .arg(hi)
+                          .arg(p.value(name))};
     return v;
 }
 
@@ -73,7 +79,8 @@ ParseResult parseOptions(const QStringList& arguments)
     QCommandLineParser p;
     p.setApplicationDescription(QString::fromLatin1(kDescription));
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
     p.addOption(help);
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the program's version and exit."));
@@ -91,22 +98,28 @@ ParseResult parseOptions(const QStringList& arguments)
     add("model", "Model byte: 0 ULTRIK-2.1, other ULTRIK-2.2. Default 1.", "N", "1");
     add("identify-status", "Status byte of the identify answer. Default 0.", "N", "0");
     add("clock-status", "Status byte of the clock answer. Default 0.", "N", "0");
-    add("record", "Append the record of every clock request (\"clock year=24 month=5 day=1 hour=12 "
-                  "minute=34 second=56 status=0\", the request's raw fields) and materials write "
-                  "(\"materials-write status=... stored=0|1 names=...\") to FILE instead of standard error.",
+    add("record",
+        "Append the record of every clock request (\"clock year=24 month=5 day=1 hour=12 "
+        "minute=34 second=56 status=0\", the request's raw fields) and materials write "
+        "(\"materials-write status=... stored=0|1 names=...\") to FILE instead of standard error.",
         "FILE");
     add("materials-status", "Status byte of the materials read answer. Default 0.", "N", "0");
-    add("write-status", "Status bytes of successive materials write answers, e.g. 0,0,0,1; the last "
-                        "repeats. A write answered 1 replaces the table served by reads. Default 1.",
+    add("write-status",
+        "Status bytes of successive materials write answers, e.g. 0,0,0,1; the last "
+        "repeats. A write answered 1 replaces the table served by reads. Default 1.",
         "LIST", "1");
     add("cells", "Number of used archive cells, numbers 1..N (0..2000). Default 40.", "N", "40");
     add("used-cells", "Used cell numbers instead of --cells, e.g. 1-5,9,2000 (gaps in the bitmap).", "LIST");
-    add("max-piece", "Largest archive piece in bytes, reported in the archive information "
-                     "(1..4079). Default 4000.", "BYTES", "4000");
+    add("max-piece",
+        "Largest archive piece in bytes, reported in the archive information "
+        "(1..4079). Default 4000.",
+        "BYTES", "4000");
     add("seed", "Seed of the archive, the screen image and the fault pattern. Default 1.", "N", "1");
     add("still-screen", "Serve the same screen image every time instead of a moving one.");
-    add("dump-screen", "Write the first screen image (76,800 RGB565 pixels, little-endian, row by row "
-                       "from the top left) to FILE and exit.", "FILE");
+    add("dump-screen",
+        "Write the first screen image (76,800 RGB565 pixels, little-endian, row by row "
+        "from the top left) to FILE and exit.",
+        "FILE");
     add("drop", "Probability that an answer is lost.", "P", "0");
     add("corrupt", "Probability that one byte of an answer is corrupted.", "P", "0");
     add("late", "Probability that an answer comes late (after --late-ms).", "P", "0");
@@ -166,7 +179,8 @@ ParseResult parseOptions(const QStringList& arguments)
         if (p.isSet(QStringLiteral("used-cells"))) {
             const auto cells = parseNumberList(p.value(QStringLiteral("used-cells")), 1, kArchiveCapacity);
             if (!cells)
-                throw Problem{QStringLiteral("--used-cells: expected cell numbers 1..2000 or ranges a-b separated by commas")};
+                throw Problem{
+                    QStringLiteral("--used-cells: expected cell numbers 1..2000 or ranges a-b separated by commas")};
             o.usedCells = *cells;
         } else {
             const int n = int(integerValue(p, QStringLiteral("cells"), 0, kArchiveCapacity));
@@ -187,13 +201,14 @@ ParseResult parseOptions(const QStringList& arguments)
         o.splitBytes = int(integerValue(p, QStringLiteral("split"), 0, 1 << 20));
         o.splitGapMs = int(integerValue(p, QStringLiteral("split-gap"), 0, 600000));
         if (p.isSet(QStringLiteral("disconnect-after")))
-            o.disconnectAfter = integerValue(p, QStringLiteral("disconnect-after"), 0, std::numeric_limits<long long>::max());
+            o.disconnectAfter =
+                integerValue(p, QStringLiteral("disconnect-after"), 0, std::numeric_limits<long long>::max());
         o.rateBytesPerSecond = integerValue(p, QStringLiteral("rate"), 0, std::numeric_limits<int>::max());
         o.stallMs = int(integerValue(p, QStringLiteral("stall"), 0, 600000));
         // Drawn from a generator of its own, so the stall moves with the seed but no other pattern does.
         o.stallAt = p.isSet(QStringLiteral("stall-at"))
-            ? integerValue(p, QStringLiteral("stall-at"), 1, std::numeric_limits<long long>::max())
-            : Prng(o.seed ^ 0x57A11ull).range(20, 219);
+                        ? integerValue(p, QStringLiteral("stall-at"), 1, std::numeric_limits<long long>::max())
+                        : Prng(o.seed ^ 0x57A11ull).range(20, 219);
 
         o.linkPath = p.value(QStringLiteral("link"));
         if (p.isSet(QStringLiteral("exit-after")))

@@ -46,8 +46,8 @@ struct Options {
     int splitBytes = 0; // 0: answers go out whole
     int splitGapMs = 2;
     std::optional<long long> disconnectAfter;
-    int stallMs = 0;         // 0: never stalls
-    long long stallAt = 0;   // the request that starts the stall (1-based)
+    int stallMs = 0;                  // 0: never stalls
+    long long stallAt = 0;            // the request that starts the stall (1-based)
     long long rateBytesPerSecond = 0; // 0: as fast as the link goes
 
     // Process.

@@ -8,7 +8,10 @@ namespace ultrik2::emulator {
 
 class Prng {
 public:
-    explicit Prng(std::uint64_t seed = 0) noexcept : state_(seed) {}
+    explicit Prng(std::uint64_t seed = 0) noexcept
+        : state_(seed)
+    {
+    }
 
     std::uint64_t next() noexcept
     {

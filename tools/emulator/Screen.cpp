@@ -1,8 +1,8 @@
 #include "Screen.h"
 
-#include "Prng.h"
-
 #include "core/common/Format.h"
+
+#include "Prng.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +61,10 @@ constexpr Glyph kFont[] = {
 
 class Canvas {
 public:
-    explicit Canvas(ScreenPixels& p) : p_(p) {}
+    explicit Canvas(ScreenPixels& p)
+        : p_(p)
+    {
+    }
 
     void set(int x, int y, std::uint16_t c)
     {
@@ -119,10 +122,11 @@ Screen::Screen(std::uint64_t seed, std::uint16_t serial, std::uint8_t model, boo
     // Title bar: model, serial, date and time, battery.
     char line[64];
     c.fill(0, 0, kScreenWidth, 18, kBar);
-    std::snprintf(line, sizeof line, "ULTRIK-2.%d N %s", model == 0 ? 1 : 2, formatDeviceNumber(serial).toLatin1().constData());
+    std::snprintf(line, sizeof line, "ULTRIK-2.%d N %s", model == 0 ? 1 : 2,
+                  formatDeviceNumber(serial).toLatin1().constData());
     c.text(6, 6, line, kText);
-    std::snprintf(line, sizeof line, "%02d.%02d.%02d %02d:%02d", rng.range(1, 28), rng.range(1, 12),
-                  rng.range(22, 25), rng.range(8, 17), rng.range(0, 59));
+    std::snprintf(line, sizeof line, "%02d.%02d.%02d %02d:%02d", rng.range(1, 28), rng.range(1, 12), rng.range(22, 25),
+                  rng.range(8, 17), rng.range(0, 59));
     c.text(176, 6, line, kText);
     c.fill(292, 5, 22, 9, kText);
     c.fill(314, 7, 2, 5, kText);
@@ -179,8 +183,8 @@ void Screen::drawScope()
         double v = 0;
         if (x >= arrivalX_) {
             const double t = x - arrivalX_;
-            v = breath * amplitude_ * std::exp(-decay_ * t) * std::sin(2 * std::numbers::pi * frequency_ * t) *
-                (1 - std::exp(-t / 3.0));
+            v = breath * amplitude_ * std::exp(-decay_ * t) * std::sin(2 * std::numbers::pi * frequency_ * t)
+                * (1 - std::exp(-t / 3.0));
         }
         const int y = sy + sh / 2 - int(std::lround(v));
         c.vline(x, previous, y, kTrace);

@@ -1,10 +1,10 @@
 // ultrik2-emulator: the ULTRIK-2 instrument on a pseudo-terminal.
 
+#include "core/common/Bytes.h"
+
 #include "Emulator.h"
 #include "Options.h"
 #include "Screen.h"
-
-#include "core/common/Bytes.h"
 
 #include <QCoreApplication>
 

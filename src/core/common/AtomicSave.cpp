@@ -26,7 +26,10 @@ namespace {
 // outcome can say why (a buffered QSaveFile even commits a file cut short by a failed flush).
 class TemporaryFile : public QIODevice {
 public:
-    explicit TemporaryFile(int fd) : fd_(fd) {}
+    explicit TemporaryFile(int fd)
+        : fd_(fd)
+    {
+    }
     bool isSequential() const override { return false; }
     qint64 size() const override
     {
@@ -81,8 +84,8 @@ SaveOutcome saveAtomically(const QString& path, const std::function<bool(QIODevi
         return SaveOutcome::failed(FileCause::NotRegular);
 
     const QFileInfo targetInfo(target);
-    QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
-                                             + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+                                             + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return SaveOutcome::failed(writeCause(errno, true));
@@ -168,9 +171,8 @@ FileCause roomForFile(const QString& path, std::uint64_t bytes)
 
 SaveOutcome saveAtomically(const QString& path, QByteArrayView bytes)
 {
-    return saveAtomically(path, [bytes](QIODevice& file) {
-        return file.write(bytes.data(), bytes.size()) == bytes.size();
-    });
+    return saveAtomically(path,
+                          [bytes](QIODevice& file) { return file.write(bytes.data(), bytes.size()) == bytes.size(); });
 }
 
 } // namespace ultrik2

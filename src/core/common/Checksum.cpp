@@ -42,8 +42,7 @@ inline std::uint32_t loadWord(const std::uint8_t* p) noexcept
         std::memcpy(&w, p, 4);
         return w;
     } else {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-            | std::uint32_t(p[3]) << 24;
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
     }
 }
 
@@ -52,7 +51,7 @@ inline std::uint32_t slice(std::uint32_t x, int k) noexcept
 {
     const auto& t = kTables.t;
     return t[4 * k + 0][x & 0xFF] ^ t[4 * k + 1][(x >> 8) & 0xFF] ^ t[4 * k + 2][(x >> 16) & 0xFF]
-        ^ t[4 * k + 3][x >> 24];
+           ^ t[4 * k + 3][x >> 24];
 }
 
 std::uint32_t run(std::uint32_t c, const std::uint8_t* p, std::size_t words) noexcept

@@ -24,7 +24,12 @@ std::uint32_t checksumContinue(std::uint32_t start, std::span<const std::uint8_t
 // little-endian word that is folded into the register. Fed the same bytes it equals checksum32.
 class ChecksumStream {
 public:
-    void reset() noexcept { count_ = 0; word_ = 0; value_ = kChecksumStart; }
+    void reset() noexcept
+    {
+        count_ = 0;
+        word_ = 0;
+        value_ = kChecksumStart;
+    }
     void feed(std::uint8_t byte) noexcept;
     void feed(std::span<const std::uint8_t> bytes) noexcept;
     std::uint32_t value() const noexcept { return value_; }

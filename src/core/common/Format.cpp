@@ -53,9 +53,8 @@ QString finish(std::string_view text, QChar decimalSeparator)
 {
     if (!text.empty() && text.front() == '-') {
         const auto mantissaEnd = text.find_first_of("eE");
-        const std::string_view mantissa = text.substr(1, mantissaEnd == std::string_view::npos
-                                                             ? std::string_view::npos
-                                                             : mantissaEnd - 1);
+        const std::string_view mantissa =
+            text.substr(1, mantissaEnd == std::string_view::npos ? std::string_view::npos : mantissaEnd - 1);
         if (mantissa.find_first_of("123456789") == std::string_view::npos)
             text.remove_prefix(1);
     }
@@ -100,11 +99,9 @@ QString formatScientific(double value, QChar decimalSeparator)
     std::string_view text(buf, std::size_t(r.ptr - buf));
     const auto e = text.find('e');
     int exponent = 0;
-    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                    exponent);
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
     if (isHalfwayScientific(value, exponent)) {
-        r = std::to_chars(buf, buf + sizeof buf, awayFromZero(value),
-                          std::chars_format::scientific, 4);
+        r = std::to_chars(buf, buf + sizeof buf, awayFromZero(value), std::chars_format::scientific, 4);
         text = std::string_view(buf, std::size_t(r.ptr - buf));
     }
     return finish(text, decimalSeparator);

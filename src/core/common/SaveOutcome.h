@@ -10,10 +10,10 @@ namespace ultrik2 {
 
 enum class FileCause : std::uint8_t {
     None,
-    NotFound,          // no such file, or a folder on its path is missing
-    Folder,            // a folder, not a file
-    NoPermission,      // the file may not be read or replaced
-    NotRegular,        // a pipe, a device or anything else that is no plain file
+    NotFound,     // no such file, or a folder on its path is missing
+    Folder,       // a folder, not a file
+    NoPermission, // the file may not be read or replaced
+    NotRegular,   // a pipe, a device or anything else that is no plain file
     TooShort,
     TooLarge,          // larger than any file of its kind
     Damaged,           // a check of its content failed

@@ -32,10 +32,9 @@ QString textFor(Text text, Language language)
 
 QString strengthClassName(int classIndex)
 {
-    const std::string_view name =
-        classIndex >= 0 && classIndex < int(kStrengthClassNames.size())
-            ? kStrengthClassNames[std::size_t(classIndex)]
-            : kUnknownClassName;
+    const std::string_view name = classIndex >= 0 && classIndex < int(kStrengthClassNames.size())
+                                      ? kStrengthClassNames[std::size_t(classIndex)]
+                                      : kUnknownClassName;
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 

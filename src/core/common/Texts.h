@@ -454,8 +454,8 @@ QString textFor(Text text, Language language);
 
 // Strength class names for class indices 0..20, strongest first.
 inline constexpr std::array<std::string_view, 21> kStrengthClassNames = {
-    "B75", "B70", "B65", "B60", "B55", "B50", "B45", "B40", "B35", "B30", "B27.5",
-    "B25", "B22.5", "B20", "B15", "B12.5", "B10", "B7.5", "B5", "B3.5", "B2.5",
+    "B75", "B70",   "B65", "B60", "B55",   "B50", "B45",  "B40", "B35",  "B30",  "B27.5",
+    "B25", "B22.5", "B20", "B15", "B12.5", "B10", "B7.5", "B5",  "B3.5", "B2.5",
 };
 
 // Shown for class index 21 (no class reached, or not a strength series).
@@ -466,8 +466,7 @@ QString strengthClassName(int classIndex);
 
 namespace detail {
 
-struct TextPairSource
-{
+struct TextPairSource {
     Text id;
     const char8_t* russian;
     const char8_t* english;

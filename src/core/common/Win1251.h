@@ -11,8 +11,7 @@
 
 namespace ultrik2 {
 
-struct Win1251Encoded
-{
+struct Win1251Encoded {
     QByteArray bytes;
     // Index in the input of the first character with no Windows-1251 byte, -1 when all mapped.
     qsizetype firstUnmappable = -1;

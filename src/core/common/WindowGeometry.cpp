@@ -17,8 +17,8 @@ QRect fitInto(const QRect& rect, const QRect& available)
 
 QRect centredOver(const QRect& rect, const QRect& owner, const QRect& available)
 {
-    const QRect centred(owner.x() + (owner.width() - rect.width()) / 2, owner.y() + (owner.height() - rect.height()) / 2,
-                        rect.width(), rect.height());
+    const QRect centred(owner.x() + (owner.width() - rect.width()) / 2,
+                        owner.y() + (owner.height() - rect.height()) / 2, rect.width(), rect.height());
     return fitInto(centred, available);
 }
 

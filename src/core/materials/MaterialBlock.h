@@ -14,8 +14,7 @@ namespace ultrik2 {
 
 // One layout description serves both forms: a run of name-slot pairs (Russian, English) for
 // materials firstNamed.. followed by all 30 coefficient rows.
-struct MaterialBlockLayout
-{
+struct MaterialBlockLayout {
     std::size_t size;
     std::size_t nameSlotSize;      // length byte + characters + filler
     std::size_t firstNamed;        // 0-based material of the first name pair
@@ -35,7 +34,8 @@ static_assert(kMaterialBlock.namedCount * kMaterialBlock.pairSize() == kMaterial
 static_assert(kMaterialBlock.coefficientOffset + kMaterialCount * kCoefficientRowSize == kMaterialBlock.size);
 static_assert(kMaterialWriteBlock.namedCount * kMaterialWriteBlock.pairSize() == kMaterialWriteBlock.coefficientOffset);
 // The write form ends in three zero bytes after the rows.
-static_assert(kMaterialWriteBlock.coefficientOffset + kMaterialCount * kCoefficientRowSize + 3 == kMaterialWriteBlock.size);
+static_assert(kMaterialWriteBlock.coefficientOffset + kMaterialCount * kCoefficientRowSize + 3
+              == kMaterialWriteBlock.size);
 static_assert(kMaterialBlock.nameLimit() == kLongNameLength && kMaterialWriteBlock.nameLimit() == kShortNameLength);
 
 // The 3360-byte read form into a table (loaded = 1). Bytes beyond the block are ignored; fewer

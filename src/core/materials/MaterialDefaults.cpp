@@ -8,8 +8,7 @@ namespace ultrik2 {
 
 namespace {
 
-struct DefaultMaterial
-{
+struct DefaultMaterial {
     const char16_t* nameRu;
     const char16_t* nameEn;
     std::array<float, 4> strength; // A0..A3
@@ -18,7 +17,11 @@ struct DefaultMaterial
 // The instrument's factory table. In material 1 the letter before "7.5" is the Cyrillic Ve
 // (written as an escape) in both languages; the letters before "35" and "60" are Latin B.
 constexpr std::array<DefaultMaterial, kMaterialCount> kDefaults = {{
-    {u"Бетон тяжелый (ис) \u0412" u"7.5-B35", u"Heavy concrete (kc) \u0412" u"7.5-B35", {-27.3f, 0.016f, 0.0f, 0.0f}},
+    {u"Бетон тяжелый (ис) \u0412"
+     u"7.5-B35",
+     u"Heavy concrete (kc) \u0412"
+     u"7.5-B35",
+     {-27.3f, 0.016f, 0.0f, 0.0f}},
     {u"Бетон тяжелый (ис) B35-B60", u"Heavy concrete (kc) B35-B60", {-37.6f, 0.02f, 0.0f, 0.0f}},
     {u"Бетон тяжелый (ис) Состав-1", u"Heavy concrete (kc) Contents-1", {-100.0f, 0.0334f, 0.0f, 0.0f}},
     {u"Бетон тяжелый (ис) Состав-2", u"Heavy concrete (kc) Contents-2", {-31.4f, 0.0447f, -1.99e-05f, 3.2e-09f}},

@@ -2,8 +2,8 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
-#include "core/common/SafeFile.h"
 #include "core/common/Format.h"
+#include "core/common/SafeFile.h"
 #include "core/common/Win1251.h"
 #include "core/materials/MaterialBlock.h"
 
@@ -15,16 +15,25 @@ namespace F = MaterialFileField;
 
 namespace {
 
-std::size_t paddingFor(std::size_t descriptionLength) { return (4 - descriptionLength % 4) % 4; }
+std::size_t paddingFor(std::size_t descriptionLength)
+{
+    return (4 - descriptionLength % 4) % 4;
+}
 
-Bytes asBytes(const QByteArray& a) { return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())}; }
+Bytes asBytes(const QByteArray& a)
+{
+    return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())};
+}
 
-MutableBytes asMutableBytes(QByteArray& a) { return {reinterpret_cast<std::uint8_t*>(a.data()), std::size_t(a.size())}; }
+MutableBytes asMutableBytes(QByteArray& a)
+{
+    return {reinterpret_cast<std::uint8_t*>(a.data()), std::size_t(a.size())};
+}
 
 } // namespace
 
-std::optional<QByteArray> buildMaterialFile(const MaterialTable& table, QStringView description,
-                                            std::uint16_t serial, const QDateTime& savedAt)
+std::optional<QByteArray> buildMaterialFile(const MaterialTable& table, QStringView description, std::uint16_t serial,
+                                            const QDateTime& savedAt)
 {
     QString text = description.toString();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -82,7 +91,8 @@ MaterialLoadResult decodeMaterialFile(Bytes file)
         return refuse(MaterialLoadOutcome::HeaderChecksum);
     if (loadLE<std::uint16_t>(&file[F::totalLength]) != file.size())
         return refuse(MaterialLoadOutcome::LengthMismatch);
-    if (!hasMagic(kMaterialFileFormat, file) || file[F::reservedAfterMagic] != 0 || file[F::reservedAfterMagic + 1] != 0)
+    if (!hasMagic(kMaterialFileFormat, file) || file[F::reservedAfterMagic] != 0
+        || file[F::reservedAfterMagic + 1] != 0)
         return refuse(MaterialLoadOutcome::BadMagic);
 
     const std::size_t n = loadLE<std::uint16_t>(&file[F::descriptionLength]);
@@ -119,7 +129,8 @@ MaterialLoadResult readMaterialFile(const QString& path)
     if (content.ok())
         return decodeMaterialFile(asBytes(content.bytes));
     MaterialLoadResult result;
-    result.outcome = content.cause == FileCause::TooLarge ? MaterialLoadOutcome::TooLarge : MaterialLoadOutcome::Unreadable;
+    result.outcome = content.cause == FileCause::TooLarge ? MaterialLoadOutcome::TooLarge
+                                                          : MaterialLoadOutcome::Unreadable;
     result.cause = content.cause;
     return result;
 }
@@ -129,7 +140,7 @@ QString proposedMaterialFileName(const QDateTime& savedAt, std::uint16_t serial)
     const QDate d = savedAt.date();
     const QTime t = savedAt.time();
     return QString::asprintf("%02d%02d%02d.%02d%02d_", d.year() % 100, d.month(), d.day(), t.hour(), t.minute())
-        + formatDeviceNumber(serial);
+           + formatDeviceNumber(serial);
 }
 
 QString withMaterialFileExtension(const QString& chosen)

@@ -40,7 +40,8 @@ inline constexpr std::size_t headerChecksum = kHeaderChecksumOffset;
 } // namespace MaterialFileField
 
 inline constexpr QLatin1StringView kMaterialFileExtension{".multrik2"};
-inline constexpr CheckedHeaderFormat kMaterialFileFormat{"Ultrik2 material parameters", MaterialFileField::bodyChecksum};
+inline constexpr CheckedHeaderFormat kMaterialFileFormat{"Ultrik2 material parameters",
+                                                         MaterialFileField::bodyChecksum};
 inline constexpr std::size_t kMaterialFileMaxSize = 5568;
 inline constexpr std::size_t kMaterialDescriptionLimit = 2000;
 
@@ -57,12 +58,11 @@ enum class MaterialLoadOutcome {
     BodyChecksum,   // the body does not match the body checksum
 };
 
-struct MaterialLoadResult
-{
+struct MaterialLoadResult {
     MaterialLoadOutcome outcome = MaterialLoadOutcome::Unreadable;
     FileCause cause = FileCause::InputOutput; // why it was refused, as the user reads it
-    QString description; // lines separated by '\n'
-    MaterialTable table; // loaded = 1 when the outcome is Loaded
+    QString description;                      // lines separated by '\n'
+    MaterialTable table;                      // loaded = 1 when the outcome is Loaded
 
     bool ok() const { return outcome == MaterialLoadOutcome::Loaded; }
 };
@@ -70,8 +70,8 @@ struct MaterialLoadResult
 // The whole file image. Lines of the description are joined with CR LF in the file. Nothing
 // when the image would exceed the largest file the reader accepts (a description over about
 // 2000 bytes), so a save never produces a file that cannot be loaded again.
-std::optional<QByteArray> buildMaterialFile(const MaterialTable& table, QStringView description,
-                                            std::uint16_t serial, const QDateTime& savedAt);
+std::optional<QByteArray> buildMaterialFile(const MaterialTable& table, QStringView description, std::uint16_t serial,
+                                            const QDateTime& savedAt);
 
 // Checks an image in this order: size, header checksum, total length, magic; then that the
 // description and table lie inside and that the body checksum holds.

@@ -11,8 +11,7 @@ namespace ultrik2 {
 
 namespace {
 
-struct PageColumns
-{
+struct PageColumns {
     Coefficient first;
     int count;
 };
@@ -30,9 +29,15 @@ std::optional<PageColumns> coefficientColumns(MaterialPage page)
 }
 
 // Materials 6..10 keep the instrument's own strength coefficients.
-bool isFixedStrengthRow(int row) { return row >= 6 && row <= 10; }
+bool isFixedStrengthRow(int row)
+{
+    return row >= 6 && row <= 10;
+}
 
-double powerOfTen(int e) { return std::pow(10.0, double(e)); }
+double powerOfTen(int e)
+{
+    return std::pow(10.0, double(e));
+}
 
 } // namespace
 
@@ -91,8 +96,7 @@ std::optional<float> applyCoefficientRule(MaterialPage page, double value)
         if (value >= 1.0 && value <= 1.2)
             return float(value);
         return std::nullopt;
-    case MaterialPage::Description:
-        break;
+    case MaterialPage::Description: break;
     }
     return std::nullopt;
 }
@@ -104,7 +108,7 @@ bool isEditableCell(MaterialPage page, int row, int column)
         return false;
     if (column >= kFirstCoefficientColumn)
         return column < kFirstCoefficientColumn + columns->count
-            && !(page == MaterialPage::Strength && isFixedStrengthRow(row));
+               && !(page == MaterialPage::Strength && isFixedStrengthRow(row));
     return row > int(kFirstUserMaterial);
 }
 
@@ -124,8 +128,8 @@ bool acceptsKey(MaterialPage page, int column, int currentLength, QChar key)
         const bool wide = page == MaterialPage::Strength || page == MaterialPage::Density;
         if (currentLength >= (wide ? 11 : 4))
             return false;
-        return (code >= '0' && code <= '9') || code == '+' || code == ',' || code == '-' || code == '.'
-            || code == 'E' || code == 'e';
+        return (code >= '0' && code <= '9') || code == '+' || code == ',' || code == '-' || code == '.' || code == 'E'
+               || code == 'e';
     }
     if (currentLength >= kUserNameLength)
         return false;
@@ -133,7 +137,7 @@ bool acceptsKey(MaterialPage page, int column, int currentLength, QChar key)
         constexpr int kCapitalYo = 168;
         constexpr int kSmallYo = 184;
         return (code >= 32 && code <= 64) || (code >= 91 && code <= 96)
-            || (code >= 123 && code != kCapitalYo && code != kSmallYo);
+               || (code >= 123 && code != kCapitalYo && code != kSmallYo);
     }
     return code >= 32 && code <= 192;
 }

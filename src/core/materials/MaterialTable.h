@@ -2,6 +2,7 @@
 // The instrument's table of 30 materials: two names and ten conversion coefficients each.
 
 #include "core/common/Coefficients.h"
+
 #include <QString>
 
 #include <array>
@@ -22,16 +23,24 @@ inline constexpr std::size_t kShortNameLength = 22;
 
 // Coefficient indices, in the order the instrument keeps them.
 enum class Coefficient : std::size_t {
-    A0 = 0, A1, A2, A3, // strength
-    B0, B1, B2,         // density
-    Gamma, Phi,         // elastic modulus
-    K,                  // sound index
+    A0 = 0,
+    A1,
+    A2,
+    A3, // strength
+    B0,
+    B1,
+    B2, // density
+    Gamma,
+    Phi, // elastic modulus
+    K,   // sound index
 };
 
-inline constexpr std::size_t index(Coefficient c) noexcept { return static_cast<std::size_t>(c); }
-
-struct MaterialEntry
+inline constexpr std::size_t index(Coefficient c) noexcept
 {
+    return static_cast<std::size_t>(c);
+}
+
+struct MaterialEntry {
     QString nameRu;
     QString nameEn;
     std::array<float, kCoefficientCount> coefficients{};
@@ -39,8 +48,7 @@ struct MaterialEntry
     friend bool operator==(const MaterialEntry&, const MaterialEntry&) = default;
 };
 
-struct MaterialTable
-{
+struct MaterialTable {
     std::array<MaterialEntry, kMaterialCount> entries;
     // 1 once filled from the instrument, a file or the defaults; the editor draws no rows before.
     std::uint8_t loaded = 0;

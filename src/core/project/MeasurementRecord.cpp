@@ -163,8 +163,7 @@ RecordDate decodeDate(RecordView record) noexcept
 
 std::size_t decodeSignal(RecordView record, std::span<std::uint16_t> out) noexcept
 {
-    const std::size_t count =
-        std::min({std::size_t(record.sampleCount()), out.size(), kMaxSignalSamples});
+    const std::size_t count = std::min({std::size_t(record.sampleCount()), out.size(), kMaxSignalSamples});
     const std::uint8_t* words = record.signalData().data();
     auto word = [words](std::size_t i) -> std::uint64_t {
         return std::uint64_t(words[2 * i]) | std::uint64_t(words[2 * i + 1]) << 8;

@@ -3,8 +3,8 @@
 // The record is packed little-endian with fields at odd offsets, so every field is assembled
 // from its bytes; the layout is written down once here, for readers and writers alike.
 
-#include "core/common/Coefficients.h"
 #include "core/common/Bytes.h"
+#include "core/common/Coefficients.h"
 #include "core/common/Language.h"
 
 #include <QByteArray>
@@ -90,8 +90,14 @@ struct RecordDate {
 // Read access to record bytes held anywhere; the fixed extent makes every field in range.
 class RecordView {
 public:
-    constexpr explicit RecordView(RecordBytes bytes) noexcept : bytes_(bytes) {}
-    RecordView(const MeasurementRecord& record) noexcept : bytes_(record.bytes) {}
+    constexpr explicit RecordView(RecordBytes bytes) noexcept
+        : bytes_(bytes)
+    {
+    }
+    RecordView(const MeasurementRecord& record) noexcept
+        : bytes_(record.bytes)
+    {
+    }
 
     // The first 32,020 bytes of `data`, or nothing when it is shorter.
     static std::optional<RecordView> fromBytes(Bytes data) noexcept;
@@ -163,8 +169,14 @@ private:
 // The checksums are not kept up to date by the setters: call stampChecksums() last.
 class RecordWriter {
 public:
-    constexpr explicit RecordWriter(MutableRecordBytes bytes) noexcept : bytes_(bytes) {}
-    RecordWriter(MeasurementRecord& record) noexcept : bytes_(record.bytes) {}
+    constexpr explicit RecordWriter(MutableRecordBytes bytes) noexcept
+        : bytes_(bytes)
+    {
+    }
+    RecordWriter(MeasurementRecord& record) noexcept
+        : bytes_(record.bytes)
+    {
+    }
 
     RecordView view() const noexcept { return RecordView(RecordBytes(bytes_)); }
 
@@ -172,14 +184,23 @@ public:
     // Position 0..15 (1..10 meaningful), size 0..15 (0: not stated).
     RecordWriter& setSeriesPosition(std::uint8_t position) noexcept;
     RecordWriter& setSeriesSize(std::uint8_t size) noexcept;
-    RecordWriter& setMeasurementNumber(std::uint16_t number) noexcept { return put(record_offset::measurementNumber, number); }
+    RecordWriter& setMeasurementNumber(std::uint16_t number) noexcept
+    {
+        return put(record_offset::measurementNumber, number);
+    }
     RecordWriter& setPackedDate(std::uint16_t packed) noexcept { return put(record_offset::packedDate, packed); }
     // Day 1..31, month 1..12, full year 2000..2127.
     RecordWriter& setDate(int day, int month, int year) noexcept;
     RecordWriter& setTime(std::uint8_t hour, std::uint8_t minute, std::uint8_t second) noexcept;
     // Windows-1251 bytes; more than 35 are cut to 35. The rest of the text area is zeroed.
-    RecordWriter& setMaterialNameRu(QByteArrayView win1251) noexcept { return putText(record_offset::materialNameRu, win1251); }
-    RecordWriter& setMaterialNameEn(QByteArrayView win1251) noexcept { return putText(record_offset::materialNameEn, win1251); }
+    RecordWriter& setMaterialNameRu(QByteArrayView win1251) noexcept
+    {
+        return putText(record_offset::materialNameRu, win1251);
+    }
+    RecordWriter& setMaterialNameEn(QByteArrayView win1251) noexcept
+    {
+        return putText(record_offset::materialNameEn, win1251);
+    }
     // Text forms: encoded to Windows-1251, a character the code page lacks becomes '?'.
     RecordWriter& setMaterialNameRu(QStringView text);
     RecordWriter& setMaterialNameEn(QStringView text);

@@ -2,9 +2,8 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
-#include "core/common/TrailingChecksum.h"
-
 #include "core/common/SafeFile.h"
+#include "core/common/TrailingChecksum.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,8 +18,8 @@ namespace ultrik2 {
 namespace {
 
 constexpr std::size_t kLongNoteTailMax = kNoteMaxChars - kPlainNoteBytes;
-constexpr std::size_t kLongNoteAreaMax =
-    kLongNoteAreaHeadSize + kStoreNoteCapacity * (kLongNoteTailHeadSize + kLongNoteTailMax);
+constexpr std::size_t kLongNoteAreaMax = kLongNoteAreaHeadSize
+                                         + kStoreNoteCapacity * (kLongNoteTailHeadSize + kLongNoteTailMax);
 constexpr qint64 kFileLengthLimit = qint64(1) << 32;
 // Small pieces (note records, the comment) are gathered before they reach the device.
 constexpr std::size_t kWriteStage = 64 * 1024;
@@ -46,7 +45,9 @@ std::vector<const MeasurementCell*> pointersTo(const std::vector<MeasurementCell
 class BodyWriter {
 public:
     BodyWriter(QIODevice& device, ChecksumStream& sum, std::uint64_t position)
-        : device_(device), sum_(sum), position_(position)
+        : device_(device)
+        , sum_(sum)
+        , position_(position)
     {
         stage_.reserve(kWriteStage + kFilePage);
     }
@@ -66,8 +67,8 @@ public:
             return;
         }
         // Complete the staged page, send the whole pages straight from the caller, stage the rest.
-        const std::size_t toPage = std::min<std::size_t>(
-            (kFilePage - (position_ + stage_.size()) % kFilePage) % kFilePage, bytes.size());
+        const std::size_t toPage =
+            std::min<std::size_t>((kFilePage - (position_ + stage_.size()) % kFilePage) % kFilePage, bytes.size());
         stage_.insert(stage_.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(toPage));
         bytes = bytes.subspan(toPage);
         flush();
@@ -128,7 +129,9 @@ private:
 class BodyReader {
 public:
     BodyReader(QIODevice& device, ChecksumStream& sum, std::uint64_t length)
-        : device_(device), sum_(sum), remaining_(length)
+        : device_(device)
+        , sum_(sum)
+        , remaining_(length)
     {
     }
 
@@ -219,8 +222,7 @@ struct LongNoteTail {
 // for these notes is taken for padding or foreign bytes and ignored, as a plain reader would.
 std::vector<LongNoteTail> parseLongNoteArea(Bytes area, const std::vector<ProjectNote>& notes)
 {
-    if (area.size() < kLongNoteAreaHeadSize
-        || std::memcmp(area.data(), kLongNoteTag.data(), kLongNoteTag.size()) != 0)
+    if (area.size() < kLongNoteAreaHeadSize || std::memcmp(area.data(), kLongNoteTag.data(), kLongNoteTag.size()) != 0)
         return {};
     const std::uint16_t count = loadLE<std::uint16_t>(area.data() + kLongNoteTag.size());
     if (count == 0 || count > notes.size())
@@ -360,8 +362,8 @@ SaveOutcome writeProject(QIODevice& device, const ProjectImage& image, const QDa
     return writeProject(device, image, pointersTo(image.cells), savedAt);
 }
 
-SaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
-                                std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
+SaveOutcome writeProject(QIODevice& device, const ProjectImage& image, std::span<const MeasurementCell* const> cells,
+                         const QDateTime& savedAt)
 {
     if (!fitsCapacities(image, cells) || !device.isWritable() || device.isSequential() || !device.seek(0))
         return SaveOutcome::failed(FileCause::WriteFailed);
@@ -455,7 +457,7 @@ SaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, con
 }
 
 SaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
-                                    std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
+                             std::span<const MeasurementCell* const> cells, const QDateTime& savedAt)
 {
     if (!fitsCapacities(image, cells))
         return SaveOutcome::failed(FileCause::WriteFailed);
@@ -469,8 +471,8 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
     ProjectLoadResult result;
     auto refuse = [&result](ProjectFault fault) {
         result.outcome = fault == ProjectFault::DeviceError || fault == ProjectFault::OpenFailed
-            ? ProjectLoadOutcome::ReadError
-            : ProjectLoadOutcome::NotAccepted;
+                             ? ProjectLoadOutcome::ReadError
+                             : ProjectLoadOutcome::NotAccepted;
         result.fault = fault;
         result.image = {};
         return std::move(result);
@@ -495,8 +497,8 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
     const ProjectHeader& h = result.header;
 
     const std::uint64_t bodyLength = h.fileLength - kCheckedHeaderSize;
-    const std::uint64_t leastBody =
-        std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize + std::uint64_t(h.noteCount) * kNoteRecordHeadSize;
+    const std::uint64_t leastBody = std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize
+                                    + std::uint64_t(h.noteCount) * kNoteRecordHeadSize;
     if (leastBody > bodyLength)
         return refuse(ProjectFault::Layout);
 

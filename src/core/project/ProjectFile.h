@@ -61,7 +61,7 @@ inline constexpr CheckedHeaderFormat kProjectFileFormat{"Ultrik2 file project", 
 // with this tag; files without long notes have no such area.
 inline constexpr std::string_view kLongNoteTag = "ULTRIK2LONGNOTES";
 inline constexpr std::size_t kLongNoteAreaHeadSize = kLongNoteTag.size() + 2; // tag, tail count
-inline constexpr std::size_t kLongNoteTailHeadSize = 4;                        // note index, length
+inline constexpr std::size_t kLongNoteTailHeadSize = 4;                       // note index, length
 
 struct ProjectNote {
     std::uint32_t seriesKey = 0;
@@ -108,20 +108,20 @@ enum class ProjectFault : std::uint8_t {
     HeaderChecksum, // the 51 header words do not check to 0
     Length,         // 4 GiB or more, or not the stated length
     Magic,
-    Reserved,       // byte 20 or 21 not 0
-    DeviceModel,    // 2 or above
-    CellCount,      // above 5000
-    NoteCount,      // above 5000
-    CommentLength,  // above 2000
-    Layout,         // the counts place comment, cells or notes outside the body
-    ShortRead,      // the device delivered fewer bytes than its size promised
+    Reserved,      // byte 20 or 21 not 0
+    DeviceModel,   // 2 or above
+    CellCount,     // above 5000
+    NoteCount,     // above 5000
+    CommentLength, // above 2000
+    Layout,        // the counts place comment, cells or notes outside the body
+    ShortRead,     // the device delivered fewer bytes than its size promised
     BodyChecksum,
     OpenFailed,
     DeviceError,
-    NotFound,       // no such file (or a folder on its path is missing)
-    Folder,         // a folder, not a file
-    NoPermission,   // the file may not be read
-    NotRegular,     // a pipe, a device or anything else that is no plain file
+    NotFound,     // no such file (or a folder on its path is missing)
+    Folder,       // a folder, not a file
+    NoPermission, // the file may not be read
+    NotRegular,   // a pipe, a device or anything else that is no plain file
 };
 
 // The cause of a refusal as the user reads it: not found, a folder, no permission, not a regular
@@ -161,10 +161,10 @@ SaveOutcome saveProjectImage(const QString& path, const ProjectImage& image, con
 // The same with the cells taken from `cells` in order instead of image.cells (null entries and
 // cells not occupied are skipped), so that a store holding its cells elsewhere saves without
 // copying 160 MB into an image first.
-SaveOutcome writeProject(QIODevice& device, const ProjectImage& image,
-                                std::span<const MeasurementCell* const> cells, const QDateTime& savedAt);
+SaveOutcome writeProject(QIODevice& device, const ProjectImage& image, std::span<const MeasurementCell* const> cells,
+                         const QDateTime& savedAt);
 SaveOutcome saveProjectImage(const QString& path, const ProjectImage& image,
-                                    std::span<const MeasurementCell* const> cells, const QDateTime& savedAt);
+                             std::span<const MeasurementCell* const> cells, const QDateTime& savedAt);
 
 // What readProject keeps of the cell records. Skipped records are still read and checked, so a
 // caller can accept a file first and then take its records one at a time.

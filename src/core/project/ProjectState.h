@@ -7,9 +7,9 @@
 namespace ultrik2 {
 
 struct ProjectState {
-    bool modified = false;  // results changed since the project was created, loaded or saved
-    bool hasFile = false;   // loaded from or saved to projectPath
-    QString projectPath;    // full path of that file
+    bool modified = false; // results changed since the project was created, loaded or saved
+    bool hasFile = false;  // loaded from or saved to projectPath
+    QString projectPath;   // full path of that file
 };
 
 } // namespace ultrik2

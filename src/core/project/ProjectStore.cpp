@@ -11,7 +11,8 @@
 namespace ultrik2 {
 
 ProjectStore::ProjectStore(QObject* parent)
-    : QObject(parent), signalSamples_(kMaxSignalSamples, 0)
+    : QObject(parent)
+    , signalSamples_(kMaxSignalSamples, 0)
 {
 }
 
@@ -118,8 +119,7 @@ void ProjectStore::copyIntoFreeCells(std::span<const RecordView> records)
     }
 }
 
-ImportResult ProjectStore::importCells(std::span<const RecordView> records, std::uint8_t model,
-                                              std::uint16_t serial)
+ImportResult ProjectStore::importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial)
 {
     std::vector<std::uint32_t> present;
     present.reserve(cellCount_);

@@ -15,8 +15,8 @@
 #include "core/common/InstrumentId.h"
 #include "core/common/Texts.h"
 #include "core/project/MeasurementRecord.h"
-#include "core/project/SeriesRecord.h"
 #include "core/project/ProjectState.h"
+#include "core/project/SeriesRecord.h"
 
 #include <QObject>
 #include <QString>

@@ -39,10 +39,13 @@ inline constexpr std::uint8_t kNoClassIndex = 21;
 enum class ResultTab : std::uint8_t { Strength, Density, ElasticModulus, SoundIndex, Speed, CrackDepth };
 inline constexpr std::size_t kResultTabCount = 6;
 inline constexpr std::array<ResultTab, kResultTabCount> kResultTabs = {
-    ResultTab::Strength, ResultTab::Density,   ResultTab::ElasticModulus,
-    ResultTab::SoundIndex, ResultTab::Speed, ResultTab::CrackDepth,
+    ResultTab::Strength,   ResultTab::Density, ResultTab::ElasticModulus,
+    ResultTab::SoundIndex, ResultTab::Speed,   ResultTab::CrackDepth,
 };
-constexpr std::size_t tabIndex(ResultTab tab) noexcept { return static_cast<std::size_t>(tab); }
+constexpr std::size_t tabIndex(ResultTab tab) noexcept
+{
+    return static_cast<std::size_t>(tab);
+}
 
 // Selected unit index (0..2) of the three quantities that have a unit choice, by `quantity`.
 struct UnitSelection {

@@ -21,8 +21,7 @@ QByteArray hex(Bytes bytes)
 DeviceLink::DeviceLink(Transport& transport, LinkEnvironment environment)
     : transport_(transport)
     , env_(std::move(environment))
-    , generator_(static_cast<std::mt19937::result_type>(
-          std::chrono::system_clock::now().time_since_epoch().count()))
+    , generator_(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()))
 {
     if (!env_.localTime)
         env_.localTime = [] { return QDateTime::currentDateTime(); };
@@ -165,8 +164,7 @@ bool DeviceLink::validate(std::uint8_t command)
     return true;
 }
 
-SessionOutcome DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command,
-                                             const std::atomic<bool>* stopRequest)
+SessionOutcome DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command, const std::atomic<bool>* stopRequest)
 {
     const auto stopped = [stopRequest] { return stopRequest && stopRequest->load(std::memory_order_acquire); };
     lastTries_ = 0;
@@ -248,8 +246,9 @@ bool DeviceLink::exchangeMaterials(const QString& portName, MutableBytes frame, 
     if (!openDevicePort(portName))
         return false;
     const bool ok = frame::stampRequest(frame, totalLength, sequenceNumber_)
-        && exchangeWithTries(Bytes(frame.data(), totalLength), cmdMaterials, nullptr) == SessionOutcome::Success
-        && (rxBuffer_[frame::kOffsetStatus] & 0x0F) <= 4;
+                    && exchangeWithTries(Bytes(frame.data(), totalLength), cmdMaterials, nullptr)
+                           == SessionOutcome::Success
+                    && (rxBuffer_[frame::kOffsetStatus] & 0x0F) <= 4;
     closeDevicePort();
     return ok;
 }

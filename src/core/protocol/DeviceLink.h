@@ -43,9 +43,9 @@ struct InstrumentIdentity {
 
 // What the link asks of the machine, replaceable in tests.
 struct LinkEnvironment {
-    std::function<QDateTime()> localTime;                  // default: the local date and time
-    std::function<void(std::chrono::milliseconds)> sleep;  // default: sleep on this thread (may end early)
-    std::function<std::uint32_t()> random;                 // default: a generator seeded once with the time
+    std::function<QDateTime()> localTime;                 // default: the local date and time
+    std::function<void(std::chrono::milliseconds)> sleep; // default: sleep on this thread (may end early)
+    std::function<std::uint32_t()> random;                // default: a generator seeded once with the time
 };
 
 class DeviceLink {
@@ -67,7 +67,7 @@ public:
 
     // The exchanges.
     std::optional<InstrumentIdentity> identifyInstrument(const QString& portName);
-    bool setInstrumentClock(const QString& portName);                                // 1 set, 0 failed
+    bool setInstrumentClock(const QString& portName);                                             // 1 set, 0 failed
     bool exchangeMaterials(const QString& portName, MutableBytes frame, std::size_t totalLength); // 1 success
     bool writeMaterialsWithRetry(const QString& portName, MutableBytes frame, std::size_t totalLength);
     SessionOutcome exchangeSessionFrame(MutableBytes frame, std::size_t totalLength,

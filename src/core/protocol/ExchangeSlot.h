@@ -47,7 +47,10 @@ public:
         return true;
     }
 
-    Bytes received() const { return {receivedFrame.data(), std::min<std::size_t>(receivedLength, receivedFrame.size())}; }
+    Bytes received() const
+    {
+        return {receivedFrame.data(), std::min<std::size_t>(receivedLength, receivedFrame.size())};
+    }
 
     // Window side: stored last, after the request frame.
     void setRequestCode(std::uint8_t code)

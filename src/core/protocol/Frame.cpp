@@ -32,8 +32,7 @@ bool checksumHolds(Bytes frame) noexcept
 
 namespace {
 
-std::vector<std::uint8_t> makeFrame(Direction direction, std::uint8_t sequence, std::uint8_t command,
-                                    Bytes fromByte6)
+std::vector<std::uint8_t> makeFrame(Direction direction, std::uint8_t sequence, std::uint8_t command, Bytes fromByte6)
 {
     const std::size_t length = lengthFieldFor(kOffsetParameter + fromByte6.size());
     std::vector<std::uint8_t> out(length + kChecksumSize, 0);
@@ -61,8 +60,7 @@ std::vector<std::uint8_t> makeRequest(std::uint8_t command, Bytes arguments, std
     return makeFrame(Direction::Request, sequence, command, arguments);
 }
 
-std::vector<std::uint8_t> makeResponse(std::uint8_t sequence, std::uint8_t command, std::uint8_t status,
-                                       Bytes payload)
+std::vector<std::uint8_t> makeResponse(std::uint8_t sequence, std::uint8_t command, std::uint8_t status, Bytes payload)
 {
     std::vector<std::uint8_t> fromByte6;
     fromByte6.reserve(1 + payload.size());
@@ -79,11 +77,16 @@ std::vector<std::uint8_t> makeIdentifyRequest(std::uint8_t sequence)
 
 std::vector<std::uint8_t> makeClockRequest(const ClockFields& t, std::uint8_t sequence)
 {
-    const std::array<std::uint8_t, 10> args{
-        static_cast<std::uint8_t>((t.year - 2000) & 0xFF), static_cast<std::uint8_t>(t.month),
-        static_cast<std::uint8_t>(t.day),                  static_cast<std::uint8_t>(t.hour),
-        static_cast<std::uint8_t>(t.minute),               static_cast<std::uint8_t>(t.second),
-        0, 0, 0, 0};
+    const std::array<std::uint8_t, 10> args{static_cast<std::uint8_t>((t.year - 2000) & 0xFF),
+                                            static_cast<std::uint8_t>(t.month),
+                                            static_cast<std::uint8_t>(t.day),
+                                            static_cast<std::uint8_t>(t.hour),
+                                            static_cast<std::uint8_t>(t.minute),
+                                            static_cast<std::uint8_t>(t.second),
+                                            0,
+                                            0,
+                                            0,
+                                            0};
     return requestOf(cmdSetClock, args, sequence);
 }
 
@@ -140,13 +143,13 @@ ResponseCheck validateResponse(Bytes delivery, std::uint8_t sequence, std::uint8
     if (delivery.size() < 2 || delivery[0] != kResponseSync1 || delivery[1] != kResponseSync2)
         return ResponseCheck::BadSync;
     const auto length = readLE<std::uint16_t>(delivery, kOffsetLength);
-    if (!length || *length % 4 != 0 || *length + kChecksumSize > kMaxFrameSize ||
-        *length + kChecksumSize > delivery.size())
+    if (!length || *length % 4 != 0 || *length + kChecksumSize > kMaxFrameSize
+        || *length + kChecksumSize > delivery.size())
         return ResponseCheck::BadLength;
     if (delivery.size() <= kOffsetSequence || delivery[kOffsetSequence] != sequence)
         return ResponseCheck::WrongSequence;
-    if (delivery.size() <= kOffsetCommand ||
-        delivery[kOffsetCommand] != static_cast<std::uint8_t>(kResponseCommandFlag + command))
+    if (delivery.size() <= kOffsetCommand
+        || delivery[kOffsetCommand] != static_cast<std::uint8_t>(kResponseCommandFlag + command))
         return ResponseCheck::WrongCommand;
     if (command == cmdIdentify && (delivery.size() <= kOffsetStatus || delivery[kOffsetStatus] != 0))
         return ResponseCheck::IdentifyStatus;

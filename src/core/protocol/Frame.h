@@ -34,9 +34,9 @@ inline constexpr std::size_t kOffsetSync = 0;
 inline constexpr std::size_t kOffsetLength = 2;
 inline constexpr std::size_t kOffsetSequence = 4;
 inline constexpr std::size_t kOffsetCommand = 5;
-inline constexpr std::size_t kOffsetStatus = 6;    // response status, request parameter
+inline constexpr std::size_t kOffsetStatus = 6; // response status, request parameter
 inline constexpr std::size_t kOffsetParameter = 6;
-inline constexpr std::size_t kOffsetPayload = 7;   // response payload, request arguments after the parameter
+inline constexpr std::size_t kOffsetPayload = 7; // response payload, request arguments after the parameter
 
 inline constexpr std::size_t kChecksumSize = 4;
 inline constexpr std::size_t kHeaderSize = 4;      // sync pair and length field: enough to know the frame size
@@ -65,8 +65,14 @@ inline constexpr std::uint8_t kArchiveEnd = 2;
 
 enum class Direction : std::uint8_t { Request, Response };
 
-constexpr std::uint8_t sync1(Direction d) { return d == Direction::Request ? kRequestSync1 : kResponseSync1; }
-constexpr std::uint8_t sync2(Direction d) { return d == Direction::Request ? kRequestSync2 : kResponseSync2; }
+constexpr std::uint8_t sync1(Direction d)
+{
+    return d == Direction::Request ? kRequestSync1 : kResponseSync1;
+}
+constexpr std::uint8_t sync2(Direction d)
+{
+    return d == Direction::Request ? kRequestSync2 : kResponseSync2;
+}
 
 // Frame size for a content of `bytes` bytes in front of the checksum: whole words, at least 8.
 constexpr std::size_t lengthFieldFor(std::size_t bytes)
@@ -94,8 +100,7 @@ std::vector<std::uint8_t> makeRequest(std::uint8_t command, Bytes arguments, std
 
 // A response: sync AA 55, length, sequence echo, 0x80 + command, status, `payload` from byte 7,
 // zero-padded to whole words (length field at least 8), checksum stamped.
-std::vector<std::uint8_t> makeResponse(std::uint8_t sequence, std::uint8_t command, std::uint8_t status,
-                                       Bytes payload);
+std::vector<std::uint8_t> makeResponse(std::uint8_t sequence, std::uint8_t command, std::uint8_t status, Bytes payload);
 
 // The requests of the command table, sequence byte 0 unless given.
 std::vector<std::uint8_t> makeIdentifyRequest(std::uint8_t sequence = 0);
@@ -148,7 +153,10 @@ public:
         Oversize, // the length field announces more than 4096 bytes: such a delivery is dropped
     };
 
-    explicit FrameAssembler(frame::Direction direction) : direction_(direction) {}
+    explicit FrameAssembler(frame::Direction direction)
+        : direction_(direction)
+    {
+    }
 
     void reset() noexcept;
     // Appends a chunk and reports the state. After Complete, BadSync or Oversize further bytes

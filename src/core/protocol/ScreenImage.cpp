@@ -15,7 +15,10 @@ constexpr std::size_t kStreamWordBytes = 2;
 
 class CodeReader {
 public:
-    explicit CodeReader(Bytes stream) noexcept : stream_(stream) {}
+    explicit CodeReader(Bytes stream) noexcept
+        : stream_(stream)
+    {
+    }
 
     // Next code of `width` bits (at most 16), or nothing when the whole words run out first.
     std::optional<std::uint32_t> read(unsigned width) noexcept
@@ -40,7 +43,10 @@ private:
 
 class CodeWriter {
 public:
-    explicit CodeWriter(std::vector<std::uint8_t>& out) noexcept : out_(out) {}
+    explicit CodeWriter(std::vector<std::uint8_t>& out) noexcept
+        : out_(out)
+    {
+    }
 
     static constexpr std::size_t bytesFor(std::size_t bits) noexcept
     {
@@ -142,11 +148,11 @@ ScreenPieceResult decodeScreenPiece(Bytes answer, ScreenPixelSpan pixels) noexce
 }
 
 std::optional<ScreenPieceEncoding> encodeScreenPiece(ConstScreenPixelSpan pixels, std::uint32_t start,
-                                                     unsigned paletteLimit, unsigned runBits,
-                                                     std::uint32_t maxPixels, std::size_t maxPayloadBytes)
+                                                     unsigned paletteLimit, unsigned runBits, std::uint32_t maxPixels,
+                                                     std::size_t maxPayloadBytes)
 {
-    if (start >= kScreenPixelCount || paletteLimit == 0 || paletteLimit > kMaxPaletteSize
-        || runBits < kMinRunBits || runBits > kMaxRunBits || maxPixels == 0)
+    if (start >= kScreenPixelCount || paletteLimit == 0 || paletteLimit > kMaxPaletteSize || runBits < kMinRunBits
+        || runBits > kMaxRunBits || maxPixels == 0)
         return std::nullopt;
 
     // The palette: colours in the order they appear, up to the first pixel that would overflow it.
@@ -242,13 +248,13 @@ void prepareBitmapFile(BitmapFileSpan file) noexcept
     h[1] = 'M';
     storeLE<std::uint32_t>(h + 2, std::uint32_t(kFileSize));
     storeLE<std::uint32_t>(h + 10, std::uint32_t(kHeaderBytes));
-    storeLE<std::uint32_t>(h + 14, 40);                   // information header size
+    storeLE<std::uint32_t>(h + 14, 40); // information header size
     storeLE<std::int32_t>(h + 18, kWidth);
-    storeLE<std::int32_t>(h + 22, kHeight);               // positive: rows bottom-up
-    storeLE<std::uint16_t>(h + 26, 1);                    // planes
-    storeLE<std::uint16_t>(h + 28, 24);                   // bits per pixel; compression and image size stay 0
-    storeLE<std::int32_t>(h + 38, 3780);                  // pixels per metre, horizontal
-    storeLE<std::int32_t>(h + 42, 3780);                  // and vertical; colour counts stay 0
+    storeLE<std::int32_t>(h + 22, kHeight); // positive: rows bottom-up
+    storeLE<std::uint16_t>(h + 26, 1);      // planes
+    storeLE<std::uint16_t>(h + 28, 24);     // bits per pixel; compression and image size stay 0
+    storeLE<std::int32_t>(h + 38, 3780);    // pixels per metre, horizontal
+    storeLE<std::int32_t>(h + 42, 3780);    // and vertical; colour counts stay 0
     drawRing(file, 0, kFrameBlue);
     drawRing(file, 1, kFrameWhite);
 }

@@ -105,7 +105,7 @@ namespace screen_bitmap {
 inline constexpr int kWidth = kScreenWidth + 4;
 inline constexpr int kHeight = kScreenHeight + 4;
 inline constexpr std::size_t kHeaderBytes = 54;
-inline constexpr std::size_t kRowBytes = kWidth * 3; // 972, a multiple of 4: no row filler
+inline constexpr std::size_t kRowBytes = kWidth * 3;                         // 972, a multiple of 4: no row filler
 inline constexpr std::size_t kFileSize = kHeaderBytes + kRowBytes * kHeight; // 237222
 static_assert(kRowBytes % 4 == 0 && kFileSize == 237222);
 

@@ -56,8 +56,8 @@ QString flattenNote(QStringView note)
     return out;
 }
 
-QString tableCopyText(const ProjectStore& store, ResultTab tab, RowRange rows, SeriesData seriesData,
-                      Language language, QChar separator)
+QString tableCopyText(const ProjectStore& store, ResultTab tab, RowRange rows, SeriesData seriesData, Language language,
+                      QChar separator)
 {
     const bool withSeries = seriesData == SeriesData::With;
     const QList<QStringList> table = resultTableTexts(store, tab, language, separator);
@@ -123,8 +123,7 @@ QString tableCopyText(const ProjectStore& store, ResultTab tab, SeriesData serie
     return tableCopyText(store, tab, RowRange{1, store.tabList(tab).count()}, seriesData, language, separator);
 }
 
-QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language,
-                       QChar separator)
+QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language, QChar separator)
 {
     const std::optional<RecordView> shown = store.recordOnShow();
     if (!shown)
@@ -143,8 +142,7 @@ QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, L
             + QString::number(r.seriesSize()),
         textFor(Text::DetailsWorkMode, language) + modeText(r, language),
         textFor(Text::DetailsBase, language) + QString::number(r.baseMm()) + textFor(Text::DetailsMmSuffix, language),
-        textFor(Text::DetailsGain, language) + QString::number(r.gainDb())
-            + textFor(Text::GainSuffix, language),
+        textFor(Text::DetailsGain, language) + QString::number(r.gainDb()) + textFor(Text::GainSuffix, language),
         textFor(Text::DetailsHardwareDelay, language) + us(r.hardwareDelayUs()),
         textFor(Text::DetailsStartMarker, language) + QString::number(int(r.startMarker()) + 1),
         textFor(Text::DetailsFirstArrivalMarker, language) + QString::number(int(r.firstArrivalMarker()) + 1),

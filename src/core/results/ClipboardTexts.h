@@ -30,8 +30,8 @@ QString flattenNote(QStringView note);
 // The tab-separated table text: a header line, then one line per row of `rows` that lies in the
 // tab's list (CR LF line ends). With series data, each series' measurements follow on lines of
 // their own, up to ten per series.
-QString tableCopyText(const ProjectStore& store, ResultTab tab, RowRange rows, SeriesData seriesData,
-                      Language language, QChar separator);
+QString tableCopyText(const ProjectStore& store, ResultTab tab, RowRange rows, SeriesData seriesData, Language language,
+                      QChar separator);
 // Every row of the tab.
 QString tableCopyText(const ProjectStore& store, ResultTab tab, SeriesData seriesData, Language language,
                       QChar separator);
@@ -39,8 +39,7 @@ QString tableCopyText(const ProjectStore& store, ResultTab tab, SeriesData serie
 // All 21,090 samples of the signal on show, one per line, with the measurement's details beside
 // the first fifteen and the note of result row `tableRow` of `tab` beside the seventeenth. The
 // first 17 lines end in LF, the others in CR LF. Empty when no signal is on show.
-QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language,
-                       QChar separator);
+QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language, QChar separator);
 
 // The tab-separated text as an HTML table, one row per line, so a paste into a word processor
 // keeps the columns.

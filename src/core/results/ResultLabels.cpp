@@ -23,16 +23,14 @@ QStringList coefficientLabelTexts(ResultTab tab, const SeriesRecord* series, Lan
     return out;
 }
 
-QStringList coefficientLabelTexts(const ProjectStore& store, ResultTab tab, int row, Language language,
-                                  QChar separator)
+QStringList coefficientLabelTexts(const ProjectStore& store, ResultTab tab, int row, Language language, QChar separator)
 {
     return coefficientLabelTexts(tab, store.seriesAtRow(tab, row), language, separator);
 }
 
 QString gainLabelText(std::optional<int> gainDb, Language language)
 {
-    return textFor(Text::GainPrefix, language)
-           + (gainDb ? QString::number(*gainDb) : QStringLiteral("---"))
+    return textFor(Text::GainPrefix, language) + (gainDb ? QString::number(*gainDb) : QStringLiteral("---"))
            + textFor(Text::GainSuffix, language);
 }
 

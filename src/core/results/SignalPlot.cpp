@@ -24,8 +24,7 @@ SampleWindow signalWindow(int startMarker, int firstArrival) noexcept
     return w;
 }
 
-SignalPoints signalPoints(std::span<const std::uint16_t> samples, int startMarker, int firstArrival, int start,
-                          int end)
+SignalPoints signalPoints(std::span<const std::uint16_t> samples, int startMarker, int firstArrival, int start, int end)
 {
     SignalPoints out;
     start = std::max(start, 0);

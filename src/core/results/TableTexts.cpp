@@ -35,8 +35,8 @@ double deviationPct(float value, float mean) noexcept
     return mean == 0.0f ? 0.0 : double(value) * 100.0 / double(mean) - 100.0;
 }
 
-QString cellText(const SeriesRecord& s, int row, ResultTab tab, Col kind, Language language,
-                 const UnitSelection& units, QChar sep)
+QString cellText(const SeriesRecord& s, int row, ResultTab tab, Col kind, Language language, const UnitSelection& units,
+                 QChar sep)
 {
     const TabFacts& facts = tabFacts(tab);
     const bool spreadShown = s.seriesSize >= 2 && s.foundCount >= 2;
@@ -57,8 +57,7 @@ QString cellText(const SeriesRecord& s, int row, ResultTab tab, Col kind, Langua
     case Col::CrackDepth: return formatFixed(s.crackDepthMm, 1, sep);
     case Col::Method:
         return textFor(s.crackMethod == 0 ? Text::CrackMethodRussian : Text::CrackMethodEnglish, language);
-    case Col::Sensor:
-        return textFor(s.sensorType == 0 ? Text::CrackSensorSurface : Text::CrackSensorThrough, language);
+    case Col::Sensor: return textFor(s.sensorType == 0 ? Text::CrackSensorSurface : Text::CrackSensorThrough, language);
     }
     return QString();
 }
@@ -148,8 +147,8 @@ QString resultCellText(const SeriesRecord& s, int row, int column, ResultTab tab
     return cellText(s, row, tab, columns[std::size_t(column)].kind, language, units, separator);
 }
 
-QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Language language,
-                           const UnitSelection& units, QChar separator)
+QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Language language, const UnitSelection& units,
+                           QChar separator)
 {
     QStringList out;
     for (const Column& c : columnsOf(tab))
@@ -157,8 +156,7 @@ QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Langua
     return out;
 }
 
-QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, Language language,
-                                    QChar separator)
+QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, Language language, QChar separator)
 {
     QList<QStringList> table;
     table.append(resultHeaderTexts(tab, language));
@@ -237,8 +235,7 @@ SeriesTexts prepareSeriesTexts(const SeriesRecord& s, int count, ResultTab tab, 
     return out;
 }
 
-SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row, int count,
-                               QChar separator)
+SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row, int count, QChar separator)
 {
     const SeriesRecord* s = store.seriesAtRow(tab, row);
     return s ? prepareSeriesTexts(*s, count, tab, store.units(), separator) : SeriesTexts{};

@@ -42,13 +42,12 @@ QString resultCellText(const SeriesRecord& s, int row, int column, ResultTab tab
                        const UnitSelection& units, QChar separator);
 
 // Texts of one data row (row number `row`, 1-based) for the series `s`.
-QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Language language,
-                           const UnitSelection& units, QChar separator);
+QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Language language, const UnitSelection& units,
+                           QChar separator);
 
 // The whole table of a tab as fillResultTables writes it: the header row, then one row per listed
 // series (none when the tab has no series).
-QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, Language language,
-                                    QChar separator);
+QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, Language language, QChar separator);
 
 // The tab's title ("Прочность"/"Strength", ...).
 QString resultTabTitle(ResultTab tab, Language language);
@@ -76,8 +75,7 @@ std::array<QString, 5> seriesPositionTexts(const SeriesRecord& s, int position, 
 // Deviation of the entry's value from the series mean, percent; 0 for a zero mean.
 double entryDeviationPct(const SeriesRecord& s, int position) noexcept;
 // The same for result row `row` of `tab`; all empty when there is no such series.
-SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row, int count,
-                               QChar separator);
+SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row, int count, QChar separator);
 
 // Width of a tab's left panel that shows every column of its result table: the column widths
 // sum, the vertical scroll bar when shown, the grid lines counted for the tab and a margin.

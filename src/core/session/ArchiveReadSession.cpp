@@ -1,7 +1,7 @@
 #include "core/session/ArchiveReadSession.h"
 
-#include "core/session/MessageLog.h"
 #include "core/project/ProjectStore.h"
+#include "core/session/MessageLog.h"
 
 #include <algorithm>
 #include <vector>
@@ -39,7 +39,8 @@ std::size_t frameContentEnd(Bytes frame)
 QString archiveResultText(int cellsRead, Language language)
 {
     const int last = (cellsRead < 0 ? -cellsRead : cellsRead) % 10;
-    const Text suffix = last == 1 ? Text::ReadSuffixOne : (last >= 2 && last <= 4 ? Text::ReadSuffixFew : Text::ReadSuffixMany);
+    const Text suffix = last == 1 ? Text::ReadSuffixOne
+                                  : (last >= 2 && last <= 4 ? Text::ReadSuffixFew : Text::ReadSuffixMany);
     return textFor(Text::ReadResultPrefix, language) + QString::number(cellsRead) + textFor(suffix, language);
 }
 
@@ -73,7 +74,8 @@ ArchiveReadSession::ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArc
     , store_(store)
     , log_(log)
     , clock_([] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
     })
     , records_(new std::uint8_t[kArchiveCapacity * kRecordSize])
 {
@@ -278,8 +280,7 @@ void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome out
         emit finished();
         return;
 
-    default:
-        return;
+    default: return;
     }
 
     if (code == kInformation) {
@@ -406,8 +407,7 @@ void ArchiveReadSession::updateGauge()
         return;
     // A cell left at its series key is as good as done; the next cell starts at offset 0.
     const bool atNewCell = cellStates_[currentCell_] != ArchiveCell::ToFetch;
-    const std::uint64_t done =
-        std::uint64_t(cellsRead_ + known_) * kRecordSize + (atNewCell ? 0 : pieceOffset_);
+    const std::uint64_t done = std::uint64_t(cellsRead_ + known_) * kRecordSize + (atNewCell ? 0 : pieceOffset_);
     const std::uint64_t percent = done * 100 / (std::uint64_t(usedCount_) * kRecordSize);
     const int value = int(std::min<std::uint64_t>(percent, 100));
     if (value == progress_)

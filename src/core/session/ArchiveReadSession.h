@@ -15,16 +15,16 @@
 // series key when the project holds that series: the import would drop it anyway.
 
 #include "core/common/Texts.h"
+#include "core/project/MeasurementRecord.h"
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/ExchangeSlot.h"
-#include "core/project/MeasurementRecord.h"
 
 #include <QObject>
 #include <QString>
 
 #include <array>
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,8 +106,8 @@ public:
     using Clock = std::function<std::chrono::milliseconds()>;
 
     // The read buffer of 2000 cells is allocated here, once.
-    ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, ProjectStore& store,
-                       MessageLog& log, QObject* parent = nullptr);
+    ArchiveReadSession(ExchangeSlot& slot, SetArchiveMode setArchiveMode, ProjectStore& store, MessageLog& log,
+                       QObject* parent = nullptr);
     // Another clock than the steady clock (tests).
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Asked with the number of cells to fetch once the archive information is in; a false ends
@@ -214,7 +214,7 @@ private:
     std::uint16_t remaining_ = 0;
     std::uint16_t pieceOffset_ = 0;
     std::uint16_t pieceSize_ = 0;
-    std::size_t scanFrom_ = 0; // cells below it are never to fetch again in this read
+    std::size_t scanFrom_ = 0;   // cells below it are never to fetch again in this read
     std::uint8_t retryCode_ = 0; // the exchange asked again once the port is open
     bool reasking_ = false;      // the exchange in progress is such a repeat
     int failedRounds_ = 0;

@@ -23,8 +23,8 @@ QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language langua
 
 QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language)
 {
-    return textFor(text, language) + QStringLiteral(" ''") + deviceIdentity(serial, model, language) +
-           QStringLiteral("''");
+    return textFor(text, language) + QStringLiteral(" ''") + deviceIdentity(serial, model, language)
+           + QStringLiteral("''");
 }
 
 QString deviceMessageText(const DeviceLogLine& line, Language language)
@@ -117,8 +117,8 @@ DeviceListUpdate DeviceList::updateDeviceList(const DeviceTable& devices, std::u
         std::size_t k = 0;
         if (current.port != noPortName()) {
             for (std::size_t n = 0; n < count; ++n) {
-                if (devices[n].portName == current.port && devices[n].serial == current.serial &&
-                    devices[n].model == current.model) {
+                if (devices[n].portName == current.port && devices[n].serial == current.serial
+                    && devices[n].model == current.model) {
                     k = n;
                     break;
                 }

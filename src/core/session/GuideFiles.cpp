@@ -23,7 +23,8 @@ QStringList defaultGuideFolders()
         folders << QDir(data).filePath(kInstalledSubfolder);
     // An installation under a prefix that the data path does not name (/opt, a staging root).
     if (QCoreApplication::instance())
-        folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/") + kInstalledSubfolder);
+        folders
+            << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/") + kInstalledSubfolder);
 #ifdef ULTRIK2_GUIDE_SOURCE_DIR
     // Running from a build tree: the guide as it stands in the sources.
     folders << QStringLiteral(ULTRIK2_GUIDE_SOURCE_DIR);

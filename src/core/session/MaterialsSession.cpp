@@ -181,8 +181,8 @@ void MaterialsSession::loadFile()
     const MaterialLoadResult result = readMaterialFile(path);
     if (!result.ok()) {
         const QString name = QFileInfo(path).fileName();
-        log_.logMessage(fileFailureText(Text::LogMaterialsReadFromFileError, name, fileCauseText(result.cause),
-                                        log_.language()));
+        log_.logMessage(
+            fileFailureText(Text::LogMaterialsReadFromFileError, name, fileCauseText(result.cause), log_.language()));
         prompts_->showFileMessage(Text::MsgMaterialsReadFromFileError, name, fileCauseText(result.cause));
         return;
     }
@@ -210,7 +210,8 @@ void MaterialsSession::saveFile()
     const SaveOutcome written = image ? writeMaterialFile(path, *image) : SaveOutcome::failed(FileCause::TooLarge);
     if (!written.saved()) {
         logDevice(Text::LogMaterialsSaveError);
-        prompts_->showFileMessage(Text::MsgMaterialsSaveError, QFileInfo(path).fileName(), fileCauseText(written.cause));
+        prompts_->showFileMessage(Text::MsgMaterialsSaveError, QFileInfo(path).fileName(),
+                                  fileCauseText(written.cause));
         return;
     }
     materialsFolder_ = QFileInfo(path).absolutePath() + u'/';

@@ -43,27 +43,23 @@ QChar MessageLog::systemTimeSeparator()
     return separatorIn(QLocale::system().timeFormat(QLocale::ShortFormat), u':');
 }
 
-QString MessageLog::timeStamp(const QDateTime& moment, Language language, QChar dateSeparator,
-                              QChar timeSeparator)
+QString MessageLog::timeStamp(const QDateTime& moment, Language language, QChar dateSeparator, QChar timeSeparator)
 {
     const QDate d = moment.date();
     const QTime t = moment.time();
     const QString day = twoDigits(d.day());
     const QString month = twoDigits(d.month());
     const QString year = twoDigits(d.year() % 100);
-    const QString date = language == Language::Russian
-                             ? day + dateSeparator + month + dateSeparator + year
-                             : month + dateSeparator + day + dateSeparator + year;
+    const QString date = language == Language::Russian ? day + dateSeparator + month + dateSeparator + year
+                                                       : month + dateSeparator + day + dateSeparator + year;
     const QString time = twoDigits(t.hour()) + timeSeparator + twoDigits(t.minute()) + timeSeparator
-                         + twoDigits(t.second()) + u','
-                         + QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
+                         + twoDigits(t.second()) + u',' + QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
     return date + QStringLiteral("  ") + time;
 }
 
 void MessageLog::logMessage(const QString& text)
 {
-    const QString line = timeStamp(clock_(), language(), dateSeparator_, timeSeparator_)
-                         + QStringLiteral(": ") + text;
+    const QString line = timeStamp(clock_(), language(), dateSeparator_, timeSeparator_) + QStringLiteral(": ") + text;
     latest_ = text;
     history_.append(line);
     emit messageLogged(text, line);

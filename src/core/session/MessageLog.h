@@ -45,8 +45,7 @@ public:
 
     // "dd/mm/yy  hh:mm:ss,zzz" (Russian) or "mm/dd/yy  hh:mm:ss,zzz" (English) with the given
     // separators in place of '/' and ':'.
-    static QString timeStamp(const QDateTime& moment, Language language, QChar dateSeparator,
-                             QChar timeSeparator);
+    static QString timeStamp(const QDateTime& moment, Language language, QChar dateSeparator, QChar timeSeparator);
     static QChar systemDateSeparator();
     static QChar systemTimeSeparator();
 

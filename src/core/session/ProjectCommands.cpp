@@ -1,11 +1,11 @@
 #include "core/session/ProjectCommands.h"
 
-#include "core/session/MessageLog.h"
-#include "core/session/Prompts.h"
 #include "core/common/Format.h"
-#include "core/session/Folders.h"
-#include "core/session/ProjectFileCommands.h"
 #include "core/project/ProjectStore.h"
+#include "core/session/Folders.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ProjectFileCommands.h"
+#include "core/session/Prompts.h"
 
 #include <QFileInfo>
 
@@ -25,8 +25,8 @@ QString withProjectExtension(const QString& path)
     return path.endsWith(extension, Qt::CaseSensitive) ? path : path + extension;
 }
 
-ProjectCommands::ProjectCommands(ProjectStore& store, ProjectFolders& folders, QString documentsFolder,
-                                 MessageLog& log, Prompts& prompts, Hooks hooks)
+ProjectCommands::ProjectCommands(ProjectStore& store, ProjectFolders& folders, QString documentsFolder, MessageLog& log,
+                                 Prompts& prompts, Hooks hooks)
     : store_(store)
     , folders_(folders)
     , documentsFolder_(std::move(documentsFolder))
@@ -72,8 +72,8 @@ void ProjectCommands::runSaveAs()
         return;
     }
     const QString suggested = defaultProjectFileName(now(), store_.deviceSerial());
-    QString path = prompts_.chooseFileToSave(Text::DialogSaveAs, folders_.projectsFolder, suggested,
-                                             Text::ProjectFileFilter);
+    QString path =
+        prompts_.chooseFileToSave(Text::DialogSaveAs, folders_.projectsFolder, suggested, Text::ProjectFileFilter);
     if (path.isEmpty()) {
         saveAsResult_ = SaveOutcome::cancelled();
     } else {

@@ -1,12 +1,12 @@
 #include "core/session/ProjectFileCommands.h"
 
 #include "core/common/SafeFile.h"
-#include "core/session/MessageLog.h"
-#include "core/session/Prompts.h"
 #include "core/common/Win1251.h"
+#include "core/project/ProjectStore.h"
 #include "core/session/DeviceList.h"
 #include "core/session/Folders.h"
-#include "core/project/ProjectStore.h"
+#include "core/session/MessageLog.h"
+#include "core/session/Prompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +64,8 @@ QString suggestedOutputName(const ProjectStore& store, Language language, const 
 
 QString fileFailureText(Text message, const QString& file, Text cause, Language language)
 {
-    return textFor(message, language) + QStringLiteral(" ''") + file + QStringLiteral("'': ") + textFor(cause, language);
+    return textFor(message, language) + QStringLiteral(" ''") + file + QStringLiteral("'': ")
+           + textFor(cause, language);
 }
 
 std::uint64_t projectFileEstimate(const ProjectStore& store, std::size_t moreCells)
@@ -76,8 +77,7 @@ std::uint64_t projectFileEstimate(const ProjectStore& store, std::size_t moreCel
     return projectFileLength(kCommentMaxChars, store.cellCount() + moreCells, noteBytes, notes);
 }
 
-SaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
-                                   const QDateTime& savedAt)
+SaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path, const QDateTime& savedAt)
 {
     // The cells are written from where the store keeps them, in store order.
     std::vector<const MeasurementCell*> cells;
@@ -93,12 +93,13 @@ SaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const 
     return SaveOutcome::done();
 }
 
-ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
-                                   MessageLog& log, Prompts& prompts, ProjectFault* fault)
+ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path, MessageLog& log,
+                                   Prompts& prompts, ProjectFault* fault)
 {
     const Language language = log.language();
     auto fail = [&](ProjectLoadOutcome outcome, ProjectFault why) {
-        log.logMessage(fileFailureText(Text::LogFileReadError, QFileInfo(path).fileName(), projectFaultCause(why), language));
+        log.logMessage(
+            fileFailureText(Text::LogFileReadError, QFileInfo(path).fileName(), projectFaultCause(why), language));
         prompts.showFileMessage(Text::MsgProjectReadError, QFileInfo(path).fileName(), projectFaultCause(why));
         if (fault)
             *fault = why;

@@ -22,14 +22,14 @@ struct ProjectFolders;
 // `path`, the file's folder becomes the projects folder and the caption is updated; on failure
 // none of that changes and the outcome tells the cause. Reports nothing: the caller does.
 SaveOutcome saveProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
-                                   const QDateTime& savedAt = QDateTime::currentDateTime());
+                            const QDateTime& savedAt = QDateTime::currentDateTime());
 
 // Replaces the open project with the file at `path`, or leaves it untouched when the file is not
 // accepted. Logs "Считан файл ''name''" on success; on failure logs "Ошибка чтения файла ''name'': "
 // and the cause, shows "Ошибка чтения файла проекта" and, when asked, tells the cause in `fault`.
 // Only a regular file is read, and nothing waits on a pipe or a device.
-ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path,
-                                   MessageLog& log, Prompts& prompts, ProjectFault* fault = nullptr);
+ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders, const QString& path, MessageLog& log,
+                                   Prompts& prompts, ProjectFault* fault = nullptr);
 
 // A failure line: the message, the file as the user named it, and the cause:
 // "Ошибка чтения файла проекта ''a.ultrik2'': файл не найден".

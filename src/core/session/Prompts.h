@@ -24,8 +24,7 @@ public:
     // File choice. `filter` is a pair in the "Description (*.ext)|*.ext" form of the text table.
     // The result is the full path, empty when the user cancelled.
     virtual QString chooseFileToOpen(Text title, const QString& folder, Text filter) = 0;
-    virtual QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName,
-                                     Text filter) = 0;
+    virtual QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) = 0;
 };
 
 } // namespace ultrik2

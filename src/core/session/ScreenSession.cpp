@@ -1,10 +1,10 @@
 #include "core/session/ScreenSession.h"
 
 #include "core/common/AtomicSave.h"
+#include "core/protocol/Frame.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
-#include "core/protocol/Frame.h"
 
 #include <QFileInfo>
 
@@ -160,12 +160,9 @@ void ScreenSession::onScreenAnswered(std::uint8_t code, SessionOutcome outcome)
         return;
     }
 
-    case kScreenClosePort:
-        finish();
-        return;
+    case kScreenClosePort: finish(); return;
 
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -210,8 +207,8 @@ QString ScreenSession::saveAs(const QString& chosen, SaveOutcome* outcome)
     if (outcome)
         *outcome = written;
     if (!written.saved()) {
-        log_.logMessage(fileFailureText(Text::LogScreenSaveError, QFileInfo(path).fileName(), fileCauseText(written.cause),
-                                        log_.language()));
+        log_.logMessage(fileFailureText(Text::LogScreenSaveError, QFileInfo(path).fileName(),
+                                        fileCauseText(written.cause), log_.language()));
         return {};
     }
     const QFileInfo info(path);

@@ -8,9 +8,8 @@
 
 namespace ultrik2 {
 
-SaveOutcome saveSettings(Prompts& prompts, MessageLog& log, const QString& path,
-                                const AppSettings& live, AppSettings& workState,
-                                const QDateTime& savedAt)
+SaveOutcome saveSettings(Prompts& prompts, MessageLog& log, const QString& path, const AppSettings& live,
+                         AppSettings& workState, const QDateTime& savedAt)
 {
     if (!prompts.askYesNo(Text::QuestionSaveSettings))
         return SaveOutcome::cancelled();
@@ -21,8 +20,7 @@ SaveOutcome saveSettings(Prompts& prompts, MessageLog& log, const QString& path,
         return written;
     }
     log.logMessage(textFor(Text::LogSettingsSaved, log.language()));
-    const auto bytes = Bytes(reinterpret_cast<const std::uint8_t*>(image.constData()),
-                             std::size_t(image.size()));
+    const auto bytes = Bytes(reinterpret_cast<const std::uint8_t*>(image.constData()), std::size_t(image.size()));
     if (const auto written = decodeSettingsFile(bytes))
         workState = *written;
     return SaveOutcome::done();

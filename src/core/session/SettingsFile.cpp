@@ -39,10 +39,12 @@ void forEachField(Settings& s, Visit&& visit)
     }
 }
 
-Bytes asBytes(const QByteArray& a) { return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())}; }
-
-struct TabDefaults
+Bytes asBytes(const QByteArray& a)
 {
+    return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())};
+}
+
+struct TabDefaults {
     std::array<std::int16_t, kMaxResultColumns> columns;
     std::int16_t seriesLastColumnWidth;
     std::int16_t leftPanelWidth;
@@ -110,7 +112,9 @@ std::optional<AppSettings> decodeSettingsFile(Bytes file)
         return std::nullopt;
 
     AppSettings s;
-    forEachField(s, [in](std::size_t offset, auto& value) { value = loadLE<std::remove_cvref_t<decltype(value)>>(in + offset); });
+    forEachField(s, [in](std::size_t offset, auto& value) {
+        value = loadLE<std::remove_cvref_t<decltype(value)>>(in + offset);
+    });
     return s;
 }
 

@@ -34,12 +34,12 @@ inline constexpr std::size_t savedMinute = 21;
 inline constexpr std::size_t savedSecond = 22;
 inline constexpr std::size_t language = 23;
 inline constexpr std::size_t theme = 24;
-inline constexpr std::size_t fileLength = 25;     // u16
-inline constexpr std::size_t bodyChecksum = 27;   // u32
-inline constexpr std::size_t windowLeft = 31;     // i32
-inline constexpr std::size_t windowTop = 35;      // i32
-inline constexpr std::size_t windowHeight = 39;   // i32
-inline constexpr std::size_t windowWidth = 43;    // i32
+inline constexpr std::size_t fileLength = 25;   // u16
+inline constexpr std::size_t bodyChecksum = 27; // u32
+inline constexpr std::size_t windowLeft = 31;   // i32
+inline constexpr std::size_t windowTop = 35;    // i32
+inline constexpr std::size_t windowHeight = 39; // i32
+inline constexpr std::size_t windowWidth = 43;  // i32
 inline constexpr std::size_t windowMaximized = 47;
 inline constexpr std::size_t headerChecksum = kHeaderChecksumOffset; // u32
 } // namespace SettingsField
@@ -49,8 +49,7 @@ inline constexpr CheckedHeaderFormat kSettingsFileFormat{"Ultrik2 ini file", Set
 
 inline constexpr std::size_t kMaxResultColumns = 13;
 
-struct TabBlockLayout
-{
+struct TabBlockLayout {
     std::size_t offset;  // in the file
     std::size_t columns; // result-table columns of the tab
     bool hasUnit;        // a unit selector byte follows the four panel sizes
@@ -66,8 +65,7 @@ inline constexpr std::array<TabBlockLayout, kResultTabCount> kTabBlocks = {{
 }};
 
 // Layout of one result tab; the panel sizes are in pixels.
-struct TabLayout
-{
+struct TabLayout {
     std::array<std::int16_t, kMaxResultColumns> columnWidths{}; // only the tab's columns are used
     std::int16_t seriesLastColumnWidth = 0;
     std::int16_t noteHeight = 0;
@@ -78,8 +76,7 @@ struct TabLayout
     friend bool operator==(const TabLayout&, const TabLayout&) = default;
 };
 
-struct AppSettings
-{
+struct AppSettings {
     std::uint8_t language = 0;
     std::uint8_t theme = 0;
     // The normal (not maximized) placement of the main window.
