@@ -82,7 +82,7 @@ struct Fixture {
     void open()
     {
         pages()->setCurrentIndex(0);
-        loadProjectFile(main().projectStore(), main().projectFolders(), path, shell->log(), main().prompts());
+        loadProjectFile(main().projectStore(), shell->projectFolders(), path, shell->log(), main().prompts());
         pages()->setCurrentIndex(1);
         main().repaint();
     }
@@ -158,7 +158,7 @@ void BM_OpenSignalGraphWindow(benchmark::State& state)
         f.open();
     SignalGraphWindow& graph = f.shell->signalGraphWindow();
     for (auto _ : state) {
-        graph.showSignal(f.main().projectStore(), Language::Russian);
+        graph.showSignal(f.main().projectStore());
         graph.repaint();
         state.PauseTiming();
         graph.close();
