@@ -289,8 +289,9 @@ AppSettings MainWindow::liveSettings() const
 void MainWindow::applyTheme(int index)
 {
     theme_ = validThemeIndex(index);
-    menus_->showTheme(theme_);
+    // The tool bar's style sheet goes on after the palette, so its separators take the new colours.
     applyThemeToApplication(theme_);
+    menus_->showTheme(theme_);
 }
 
 void MainWindow::applyLanguage()
