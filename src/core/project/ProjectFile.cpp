@@ -140,6 +140,25 @@ public:
     // For bytes whose checksum is taken elsewhere.
     bool takeUnsummed(std::uint8_t* dest, std::size_t n) { return take(dest, n, false); }
 
+    // Reads what is left of the body; keeps it in `kept` only when it is at most `keepLimit` bytes.
+    bool drain(std::vector<std::uint8_t>& kept, std::size_t keepLimit)
+    {
+        kept.clear();
+        if (remaining_ <= keepLimit) {
+            kept.resize(std::size_t(remaining_));
+            return take(kept.data(), kept.size());
+        }
+        std::vector<std::uint8_t> scratch(kProjectReadPiece);
+        while (remaining_ > 0) {
+            if (!take(scratch.data(), std::size_t(std::min<std::uint64_t>(remaining_, scratch.size()))))
+                return false;
+        }
+        return true;
+    }
+
+    std::uint64_t remaining() const noexcept { return remaining_; }
+    ProjectFault fault() const noexcept { return fault_; }
+
 private:
     bool take(std::uint8_t* dest, std::size_t n, bool summed)
     {
@@ -169,27 +188,6 @@ private:
         return true;
     }
 
-public:
-    // Reads what is left of the body; keeps it in `kept` only when it is at most `keepLimit` bytes.
-    bool drain(std::vector<std::uint8_t>& kept, std::size_t keepLimit)
-    {
-        kept.clear();
-        if (remaining_ <= keepLimit) {
-            kept.resize(std::size_t(remaining_));
-            return take(kept.data(), kept.size());
-        }
-        std::vector<std::uint8_t> scratch(kProjectReadPiece);
-        while (remaining_ > 0) {
-            if (!take(scratch.data(), std::size_t(std::min<std::uint64_t>(remaining_, scratch.size()))))
-                return false;
-        }
-        return true;
-    }
-
-    std::uint64_t remaining() const noexcept { return remaining_; }
-    ProjectFault fault() const noexcept { return fault_; }
-
-private:
     QIODevice& device_;
     ChecksumStream& sum_;
     std::uint64_t remaining_;
@@ -513,10 +511,9 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
         return refuse(body.fault());
 
     // One cell at a time, straight from the device into its place; the checksum follows behind.
-    std::optional<TrailingChecksum> cellSum;
-    cellSum.emplace(sum, kRecordSize, std::size_t(h.cellCount));
+    TrailingChecksum cellSum(sum, kRecordSize, std::size_t(h.cellCount));
     auto refuseCells = [&](ProjectFault fault) {
-        cellSum->abandon();
+        cellSum.abandon();
         return refuse(fault);
     };
     if (cells == ProjectCells::Skip) {
@@ -528,9 +525,9 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
                 into = dropped.emplace_back(new std::uint8_t[kRecordSize]).get();
             if (!body.takeUnsummed(into, kRecordSize))
                 return refuseCells(body.fault());
-            cellSum->add(into);
+            cellSum.add(into);
         }
-        sum = cellSum->finish();
+        sum = cellSum.finish();
     } else {
         image.cells.reserve(h.cellCount);
         for (std::size_t i = 0; i < h.cellCount; ++i) {
@@ -538,9 +535,9 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
             cell.state = 1;
             if (!body.takeUnsummed(cell.record.bytes.data(), kRecordSize))
                 return refuseCells(body.fault());
-            cellSum->add(cell.record.bytes.data());
+            cellSum.add(cell.record.bytes.data());
         }
-        sum = cellSum->finish();
+        sum = cellSum.finish();
     }
 
     image.notes.reserve(h.noteCount);
