@@ -220,6 +220,27 @@ TEST_F(MainWindowTest, PickingATwiceLogsTwiceAndPaintsEveryWindow)
     EXPECT_TRUE(waitUntil([&] { return windowColour(shell->aboutBox()) == themePalette(7).color(QPalette::Window); }));
 }
 
+// The tool bar's separators are drawn in the colours of the theme just chosen: a style sheet put
+// on before the theme's palette drew them black.
+TEST_F(MainWindowTest, ToolBarSeparatorsTakeTheThemesColours)
+{
+    start();
+    action("itemThema8")->trigger();
+    action("itemThema1")->trigger();
+    auto* bar = child<QToolBar>(&main(), "ToolBar1");
+    for (const char* name : {"ToolButton5", "ToolButton10"}) {
+        QWidget* separator = bar->widgetForAction(child<QAction>(bar, name));
+        ASSERT_NE(separator, nullptr) << name;
+        const QImage image = separator->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+        // Theme 1 is light: its separator lines are shades of the window colour, nowhere near black.
+        EXPECT_GT(darkest, 120) << name;
+    }
+}
+
 TEST_F(MainWindowTest, StoredThemeNineStartsWithTheFirstAndSavesZero)
 {
     AppSettings stored = defaultSettings();
