@@ -177,7 +177,7 @@ void MainWindow::buildResultTabs()
 {
     for (std::size_t t = 0; t < kResultTabCount; ++t) {
         QWidget* page = pages_->widget(int(t) + 1);
-        auto* tab = new ResultTabWidget(kResultTabs[t], store_, log_, language_, page);
+        auto* tab = new ResultTabWidget(kResultTabs[t], store_, log_, language_, settings_.tabs[t], page);
         auto* layout = new QHBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(tab);
@@ -213,17 +213,6 @@ void MainWindow::connectProjectStore()
     connect(&store_, &ProjectStore::captionChanged, this, &MainWindow::updateCaption);
     connect(&store_, &ProjectStore::viewsReset, this, &MainWindow::showProjectComment);
     connect(&store_, &ProjectStore::viewsRefreshed, this, &MainWindow::showProjectComment);
-    connect(&store_, &ProjectStore::viewsReset, this, [this] {
-        for (std::size_t t = 0; t < kResultTabCount; ++t)
-            resultTabs_[t]->resetView(settings_.tabs[t]);
-    });
-    connect(&store_, &ProjectStore::viewsRefreshed, this, [this] {
-        for (ResultTabWidget* tab : resultTabs_)
-            tab->refreshView();
-        const int page = pages_->currentIndex();
-        if (page >= 1 && page <= int(kResultTabCount))
-            resultTabs_[std::size_t(page - 1)]->showCurrentSeries();
-    });
 }
 
 void MainWindow::showProjectComment()

@@ -154,13 +154,14 @@ void setUpGrid(QTableView* view)
 } // namespace
 
 ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, const LanguageState& language,
-                                 QWidget* parent)
+                                 const TabLayout& storedLayout, QWidget* parent)
     : QWidget(parent)
     , config_(kConfigs[tabIndex(tab)])
     , tab_(tab)
     , store_(store)
     , log_(log)
     , language_(language)
+    , storedLayout_(storedLayout)
     , separator_(systemDecimalSeparator())
 {
     auto* outer = new QVBoxLayout(this);
@@ -262,6 +263,8 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
                 [this](int index) { store_.selectUnit(*tabFacts(tab_).unitQuantity, index); });
     }
     connect(&store_, &ProjectStore::unitsChanged, this, &ResultTabWidget::onUnitsChanged);
+    connect(&store_, &ProjectStore::viewsReset, this, &ResultTabWidget::resetView);
+    connect(&store_, &ProjectStore::viewsRefreshed, this, &ResultTabWidget::refreshView);
     applyLanguage();
     connect(&language_, &LanguageState::languageChanged, this, &ResultTabWidget::applyLanguage);
 }
@@ -349,8 +352,9 @@ void ResultTabWidget::onUnitsChanged(std::uint8_t quantity)
     grid_->viewport()->update();
 }
 
-void ResultTabWidget::resetView(const TabLayout& layout)
+void ResultTabWidget::resetView()
 {
+    const TabLayout& layout = storedLayout_;
     tableModel_->reload();
     gridModel_->showSeriesOfRow(1);
     for (int c = 0; c < tableModel_->columnCount(); ++c)
@@ -402,6 +406,8 @@ void ResultTabWidget::refreshView()
     selectGridRow(1);
     table_->viewport()->update();
     grid_->viewport()->update();
+    if (current_)
+        showCurrentSeries();
 }
 
 void ResultTabWidget::showCurrentSeries()

@@ -36,8 +36,9 @@ struct ResultTabConfig;
 class ResultTabWidget : public QWidget {
     Q_OBJECT
 public:
+    // `storedLayout` is the tab's layout in the settings, applied whenever the store is emptied.
     ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, const LanguageState& language,
-                    QWidget* parent = nullptr);
+                    const TabLayout& storedLayout, QWidget* parent = nullptr);
     ~ResultTabWidget() override;
 
     ResultTab tab() const { return tab_; }
@@ -47,11 +48,6 @@ public:
     // Refills the tables after a unit change, keeping the current rows.
     void refillTexts();
 
-    // The store was emptied: layout from the settings, placeholders, "---" labels, empty chart.
-    void resetView(const TabLayout& layout);
-    // The lists were rebuilt: rows, row 1 selected, states of the note box and the buttons,
-    // visibility of the signal parts.
-    void refreshView();
     // The tab became current, or the lists were rebuilt while it is: series grid, signal,
     // coefficient labels and note of the current row.
     void showCurrentSeries();
@@ -63,6 +59,12 @@ public:
     int currentRow() const;
     // Selected rows top..bottom (1-based); the current row when nothing is selected.
     RowRange selectedRows() const;
+
+    // The store was emptied: layout from the settings, placeholders, "---" labels, empty chart.
+    void resetView();
+    // The lists were rebuilt: rows, row 1 selected, states of the note box and the buttons,
+    // visibility of the signal parts; the current tab then shows its current series.
+    void refreshView();
 
     // The context menu and its commands.
     void prepareContextMenu();
@@ -115,6 +117,7 @@ private:
     ProjectStore& store_;
     MessageLog& log_;
     const LanguageState& language_;
+    const TabLayout& storedLayout_;
     QChar separator_;
     bool current_ = false;
 

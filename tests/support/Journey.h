@@ -147,8 +147,12 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
         main().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
-        ASSERT_TRUE(waitUntil([&] { return deviceList()->count() == int(instruments.size()); }, kJourneyWait))
-            << "the device list shows " << deviceList()->count() << " instruments";
+        // The not-connected entry also counts one: wait for the instruments themselves.
+        const auto listed = [&] { return shell_->worker().deviceList().countText().toInt(); };
+        ASSERT_TRUE(waitUntil(
+            [&] { return listed() == int(instruments.size()) && deviceList()->count() == int(instruments.size()); },
+            kJourneyWait))
+            << "the device list shows " << listed() << " instruments";
     }
 
     ~Journey()
