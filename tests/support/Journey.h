@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -204,6 +205,22 @@ public:
         ASSERT_TRUE(item->isVisible() && item->isEnabled()) << *name << " cannot be chosen";
         const QPoint at = menu->actionGeometry(item).center();
         QTest::mouseMove(menu, at);
+        // A window that no step answers would hold the click until the test is killed: it fails
+        // and is closed instead, named, well before that.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&guard, item = std::string(*name)] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "nothing answered " << modal->objectName().toStdString() << " opened by " << item;
+                // Some windows close only by their own button: a dialog is ended directly.
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->done(QDialog::Rejected);
+                else
+                    modal->close();
+                guard.start(1000); // a window under it may be waiting too
+            }
+        });
+        guard.start(2 * kJourneyWait);
         QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     }
 
