@@ -5,6 +5,7 @@
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 #include "core/session/MaterialsSession.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ScreenSession.h"
@@ -148,9 +149,8 @@ Output readMaterials(const Invocation& in)
     const SelectedDevice device = worker->selectedDevice();
     const bool ok = exchangeMaterials(*worker, kMaterialsReadRequest, frame::makeMaterialsReadRequest());
     const Bytes answer = worker->materialsSlot().received();
-    const auto table = ok && answer.size() > frame::kOffsetPayload
-                           ? decodeMaterialBlock(answer.subspan(frame::kOffsetPayload))
-                           : std::nullopt;
+    const std::optional<MaterialsReadAnswer> read = ok ? decodeMaterialsReadAnswer(answer) : std::nullopt;
+    const auto table = read ? decodeMaterialBlock(read->block) : std::nullopt;
     worker->stop();
     if (!table)
         return failure(textFor(Text::MsgMaterialsReadFromDeviceError, in.language));

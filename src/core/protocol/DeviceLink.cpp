@@ -1,5 +1,7 @@
 #include "core/protocol/DeviceLink.h"
 
+#include "core/protocol/Messages.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -198,8 +200,8 @@ std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& 
     const std::vector<std::uint8_t> request = frame::makeIdentifyRequest(sequenceNumber_);
     std::optional<InstrumentIdentity> identity;
     if (exchangeWithTries(request, cmdIdentify, nullptr) == SessionOutcome::Success)
-        identity = InstrumentIdentity{readLE<std::uint8_t>(response(), 7).value_or(0),
-                                      readLE<std::uint16_t>(response(), 8).value_or(0)};
+        if (const std::optional<IdentifyAnswer> answer = decodeIdentifyAnswer(response()))
+            identity = InstrumentIdentity{answer->model, answer->serial};
     closeDevicePort();
     return identity;
 }
@@ -234,8 +236,7 @@ bool DeviceLink::setInstrumentClock(const QString& portName)
     bool set = false;
     if (exchangeWithTries(request, cmdSetClock, nullptr) == SessionOutcome::Success) {
         // A refusing status ends the exchange at once: no further try.
-        const std::uint8_t s = rxBuffer_[frame::kOffsetStatus] & 7;
-        set = !(s == 1 || s > 3);
+        set = clockStatusAccepted(decodeAnswerStatus(response()).value_or(kClockRefused));
     }
     closeDevicePort();
     return set;
@@ -248,7 +249,7 @@ bool DeviceLink::exchangeMaterials(const QString& portName, MutableBytes frame, 
     const bool ok = frame::stampRequest(frame, totalLength, sequenceNumber_)
                     && exchangeWithTries(Bytes(frame.data(), totalLength), cmdMaterials, nullptr)
                            == SessionOutcome::Success
-                    && (rxBuffer_[frame::kOffsetStatus] & 0x0F) <= 4;
+                    && materialsStatusAccepted(decodeAnswerStatus(response()).value_or(0xFF));
     closeDevicePort();
     return ok;
 }
@@ -260,10 +261,10 @@ bool DeviceLink::writeMaterialsWithRetry(const QString& portName, MutableBytes f
             return false;
         if (!exchangeMaterials(portName, frame, totalLength))
             return false;
-        const std::uint8_t s = rxBuffer_[frame::kOffsetStatus];
-        if (s == 1)
+        const MaterialsWriteStatus s = materialsWriteStatus(decodeAnswerStatus(response()).value_or(kMaterialsWriteRefused));
+        if (s == MaterialsWriteStatus::Written)
             return true;
-        if (s == 3)
+        if (s == MaterialsWriteStatus::Refused)
             return false;
         if (attempt < kMaterialsWriteAttempts)
             env_.sleep(std::chrono::milliseconds(kMaterialsBackoffMinMs + env_.random() % kMaterialsBackoffSpanMs));

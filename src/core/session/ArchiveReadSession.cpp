@@ -21,19 +21,6 @@ static_assert(kEnd == kPiece + 1);
 // The series key is whole once the record's first bytes up to its end are in.
 constexpr std::size_t kSeriesKeyEnd = record_offset::seriesKey + sizeof(std::uint32_t);
 
-std::uint16_t field16(Bytes frame, std::size_t offset)
-{
-    return readLE<std::uint16_t>(frame, offset).value_or(0);
-}
-
-// The bytes in front of the checksum that the frame's own length field and the copy both cover.
-std::size_t frameContentEnd(Bytes frame)
-{
-    if (frame.size() < frame::kHeaderSize + frame::kChecksumSize)
-        return 0;
-    return std::min<std::size_t>(field16(frame, frame::kOffsetLength), frame.size() - frame::kChecksumSize);
-}
-
 } // namespace
 
 QString archiveResultText(int cellsRead, Language language)
@@ -320,27 +307,25 @@ void ArchiveReadSession::onArchiveAnswered(std::uint8_t code, SessionOutcome out
 
 bool ArchiveReadSession::acceptInformation()
 {
-    const Bytes f = slot_.received();
-    capacity_ = field16(f, archive_info::capacity);
-    archiveCount_ = field16(f, archive_info::archiveCount);
-    usedCount_ = field16(f, archive_info::usedCount);
-    recordSize_ = field16(f, archive_info::recordSize);
-    maxPiece_ = field16(f, archive_info::maxPiece);
-
     // An answer too short for the bitmap would leave cells marked from stale bytes.
-    if (frameContentEnd(f) < archive_info::end)
+    const std::optional<ArchiveInformation> info = decodeArchiveInformation(slot_.received());
+    if (!info)
         return false;
+    capacity_ = info->capacity;
+    archiveCount_ = info->archiveCount;
+    usedCount_ = info->usedCount;
+    recordSize_ = info->recordSize;
+    maxPiece_ = info->maxPiece;
+
     if (capacity_ != kArchiveCapacity || archiveCount_ > capacity_ || usedCount_ > capacity_
-        || recordSize_ != kRecordSize || f[frame::kOffsetStatus] != 0 || f[frame::kOffsetPayload] != 0)
+        || recordSize_ != kRecordSize || info->status != 0 || info->reserved != 0)
         return false;
     // A largest piece of 0 would never finish a record; one above 4079 cannot come back in one answer.
     if (maxPiece_ == 0 || maxPiece_ > kLargestPieceInAnswer)
         return false;
 
-    for (std::size_t k = 0; k < kArchiveCapacity; ++k) {
-        const std::uint8_t byte = f[archive_info::bitmap + k / 8];
-        cellStates_[k] = (byte >> (k % 8)) & 1 ? ArchiveCell::ToFetch : ArchiveCell::Skip;
-    }
+    for (std::size_t k = 0; k < kArchiveCapacity; ++k)
+        cellStates_[k] = info->cellUsed(k) ? ArchiveCell::ToFetch : ArchiveCell::Skip;
     scanFrom_ = 0;
     return true;
 }
@@ -367,20 +352,16 @@ void ArchiveReadSession::prepareCurrentPiece()
 
 ArchiveReadSession::PieceStep ArchiveReadSession::acceptPiece()
 {
-    const Bytes f = slot_.received();
-    const std::uint16_t cell = field16(f, archive_piece::cellNumber);
-    const std::uint16_t offset = field16(f, archive_piece::offset);
-    const std::uint16_t count = field16(f, archive_piece::count);
-    const bool matches = f.size() > archive_piece::status && f[archive_piece::status] == archive_piece::statusPiece
-                         && cell != 0 && cell == currentCell_ + 1 && offset == pieceOffset_ && count == pieceSize_;
-    // The data must lie inside the answer, and inside the record.
-    const bool inside = archive_piece::data + std::size_t(count) <= frameContentEnd(f)
-                        && std::size_t(offset) + count <= kRecordSize;
+    // The decoder finds the data inside the answer; it must also lie inside the record.
+    const std::optional<ArchivePiece> piece = decodeArchivePiece(slot_.received());
+    const bool matches = piece && piece->status == archive_piece::statusPiece && piece->cell != 0
+                         && piece->cell == currentCell_ + 1 && piece->offset == pieceOffset_
+                         && piece->count == pieceSize_ && std::size_t(piece->offset) + piece->count <= kRecordSize;
 
     PieceStep result = PieceStep::Refused;
-    if (matches && inside) {
-        std::copy_n(f.begin() + std::ptrdiff_t(archive_piece::data), count,
-                    record(currentCell_).begin() + std::ptrdiff_t(offset));
+    if (matches) {
+        const std::uint16_t count = piece->count;
+        std::copy(piece->data.begin(), piece->data.end(), record(currentCell_).begin() + std::ptrdiff_t(piece->offset));
         const bool keyArrived = pieceOffset_ < kSeriesKeyEnd && pieceOffset_ + count >= kSeriesKeyEnd;
         pieceOffset_ = std::uint16_t(pieceOffset_ + count);
         remaining_ = std::uint16_t(remaining_ - count);

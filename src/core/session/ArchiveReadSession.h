@@ -18,6 +18,7 @@
 #include "core/project/MeasurementRecord.h"
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/ExchangeSlot.h"
+#include "core/protocol/Messages.h"
 
 #include <QObject>
 #include <QString>
@@ -34,34 +35,6 @@ namespace ultrik2 {
 
 class MessageLog;
 class ProjectStore;
-
-inline constexpr std::size_t kUsedCellBitmapBytes = kArchiveCapacity / 8; // 250
-
-// Fields of the information answer.
-namespace archive_info {
-inline constexpr std::size_t capacity = 8;
-inline constexpr std::size_t archiveCount = 10;
-inline constexpr std::size_t usedCount = 12;
-inline constexpr std::size_t recordSize = 14;
-inline constexpr std::size_t maxPiece = 16;
-inline constexpr std::size_t bitmap = 18;
-inline constexpr std::size_t end = bitmap + kUsedCellBitmapBytes; // 268, the checksum follows
-} // namespace archive_info
-
-// Fields of a piece answer.
-namespace archive_piece {
-inline constexpr std::size_t status = 6;
-inline constexpr std::uint8_t statusPiece = 6;
-inline constexpr std::size_t cellNumber = 7;
-inline constexpr std::size_t offset = 9;
-inline constexpr std::size_t count = 11;
-inline constexpr std::size_t data = 13;
-} // namespace archive_piece
-
-// The largest piece whose answer (13 bytes, the data padded to whole words, the checksum) still
-// fits the 4096 bytes a receiver takes.
-inline constexpr std::uint16_t kLargestPieceInAnswer =
-    std::uint16_t(frame::kMaxFrameSize - frame::kChecksumSize - archive_piece::data); // 4079
 
 // The budget of a failed exchange: rounds of three tries in a row, and time without a good answer.
 inline constexpr int kReadRetryRounds = 5;

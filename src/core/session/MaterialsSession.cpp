@@ -4,6 +4,7 @@
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
@@ -124,9 +125,8 @@ void MaterialsSession::onMaterialsAnswered(std::uint8_t code, bool ok)
     if (code == kMaterialsReadRequest) {
         // An answer too short for the whole block counts as a failed read.
         const Bytes answer = slot_.received();
-        const auto decoded = ok && answer.size() > frame::kOffsetPayload
-                                 ? decodeMaterialBlock(answer.subspan(frame::kOffsetPayload))
-                                 : std::nullopt;
+        const std::optional<MaterialsReadAnswer> read = ok ? decodeMaterialsReadAnswer(answer) : std::nullopt;
+        const auto decoded = read ? decodeMaterialBlock(read->block) : std::nullopt;
         if (decoded) {
             table_ = *decoded;
             table_.loaded = 1;
