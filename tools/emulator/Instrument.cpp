@@ -4,6 +4,7 @@
 #include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 
 #include <algorithm>
 #include <array>
@@ -13,30 +14,7 @@ namespace ultrik2::emulator {
 namespace {
 
 constexpr std::uint16_t kRecordSize = 32020;
-constexpr std::uint8_t kPieceStatus = 6;
 constexpr std::uint8_t kPieceRefused = 0;
-constexpr std::uint8_t kWriteRefused = 3;
-
-std::uint8_t sequenceOf(Bytes request)
-{
-    return request[frame::kOffsetSequence];
-}
-
-std::uint8_t argument(Bytes request, std::size_t offset)
-{
-    return offset < request.size() ? request[offset] : 0;
-}
-
-std::uint16_t argument16(Bytes request, std::size_t offset)
-{
-    return readLE<std::uint16_t>(request, offset).value_or(0);
-}
-
-Answer respond(Bytes request, std::uint8_t status, Bytes payload, std::string what)
-{
-    const std::uint8_t command = request[frame::kOffsetCommand];
-    return {frame::makeResponse(sequenceOf(request), command, status, payload), std::move(what)};
-}
 
 } // namespace
 
@@ -57,108 +35,104 @@ Instrument::~Instrument() = default;
 
 Answer Instrument::handle(Bytes request)
 {
-    switch (request[frame::kOffsetCommand]) {
-    case cmdIdentify: return identify(request);
-    case cmdSetClock: return setClock(request);
-    case cmdMaterials: return materials(request);
-    case cmdArchive: return archiveRequest(request);
-    case cmdScreenImage: return screenPiece(request);
+    const std::optional<FrameHeader> header = decodeFrameHeader(request);
+    if (!header)
+        return {{}, "request too short"};
+    switch (header->command) {
+    case cmdIdentify: return identify(header->sequence);
+    case cmdSetClock: return setClock(request, header->sequence);
+    case cmdMaterials: return materials(request, header->sequence);
+    case cmdArchive: return archiveRequest(request, header->sequence);
+    case cmdScreenImage: return screenPiece(request, header->sequence);
     default: return {{}, "unknown command"};
     }
 }
 
-Answer Instrument::identify(Bytes request)
+Answer Instrument::identify(std::uint8_t sequence)
 {
-    std::array<std::uint8_t, 3> payload{options_.model};
-    storeLE<std::uint16_t>(payload.data() + 1, options_.serial);
-    return respond(request, options_.identifyStatus, payload, "identify");
+    return {encodeIdentifyAnswer(sequence, {options_.identifyStatus, options_.model, options_.serial}), "identify"};
 }
 
-Answer Instrument::setClock(Bytes request)
+Answer Instrument::setClock(Bytes request, std::uint8_t sequence)
 {
-    std::fprintf(record_, "clock year=%u month=%u day=%u hour=%u minute=%u second=%u status=%u\n", argument(request, 6),
-                 argument(request, 7), argument(request, 8), argument(request, 9), argument(request, 10),
-                 argument(request, 11), unsigned(options_.clockStatus));
+    const std::optional<frame::ClockFields> t = decodeClockRequest(request);
+    if (!t)
+        return {{}, "clock request too short"};
+    std::fprintf(record_, "clock year=%u month=%u day=%u hour=%u minute=%u second=%u status=%u\n",
+                 unsigned(t->year - 2000), unsigned(t->month), unsigned(t->day), unsigned(t->hour), unsigned(t->minute),
+                 unsigned(t->second), unsigned(options_.clockStatus));
     std::fflush(record_);
-    return respond(request, options_.clockStatus, {}, "clock");
+    return {encodeStatusAnswer(sequence, cmdSetClock, options_.clockStatus), "clock"};
 }
 
-Answer Instrument::materials(Bytes request)
+Answer Instrument::materials(Bytes request, std::uint8_t sequence)
 {
-    const std::uint8_t sub = argument(request, frame::kOffsetParameter);
-    if (sub == frame::kMaterialsRead) {
-        const QByteArray block = encodeMaterialBlock(*materials_);
-        return respond(request, options_.materialsReadStatus,
-                       Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size())),
-                       "materials read");
-    }
-    if (sub != frame::kMaterialsWrite)
+    const std::optional<MaterialsRequest> asked = decodeMaterialsRequest(request);
+    if (!asked)
         return {{}, "unknown materials request"};
+    if (!asked->write) {
+        const QByteArray block = encodeMaterialBlock(*materials_);
+        return {encodeMaterialsReadAnswer(sequence, options_.materialsReadStatus,
+                                          Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                                std::size_t(block.size()))),
+                "materials read"};
+    }
 
     const std::size_t index = std::min(writesSeen_++, options_.writeStatuses.size() - 1);
     std::uint8_t status = options_.writeStatuses[index];
-    if (request.size() != frame::kMaterialsWriteRequestSize)
-        status = kWriteRefused;
-    else if (status == 1)
-        applyMaterialBlock(*materials_, request.subspan(frame::kMaterialsBlockOffset, frame::kMaterialsBlockSize),
-                           kMaterialWriteBlock);
+    if (asked->block.size() != frame::kMaterialsBlockSize)
+        status = kMaterialsWriteRefused;
+    else if (materialsWriteStatus(status) == MaterialsWriteStatus::Written)
+        applyMaterialBlock(*materials_, asked->block, kMaterialWriteBlock);
 
     QStringList names;
     for (std::size_t u = 0; u < kUserMaterialCount; ++u)
         names << materials_->entries[kFirstUserMaterial + u].nameEn;
     std::fprintf(record_, "materials-write status=%u length=%zu stored=%d names=%s\n", unsigned(status), request.size(),
-                 status == 1 ? 1 : 0, names.join(u'|').toUtf8().constData());
+                 status == kMaterialsWritten ? 1 : 0, names.join(u'|').toUtf8().constData());
     std::fflush(record_);
-    return respond(request, status, {}, "materials write");
+    return {encodeStatusAnswer(sequence, cmdMaterials, status), "materials write"};
 }
 
-Answer Instrument::archiveRequest(Bytes request)
+Answer Instrument::archiveRequest(Bytes request, std::uint8_t sequence)
 {
-    const std::uint8_t sub = argument(request, frame::kOffsetParameter);
-    if (sub == frame::kArchiveInformation) {
-        // Bytes 8.. of the answer: capacity, cell count, used cells, record size, largest piece, bitmap.
-        std::array<std::uint8_t, 1 + 10 + kUsedCellBitmapSize> payload{};
-        const auto used = std::uint16_t(archive_->usedCells().size());
-        storeLE<std::uint16_t>(&payload[1], kArchiveCapacity);
-        storeLE<std::uint16_t>(&payload[3], used);
-        storeLE<std::uint16_t>(&payload[5], used);
-        storeLE<std::uint16_t>(&payload[7], kRecordSize);
-        storeLE<std::uint16_t>(&payload[9], std::uint16_t(options_.largestPiece));
-        const auto map = archive_->bitmap();
-        std::copy(map.begin(), map.end(), payload.begin() + 11);
-        return respond(request, 0, payload, "archive information");
-    }
-    if (sub == frame::kArchiveEnd)
-        return respond(request, 0, {}, "archive end");
-    if (sub != frame::kArchivePiece)
+    using Kind = ArchiveRequest::Kind;
+    const std::optional<ArchiveRequest> asked = decodeArchiveRequest(request);
+    if (!asked)
         return {{}, "unknown archive request"};
-
-    const std::uint16_t cell = argument16(request, 7);
-    const std::uint16_t offset = argument16(request, 9);
-    const std::uint16_t count = argument16(request, 11);
-    std::vector<std::uint8_t>& payload = scratch_;
-    payload.resize(6 + std::size_t(count));
-    storeLE<std::uint16_t>(&payload[0], cell);
-    storeLE<std::uint16_t>(&payload[2], offset);
-    storeLE<std::uint16_t>(&payload[4], count);
-    const bool fits = count >= 1 && count <= options_.largestPiece && std::size_t(offset) + count <= kRecordSize;
-    const auto record = fits ? archive_->record(cell) : std::span<const std::uint8_t>{};
-    if (record.empty()) {
-        payload.resize(6);
-        return respond(request, kPieceRefused, payload, "archive piece refused");
+    if (asked->kind == Kind::Information) {
+        ArchiveInformation info;
+        const auto used = std::uint16_t(archive_->usedCells().size());
+        info.capacity = kArchiveCapacity;
+        info.archiveCount = used;
+        info.usedCount = used;
+        info.recordSize = kRecordSize;
+        info.maxPiece = std::uint16_t(options_.largestPiece);
+        info.usedBitmap = archive_->bitmap();
+        return {encodeArchiveInformation(sequence, info), "archive information"};
     }
-    std::copy_n(record.begin() + offset, count, payload.begin() + 6);
-    return respond(request, kPieceStatus, payload, "archive piece");
+    if (asked->kind == Kind::End)
+        return {encodeStatusAnswer(sequence, cmdArchive, 0), "archive end"};
+
+    ArchivePiece piece{kPieceRefused, asked->cell, asked->offset, asked->count, {}};
+    const bool fits = piece.count >= 1 && piece.count <= options_.largestPiece
+                      && std::size_t(piece.offset) + piece.count <= kRecordSize;
+    const auto record = fits ? archive_->record(piece.cell) : std::span<const std::uint8_t>{};
+    if (record.empty())
+        return {encodeArchivePiece(sequence, piece), "archive piece refused"};
+    piece.status = archive_piece::statusPiece;
+    piece.data = record.subspan(piece.offset, piece.count);
+    return {encodeArchivePiece(sequence, piece), "archive piece"};
 }
 
-Answer Instrument::screenPiece(Bytes request)
+Answer Instrument::screenPiece(Bytes request, std::uint8_t sequence)
 {
-    const std::uint32_t start = argument(request, 6) | (argument(request, 7) << 8) | (argument(request, 8) << 16);
-    const auto piece = screen_->piece(start);
+    const std::optional<std::uint32_t> start = decodeScreenImageRequest(request);
+    const auto piece = start ? screen_->piece(*start) : std::nullopt;
     if (!piece || piece->empty())
         return {{}, "screen piece outside the screen"};
     // The encoding starts at frame byte 6, where a response's status byte lies.
-    return respond(request, piece->front(), Bytes(*piece).subspan(1), "screen piece");
+    return {frame::makeResponse(sequence, cmdScreenImage, piece->front(), Bytes(*piece).subspan(1)), "screen piece"};
 }
 
 } // namespace ultrik2::emulator

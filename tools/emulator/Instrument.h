@@ -37,11 +37,11 @@ public:
     const Screen& screen() const noexcept { return *screen_; }
 
 private:
-    Answer identify(Bytes request);
-    Answer setClock(Bytes request);
-    Answer materials(Bytes request);
-    Answer archiveRequest(Bytes request);
-    Answer screenPiece(Bytes request);
+    Answer identify(std::uint8_t sequence);
+    Answer setClock(Bytes request, std::uint8_t sequence);
+    Answer materials(Bytes request, std::uint8_t sequence);
+    Answer archiveRequest(Bytes request, std::uint8_t sequence);
+    Answer screenPiece(Bytes request, std::uint8_t sequence);
 
     const Options& options_;
     std::FILE* record_;
@@ -49,7 +49,6 @@ private:
     std::unique_ptr<Archive> archive_;
     std::unique_ptr<Screen> screen_;
     std::size_t writesSeen_ = 0;
-    std::vector<std::uint8_t> scratch_; // piece payloads, reused so that no answer allocates twice
 };
 
 } // namespace ultrik2::emulator
