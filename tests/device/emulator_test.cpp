@@ -5,6 +5,7 @@
 #include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 #include "core/protocol/ScreenImage.h"
 
 #include "CoreApplication.h"
@@ -86,7 +87,7 @@ public:
         Frame data;
         const auto end = Clock::now() + limit;
         for (;;) {
-            if (data.size() >= 4 && data.size() >= std::size_t(data[2] | (data[3] << 8)) + 4)
+            if (const auto size = frameSizeAnnounced(data); size && data.size() >= *size)
                 return data;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0)
@@ -136,11 +137,6 @@ private:
     int fd_ = -1;
 };
 
-std::uint16_t u16(const Frame& f, std::size_t at)
-{
-    return readLE<std::uint16_t>(f, at).value_or(0xFFFF);
-}
-
 std::vector<std::string> readLines(const std::filesystem::path& file)
 {
     std::ifstream in(file);
@@ -160,8 +156,7 @@ TEST(Emulator, AnswersEveryCommandWithAValidFrame)
     // The identify request of the worked example, as literal bytes.
     const Frame identify = port.exchange({0x55, 0xAA, 0x08, 0x00, 0x00, 0x01, 0x00, 0x00, 0x05, 0x2A, 0x5C, 0x06});
     ASSERT_EQ(validateResponse(identify, 0, cmdIdentify), ResponseCheck::Valid);
-    EXPECT_EQ(identify[7], 1);
-    EXPECT_EQ(u16(identify, 8), 2055);
+    EXPECT_EQ(decodeIdentifyAnswer(identify), (IdentifyAnswer{0, 1, 2055}));
 
     struct Case {
         const char* name;
@@ -180,36 +175,42 @@ TEST(Emulator, AnswersEveryCommandWithAValidFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Frame answer = port.exchange(c.request);
-        ASSERT_EQ(validateResponse(answer, c.request[4], c.request[5]), ResponseCheck::Valid);
+        const auto asked = decodeFrameHeader(c.request);
+        ASSERT_TRUE(asked);
+        ASSERT_EQ(validateResponse(answer, asked->sequence, asked->command), ResponseCheck::Valid);
         if (c.size != 0) {
             EXPECT_EQ(answer.size(), c.size);
-            EXPECT_EQ(answer[6], c.status);
+            EXPECT_EQ(decodeAnswerStatus(answer), c.status);
         }
     }
 
-    const Frame info = port.exchange(frame::makeArchiveInformationRequest(7));
-    EXPECT_EQ(u16(info, 8), 2000);
-    EXPECT_EQ(u16(info, 10), 3);
-    EXPECT_EQ(u16(info, 12), 3);
-    EXPECT_EQ(u16(info, 14), 32020);
-    EXPECT_EQ(u16(info, 16), 1000);
-    EXPECT_EQ(info[18], 0x07); // cells 1..3
-    EXPECT_TRUE(std::all_of(info.begin() + 19, info.begin() + 268, [](auto b) { return b == 0; }));
+    const auto info = decodeArchiveInformation(port.exchange(frame::makeArchiveInformationRequest(7)));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->capacity, 2000);
+    EXPECT_EQ(info->archiveCount, 3);
+    EXPECT_EQ(info->usedCount, 3);
+    EXPECT_EQ(info->recordSize, 32020);
+    EXPECT_EQ(info->maxPiece, 1000);
+    EXPECT_EQ(info->usedBitmap[0], 0x07); // cells 1..3
+    EXPECT_TRUE(std::all_of(info->usedBitmap.begin() + 1, info->usedBitmap.end(), [](auto b) { return b == 0; }));
 
-    const Frame piece = port.exchange(frame::makeArchivePieceRequest(2, 31000, 1000, 8));
-    EXPECT_EQ(u16(piece, 7), 2);
-    EXPECT_EQ(u16(piece, 9), 31000);
-    EXPECT_EQ(u16(piece, 11), 1000);
+    const auto piece = decodeArchivePiece(port.exchange(frame::makeArchivePieceRequest(2, 31000, 1000, 8)));
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(piece->cell, 2);
+    EXPECT_EQ(piece->offset, 31000);
+    EXPECT_EQ(piece->count, 1000);
 
     // The material block from byte 7 is the factory table.
     const Frame materials = port.exchange(frame::makeMaterialsReadRequest(9));
-    const auto table = decodeMaterialBlock(Bytes(materials).subspan(7));
+    const auto read = decodeMaterialsReadAnswer(materials);
+    ASSERT_TRUE(read);
+    const auto table = decodeMaterialBlock(read->block);
     ASSERT_TRUE(table);
     MaterialTable defaults;
     loadMaterialDefaults(defaults);
     EXPECT_EQ(table->entries, defaults.entries);
     // Material 4's A2 = -1.99e-05 as its float bytes, at row 3, coefficient 2 of the block.
-    const auto a2 = materials.begin() + 7 + 2160 + 3 * 40 + 2 * 4;
+    const auto a2 = read->block.begin() + 2160 + 3 * 40 + 2 * 4;
     EXPECT_EQ(Frame(a2, a2 + 4), (Frame{0xED, 0xEE, 0xA6, 0xB7}));
 }
 
@@ -218,14 +219,17 @@ TEST(Emulator, RefusesPiecesOutsideTheUsedCellsAndTheRecord)
     EmulatorProcess emu({"--used-cells", "1,3,17,2000", "--max-piece", "4079"}, kBare);
     Port port(emu.port());
     ASSERT_TRUE(port.isOpen());
-    const Frame info = port.exchange(frame::makeArchiveInformationRequest(0));
-    ASSERT_EQ(validateResponse(info, 0, cmdArchive), ResponseCheck::Valid);
-    EXPECT_EQ(u16(info, 12), 4);
-    EXPECT_EQ(u16(info, 16), 4079);
-    EXPECT_EQ(info[18], 0x05);       // cells 1 and 3
-    EXPECT_EQ(info[18 + 2], 0x01);   // cell 17
-    EXPECT_EQ(info[18 + 249], 0x80); // cell 2000
-    EXPECT_EQ(std::count_if(info.begin() + 18, info.begin() + 268, [](auto b) { return b != 0; }), 3);
+    const Frame answer = port.exchange(frame::makeArchiveInformationRequest(0));
+    ASSERT_EQ(validateResponse(answer, 0, cmdArchive), ResponseCheck::Valid);
+    const auto info = decodeArchiveInformation(answer);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->usedCount, 4);
+    EXPECT_EQ(info->maxPiece, 4079);
+    std::vector<int> used;
+    for (std::size_t k = 0; k < 2000; ++k)
+        if (info->cellUsed(k))
+            used.push_back(int(k + 1));
+    EXPECT_EQ(used, (std::vector<int>{1, 3, 17, 2000}));
 
     struct Case {
         std::uint16_t cell, offset, count;
@@ -240,7 +244,7 @@ TEST(Emulator, RefusesPiecesOutsideTheUsedCellsAndTheRecord)
         SCOPED_TRACE(testing::Message() << "cell " << c.cell << " offset " << c.offset << " count " << c.count);
         const Frame answer = port.exchange(frame::makeArchivePieceRequest(c.cell, c.offset, c.count, seq));
         ASSERT_EQ(validateResponse(answer, seq++, cmdArchive), ResponseCheck::Valid);
-        EXPECT_EQ(answer[6] == 6, c.served);
+        EXPECT_EQ(decodeAnswerStatus(answer) == archive_piece::statusPiece, c.served);
         EXPECT_EQ(answer.size() > 20, c.served);
     }
 }
@@ -249,21 +253,24 @@ TEST(Emulator, RefusesPiecesOutsideTheUsedCellsAndTheRecord)
 std::vector<Frame> readArchive(Port& port, int maxPiece)
 {
     std::uint8_t seq = 0;
-    const Frame info = port.exchange(frame::makeArchiveInformationRequest(seq));
-    if (validateResponse(info, seq++, cmdArchive) != ResponseCheck::Valid)
+    const Frame answer = port.exchange(frame::makeArchiveInformationRequest(seq));
+    const auto info = decodeArchiveInformation(answer);
+    if (validateResponse(answer, seq++, cmdArchive) != ResponseCheck::Valid || !info)
         return {};
     std::vector<Frame> records;
     for (int k = 0; k < 2000; ++k) {
-        if (!(info[18 + k / 8] & (1 << (k % 8))))
+        if (!info->cellUsed(std::size_t(k)))
             continue;
         Frame record;
         while (record.size() < 32020) {
             const auto count = std::uint16_t(std::min<std::size_t>(std::size_t(maxPiece), 32020 - record.size()));
-            const Frame piece = port.exchange(
+            const Frame answer = port.exchange(
                 frame::makeArchivePieceRequest(std::uint16_t(k + 1), std::uint16_t(record.size()), count, seq));
-            if (validateResponse(piece, seq++, cmdArchive) != ResponseCheck::Valid || piece[6] != 6)
+            const auto piece = decodeArchivePiece(answer);
+            if (validateResponse(answer, seq++, cmdArchive) != ResponseCheck::Valid || !piece
+                || piece->status != archive_piece::statusPiece || piece->count != count)
                 return {};
-            record.insert(record.end(), piece.begin() + 13, piece.begin() + 13 + count);
+            record.insert(record.end(), piece->data.begin(), piece->data.end());
         }
         records.push_back(std::move(record));
     }
@@ -480,7 +487,9 @@ TEST(Emulator, AssemblesRequestsThatArriveInParts)
     ASSERT_TRUE(port.write(pair));
     const Frame both = port.receive(2000ms);
     ASSERT_EQ(validateResponse(both, 14, cmdIdentify), ResponseCheck::Valid);
-    const Frame rest = both.size() > 16 ? Frame(both.begin() + 16, both.end()) : port.receive(2000ms);
+    const std::size_t first = frameSizeAnnounced(both).value_or(both.size());
+    const Frame rest = both.size() > first ? Frame(both.begin() + std::ptrdiff_t(first), both.end())
+                                           : port.receive(2000ms);
     EXPECT_EQ(validateResponse(rest, 15, cmdArchive), ResponseCheck::Valid);
 }
 
@@ -494,7 +503,7 @@ TEST(Emulator, ClockRequestsAreRecordedAndAnsweredWithTheChosenStatus)
         ASSERT_TRUE(port.isOpen());
         const Frame a = port.exchange(frame::makeClockRequest({2099, 12, 31, 23, 59, 59}, 0));
         ASSERT_EQ(validateResponse(a, 0, cmdSetClock), ResponseCheck::Valid);
-        EXPECT_EQ(a[6], 2);
+        EXPECT_EQ(decodeAnswerStatus(a), 2);
         const Frame b = port.exchange(frame::makeClockRequest({2024, 3, 5, 9, 7, 45}, 1));
         ASSERT_EQ(validateResponse(b, 1, cmdSetClock), ResponseCheck::Valid);
     }
@@ -525,14 +534,16 @@ TEST(Emulator, MaterialsWritesFollowTheStatusSequenceAndKeepAcceptedTables)
         for (std::uint8_t seq = 0; seq < 5; ++seq) {
             const Frame a = port.exchange(frame::makeMaterialsWriteRequest(blockBytes, seq));
             ASSERT_EQ(validateResponse(a, seq, cmdMaterials), ResponseCheck::Valid);
-            statuses.push_back(a[6]);
+            statuses.push_back(decodeAnswerStatus(a).value_or(-1));
         }
         EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 1, 1}));
 
         const Frame read = port.exchange(frame::makeMaterialsReadRequest(5));
         ASSERT_EQ(validateResponse(read, 5, cmdMaterials), ResponseCheck::Valid);
-        EXPECT_EQ(read[6], 4);
-        const auto stored = decodeMaterialBlock(Bytes(read).subspan(7));
+        const auto answer = decodeMaterialsReadAnswer(read);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 4);
+        const auto stored = decodeMaterialBlock(answer->block);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->entries, table.entries);
     }

@@ -39,6 +39,13 @@ Bytes frameContent(Bytes frame) noexcept
     return frame.first(std::min(length, frame.size() - frame::kChecksumSize));
 }
 
+std::optional<std::size_t> frameSizeAnnounced(Bytes head) noexcept
+{
+    if (head.size() < frame::kHeaderSize)
+        return std::nullopt;
+    return std::size_t(load16(head, frame::kOffsetLength)) + frame::kChecksumSize;
+}
+
 std::optional<FrameHeader> decodeFrameHeader(Bytes frame) noexcept
 {
     const Bytes c = frameContent(frame);

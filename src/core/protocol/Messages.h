@@ -26,6 +26,9 @@ namespace ultrik2 {
 // the span cannot hold a header and a checksum).
 Bytes frameContent(Bytes frame) noexcept;
 
+// The whole size a frame announces (its length field + 4) once bytes 0..3 are in.
+std::optional<std::size_t> frameSizeAnnounced(Bytes head) noexcept;
+
 // Bytes 4..6: the sequence, the command (0x80 + command in an answer) and the parameter of a
 // request or the status of an answer.
 struct FrameHeader {
