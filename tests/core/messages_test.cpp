@@ -268,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{"clock request of length 12", sealed({0x55, 0xAA, 0, 0, 0, 3, 99, 12, 31, 23, 59, 59}),
                   decodes<decodeClockRequest>()},
         ShortCase{"screen request cut", cut(frame::makeScreenImageRequest(5), 8), decodes<decodeScreenImageRequest>()},
-        ShortCase{"status of a length field of 4", {0xAA, 0x55, 4, 0, 0, 0x83, 0, 0, 1, 2, 3, 4},
+        ShortCase{"status of a length field of 4",
+                  {0xAA, 0x55, 4, 0, 0, 0x83, 0, 0, 1, 2, 3, 4},
                   decodes<decodeAnswerStatus>()}),
     [](const auto& info) { return caseName(info.param.name); });
 

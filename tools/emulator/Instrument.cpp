@@ -131,8 +131,7 @@ Answer Instrument::screenPiece(Bytes request, std::uint8_t sequence)
     const auto piece = start ? screen_->piece(*start) : std::nullopt;
     if (!piece || piece->empty())
         return {{}, "screen piece outside the screen"};
-    // The encoding starts at frame byte 6, where a response's status byte lies.
-    return {frame::makeResponse(sequence, cmdScreenImage, piece->front(), Bytes(*piece).subspan(1)), "screen piece"};
+    return {encodeScreenAnswer(sequence, *piece), "screen piece"};
 }
 
 } // namespace ultrik2::emulator

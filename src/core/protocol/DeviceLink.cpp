@@ -261,7 +261,8 @@ bool DeviceLink::writeMaterialsWithRetry(const QString& portName, MutableBytes f
             return false;
         if (!exchangeMaterials(portName, frame, totalLength))
             return false;
-        const MaterialsWriteStatus s = materialsWriteStatus(decodeAnswerStatus(response()).value_or(kMaterialsWriteRefused));
+        const MaterialsWriteStatus s =
+            materialsWriteStatus(decodeAnswerStatus(response()).value_or(kMaterialsWriteRefused));
         if (s == MaterialsWriteStatus::Written)
             return true;
         if (s == MaterialsWriteStatus::Refused)

@@ -70,6 +70,18 @@ std::vector<std::uint8_t> makeResponse(std::uint8_t sequence, std::uint8_t comma
                      fromByte6);
 }
 
+std::vector<std::uint8_t> resealed(Bytes frame, std::size_t contentBytes)
+{
+    const std::size_t length = lengthFieldFor(contentBytes);
+    if (frame.size() < length)
+        return {};
+    std::vector<std::uint8_t> out(frame.begin(), frame.begin() + std::ptrdiff_t(length));
+    out.resize(length + kChecksumSize, 0);
+    storeLE<std::uint16_t>(out.data() + kOffsetLength, static_cast<std::uint16_t>(length));
+    stampChecksum(out, out.size());
+    return out;
+}
+
 std::vector<std::uint8_t> makeIdentifyRequest(std::uint8_t sequence)
 {
     return requestOf(cmdIdentify, std::array<std::uint8_t, 2>{0, 0}, sequence);

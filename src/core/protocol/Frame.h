@@ -102,6 +102,11 @@ std::vector<std::uint8_t> makeRequest(std::uint8_t command, Bytes arguments, std
 // zero-padded to whole words (length field at least 8), checksum stamped.
 std::vector<std::uint8_t> makeResponse(std::uint8_t sequence, std::uint8_t command, std::uint8_t status, Bytes payload);
 
+// The frame cut to its first `contentBytes` bytes in front of the checksum (at least 8, a whole
+// number of words), with its length field and checksum made again: a well-formed frame too short
+// for the fields it should carry. Empty when `frame` holds fewer bytes.
+std::vector<std::uint8_t> resealed(Bytes frame, std::size_t contentBytes);
+
 // The requests of the command table, sequence byte 0 unless given.
 std::vector<std::uint8_t> makeIdentifyRequest(std::uint8_t sequence = 0);
 struct ClockFields {

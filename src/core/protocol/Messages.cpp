@@ -192,6 +192,13 @@ std::optional<ArchivePiece> decodeArchivePiece(Bytes answer) noexcept
     return piece;
 }
 
+std::vector<std::uint8_t> encodeScreenAnswer(std::uint8_t sequence, Bytes encoding)
+{
+    if (encoding.empty())
+        return frame::makeResponse(sequence, cmdScreenImage, 0, {});
+    return frame::makeResponse(sequence, cmdScreenImage, encoding.front(), encoding.subspan(1));
+}
+
 std::optional<std::uint32_t> decodeScreenImageRequest(Bytes request) noexcept
 {
     const Bytes c = frameContent(request);

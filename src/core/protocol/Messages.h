@@ -211,5 +211,7 @@ std::optional<ArchivePiece> decodeArchivePiece(Bytes answer) noexcept;
 // The piece request's start pixel (bytes 6..8); the answers are decodeScreenPiece/encodeScreenPiece.
 inline constexpr std::size_t kScreenRequestStart = 6;
 std::optional<std::uint32_t> decodeScreenImageRequest(Bytes request) noexcept;
+// The answer around a piece's encoding, whose first byte takes the status byte's place.
+std::vector<std::uint8_t> encodeScreenAnswer(std::uint8_t sequence, Bytes encoding);
 
 } // namespace ultrik2
