@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <poll.h>
 #include <set>
@@ -570,6 +571,35 @@ TEST(Emulator, ServesAClientThatClosesAndReopensThePort)
     ::kill(pid_t(emu.pid()), SIGTERM);
     EXPECT_EQ(emu.exitCode(5000), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+// The bare loop client's whole read: the used cells its information names, at most CELLS of them,
+// in pieces no larger than the instrument allows, saved back to back.
+TEST(EmulatorLoop, FullReadSavesTheRecordsOfTheUsedCells)
+{
+    EmulatorProcess emu({"--used-cells", "2,5,9", "--max-piece", "3000"}, kBare);
+    ASSERT_FALSE(emu.port().isEmpty());
+    const auto file = tempPath("loop-records.bin");
+    std::filesystem::remove(file);
+    QProcess loop;
+    loop.start(test::binDir() + QStringLiteral("/tools/emulator/ultrik2-emulator-loop"),
+               {emu.port(), QStringLiteral("--full"), QStringLiteral("-o"), QString::fromStdString(file.string()),
+                QStringLiteral("4000"), QStringLiteral("2")});
+    ASSERT_TRUE(loop.waitForFinished(60000));
+    EXPECT_EQ(loop.exitCode(), 0) << loop.readAllStandardError().toStdString();
+    EXPECT_NE(loop.readAllStandardOutput().indexOf("2 cells (3000-byte pieces"), -1);
+
+    Port port(emu.port());
+    ASSERT_TRUE(port.isOpen());
+    const std::vector<Frame> records = readArchive(port, 3000);
+    ASSERT_EQ(records.size(), 3u);
+    Frame expected = records[0];
+    expected.insert(expected.end(), records[1].begin(), records[1].end());
+    std::ifstream in(file, std::ios::binary);
+    const Frame saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(saved.size(), 2u * 32020u);
+    EXPECT_TRUE(saved == expected);
+    std::filesystem::remove(file);
 }
 
 TEST(Emulator, ExitsOnItsOwnWhenAsked)
