@@ -2,6 +2,7 @@
 // takes each request from the slot, answers it with literal frame bytes and reports the outcome.
 #include "core/project/ProjectStore.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/MessageLog.h"
 
@@ -31,12 +32,6 @@ MeasurementRecord makeRecord(std::uint32_t key, std::uint8_t position = 1, std::
     return r;
 }
 
-void put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t value)
-{
-    v[at] = std::uint8_t(value);
-    v[at + 1] = std::uint8_t(value >> 8);
-}
-
 // The instrument's archive as the information and piece answers show it.
 struct ScriptedArchive {
     std::uint16_t capacity = 2000;
@@ -49,36 +44,34 @@ struct ScriptedArchive {
     std::map<int, MeasurementRecord> records;            // 1-based cell number
     std::optional<std::array<std::uint8_t, 250>> bitmap; // default: the bits of `records`
 
-    // Answer bytes 7.. of the information frame.
-    std::vector<std::uint8_t> informationPayload() const
+    // The information answer.
+    std::vector<std::uint8_t> information() const
     {
-        std::vector<std::uint8_t> p(1 + 10 + 250, 0);
-        p[0] = byte7;
-        put16(p, 1, capacity);
-        put16(p, 3, archiveCount);
-        put16(p, 5, usedCount.value_or(std::uint16_t(records.size())));
-        put16(p, 7, recordSize);
-        put16(p, 9, maxPiece);
+        ArchiveInformation info;
+        info.status = byte6;
+        info.reserved = byte7;
+        info.capacity = capacity;
+        info.archiveCount = archiveCount;
+        info.usedCount = usedCount.value_or(std::uint16_t(records.size()));
+        info.recordSize = recordSize;
+        info.maxPiece = maxPiece;
         if (bitmap) {
-            std::copy(bitmap->begin(), bitmap->end(), p.begin() + 11);
+            info.usedBitmap = *bitmap;
         } else {
             for (const auto& [cell, record] : records)
-                p[11 + std::size_t(cell - 1) / 8] |= std::uint8_t(1u << ((cell - 1) % 8));
+                info.usedBitmap[std::size_t(cell - 1) / 8] |= std::uint8_t(1u << ((cell - 1) % 8));
         }
-        return p;
+        return encodeArchiveInformation(0, info);
     }
 
     // The piece answer for the request's cell, offset and count: status 6, the three fields, data.
     std::vector<std::uint8_t> piece(std::uint8_t sequence, std::uint16_t cell, std::uint16_t offset,
-                                    std::uint16_t count) const
+                                    std::uint16_t count, std::uint8_t status = archive_piece::statusPiece) const
     {
-        std::vector<std::uint8_t> p(6 + count, 0);
-        put16(p, 0, cell);
-        put16(p, 2, offset);
-        put16(p, 4, count);
+        std::vector<std::uint8_t> data(count, 0);
         if (auto it = records.find(cell); it != records.end() && offset + count <= kRecordSize)
-            std::copy_n(it->second.bytes.begin() + offset, count, p.begin() + 6);
-        return frame::makeResponse(sequence, cmdArchive, 6, p);
+            std::copy_n(it->second.bytes.begin() + offset, count, data.begin());
+        return encodeArchivePiece(sequence, {status, cell, offset, count, data});
     }
 };
 
@@ -136,20 +129,20 @@ protected:
             std::vector<std::uint8_t> answer;
             if (code == 2) {
                 EXPECT_EQ(request.size(), 12u);
-                EXPECT_EQ(request[6], 0);
-                answer = frame::makeResponse(0, cmdArchive, archive.byte6, archive.informationPayload());
+                EXPECT_EQ(decodeArchiveRequest(request)->kind, ArchiveRequest::Kind::Information);
+                answer = archive.information();
             } else if (code == 3) {
                 EXPECT_EQ(request.size(), 20u);
-                EXPECT_EQ(request[6], 1);
-                const PieceRequest p{loadLE<std::uint16_t>(&request[7]), loadLE<std::uint16_t>(&request[9]),
-                                     loadLE<std::uint16_t>(&request[11])};
+                const auto asked = decodeArchiveRequest(request);
+                EXPECT_EQ(asked->kind, ArchiveRequest::Kind::Piece);
+                const PieceRequest p{asked->cell, asked->offset, asked->count};
                 pieces.push_back(p);
                 const auto replaced = pieceOverride ? pieceOverride(p) : std::nullopt;
                 answer = replaced ? *replaced : archive.piece(0, p.cell, p.offset, p.count);
             } else {
                 EXPECT_EQ(request.size(), 12u);
-                EXPECT_EQ(request[6], 2);
-                answer = frame::makeResponse(0, cmdArchive, 0, {});
+                EXPECT_EQ(decodeArchiveRequest(request)->kind, ArchiveRequest::Kind::End);
+                answer = encodeStatusAnswer(0, cmdArchive, 0);
             }
             const SessionOutcome outcome = outcomeFor ? outcomeFor(code, pieceIndex) : SessionOutcome::Success;
             slot.tries = outcome == SessionOutcome::Failure ? 3 : 1;
@@ -340,7 +333,7 @@ TEST_F(ArchiveSession, RefusedInformationIsAReadFailure)
         a.records.emplace(1, makeRecord(5));
         c.change(a);
         opened(1, 7);
-        deliver(frame::makeResponse(0, cmdArchive, a.byte6, a.informationPayload()), 2);
+        deliver(a.information(), 2);
         EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
         EXPECT_EQ(session.viewState(), ArchiveView::Message);
         EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения данных из прибора ''УЛЬТРИК-2.2 №007''"));
@@ -362,9 +355,9 @@ TEST_F(ArchiveSession, LargestPieceAtTheAnswerLimitIsAccepted)
 TEST_F(ArchiveSession, InformationTooShortForTheBitmapFails)
 {
     opened();
-    auto payload = archive.informationPayload();
-    payload.resize(11 + 100);
-    deliver(frame::makeResponse(0, cmdArchive, 0, payload), 2);
+    // The fields and the first 100 bitmap bytes, in a frame that ends there.
+    const std::vector<std::uint8_t> whole = archive.information();
+    deliver(frame::resealed(whole, frameContent(whole).size() - 150), 2);
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
     EXPECT_EQ(slot.requestCode(), 5);
 }
@@ -384,19 +377,12 @@ TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
         {"another length",
          [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset, p.count - 4); }},
         {"status not 6",
-         [](const ScriptedArchive& a, const PieceRequest& p) {
-             auto f = a.piece(0, p.cell, p.offset, p.count);
-             f[6] = 0;
-             return f;
-         }},
+         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset, p.count, 0); }},
         // The count is right but the data stop short of it: nothing may be copied from past the frame.
         {"count past the frame",
          [](const ScriptedArchive& a, const PieceRequest& p) {
-             std::vector<std::uint8_t> fields(6 + 100, 0xEE);
-             put16(fields, 0, p.cell);
-             put16(fields, 2, p.offset);
-             put16(fields, 4, p.count);
-             return frame::makeResponse(0, cmdArchive, 6, fields);
+             const std::vector<std::uint8_t> data(100, 0xEE);
+             return encodeArchivePiece(0, {archive_piece::statusPiece, p.cell, p.offset, p.count, data});
          }},
     };
     ScriptedArchive a;
@@ -405,7 +391,7 @@ TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         opened(1, 7);
-        deliver(frame::makeResponse(0, cmdArchive, 0, a.informationPayload()), 2);
+        deliver(a.information(), 2);
         // The first piece is good, the second refused.
         deliver(a.piece(0, 1, 0, 4000), 3);
         deliver(c.answer(a, PieceRequest{1, 4000, 4000}), 3);

@@ -46,7 +46,8 @@ Step lengthSix()
 Step echoing(std::uint8_t sequence, std::uint8_t status, Frame payload)
 {
     return [=](const Frame& req) {
-        return Reply{Reply::Kind::Deliver, {frame::makeResponse(sequence, req[5], status, payload)}};
+        return Reply{Reply::Kind::Deliver,
+                     {frame::makeResponse(sequence, decodeFrameHeader(req)->command, status, payload)}};
     };
 }
 
@@ -70,7 +71,8 @@ Step twoAnswers(Step first, Step second, bool oneRead)
 Step commandEcho(std::uint8_t command, std::uint8_t status, Frame payload)
 {
     return [=](const Frame& req) {
-        return Reply{Reply::Kind::Deliver, {frame::makeResponse(req[4], command, status, payload)}};
+        return Reply{Reply::Kind::Deliver,
+                     {frame::makeResponse(decodeFrameHeader(req)->sequence, command, status, payload)}};
     };
 }
 
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 4100 bytes announced and sent: dropped, so the try ends as if nothing came.
         FaultCase{"delivery_over_4096",
                   [](const Frame& req) {
-                      Frame f = frame::makeResponse(req[4], req[5], 0, Frame(4089, 0));
+                      Frame f = responseTo(req, 0, Frame(4089, 0));
                       return Reply{Reply::Kind::Deliver, {f}};
                   },
                   ResponseCheck::NoDelivery}),
@@ -188,7 +190,7 @@ TEST(DeviceLinkIdentify, CounterWrapsFrom255To0)
     EXPECT_EQ(f.link.sequenceNumber(), 0);
     ASSERT_TRUE(f.link.identifyInstrument(kPort));
     ASSERT_EQ(f.transport.written.size(), 2u);
-    EXPECT_EQ(f.transport.written[0][4], 255);
+    EXPECT_EQ(f.transport.written[0], frame::makeIdentifyRequest(255));
     EXPECT_EQ(f.transport.written[1], frame::makeIdentifyRequest(0));
     EXPECT_EQ(f.link.sequenceNumber(), 1);
 }
@@ -296,10 +298,10 @@ TEST(DeviceLinkMaterials, ReadAcceptsStatusUpTo4)
         const bool expected = (status & 0x0F) <= 4;
         EXPECT_EQ(f.link.exchangeMaterials(kPort, request, request.size()), expected) << int(status);
         ASSERT_EQ(f.transport.written.size(), 1u);
-        EXPECT_EQ(f.transport.written[0][4], 9); // the sequence byte was stamped into the prepared frame
+        EXPECT_EQ(decodeFrameHeader(f.transport.written[0])->sequence, 9); // stamped into the prepared frame
         EXPECT_EQ(reference::checksum32(f.transport.written[0].data(), 3), 0u);
         EXPECT_EQ(f.link.response().size(), 1444u);
-        EXPECT_EQ(f.link.response()[6], status);
+        EXPECT_EQ(decodeAnswerStatus(f.link.response()), status);
     }
 }
 
@@ -425,10 +427,10 @@ TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)
         const bool dropsOne = name.starts_with("stale") || name.starts_with("another command")
                               || name.starts_with("previous");
         EXPECT_EQ(f.link.staleAnswersDropped(), dropsOne ? 1u : 0u) << c.name;
-        EXPECT_EQ(request[4], 200) << c.name;
+        EXPECT_EQ(decodeFrameHeader(request)->sequence, 200) << c.name;
         if (c.outcome == SessionOutcome::Success) {
             EXPECT_EQ(f.link.response().size(), 4000u);
-            EXPECT_EQ(f.link.response()[6], 6);
+            EXPECT_EQ(decodeAnswerStatus(f.link.response()), 6);
             EXPECT_EQ(f.link.response()[3999 - 4], 0x3C);
             EXPECT_EQ(f.link.sequenceNumber(), 201);
             EXPECT_TRUE(f.transport.isOpen()) << c.name; // the session keeps its port

@@ -6,6 +6,7 @@
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 #include "core/session/MaterialsSession.h"
 #include "core/session/MessageLog.h"
 
@@ -63,9 +64,9 @@ protected:
         slot.clearRequestCode();
         if (table) {
             const QByteArray block = encodeMaterialBlock(*table);
-            const auto f = frame::makeResponse(0, cmdMaterials, 0,
-                                               Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
-                                                     std::size_t(block.size())));
+            const auto f = encodeMaterialsReadAnswer(0, 0,
+                                                     Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                                           std::size_t(block.size())));
             std::copy(f.begin(), f.end(), slot.receivedFrame.begin());
             slot.receivedLength = std::uint16_t(f.size());
         }
@@ -104,8 +105,10 @@ TEST_F(MaterialsSessionTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilThe
     EXPECT_EQ(slot.requestCode(), kMaterialsReadRequest);
     const std::vector<std::uint8_t> request(slot.requestFrame.begin(), slot.requestFrame.begin() + slot.requestLength);
     EXPECT_EQ(request.size(), 12u);
-    EXPECT_EQ(request[5], cmdMaterials);
-    EXPECT_EQ(request[6], 0); // read
+    const auto asked = decodeFrameHeader(request);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->command, cmdMaterials);
+    EXPECT_EQ(asked->parameter, frame::kMaterialsRead);
     EXPECT_EQ(log.history().size(), 1);
     EXPECT_TRUE(log.history().back().endsWith(
         QStringLiteral("Opening the window for editing the material parameters of the device ''ULTRIK-2.2 №005''")));
@@ -174,9 +177,9 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
             s.clearRequestCode();
             if (table) {
                 const QByteArray block = encodeMaterialBlock(*table);
-                auto f = frame::makeResponse(0, cmdMaterials, 0,
-                                             Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
-                                                   std::size_t(block.size())));
+                auto f = encodeMaterialsReadAnswer(0, 0,
+                                                   Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                                         std::size_t(block.size())));
                 std::copy(f.begin(), f.end(), s.receivedFrame.begin());
                 s.receivedLength = std::uint16_t(cut ? 100 : f.size());
             }
@@ -216,18 +219,21 @@ TEST_F(MaterialsSessionTest, WriteSendsTheWriteFormOfTheEditedTable)
     EXPECT_TRUE(session.busy());
     EXPECT_EQ(slot.requestCode(), kMaterialsWriteRequest);
     ASSERT_EQ(slot.requestLength, 1444);
-    EXPECT_EQ(slot.requestFrame[2], 0xA0);
-    EXPECT_EQ(slot.requestFrame[3], 0x05);
-    EXPECT_EQ(slot.requestFrame[5], cmdMaterials);
-    EXPECT_EQ(slot.requestFrame[6], 1);
+    const Bytes written(slot.requestFrame.data(), slot.requestLength);
+    EXPECT_EQ(frameSizeAnnounced(written), 1444u);
+    const auto asked = decodeMaterialsRequest(written);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(decodeFrameHeader(written)->command, cmdMaterials);
+    EXPECT_TRUE(asked->write);
     // Material 26's names open the write form: length byte, Windows-1251 characters, spaces.
     const std::uint8_t ru[] = {12, 0xD0, 0xE0, 0xF1, 0xF2, 0xE2, 0xEE, 0xF0, 0x20, 0xCC, 0x31, 0x30, 0x30, 0x20};
-    EXPECT_TRUE(std::equal(std::begin(ru), std::end(ru), slot.requestFrame.begin() + 7));
+    const Bytes block = asked->block;
+    EXPECT_TRUE(std::equal(std::begin(ru), std::end(ru), block.begin()));
     const std::uint8_t en[] = {11, 'M', 'o', 'r', 't', 'a', 'r', ' ', 'M', '1', '0', '0', ' '};
-    EXPECT_TRUE(std::equal(std::begin(en), std::end(en), slot.requestFrame.begin() + 7 + 23));
+    EXPECT_TRUE(std::equal(std::begin(en), std::end(en), block.begin() + 23));
     // B1 of material 1 in its coefficient row: the float nearest 0.0001234.
     float b1 = 0;
-    std::memcpy(&b1, slot.requestFrame.data() + 7 + 230 + 4 * 5, 4);
+    std::memcpy(&b1, block.data() + 230 + 4 * 5, 4);
     EXPECT_EQ(b1, 0.0001234f);
 
     // Nothing else starts while the write runs, and nothing is edited.

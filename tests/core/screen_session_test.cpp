@@ -2,6 +2,7 @@
 // the close request, a port that does not open, failed and malformed pieces, saving the bitmap.
 
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ScreenSession.h"
 
@@ -38,8 +39,7 @@ std::unique_ptr<ScreenPixels> picture(std::uint16_t seed)
 
 std::uint32_t requestedStart(const ExchangeSlot& slot)
 {
-    return std::uint32_t(slot.requestFrame[6]) | std::uint32_t(slot.requestFrame[7]) << 8
-           | std::uint32_t(slot.requestFrame[8]) << 16;
+    return decodeScreenImageRequest(Bytes(slot.requestFrame.data(), slot.requestLength)).value_or(0xFFFFFFFF);
 }
 
 class ScreenSessionTest : public ::testing::Test {
@@ -58,8 +58,7 @@ protected:
         slot.clearRequestCode();
         const auto piece = encodeScreenPiece(pixels, requestedStart(slot), 16, 7, maxPixels);
         ASSERT_TRUE(piece);
-        const auto answer =
-            frame::makeResponse(0, cmdScreenImage, piece->payload.front(), Bytes(piece->payload).subspan(1));
+        const auto answer = encodeScreenAnswer(0, piece->payload);
         std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
         slot.receivedLength = std::uint16_t(answer.size());
         session.onScreenAnswered(kScreenExchange, SessionOutcome::Success);
@@ -234,9 +233,9 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
         {"three tries failed", [](ExchangeSlot&) {}, SessionOutcome::Failure},
         {"run bits 0",
          [](ExchangeSlot& s) {
-             // From frame byte 7: the rest of S, two unused bytes, N = 10, P = 1, R = 0, palette, codes.
-             const std::uint8_t payload[] = {0, 0, 0, 0, 10, 0, 0, 1, 0, 0, 0, 0, 0};
-             const auto f = frame::makeResponse(0, cmdScreenImage, 0, payload);
+             // S = 0, two unused bytes, N = 10, P = 1, R = 0, palette, codes.
+             const std::uint8_t encoding[] = {0, 0, 0, 0, 0, 10, 0, 0, 1, 0, 0, 0, 0, 0};
+             const auto f = encodeScreenAnswer(0, encoding);
              std::copy(f.begin(), f.end(), s.receivedFrame.begin());
              s.receivedLength = std::uint16_t(f.size());
          },
@@ -244,8 +243,8 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
         {"piece from another start",
          [](ExchangeSlot& s) {
              // Start 0 again with one pixel: the chain would not move on.
-             const std::uint8_t payload[] = {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0x00, 0x40};
-             const auto f = frame::makeResponse(0, cmdScreenImage, 0, payload);
+             const std::uint8_t encoding[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0x00, 0x40};
+             const auto f = encodeScreenAnswer(0, encoding);
              std::copy(f.begin(), f.end(), s.receivedFrame.begin());
              s.receivedLength = std::uint16_t(f.size());
          },
@@ -266,7 +265,7 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
         const auto a = picture(4);
         // The first piece is sound, so the faulty one continues a chain.
         const auto piece = encodeScreenPiece(*a, 0, 16, 7, 5000);
-        const auto f = frame::makeResponse(0, cmdScreenImage, piece->payload.front(), Bytes(piece->payload).subspan(1));
+        const auto f = encodeScreenAnswer(0, piece->payload);
         std::copy(f.begin(), f.end(), s.receivedFrame.begin());
         s.receivedLength = std::uint16_t(f.size());
         s.clearRequestCode();

@@ -7,6 +7,7 @@
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
 #include "core/protocol/DeviceLink.h"
+#include "core/protocol/Messages.h"
 #include "core/session/ArchiveReadSession.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
@@ -61,19 +62,20 @@ Records fetchArchive(const QString& port)
         return ok ? std::vector<std::uint8_t>(link.response().begin(), link.response().end())
                   : std::vector<std::uint8_t>();
     };
-    const auto info = exchange(frame::makeArchiveInformationRequest());
-    if (info.size() < 18 + 250)
+    const auto info = decodeArchiveInformation(exchange(frame::makeArchiveInformationRequest()));
+    if (!info)
         return out;
     for (int k = 0; k < 2000; ++k) {
-        if (!((info[18 + std::size_t(k / 8)] >> (k % 8)) & 1))
+        if (!info->cellUsed(std::size_t(k)))
             continue;
         MeasurementRecord& r = out[k + 1];
         for (std::uint16_t offset = 0; offset < kRecordSize; offset = std::uint16_t(offset + 4000)) {
             const auto count = std::uint16_t(std::min<std::size_t>(4000, kRecordSize - offset));
-            const auto piece = exchange(frame::makeArchivePieceRequest(std::uint16_t(k + 1), offset, count));
-            if (piece.size() < 13u + count)
+            const auto answer = exchange(frame::makeArchivePieceRequest(std::uint16_t(k + 1), offset, count));
+            const auto piece = decodeArchivePiece(answer);
+            if (!piece || piece->count != count)
                 return {};
-            std::copy_n(piece.begin() + 13, count, r.bytes.begin() + offset);
+            std::copy(piece->data.begin(), piece->data.end(), r.bytes.begin() + offset);
         }
     }
     exchange(frame::makeArchiveEndRequest());

@@ -1,5 +1,6 @@
 // The worker with the real serial transport, against emulated instruments on pseudo-terminals
 // found through ULTRIK2_PORTS.
+#include "core/protocol/Messages.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
@@ -204,8 +205,9 @@ TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
         for (const Piece& p : wanted) {
             Frame request = frame::makeArchivePieceRequest(p.cell, p.offset, p.count);
             ASSERT_EQ(link.exchangeSessionFrame(request, request.size(), nullptr), SessionOutcome::Success);
-            const Bytes r = link.response();
-            reference.emplace_back(r.begin() + 7, r.begin() + 13 + p.count); // from the cell number on
+            const auto piece = decodeArchivePiece(link.response());
+            ASSERT_TRUE(piece);
+            reference.emplace_back(piece->data.begin(), piece->data.end());
         }
     }
 
@@ -238,7 +240,11 @@ TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
                 << c.name << ", piece " << i;
             const Frame answer = session.received();
             ASSERT_EQ(answer.size(), frame::lengthFieldFor(13 + p.count) + 4) << c.name << ", piece " << i;
-            EXPECT_TRUE(std::equal(reference[i].begin(), reference[i].end(), answer.begin() + 7))
+            const auto piece = decodeArchivePiece(answer);
+            ASSERT_TRUE(piece) << c.name << ", piece " << i;
+            EXPECT_EQ((std::array{piece->cell, piece->offset, piece->count}), (std::array{p.cell, p.offset, p.count}))
+                << c.name << ", piece " << i;
+            EXPECT_TRUE(std::equal(reference[i].begin(), reference[i].end(), piece->data.begin(), piece->data.end()))
                 << c.name << ", piece " << i;
         }
         EXPECT_EQ(session.ask(kArchiveClosePort), SessionOutcome::Success);

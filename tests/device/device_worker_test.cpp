@@ -1,5 +1,6 @@
 // The worker thread against instruments simulated in memory: discovery and the device list,
 // each window's mode, and stopping at any moment.
+#include "core/protocol/Messages.h"
 #include "device/DeviceWorker.h"
 
 #include "CoreApplication.h"
@@ -70,7 +71,8 @@ public:
     std::optional<Frame> answer(const QString& port, Bytes request)
     {
         std::lock_guard lock(mutex_);
-        ++counts_[request[5]];
+        const FrameHeader asked = decodeFrameHeader(request).value_or(FrameHeader{});
+        ++counts_[asked.command];
         const auto it = instruments_.find(port);
         if (it == instruments_.end() || it->second.silent)
             return std::nullopt;
@@ -79,22 +81,21 @@ public:
             --ins.answersToLose;
             return std::nullopt;
         }
-        const std::uint8_t seq = request[4], cmd = request[5];
+        const std::uint8_t seq = asked.sequence, cmd = asked.command;
         switch (cmd) {
-        case cmdIdentify:
-            return frame::makeResponse(seq, cmd, 0,
-                                       Frame{ins.model, std::uint8_t(ins.serial), std::uint8_t(ins.serial >> 8)});
-        case cmdSetClock: return frame::makeResponse(seq, cmd, ins.clockStatus, {});
+        case cmdIdentify: return encodeIdentifyAnswer(seq, {0, ins.model, ins.serial});
+        case cmdSetClock: return encodeStatusAnswer(seq, cmd, ins.clockStatus);
         case cmdMaterials:
-            if (request[6] == frame::kMaterialsRead)
-                return frame::makeResponse(seq, cmd, 0, Frame(frame::kMaterialsBlockSize, 0x4D));
+            if (asked.parameter == frame::kMaterialsRead)
+                return encodeMaterialsReadAnswer(seq, 0, Frame(frame::kMaterialsBlockSize, 0x4D));
             else {
                 const std::uint8_t s = ins.writeStatuses.empty() ? 1 : ins.writeStatuses.front();
                 if (ins.writeStatuses.size() > 1)
                     ins.writeStatuses.pop_front();
-                return frame::makeResponse(seq, cmd, s, {});
+                return encodeStatusAnswer(seq, cmd, s);
             }
-        default: return frame::makeResponse(seq, cmd, request[6], Frame(100, cmd));
+        // Any other answer echoes the request's parameter as its status.
+        default: return frame::makeResponse(seq, cmd, asked.parameter, Frame(100, cmd));
         }
     }
 
@@ -294,12 +295,13 @@ TEST(DeviceWorker, ArchiveSessionMessagesCarryTheRequestCodeAndOutcome)
     ASSERT_TRUE(slot.prepareRequest(frame::makeArchiveInformationRequest()));
     slot.setRequestCode(2);
     EXPECT_EQ(rig.next(rig.rec.archive, 2), Answer(2, SessionOutcome::Success));
-    EXPECT_EQ(validateResponse(slot.received(), slot.requestFrame[4], cmdArchive), ResponseCheck::Valid);
+    EXPECT_EQ(validateResponse(slot.received(), decodeFrameHeader(slot.requestFrame)->sequence, cmdArchive),
+              ResponseCheck::Valid);
 
     ASSERT_TRUE(slot.prepareRequest(frame::makeArchivePieceRequest(1, 0, 100)));
     slot.setRequestCode(3);
     EXPECT_EQ(rig.next(rig.rec.archive, 3), Answer(3, SessionOutcome::Success));
-    EXPECT_EQ(slot.received()[6], 1);
+    EXPECT_EQ(decodeAnswerStatus(slot.received()), frame::kArchivePiece);
 
     slot.stopRequest = true; // the Abort button
     slot.setRequestCode(3);
@@ -360,7 +362,7 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     ASSERT_TRUE(screen.prepareRequest(frame::makeScreenImageRequest(0)));
     screen.setRequestCode(kScreenExchange);
     EXPECT_EQ(rig.next(rig.rec.screen, 2), Answer(kScreenExchange, SessionOutcome::Success));
-    EXPECT_EQ(screen.received()[5], 0x82);
+    EXPECT_EQ(decodeFrameHeader(screen.received())->command, 0x80 + cmdScreenImage);
     screen.setRequestCode(kScreenClosePort);
     EXPECT_EQ(rig.next(rig.rec.screen, 3), Answer(kScreenClosePort, SessionOutcome::Success));
 

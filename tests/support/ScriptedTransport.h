@@ -3,6 +3,7 @@
 // an answer that comes only during the next try, or a broken port. Time-outs happen at once.
 
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 #include "core/protocol/Transport.h"
 
 #include <deque>
@@ -21,19 +22,24 @@ struct Reply {
 
 using Step = std::function<Reply(const Frame& request)>;
 
+// A response to `request` (its sequence byte and command echoed) with the status and the bytes from 7.
+inline Frame responseTo(const Frame& request, std::uint8_t status, const Frame& payload)
+{
+    const FrameHeader asked = decodeFrameHeader(request).value_or(FrameHeader{});
+    return frame::makeResponse(asked.sequence, asked.command, status, payload);
+}
+
 // Answer echoing the request's sequence byte and command.
 inline Step answer(std::uint8_t status, Frame payload = {})
 {
-    return [=](const Frame& req) {
-        return Reply{Reply::Kind::Deliver, {frame::makeResponse(req[4], req[5], status, payload)}};
-    };
+    return [=](const Frame& req) { return Reply{Reply::Kind::Deliver, {responseTo(req, status, payload)}}; };
 }
 
 // An answer built from the request, then changed by `edit`.
 inline Step answerEdited(std::uint8_t status, Frame payload, std::function<void(Frame&, const Frame& req)> edit)
 {
     return [=](const Frame& req) {
-        Frame f = frame::makeResponse(req[4], req[5], status, payload);
+        Frame f = responseTo(req, status, payload);
         edit(f, req);
         return Reply{Reply::Kind::Deliver, {f}};
     };

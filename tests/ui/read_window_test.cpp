@@ -2,6 +2,7 @@
 // under the gauge, and the offer of the cells fetched before a read failed.
 #include "core/project/ProjectStore.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/MessageLog.h"
 #include "device/DeviceWorker.h"
@@ -58,26 +59,19 @@ protected:
 
     std::vector<std::uint8_t> information() const
     {
-        std::vector<std::uint8_t> p(1 + 10 + 250, 0);
-        const auto put = [&p](std::size_t at, std::uint16_t v) {
-            p[at] = std::uint8_t(v), p[at + 1] = std::uint8_t(v >> 8);
-        };
-        put(1, 2000);
-        put(5, 2);
-        put(7, 32020);
-        put(9, 4000);
-        p[11] = 0x03; // cells 1 and 2
-        return frame::makeResponse(0, cmdArchive, 0, p);
+        ArchiveInformation info;
+        info.capacity = 2000;
+        info.usedCount = 2;
+        info.recordSize = 32020;
+        info.maxPiece = 4000;
+        info.usedBitmap[0] = 0x03; // cells 1 and 2
+        return encodeArchiveInformation(0, info);
     }
 
     std::vector<std::uint8_t> piece(std::uint16_t offset, std::uint16_t count) const
     {
-        std::vector<std::uint8_t> p(6 + count, 0);
-        p[0] = 1;
-        p[2] = std::uint8_t(offset), p[3] = std::uint8_t(offset >> 8);
-        p[4] = std::uint8_t(count), p[5] = std::uint8_t(count >> 8);
-        std::copy_n(record.bytes.begin() + offset, count, p.begin() + 6);
-        return frame::makeResponse(0, cmdArchive, 6, p);
+        return encodeArchivePiece(0, {archive_piece::statusPiece, 1, offset, count,
+                                      Bytes(record.bytes).subspan(offset, count)});
     }
 
     void save(const char* name)

@@ -1,5 +1,7 @@
 #include "Emulator.h"
 
+#include "core/protocol/Messages.h"
+
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -228,10 +230,12 @@ void Emulator::handle(Bytes request, Clock::time_point now)
         return;
 
     Answer answer = instrument_.handle(request);
-    if (options_.log)
+    if (options_.log) {
+        const FrameHeader asked = decodeFrameHeader(request).value_or(FrameHeader{});
         std::fprintf(stderr, "[%10.3f] request seq=%u cmd=%u: %s%s\n",
-                     std::chrono::duration<double>(now - started_).count(), request[frame::kOffsetSequence],
-                     request[frame::kOffsetCommand], answer.what.c_str(), answer.bytes.empty() ? " (no answer)" : "");
+                     std::chrono::duration<double>(now - started_).count(), asked.sequence, asked.command,
+                     answer.what.c_str(), answer.bytes.empty() ? " (no answer)" : "");
+    }
     if (answer.bytes.empty())
         return;
 
@@ -250,10 +254,11 @@ void Emulator::handle(Bytes request, Clock::time_point now)
         return;
     }
     if (wrongSequence) {
-        bytes[frame::kOffsetSequence] = std::uint8_t(bytes[frame::kOffsetSequence] + 1);
-        frame::stampChecksum(bytes, bytes.size());
+        // The echo is stamped as a request's sequence byte is, checksum and all.
+        const auto echo = std::uint8_t(decodeFrameHeader(bytes).value_or(FrameHeader{}).sequence + 1);
+        frame::stampRequest(bytes, bytes.size(), echo);
         if (options_.log)
-            std::fprintf(stderr, "             fault: sequence echo %u\n", bytes[frame::kOffsetSequence]);
+            std::fprintf(stderr, "             fault: sequence echo %u\n", echo);
     }
     if (corrupt) {
         bytes[corruptAt] ^= corruptMask;
