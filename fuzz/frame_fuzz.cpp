@@ -2,6 +2,7 @@
 // the assembler, fed the same bytes in pieces, must only ever hand out whole frames of L + 4 bytes.
 #include "core/common/Bytes.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/Messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ResponseCheck check = validateResponse(delivery, sequence, command);
     if (check == ResponseCheck::Valid) {
         // A valid response is a whole frame within the delivery whose checksum folds to zero.
-        const std::size_t length = loadLE<std::uint16_t>(delivery.data() + 2);
+        const std::size_t length = *frameSizeAnnounced(delivery) - frame::kChecksumSize;
         if (length % 4 != 0 || length + 4 > delivery.size() || length + 4 > frame::kMaxFrameSize)
             __builtin_trap();
-        if (delivery[4] != sequence || delivery[5] != 0x80 + command
+        const auto header = decodeFrameHeader(delivery.first(length + 4));
+        if (!header || header->sequence != sequence || header->command != 0x80 + command
             || !frame::checksumHolds(delivery.first(length + 4)))
             __builtin_trap();
     }
