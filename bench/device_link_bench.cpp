@@ -109,48 +109,61 @@ private:
     std::uint8_t sequence_ = 0;
 };
 
-// The worker in archive mode, driven from the main thread like the read window: request code,
-// queued outcome signal, next request.
+// A block of piece exchanges as one job on the worker, as the archive read runs its pieces.
+class PieceBlockJob final : public DeviceJob {
+public:
+    PieceBlockJob(int count, std::vector<std::uint8_t> request, QEventLoop& loop)
+        : count_(count)
+        , request_(std::move(request))
+        , loop_(loop)
+    {
+    }
+    void run(JobLink& link) override
+    {
+        if (!link.openPort())
+            failures = count_;
+        for (int i = 0; failures == 0 && i < count_; ++i) {
+            std::vector<std::uint8_t> frame = request_;
+            if (link.exchange(frame, frame.size()) != SessionOutcome::Success
+                || link.response().size() != kAnswerBytes)
+                ++failures;
+        }
+        link.closePort();
+        QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    std::int64_t failures = 0;
+
+private:
+    int count_;
+    std::vector<std::uint8_t> request_;
+    QEventLoop& loop_;
+};
+
+// The worker over the emulator, handed blocks of exchanges from the main thread.
 class WorkerLoop {
 public:
     explicit WorkerLoop(const QString& port)
         : worker_([] { return std::unique_ptr<Transport>(new SerialTransport); }, [port] { return QStringList{port}; })
     {
         QObject::connect(&worker_, &DeviceWorker::discoveryFinished, &loop_, &QEventLoop::quit);
-        QObject::connect(&worker_, &DeviceWorker::archiveAnswered, &loop_,
-                         [this](std::uint8_t, SessionOutcome outcome) {
-                             outcome_ = outcome;
-                             loop_.quit();
-                         });
         worker_.start();
         loop_.exec();
-        worker_.setMode(WorkerMode::Archive);
+        QObject::disconnect(&worker_, &DeviceWorker::discoveryFinished, &loop_, &QEventLoop::quit);
     }
-    ~WorkerLoop()
-    {
-        worker_.setMode(WorkerMode::Discovery);
-        worker_.stop();
-    }
+    ~WorkerLoop() { worker_.stop(); }
     bool found() const { return worker_.selectedDevice().connected(); }
-    bool openSession() { return ask(kArchiveOpenPort) == SessionOutcome::Success; }
-    void closeSession() { ask(kArchiveClosePort); }
-    bool exchange()
+    // Runs `count` exchanges in one job (port opened and closed around them); the failures.
+    std::int64_t exchanges(int count)
     {
-        worker_.archiveSlot().prepareRequest(request_);
-        return ask(3) == SessionOutcome::Success && worker_.archiveSlot().receivedLength == kAnswerBytes;
+        const auto job = std::make_shared<PieceBlockJob>(count, request_, loop_);
+        worker_.submit(job);
+        loop_.exec();
+        return job->failures;
     }
 
 private:
-    SessionOutcome ask(std::uint8_t code)
-    {
-        worker_.archiveSlot().setRequestCode(code);
-        loop_.exec();
-        return outcome_;
-    }
-
     DeviceWorker worker_;
     QEventLoop loop_;
-    SessionOutcome outcome_ = SessionOutcome::Failure;
     const std::vector<std::uint8_t> request_ = pieceRequest(1);
 };
 
@@ -180,14 +193,13 @@ void BM_WorkerPieceExchange(benchmark::State& state)
         return;
     }
     WorkerLoop worker(emulator.port());
-    if (!worker.found() || !worker.openSession()) {
+    if (!worker.found()) {
         state.SkipWithError("instrument not found");
         return;
     }
     std::int64_t failures = 0;
-    for (auto _ : state)
-        failures += worker.exchange() ? 0 : 1;
-    worker.closeSession();
+    while (state.KeepRunningBatch(500))
+        failures += worker.exchanges(500);
     state.counters["failures"] = double(failures);
     state.counters["exchanges_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kAnswerBytes));
@@ -214,15 +226,9 @@ void BM_WorkerOverBareRatio(benchmark::State& state)
     std::int64_t exchanges = 0, failures = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        if (!worker.openSession()) {
-            state.SkipWithError("session did not open");
-            return;
-        }
         auto t0 = Clock::now();
-        for (int i = 0; i < kBlock; ++i)
-            failures += worker.exchange() ? 0 : 1;
+        failures += worker.exchanges(kBlock);
         workerSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        worker.closeSession();
 
         if (!bare.open(emulator.port())) {
             state.SkipWithError("port did not open");

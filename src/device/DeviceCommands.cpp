@@ -3,6 +3,7 @@
 #include "core/protocol/ClockOutcome.h"
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
+#include "core/protocol/ClockJob.h"
 #include "device/DeviceWorker.h"
 
 namespace ultrik2 {
@@ -29,9 +30,11 @@ void ClockCommand::onSetClock()
         return;
     running_ = true;
     emit deviceCommandsEnabled(false);
-    // The request goes in before the mode, so the worker finds it on its first turn in clock mode.
-    worker_.requestClock();
-    worker_.setMode(WorkerMode::Clock);
+    // No discovery runs from the request until the outcome's message is closed.
+    worker_.setDiscoveryPaused(true);
+    auto job = std::make_shared<ClockJob>();
+    connect(job.get(), &ClockJob::finished, this, &ClockCommand::onClockAnswered);
+    worker_.submit(std::move(job));
 }
 
 void ClockCommand::onClockAnswered(bool set)
@@ -40,7 +43,7 @@ void ClockCommand::onClockAnswered(bool set)
     const ClockOutcome outcome = clockOutcome(set);
     log_.logDeviceMessage(outcome.logText, device.serial, device.model);
     prompts_.showMessage(outcome.messageText);
-    worker_.setMode(WorkerMode::Discovery);
+    worker_.setDiscoveryPaused(false);
     running_ = false;
     emit deviceCommandsEnabled(true);
 }

@@ -21,8 +21,6 @@ DeviceWorker::DeviceWorker(TransportFactory transportFactory, PortLister portLis
     , transportFactory_(std::move(transportFactory))
     , portLister_(std::move(portLister))
 {
-    for (ExchangeSlot* slot : {&screenSlot_, &materialsSlot_, &archiveSlot_})
-        slot->setWake([this] { wake(); });
 }
 
 DeviceWorker::~DeviceWorker()
@@ -38,7 +36,6 @@ void DeviceWorker::start()
     applyUpdate(deviceList_.updateDeviceList(control_.devices, 0));
     stopping_.store(false, std::memory_order_release);
     control_.discoveryCountdown = 1;
-    control_.mode.store(WorkerMode::Discovery, std::memory_order_release);
     thread_.reset(QThread::create([this] { run(); }));
     thread_->setObjectName(QStringLiteral("DeviceWorker"));
     thread_->start();
@@ -56,6 +53,9 @@ void DeviceWorker::stop()
     condition_.notify_all();
     thread_->wait();
     thread_.reset();
+    // Jobs that never ran are dropped with the thread; their owners hear nothing more.
+    std::lock_guard lock(mutex_);
+    jobs_.clear();
 }
 
 bool DeviceWorker::isRunning() const
@@ -72,26 +72,69 @@ void DeviceWorker::wake()
     condition_.notify_all();
 }
 
-void DeviceWorker::setMode(WorkerMode mode)
+void DeviceWorker::submit(std::shared_ptr<DeviceJob> job)
 {
-    control_.mode.store(mode, std::memory_order_release);
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        ++generation_;
+    }
+    condition_.notify_all();
+}
+
+std::shared_ptr<DeviceJob> DeviceWorker::takeJob()
+{
+    std::lock_guard lock(mutex_);
+    if (jobs_.empty())
+        return nullptr;
+    std::shared_ptr<DeviceJob> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    return job;
+}
+
+namespace {
+
+// The worker's link as a job sees it: the selected port and the job's stop request.
+class WorkerJobLink final : public JobLink {
+public:
+    WorkerJobLink(DeviceLink& link, QString port, const DeviceJob& job, const std::atomic<bool>& stopping)
+        : link_(link)
+        , port_(std::move(port))
+        , job_(job)
+        , stopping_(stopping)
+    {
+    }
+    QString portName() const override { return port_; }
+    bool openPort() override { return link_.openDevicePort(port_); }
+    void closePort() override { link_.closeDevicePort(); }
+    SessionOutcome exchange(MutableBytes frame, std::size_t length) override
+    {
+        return link_.exchangeSessionFrame(frame, length, job_.stopFlag());
+    }
+    Bytes response() const override { return link_.response(); }
+    int lastTries() const override { return link_.lastTries(); }
+    bool shuttingDown() const override { return stopping_.load(std::memory_order_acquire); }
+    DeviceLink& deviceLink() override { return link_; }
+
+private:
+    DeviceLink& link_;
+    QString port_;
+    const DeviceJob& job_;
+    const std::atomic<bool>& stopping_;
+};
+
+} // namespace
+
+void DeviceWorker::runJob(DeviceLink& link, DeviceJob& job)
+{
+    WorkerJobLink jobLink(link, deviceList_.selectedPort(), job, stopping_);
+    job.run(jobLink);
+}
+
+void DeviceWorker::setDiscoveryPaused(bool paused)
+{
+    discoveryPaused_.store(paused, std::memory_order_release);
     wake();
-}
-
-WorkerMode DeviceWorker::mode() const
-{
-    return control_.mode.load(std::memory_order_acquire);
-}
-
-void DeviceWorker::requestClock()
-{
-    clockRequest_.store(1, std::memory_order_release);
-    wake();
-}
-
-bool DeviceWorker::clockRequestPending() const
-{
-    return clockRequest_.load(std::memory_order_acquire) != 0;
 }
 
 DeviceListView DeviceWorker::refillDeviceList()
@@ -124,29 +167,25 @@ void DeviceWorker::run()
             std::lock_guard lock(mutex_);
             seen = generation_;
         }
-        const WorkerMode mode = control_.mode.load(std::memory_order_acquire);
-        switch (mode) {
-        case WorkerMode::Discovery:
-            if (--control_.discoveryCountdown == 0) {
-                discover(link);
-                control_.discoveryCountdown = kDiscoveryPeriodTurns;
-            }
-            break;
-        case WorkerMode::Screen: serveScreen(link); break;
-        case WorkerMode::Clock: serveClock(link); break;
-        case WorkerMode::Materials: serveMaterials(link); break;
-        case WorkerMode::Archive: serveArchive(link); break;
+        if (const std::shared_ptr<DeviceJob> job = takeJob()) {
+            runJob(link, *job);
+            continue;
         }
-        waitForWork(mode, seen);
+        const bool discovering = !discoveryPaused_.load(std::memory_order_acquire);
+        if (discovering && --control_.discoveryCountdown == 0) {
+            discover(link);
+            control_.discoveryCountdown = kDiscoveryPeriodTurns;
+        }
+        waitForWork(discovering, seen);
     }
     link.closeDevicePort();
 }
 
-void DeviceWorker::waitForWork(WorkerMode mode, std::uint64_t seen)
+void DeviceWorker::waitForWork(bool discovering, std::uint64_t seen)
 {
     std::unique_lock lock(mutex_);
     const auto woken = [&] { return generation_ != seen || stopping(); };
-    if (mode != WorkerMode::Discovery) {
+    if (!discovering) {
         condition_.wait(lock, woken);
         return;
     }
@@ -192,97 +231,6 @@ void DeviceWorker::applyUpdate(const DeviceListUpdate& update)
         emit deviceLogged(line);
     if (update.refilled)
         emit deviceListChanged(update.view);
-}
-
-void DeviceWorker::copyResponse(const DeviceLink& link, ExchangeSlot& slot)
-{
-    const Bytes r = link.response();
-    std::copy(r.begin(), r.end(), slot.receivedFrame.begin());
-    slot.receivedLength = static_cast<std::uint16_t>(r.size());
-}
-
-namespace {
-SessionOutcome portOutcome(bool opened)
-{
-    return opened ? SessionOutcome::Success : SessionOutcome::Failure;
-}
-} // namespace
-
-void DeviceWorker::serveScreen(DeviceLink& link)
-{
-    ExchangeSlot& slot = screenSlot_;
-    switch (const std::uint8_t c = slot.requestCode()) {
-    case kScreenOpenPort:
-        slot.clearRequestCode();
-        emit screenAnswered(c, portOutcome(link.openDevicePort(deviceList_.selectedPort())));
-        break;
-    case kScreenExchange: {
-        slot.clearRequestCode();
-        const SessionOutcome r = link.exchangeSessionFrame(slot.requestFrame, slot.requestLength, &slot.stopRequest);
-        if (r == SessionOutcome::Success)
-            copyResponse(link, slot);
-        emit screenAnswered(c, r);
-        break;
-    }
-    case kScreenClosePort:
-        slot.clearRequestCode();
-        link.closeDevicePort();
-        emit screenAnswered(c, SessionOutcome::Success);
-        break;
-    default: break;
-    }
-}
-
-void DeviceWorker::serveClock(DeviceLink& link)
-{
-    if (clockRequest_.load(std::memory_order_acquire) != 1)
-        return;
-    clockRequest_.store(0, std::memory_order_release);
-    const bool set = link.setInstrumentClock(deviceList_.selectedPort());
-    emit clockAnswered(set);
-}
-
-void DeviceWorker::serveMaterials(DeviceLink& link)
-{
-    ExchangeSlot& slot = materialsSlot_;
-    switch (const std::uint8_t c = slot.requestCode()) {
-    case kMaterialsReadRequest: {
-        slot.clearRequestCode();
-        const bool ok = link.exchangeMaterials(deviceList_.selectedPort(), slot.requestFrame, slot.requestLength);
-        if (ok)
-            copyResponse(link, slot);
-        emit materialsAnswered(c, ok);
-        break;
-    }
-    case kMaterialsWriteRequest: {
-        slot.clearRequestCode();
-        const bool ok = link.writeMaterialsWithRetry(deviceList_.selectedPort(), slot.requestFrame, slot.requestLength);
-        emit materialsAnswered(c, ok);
-        break;
-    }
-    default: break;
-    }
-}
-
-void DeviceWorker::serveArchive(DeviceLink& link)
-{
-    ExchangeSlot& slot = archiveSlot_;
-    const std::uint8_t c = slot.requestCode();
-    if (c == kArchiveOpenPort) {
-        slot.clearRequestCode();
-        emit archiveAnswered(c, portOutcome(link.openDevicePort(deviceList_.selectedPort())));
-    } else if (c >= kArchiveFirstExchange && c <= kArchiveLastExchange) {
-        slot.clearRequestCode();
-        const SessionOutcome r = link.exchangeSessionFrame(slot.requestFrame, slot.requestLength, &slot.stopRequest);
-        if (r == SessionOutcome::Success)
-            copyResponse(link, slot);
-        slot.tries = static_cast<std::uint8_t>(link.lastTries());
-        emit archiveAnswered(c, r);
-    } else if (c == kArchiveClosePort) {
-        slot.clearRequestCode();
-        link.closeDevicePort();
-        emit archiveAnswered(c, SessionOutcome::Success);
-    }
 }
 
 } // namespace ultrik2

@@ -81,10 +81,8 @@ void AppShell::connectProject(const QString& documentsFolder)
 {
     DeviceWorker& worker = *worker_;
     archiveRead_ = std::make_unique<ArchiveReadSession>(
-        worker.archiveSlot(),
-        [&worker](bool archive) { worker.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); }, *store_,
-        *log_);
-    readWindow_->attach(*archiveRead_, worker);
+        [&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); }, *store_, *log_);
+    readWindow_->attach(*archiveRead_);
 
     ProjectCommands::Hooks hooks;
     hooks.selectedDevice = [&worker] { return worker.selectedDevice(); };
@@ -111,12 +109,12 @@ void AppShell::connectInstrumentWindows(const QString& documentsFolder)
 {
     DeviceWorker& worker = *worker_;
     screenSession_ = std::make_unique<ScreenSession>(
-        worker.screenSlot(),
-        [&worker](bool screen) { worker.setMode(screen ? WorkerMode::Screen : WorkerMode::Discovery); }, *log_);
+        [&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
+        [&worker](bool paused) { worker.setDiscoveryPaused(paused); }, *log_);
     screenWindow_->attach(*screenSession_, worker, documentsFolder, mainWindow_->prompts());
     materialsSession_ = std::make_unique<MaterialsSession>(
-        worker.materialsSlot(),
-        [&worker](bool materials) { worker.setMode(materials ? WorkerMode::Materials : WorkerMode::Discovery); },
+        [&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
+        [&worker](bool paused) { worker.setDiscoveryPaused(paused); },
         [&worker] { return worker.selectedDevice(); }, *log_, mainWindow_->prompts());
     materialsEditor_->attach(*materialsSession_, worker, documentsFolder);
 }

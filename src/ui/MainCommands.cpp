@@ -24,7 +24,6 @@ MainCommands::MainCommands(QWidget& owner, DeviceWorker& worker, MessageLog& log
     , clock_(new ClockCommand(worker, log, prompts, this))
     , guide_(new GuideWindow(language, &owner))
 {
-    connect(&worker_, &DeviceWorker::clockAnswered, clock_, &ClockCommand::onClockAnswered);
 }
 
 void MainCommands::reportToPdf()

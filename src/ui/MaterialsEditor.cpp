@@ -198,7 +198,6 @@ void MaterialsEditor::attach(MaterialsSession& session, DeviceWorker& worker, co
 {
     session_ = &session;
     documentsFolder_ = documentsFolder;
-    connect(&worker, &DeviceWorker::materialsAnswered, &session, &MaterialsSession::onMaterialsAnswered);
     connect(&session, &MaterialsSession::stateChanged, this, &MaterialsEditor::updateButtons);
     connect(&session, &MaterialsSession::tableChanged, this, &MaterialsEditor::refreshGrids);
     connect(&session, &MaterialsSession::descriptionChanged, this, [this] {

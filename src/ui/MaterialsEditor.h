@@ -34,7 +34,7 @@ public:
     explicit MaterialsEditor(const LanguageState& language, QWidget* parent = nullptr);
     ~MaterialsEditor() override;
 
-    // The session this window shows; the worker's materials outcomes are forwarded to it. The
+    // The session this window shows; the worker's device list drives the device buttons. The
     // materials folder of the selected instrument is made under `documentsFolder`.
     void attach(MaterialsSession& session, DeviceWorker& worker, const QString& documentsFolder);
 

@@ -1,6 +1,5 @@
 #include "ui/ReadWindow.h"
 
-#include "device/DeviceWorker.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -82,10 +81,9 @@ ReadWindow::ReadWindow(const LanguageState& language, QWidget* parent)
     arrange();
 }
 
-void ReadWindow::attach(ArchiveReadSession& session, DeviceWorker& worker)
+void ReadWindow::attach(ArchiveReadSession& session)
 {
     session_ = &session;
-    connect(&worker, &DeviceWorker::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
     connect(&session, &ArchiveReadSession::viewChanged, this, &ReadWindow::showArchiveView);
     connect(&session, &ArchiveReadSession::progressChanged, gauge_, &QProgressBar::setValue);
     connect(&session, &ArchiveReadSession::repeatsChanged, this, &ReadWindow::arrange);

@@ -16,7 +16,6 @@ class QPushButton;
 
 namespace ultrik2 {
 
-class DeviceWorker;
 
 class ReadWindow : public QDialog {
     Q_OBJECT
@@ -26,8 +25,8 @@ public:
 
     explicit ReadWindow(const LanguageState& language, QWidget* parent = nullptr);
 
-    // The session this window shows; the worker's archive outcomes are forwarded to it.
-    void attach(ArchiveReadSession& session, DeviceWorker& worker);
+    // The session this window shows.
+    void attach(ArchiveReadSession& session);
 
     // Shows `view` as the session describes it; the first view of a read opens the window.
     void showArchiveView(ArchiveView view);

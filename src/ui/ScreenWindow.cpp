@@ -130,7 +130,6 @@ void ScreenWindow::attach(ScreenSession& session, DeviceWorker& worker, const QS
     worker_ = &worker;
     documentsFolder_ = documentsFolder;
     prompts_ = &prompts;
-    connect(&worker, &DeviceWorker::screenAnswered, &session, &ScreenSession::onScreenAnswered);
     connect(&session, &ScreenSession::imageShown, this, [this] {
         if (!repaint_->isActive())
             repaint_->start();

@@ -1,5 +1,5 @@
-// The archive read session against a scripted instrument: the worker is played by the test, which
-// takes each request from the slot, answers it with literal frame bytes and reports the outcome.
+// The archive read session and its job against a scripted instrument: the test runs each job the
+// session hands over on a scripted link, which answers every exchange with literal frame bytes.
 #include "core/project/ProjectStore.h"
 #include "core/protocol/Frame.h"
 #include "core/protocol/Messages.h"
@@ -7,6 +7,7 @@
 #include "core/session/MessageLog.h"
 
 #include "OutcomePrinters.h"
+#include "ScriptedJobLink.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -82,21 +83,25 @@ struct PieceRequest {
 
 class ArchiveSession : public ::testing::Test {
 protected:
-    ExchangeSlot slot;
     ProjectStore store;
     MessageLog log;
-    std::vector<bool> modes;
-    ArchiveReadSession session{slot, [this](bool archive) { modes.push_back(archive); }, store, log};
+    std::vector<std::shared_ptr<DeviceJob>> submitted;
+    ArchiveReadSession session{[this](std::shared_ptr<DeviceJob> job) { submitted.push_back(std::move(job)); },
+                               store, log};
     ScriptedArchive archive;
+    test::ScriptedJobLink link;
 
-    std::vector<int> codes; // request codes in the order the worker took them
+    int jobsRun = 0;
+    std::vector<int> codes; // 1 open, 2 information, 3 piece, 4 end, 5 close, in the order asked
     std::vector<PieceRequest> pieces;
     std::vector<ArchiveView> views;
     std::vector<int> progress;
     int finished = 0;
+    bool portClosedWhenFinished = false;
     // Replaces the answer to a request: return nothing to answer normally.
     std::function<std::optional<std::vector<std::uint8_t>>(const PieceRequest&)> pieceOverride;
-    // The outcome the worker reports for request `code` (default Success); pieces are counted from 0.
+    std::function<std::optional<std::vector<std::uint8_t>>()> informationOverride;
+    // The outcome of exchange `code` (default Success); pieces are counted from 0.
     std::function<SessionOutcome(int code, int piece)> outcomeFor;
     bool portOpens = true;
 
@@ -104,89 +109,59 @@ protected:
     {
         QObject::connect(&session, &ArchiveReadSession::viewChanged, [this](ArchiveView v) { views.push_back(v); });
         QObject::connect(&session, &ArchiveReadSession::progressChanged, [this](int p) { progress.push_back(p); });
-        QObject::connect(&session, &ArchiveReadSession::finished, [this] { ++finished; });
+        QObject::connect(&session, &ArchiveReadSession::finished, [this] {
+            ++finished;
+            portClosedWhenFinished = !codes.empty() && codes.back() == 5;
+        });
+        link.onOpen = [this] {
+            codes.push_back(1);
+            return portOpens;
+        };
+        link.onClose = [this] { codes.push_back(5); };
+        link.onExchange = [this](Bytes request) { return answer(request); };
     }
 
-    // Plays the worker until no request is pending.
+    test::ScriptedJobLink::Answer answer(Bytes request)
+    {
+        const auto asked = decodeArchiveRequest(request);
+        const int code = asked ? 2 + int(asked->kind) : 0;
+        codes.push_back(code);
+        const int pieceIndex = int(pieces.size());
+        std::vector<std::uint8_t> frame;
+        if (code == 2) {
+            EXPECT_EQ(request.size(), 12u);
+            const auto replaced = informationOverride ? informationOverride() : std::nullopt;
+            frame = replaced ? *replaced : archive.information();
+        } else if (code == 3) {
+            EXPECT_EQ(request.size(), 20u);
+            const PieceRequest p{asked->cell, asked->offset, asked->count};
+            pieces.push_back(p);
+            const auto replaced = pieceOverride ? pieceOverride(p) : std::nullopt;
+            frame = replaced ? *replaced : archive.piece(0, p.cell, p.offset, p.count);
+        } else {
+            EXPECT_EQ(code, 4);
+            EXPECT_EQ(request.size(), 12u);
+            frame = encodeStatusAnswer(0, cmdArchive, 0);
+        }
+        const SessionOutcome outcome = outcomeFor ? outcomeFor(code, pieceIndex) : SessionOutcome::Success;
+        return {outcome, std::move(frame), outcome == SessionOutcome::Failure ? 3 : 1};
+    }
+
+    // Runs the jobs handed over, as the worker would.
     void serve()
     {
-        for (int guard = 0; guard < 200000; ++guard) {
-            const std::uint8_t code = slot.requestCode();
-            if (code == 0)
-                return;
-            slot.clearRequestCode();
-            codes.push_back(code);
-            if (code == 1) {
-                session.onArchiveAnswered(1, portOpens ? SessionOutcome::Success : SessionOutcome::Failure);
-                continue;
-            }
-            if (code == 5) {
-                session.onArchiveAnswered(5, SessionOutcome::Success);
-                continue;
-            }
-            const Bytes request(slot.requestFrame.data(), slot.requestLength);
-            const int pieceIndex = int(pieces.size());
-            std::vector<std::uint8_t> answer;
-            if (code == 2) {
-                EXPECT_EQ(request.size(), 12u);
-                EXPECT_EQ(decodeArchiveRequest(request)->kind, ArchiveRequest::Kind::Information);
-                answer = archive.information();
-            } else if (code == 3) {
-                EXPECT_EQ(request.size(), 20u);
-                const auto asked = decodeArchiveRequest(request);
-                EXPECT_EQ(asked->kind, ArchiveRequest::Kind::Piece);
-                const PieceRequest p{asked->cell, asked->offset, asked->count};
-                pieces.push_back(p);
-                const auto replaced = pieceOverride ? pieceOverride(p) : std::nullopt;
-                answer = replaced ? *replaced : archive.piece(0, p.cell, p.offset, p.count);
-            } else {
-                EXPECT_EQ(request.size(), 12u);
-                EXPECT_EQ(decodeArchiveRequest(request)->kind, ArchiveRequest::Kind::End);
-                answer = encodeStatusAnswer(0, cmdArchive, 0);
-            }
-            const SessionOutcome outcome = outcomeFor ? outcomeFor(code, pieceIndex) : SessionOutcome::Success;
-            slot.tries = outcome == SessionOutcome::Failure ? 3 : 1;
-            if (outcome == SessionOutcome::Success) {
-                std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
-                slot.receivedLength = std::uint16_t(answer.size());
-            }
-            session.onArchiveAnswered(code, outcome);
+        while (!submitted.empty()) {
+            const std::shared_ptr<DeviceJob> job = std::move(submitted.front());
+            submitted.erase(submitted.begin());
+            ++jobsRun;
+            job->run(link);
         }
-        FAIL() << "the session never stopped asking";
     }
 
     void read()
     {
         session.startArchiveRead(1, 123);
         serve();
-    }
-
-    // Hands the session one answer by hand, as the worker would after request `code`.
-    void deliver(const std::vector<std::uint8_t>& answer, int code, SessionOutcome outcome = SessionOutcome::Success)
-    {
-        ASSERT_EQ(slot.requestCode(), code);
-        slot.clearRequestCode();
-        slot.receivedFrame.fill(0xEE);
-        std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
-        slot.receivedLength = std::uint16_t(answer.size());
-        session.onArchiveAnswered(code, outcome);
-    }
-
-    // Starts a read and lets the port open; the information request is pending.
-    void opened(std::uint8_t model = 1, std::uint16_t serial = 123)
-    {
-        session.startArchiveRead(model, serial);
-        ASSERT_EQ(slot.requestCode(), 1);
-        slot.clearRequestCode();
-        session.onArchiveAnswered(1, SessionOutcome::Success);
-    }
-
-    // Ends the read as the worker does after the port was closed.
-    void closePort()
-    {
-        ASSERT_EQ(slot.requestCode(), 5);
-        slot.clearRequestCode();
-        session.onArchiveAnswered(5, SessionOutcome::Success);
     }
 
     std::vector<std::uint32_t> storeKeys() const
@@ -270,7 +245,7 @@ TEST_F(ArchiveSession, ReadsEveryUsedCellInNinePiecesAndImportsThem)
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
-    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(jobsRun, 1);
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(session.canClose());
     EXPECT_TRUE(session.closeButton());
@@ -332,12 +307,15 @@ TEST_F(ArchiveSession, RefusedInformationIsAReadFailure)
         ScriptedArchive a;
         a.records.emplace(1, makeRecord(5));
         c.change(a);
-        opened(1, 7);
-        deliver(a.information(), 2);
+        archive = a;
+        codes.clear();
+        session.startArchiveRead(1, 7);
+        serve();
+        EXPECT_EQ(codes, (std::vector<int>{1, 2, 5}));
+        EXPECT_TRUE(portClosedWhenFinished);
         EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
         EXPECT_EQ(session.viewState(), ArchiveView::Message);
         EXPECT_EQ(log.latest(), QStringLiteral("Ошибка чтения данных из прибора ''УЛЬТРИК-2.2 №007''"));
-        closePort();
         EXPECT_FALSE(session.running());
     }
     EXPECT_EQ(store.cellCount(), 0);
@@ -354,12 +332,15 @@ TEST_F(ArchiveSession, LargestPieceAtTheAnswerLimitIsAccepted)
 
 TEST_F(ArchiveSession, InformationTooShortForTheBitmapFails)
 {
-    opened();
+    archive.records.emplace(1, makeRecord(5));
     // The fields and the first 100 bitmap bytes, in a frame that ends there.
-    const std::vector<std::uint8_t> whole = archive.information();
-    deliver(frame::resealed(whole, frameContent(whole).size() - 150), 2);
+    informationOverride = [this] {
+        const std::vector<std::uint8_t> whole = archive.information();
+        return std::optional(frame::resealed(whole, frameContent(whole).size() - 150));
+    };
+    read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
-    EXPECT_EQ(slot.requestCode(), 5);
+    EXPECT_EQ(codes, (std::vector<int>{1, 2, 5}));
 }
 
 TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
@@ -390,15 +371,23 @@ TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
     a.records.emplace(2, makeRecord(6));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        opened(1, 7);
-        deliver(a.information(), 2);
+        archive = a;
+        codes.clear();
+        pieces.clear();
         // The first piece is good, the second refused.
-        deliver(a.piece(0, 1, 0, 4000), 3);
-        deliver(c.answer(a, PieceRequest{1, 4000, 4000}), 3);
+        pieceOverride = [&c, &a](const PieceRequest& p) -> std::optional<std::vector<std::uint8_t>> {
+            if (p.offset == 0)
+                return std::nullopt;
+            EXPECT_EQ(p, (PieceRequest{1, 4000, 4000}));
+            return c.answer(a, p);
+        };
+        session.startArchiveRead(1, 7);
+        serve();
+        EXPECT_EQ(pieces.size(), 2u);
         EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
         EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Ошибка чтения данных из прибора"));
-        EXPECT_TRUE(session.running()); // until the worker reports the port closed
-        closePort();
+        EXPECT_EQ(codes.back(), 5);
+        EXPECT_TRUE(portClosedWhenFinished); // the port is closed before the read ends
         EXPECT_TRUE(session.canClose());
         EXPECT_FALSE(session.running());
     }
@@ -410,7 +399,7 @@ TEST_F(ArchiveSession, PortThatDoesNotOpen)
     portOpens = false;
     read();
     EXPECT_EQ(codes, (std::vector<int>{1}));
-    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(jobsRun, 1);
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(session.canClose());
     EXPECT_EQ(views, (std::vector<ArchiveView>{ArchiveView::Message}));
@@ -442,7 +431,7 @@ TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + (c.outcome == kFailure ? " failing" : " stopped"));
         codes.clear();
-        modes.clear();
+        jobsRun = 0;
         outcomeFor = [&c](int code, int) { return code == c.code ? c.outcome : SessionOutcome::Success; };
         session.startArchiveRead(0, 9);
         serve();
@@ -454,7 +443,7 @@ TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
         EXPECT_EQ(session.viewState(), ArchiveView::Message);
         EXPECT_EQ(log.latest(), QString::fromUtf8(c.logged) + QStringLiteral(" ''УЛЬТРИК-2.1 №009''"));
         EXPECT_EQ(store.cellCount(), 0);
-        EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+        EXPECT_EQ(jobsRun, 1);
         EXPECT_EQ(session.repeatedExchanges(), c.outcome == kFailure ? 2 + 3 * kReadRetryRounds : 0);
     }
 }
@@ -579,11 +568,14 @@ TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirKey)
         std::uint16_t storeSerial;
         std::uint16_t maxPiece;
         std::size_t pieces; // for the three cells
+        std::uint16_t firstPiece;
     };
+    // With cells of this instrument in the project, a cell's first piece ends at its series key
+    // (offset 2, 4 bytes); a new series is fetched on from there.
     const Case cases[] = {
-        {"same instrument", 1, 123, 4000, 1 + 1 + 9},
-        {"same instrument, pieces of 4 bytes", 1, 123, 4, 2 + 2 + 8005},
-        {"another instrument: everything", 1, 124, 4000, 27},
+        {"same instrument", 1, 123, 4000, 1 + 1 + (1 + 9), 6},
+        {"same instrument, pieces of 4 bytes", 1, 123, 4, 2 + 2 + (2 + 8004), 4},
+        {"another instrument: everything", 1, 124, 4000, 27, 4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -600,6 +592,13 @@ TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirKey)
         progress.clear();
         read();
         EXPECT_EQ(pieces.size(), c.pieces);
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(pieces.front(), (PieceRequest{1, 0, c.firstPiece}));
+        if (c.firstPiece == 6) {
+            EXPECT_EQ(pieces[2], (PieceRequest{3, 0, 6}));
+            EXPECT_EQ(pieces[3], (PieceRequest{3, 6, 4000}));
+            EXPECT_EQ(pieces.back(), (PieceRequest{3, 32006, 14}));
+        }
         // What a full read gives: the new series only.
         EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
         EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 1 ячейка"));
@@ -616,7 +615,7 @@ TEST_F(ArchiveSession, AbortStopsTheNextExchange)
     outcomeFor = [this](int code, int piece) {
         if (code == 3 && piece == 2)
             session.abort();
-        return slot.stopRequest.load() ? SessionOutcome::Stopped : SessionOutcome::Success;
+        return session.runningJob()->stopRequested() ? SessionOutcome::Stopped : SessionOutcome::Success;
     };
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Interrupted);

@@ -53,29 +53,44 @@ MaterialTable instrumentTable()
     return t;
 }
 
+constexpr auto kRead = MaterialsJob::Kind::Read;
+constexpr auto kWrite = MaterialsJob::Kind::Write;
+
+// The answer frame of a read that carries `table`, cut to `size` bytes when given.
+std::vector<std::uint8_t> tableAnswer(const MaterialTable& table, std::size_t size = 0)
+{
+    const QByteArray block = encodeMaterialBlock(table);
+    auto f = encodeMaterialsReadAnswer(
+        0, 0, Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size())));
+    if (size != 0)
+        f.resize(size);
+    return f;
+}
+
+// The pending job of `session` ends as the worker would end it.
+void answerJob(MaterialsSession& session, MaterialsJob::Kind kind, bool ok, const MaterialTable* table,
+               std::size_t size = 0)
+{
+    const MaterialsJob* job = session.pendingJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(job->kind(), kind);
+    const std::vector<std::uint8_t> frame = ok && table ? tableAnswer(*table, size) : std::vector<std::uint8_t>{};
+    emit const_cast<MaterialsJob*>(job)->finished(kind, ok, frame);
+}
+
 class MaterialsSessionTest : public ::testing::Test {
 protected:
     MaterialsSessionTest() { log.setLanguage(Language::English); }
 
-    // The worker took the request and answers it; a read that succeeds carries `table`.
-    void answer(std::uint8_t code, bool ok, const MaterialTable* table = nullptr)
+    // The job handed to the worker ends; a read that succeeds carries `table`.
+    void answer(MaterialsJob::Kind kind, bool ok, const MaterialTable* table = nullptr)
     {
-        ASSERT_EQ(slot.requestCode(), code);
-        slot.clearRequestCode();
-        if (table) {
-            const QByteArray block = encodeMaterialBlock(*table);
-            const auto f = encodeMaterialsReadAnswer(0, 0,
-                                                     Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
-                                                           std::size_t(block.size())));
-            std::copy(f.begin(), f.end(), slot.receivedFrame.begin());
-            slot.receivedLength = std::uint16_t(f.size());
-        }
-        session.onMaterialsAnswered(code, ok);
+        answerJob(session, kind, ok, table);
     }
     void openAndRead(const MaterialTable& table)
     {
         session.open(docs.path() + u'/');
-        answer(kMaterialsReadRequest, true, &table);
+        answer(kRead, true, &table);
         prompts.messages.clear();
     }
     QString lastLog() const
@@ -84,12 +99,13 @@ protected:
     }
 
     QTemporaryDir docs;
-    ExchangeSlot slot;
-    std::vector<bool> modes; // every switch: true materials, false discovery
+    std::vector<std::shared_ptr<DeviceJob>> jobs; // handed to the worker
+    std::vector<bool> modes; // every switch: true discovery paused, false resumed
     SelectedDevice selected{QStringLiteral("/dev/pts/7"), 5, 1};
     MessageLog log;
     test::ScriptedPrompts prompts;
-    MaterialsSession session{slot, [this](bool m) { modes.push_back(m); }, [this] { return selected; }, log, prompts};
+    MaterialsSession session{[this](std::shared_ptr<DeviceJob> job) { jobs.push_back(std::move(job)); },
+                             [this](bool m) { modes.push_back(m); }, [this] { return selected; }, log, prompts};
 };
 
 TEST_F(MaterialsSessionTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilTheAnswer)
@@ -102,8 +118,10 @@ TEST_F(MaterialsSessionTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilThe
     EXPECT_FALSE(session.mayClose());
     EXPECT_FALSE(session.loaded());
     EXPECT_EQ(modes, std::vector<bool>{true});
-    EXPECT_EQ(slot.requestCode(), kMaterialsReadRequest);
-    const std::vector<std::uint8_t> request(slot.requestFrame.begin(), slot.requestFrame.begin() + slot.requestLength);
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(session.pendingJob(), jobs[0].get());
+    EXPECT_EQ(session.pendingJob()->kind(), kRead);
+    const std::vector<std::uint8_t> request = session.pendingJob()->request();
     EXPECT_EQ(request.size(), 12u);
     const auto asked = decodeFrameHeader(request);
     ASSERT_TRUE(asked);
@@ -116,7 +134,7 @@ TEST_F(MaterialsSessionTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilThe
     EXPECT_TRUE(QDir(session.materialsFolder()).exists());
 
     const MaterialTable table = instrumentTable();
-    answer(kMaterialsReadRequest, true, &table);
+    answer(kRead, true, &table);
     EXPECT_TRUE(session.loaded());
     EXPECT_EQ(session.table().entries, table.entries);
     EXPECT_FALSE(session.busy());
@@ -132,7 +150,7 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
     struct Case {
         const char* what;
         bool loadedBefore;
-        std::uint8_t code;
+        MaterialsJob::Kind code;
         bool ok;
         bool shortAnswer;
         const char* log;
@@ -140,20 +158,20 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
         enum { Unchanged, Defaults, Read } table;
     };
     const Case cases[] = {
-        {"read after a read", true, kMaterialsReadRequest, true, false,
+        {"read after a read", true, kRead, true, false,
          "Material parameters successfully read from the device ''ULTRIK-2.2 №005''", Text::MsgMaterialsReadFromDevice,
          Case::Read},
-        {"failed read keeps the shown table", true, kMaterialsReadRequest, false, false,
+        {"failed read keeps the shown table", true, kRead, false, false,
          "Error reading material parameters from the device ''ULTRIK-2.2 №005''", Text::MsgMaterialsReadFromDeviceError,
          Case::Unchanged},
-        {"failed first read sets the defaults", false, kMaterialsReadRequest, false, false,
+        {"failed first read sets the defaults", false, kRead, false, false,
          "Error reading material parameters. Default values set", Text::MsgMaterialsDefaults, Case::Defaults},
-        {"answer too short for the block", false, kMaterialsReadRequest, true, true,
+        {"answer too short for the block", false, kRead, true, true,
          "Error reading material parameters. Default values set", Text::MsgMaterialsDefaults, Case::Defaults},
-        {"write", true, kMaterialsWriteRequest, true, false,
+        {"write", true, kWrite, true, false,
          "Material parameters have been successfully written to the device ''ULTRIK-2.2 №005''",
          Text::MsgMaterialsWrittenToDevice, Case::Unchanged},
-        {"refused write", true, kMaterialsWriteRequest, false, false,
+        {"refused write", true, kWrite, false, false,
          "Error writing material parameters to the device ''ULTRIK-2.2 №005''", Text::MsgMaterialsWriteToDeviceError,
          Case::Unchanged},
     };
@@ -165,30 +183,20 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ExchangeSlot s;
         MessageLog l;
         l.setLanguage(Language::English);
         test::ScriptedPrompts p;
         std::vector<bool> m;
-        MaterialsSession session(
-            s, [&](bool v) { m.push_back(v); }, [this] { return selected; }, l, p);
+        MaterialsSession session([](std::shared_ptr<DeviceJob>) {}, [&](bool v) { m.push_back(v); },
+                                 [this] { return selected; }, l, p);
         session.open(docs.path() + u'/');
-        auto respond = [&](std::uint8_t code, bool ok, const MaterialTable* table, bool cut) {
-            s.clearRequestCode();
-            if (table) {
-                const QByteArray block = encodeMaterialBlock(*table);
-                auto f = encodeMaterialsReadAnswer(0, 0,
-                                                   Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
-                                                         std::size_t(block.size())));
-                std::copy(f.begin(), f.end(), s.receivedFrame.begin());
-                s.receivedLength = std::uint16_t(cut ? 100 : f.size());
-            }
-            session.onMaterialsAnswered(code, ok);
+        auto respond = [&](MaterialsJob::Kind kind, bool ok, const MaterialTable* table, bool cut) {
+            answerJob(session, kind, ok, table, cut ? 100 : 0);
         };
         if (c.loadedBefore) {
-            respond(kMaterialsReadRequest, true, &first, false);
+            respond(kRead, true, &first, false);
             ASSERT_TRUE(session.loaded());
-            if (c.code == kMaterialsReadRequest)
+            if (c.code == kRead)
                 session.readFromDevice();
             else
                 session.writeToDevice();
@@ -217,9 +225,10 @@ TEST_F(MaterialsSessionTest, WriteSendsTheWriteFormOfTheEditedTable)
     EXPECT_EQ(session.applyEdit(MaterialPage::Density, 1, 4, u"0,0001234"), MaterialEditOutcome::Stored);
     session.writeToDevice();
     EXPECT_TRUE(session.busy());
-    EXPECT_EQ(slot.requestCode(), kMaterialsWriteRequest);
-    ASSERT_EQ(slot.requestLength, 1444);
-    const Bytes written(slot.requestFrame.data(), slot.requestLength);
+    ASSERT_NE(session.pendingJob(), nullptr);
+    EXPECT_EQ(session.pendingJob()->kind(), kWrite);
+    const std::vector<std::uint8_t> request = session.pendingJob()->request();
+    const Bytes written(request);
     EXPECT_EQ(frameSizeAnnounced(written), 1444u);
     const auto asked = decodeMaterialsRequest(written);
     ASSERT_TRUE(asked);
@@ -227,20 +236,19 @@ TEST_F(MaterialsSessionTest, WriteSendsTheWriteFormOfTheEditedTable)
     EXPECT_TRUE(asked->write);
     // Material 26's names open the write form: length byte, Windows-1251 characters, spaces.
     const std::uint8_t ru[] = {12, 0xD0, 0xE0, 0xF1, 0xF2, 0xE2, 0xEE, 0xF0, 0x20, 0xCC, 0x31, 0x30, 0x30, 0x20};
-    const Bytes block = asked->block;
-    EXPECT_TRUE(std::equal(std::begin(ru), std::end(ru), block.begin()));
+    EXPECT_TRUE(std::equal(std::begin(ru), std::end(ru), asked->block.begin()));
     const std::uint8_t en[] = {11, 'M', 'o', 'r', 't', 'a', 'r', ' ', 'M', '1', '0', '0', ' '};
-    EXPECT_TRUE(std::equal(std::begin(en), std::end(en), block.begin() + 23));
+    EXPECT_TRUE(std::equal(std::begin(en), std::end(en), asked->block.begin() + 23));
     // B1 of material 1 in its coefficient row: the float nearest 0.0001234.
     float b1 = 0;
-    std::memcpy(&b1, block.data() + 230 + 4 * 5, 4);
+    std::memcpy(&b1, asked->block.data() + 230 + 4 * 5, 4);
     EXPECT_EQ(b1, 0.0001234f);
 
     // Nothing else starts while the write runs, and nothing is edited.
     EXPECT_EQ(session.applyEdit(MaterialPage::Strength, 1, 3, u"1"), MaterialEditOutcome::NotEditable);
     session.loadDefaults();
     EXPECT_EQ(session.table().entries[25].nameEn, QStringLiteral("Mortar M100"));
-    answer(kMaterialsWriteRequest, true);
+    answer(kWrite, true);
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsWrittenToDevice});
 }
 
@@ -388,8 +396,8 @@ TEST_F(MaterialsSessionTest, StrayAnswersAreIgnoredAndClosingIsLogged)
 {
     openAndRead(instrumentTable());
     const auto lines = log.history().size();
-    session.onMaterialsAnswered(kMaterialsReadRequest, false);
-    session.onMaterialsAnswered(kMaterialsWriteRequest, true);
+    session.onMaterialsAnswered(kRead, false, {});
+    session.onMaterialsAnswered(kWrite, true, {});
     EXPECT_EQ(log.history().size(), lines);
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(session.table().entries, instrumentTable().entries);

@@ -1,4 +1,4 @@
-// The screen session driven by scripted worker outcomes: the piece chain of one image, pausing,
+// The screen session with its jobs run on a scripted link: the piece chain of one image, pausing,
 // the close request, a port that does not open, failed and malformed pieces, saving the bitmap.
 
 #include "core/protocol/Frame.h"
@@ -7,6 +7,7 @@
 #include "core/session/ScreenSession.h"
 
 #include "CoreApplication.h"
+#include "ScriptedJobLink.h"
 #include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,19 @@ std::unique_ptr<ScreenPixels> picture(std::uint16_t seed)
     return p;
 }
 
-std::uint32_t requestedStart(const ExchangeSlot& slot)
+std::uint32_t requestedStart(Bytes request)
 {
-    return decodeScreenImageRequest(Bytes(slot.requestFrame.data(), slot.requestLength)).value_or(0xFFFFFFFF);
+    return decodeScreenImageRequest(request).value_or(0xFFFFFFFF);
+}
+
+// The answer to a piece request: the next `maxPixels` pixels of `pixels` from the requested start.
+test::ScriptedJobLink::Answer pieceOf(const ScreenPixels& pixels, Bytes request, std::uint32_t maxPixels)
+{
+    const auto piece = encodeScreenPiece(pixels, requestedStart(request), 16, 7, maxPixels);
+    EXPECT_TRUE(piece);
+    if (!piece)
+        return {SessionOutcome::Failure, {}, 3};
+    return {SessionOutcome::Success, encodeScreenAnswer(0, piece->payload)};
 }
 
 class ScreenSessionTest : public ::testing::Test {
@@ -49,41 +60,37 @@ protected:
         log.setLanguage(Language::English);
         QObject::connect(&session, &ScreenSession::closed, [this] { ++closedCount; });
         QObject::connect(&session, &ScreenSession::imageShown, [this] { ++shownSignals; });
+        link.onOpen = [this] {
+            ++opens;
+            return portOpens;
+        };
+        link.onClose = [this] { ++closes; };
     }
 
-    // The worker's answer to the prepared piece request: the next `maxPixels` pixels of `pixels`.
-    void answerPiece(const ScreenPixels& pixels, std::uint32_t maxPixels)
+    // Runs the job handed to the worker, its exchanges answered by `onExchange`; the piece starts.
+    std::vector<std::uint32_t> runJob(std::function<test::ScriptedJobLink::Answer(Bytes request)> onExchange = {})
     {
-        ASSERT_EQ(slot.requestCode(), kScreenExchange);
-        slot.clearRequestCode();
-        const auto piece = encodeScreenPiece(pixels, requestedStart(slot), 16, 7, maxPixels);
-        ASSERT_TRUE(piece);
-        const auto answer = encodeScreenAnswer(0, piece->payload);
-        std::copy(answer.begin(), answer.end(), slot.receivedFrame.begin());
-        slot.receivedLength = std::uint16_t(answer.size());
-        session.onScreenAnswered(kScreenExchange, SessionOutcome::Success);
+        std::vector<std::uint32_t> starts;
+        link.onExchange = [&](Bytes request) {
+            starts.push_back(requestedStart(request));
+            return onExchange ? onExchange(request) : test::ScriptedJobLink::Answer{SessionOutcome::Failure, {}, 3};
+        };
+        EXPECT_EQ(jobs.size(), 1u);
+        if (jobs.empty())
+            return starts;
+        const std::shared_ptr<DeviceJob> job = jobs.front();
+        jobs.erase(jobs.begin());
+        job->run(link);
+        return starts;
     }
 
-    // Opens the session and the port: the first piece request is prepared.
-    void openWithPort()
-    {
-        session.open(5, 1, QStringLiteral("/shots/"));
-        session.startImage();
-        ASSERT_EQ(slot.requestCode(), kScreenOpenPort);
-        slot.clearRequestCode();
-        session.onScreenAnswered(kScreenOpenPort, SessionOutcome::Success);
-    }
+    void openWithPort() { session.open(5, 1, QStringLiteral("/shots/")); }
 
     // One whole image in pieces of `maxPixels`; the request starts of the chain.
     std::vector<std::uint32_t> fetchImage(const ScreenPixels& pixels, std::uint32_t maxPixels)
     {
-        std::vector<std::uint32_t> starts;
-        const int fetched = session.imagesFetched();
-        while (session.imagesFetched() == fetched && slot.requestCode() == kScreenExchange && starts.size() < 1000) {
-            starts.push_back(requestedStart(slot));
-            answerPiece(pixels, maxPixels);
-        }
-        return starts;
+        session.startImage();
+        return runJob([&](Bytes request) { return pieceOf(pixels, request, maxPixels); });
     }
 
     bool shows(const ScreenPixels& pixels) const
@@ -103,10 +110,15 @@ protected:
                            [&](const QString& line) { return line.endsWith(QStringLiteral(": ") + text); });
     }
 
-    ExchangeSlot slot;
-    std::vector<bool> modes; // every switch: true screen, false discovery
+    std::vector<std::shared_ptr<DeviceJob>> jobs; // handed to the worker, not yet run
+    std::vector<bool> modes;                      // every switch: true discovery paused, false resumed
     MessageLog log;
-    ScreenSession session{slot, [this](bool screen) { modes.push_back(screen); }, log};
+    ScreenSession session{[this](std::shared_ptr<DeviceJob> job) { jobs.push_back(std::move(job)); },
+                          [this](bool paused) { modes.push_back(paused); }, log};
+    test::ScriptedJobLink link;
+    bool portOpens = true;
+    int opens = 0;
+    int closes = 0;
     int closedCount = 0;
     int shownSignals = 0;
 };
@@ -117,26 +129,24 @@ TEST_F(ScreenSessionTest, ImageIsFetchedAsAChainOfPiecesFromPixelZeroTo76800)
     EXPECT_EQ(modes, std::vector<bool>{true});
     EXPECT_TRUE(session.timerActive());
     EXPECT_TRUE(logged(QStringLiteral("Opening the instrument screenshot window ''ULTRIK-2.2 №005''")));
-    session.startImage();
-    EXPECT_EQ(slot.requestCode(), kScreenOpenPort);
-    slot.clearRequestCode();
-    session.onScreenAnswered(kScreenOpenPort, SessionOutcome::Success);
-    ASSERT_TRUE(session.portOpen());
+    EXPECT_TRUE(jobs.empty()); // the first image waits for the timer
 
     const auto first = picture(100);
     const auto starts = fetchImage(*first, 20000);
     ASSERT_EQ(starts, (std::vector<std::uint32_t>{0, 20000, 40000, 60000}));
+    EXPECT_EQ(opens, 1);
+    ASSERT_TRUE(session.portOpen());
     EXPECT_EQ(session.imagesFetched(), 1);
     EXPECT_TRUE(shows(*first));
-    EXPECT_EQ(slot.requestCode(), 0); // nothing outstanding while the next image waits
+    EXPECT_TRUE(jobs.empty()); // nothing outstanding while the next image waits
     EXPECT_TRUE(session.timerActive());
 
     // The next image starts at pixel 0 again, over the port already open; its pieces need not
     // end on round numbers.
-    session.startImage();
     const auto second = picture(7);
     const auto again = fetchImage(*second, 30001);
     ASSERT_EQ(again, (std::vector<std::uint32_t>{0, 30001, 60002}));
+    EXPECT_EQ(opens, 1);
     EXPECT_TRUE(shows(*second));
     EXPECT_EQ(closedCount, 0);
     EXPECT_FALSE(session.mayClose());
@@ -151,7 +161,6 @@ TEST_F(ScreenSessionTest, PauseKeepsTheLastImageWhilePiecesKeepArriving)
 
     EXPECT_TRUE(session.togglePause());
     const int signalsBefore = shownSignals;
-    session.startImage();
     fetchImage(*b, 40000);
     EXPECT_EQ(session.imagesFetched(), 2);
     EXPECT_EQ(session.imagesShown(), 1);
@@ -159,7 +168,6 @@ TEST_F(ScreenSessionTest, PauseKeepsTheLastImageWhilePiecesKeepArriving)
     EXPECT_TRUE(shows(*a));
 
     EXPECT_FALSE(session.togglePause());
-    session.startImage();
     fetchImage(*c, 40000);
     EXPECT_TRUE(shows(*c));
     EXPECT_EQ(session.imagesShown(), 2);
@@ -169,29 +177,33 @@ TEST_F(ScreenSessionTest, CloseRequestDuringFetchingClosesOnlyAfterTheExchangeAn
 {
     openWithPort();
     const auto a = picture(1);
-    answerPiece(*a, 10000); // the second piece request is out
-    ASSERT_EQ(slot.requestCode(), kScreenExchange);
+    session.startImage();
+    const auto starts = runJob([&](Bytes request) {
+        if (requestedStart(request) == 0)
+            return pieceOf(*a, request, 10000);
+        // The second piece request is out when the window asks to close.
+        EXPECT_FALSE(session.requestClose());
+        EXPECT_TRUE(session.pendingJob()->stopRequested());
+        EXPECT_FALSE(session.mayClose());
+        EXPECT_EQ(closedCount, 0);
+        return test::ScriptedJobLink::Answer{SessionOutcome::Stopped, {}, 1};
+    });
+    EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 10000}));
 
-    EXPECT_FALSE(session.requestClose());
-    EXPECT_TRUE(slot.stopRequest.load());
-    EXPECT_FALSE(session.mayClose());
+    // The running exchange ended as stopped: the port is closed, then the window goes.
     EXPECT_EQ(closedCount, 0);
-
-    // The worker's running exchange ends as stopped: the port is closed, then the window goes.
-    slot.clearRequestCode();
-    session.onScreenAnswered(kScreenExchange, SessionOutcome::Stopped);
-    EXPECT_EQ(slot.requestCode(), kScreenClosePort);
-    EXPECT_EQ(closedCount, 0);
-    slot.clearRequestCode();
-    session.onScreenAnswered(kScreenClosePort, SessionOutcome::Success);
+    EXPECT_EQ(closes, 0);
+    runJob();
+    EXPECT_EQ(closes, 1);
     EXPECT_EQ(closedCount, 1);
     EXPECT_TRUE(session.mayClose());
     EXPECT_FALSE(session.running());
     EXPECT_EQ(modes, (std::vector<bool>{true, false}));
     EXPECT_TRUE(logged(QStringLiteral("Closing the instrument screenshot window ''ULTRIK-2.2 №005''")));
-    // A late answer after closing changes nothing.
-    session.onScreenAnswered(kScreenClosePort, SessionOutcome::Success);
+    // A late report after closing changes nothing.
+    session.onPortClosed();
     EXPECT_EQ(closedCount, 1);
+    EXPECT_TRUE(jobs.empty());
 }
 
 TEST_F(ScreenSessionTest, CloseRequestBetweenImagesClosesThePortWithoutAnotherPiece)
@@ -201,9 +213,8 @@ TEST_F(ScreenSessionTest, CloseRequestBetweenImagesClosesThePortWithoutAnotherPi
     ASSERT_TRUE(session.timerActive());
     EXPECT_FALSE(session.requestClose());
     session.startImage();
-    EXPECT_EQ(slot.requestCode(), kScreenClosePort);
-    slot.clearRequestCode();
-    session.onScreenAnswered(kScreenClosePort, SessionOutcome::Success);
+    EXPECT_TRUE(runJob().empty()); // no piece
+    EXPECT_EQ(closes, 1);
     EXPECT_EQ(closedCount, 1);
 }
 
@@ -211,74 +222,52 @@ TEST_F(ScreenSessionTest, PortNotOpenedClosesTheWindowAtOnce)
 {
     session.open(5, 1, QString());
     session.startImage();
-    slot.clearRequestCode();
-    session.onScreenAnswered(kScreenOpenPort, SessionOutcome::Failure);
+    portOpens = false;
+    EXPECT_TRUE(runJob().empty());
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(closes, 0);
     EXPECT_EQ(closedCount, 1);
     EXPECT_TRUE(session.mayClose());
     EXPECT_FALSE(session.portOpen());
     EXPECT_FALSE(session.timerActive());
-    EXPECT_EQ(slot.requestCode(), 0);
+    EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(modes, (std::vector<bool>{true, false}));
     EXPECT_TRUE(logged(QStringLiteral("Closing the instrument screenshot window ''ULTRIK-2.2 №005''")));
 }
 
 TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
 {
+    using Answer = test::ScriptedJobLink::Answer;
     struct Case {
         const char* what;
-        std::function<void(ExchangeSlot&)> answer;
-        SessionOutcome outcome;
+        Answer answer;
     };
+    // S = 0, two unused bytes, N = 10, P = 1, R = 0, palette, codes.
+    const std::uint8_t runBitsZero[] = {0, 0, 0, 0, 0, 10, 0, 0, 1, 0, 0, 0, 0, 0};
+    // Start 0 again with one pixel: the chain would not move on.
+    const std::uint8_t anotherStart[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0x00, 0x40};
     const Case cases[] = {
-        {"three tries failed", [](ExchangeSlot&) {}, SessionOutcome::Failure},
-        {"run bits 0",
-         [](ExchangeSlot& s) {
-             // S = 0, two unused bytes, N = 10, P = 1, R = 0, palette, codes.
-             const std::uint8_t encoding[] = {0, 0, 0, 0, 0, 10, 0, 0, 1, 0, 0, 0, 0, 0};
-             const auto f = encodeScreenAnswer(0, encoding);
-             std::copy(f.begin(), f.end(), s.receivedFrame.begin());
-             s.receivedLength = std::uint16_t(f.size());
-         },
-         SessionOutcome::Success},
-        {"piece from another start",
-         [](ExchangeSlot& s) {
-             // Start 0 again with one pixel: the chain would not move on.
-             const std::uint8_t encoding[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0x00, 0x40};
-             const auto f = encodeScreenAnswer(0, encoding);
-             std::copy(f.begin(), f.end(), s.receivedFrame.begin());
-             s.receivedLength = std::uint16_t(f.size());
-         },
-         SessionOutcome::Success},
+        {"three tries failed", Answer{SessionOutcome::Failure, {}, 3}},
+        {"run bits 0", Answer{SessionOutcome::Success, encodeScreenAnswer(0, runBitsZero)}},
+        {"piece from another start", Answer{SessionOutcome::Success, encodeScreenAnswer(0, anotherStart)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ExchangeSlot s;
-        MessageLog l;
-        ScreenSession screen(
-            s, [](bool) {}, l);
-        int closed = 0;
-        QObject::connect(&screen, &ScreenSession::closed, [&] { ++closed; });
-        screen.open(1, 0, QString());
-        screen.startImage();
-        s.clearRequestCode();
-        screen.onScreenAnswered(kScreenOpenPort, SessionOutcome::Success);
+        closedCount = 0;
+        closes = 0;
+        session.open(1, 0, QString());
+        session.startImage();
         const auto a = picture(4);
         // The first piece is sound, so the faulty one continues a chain.
-        const auto piece = encodeScreenPiece(*a, 0, 16, 7, 5000);
-        const auto f = encodeScreenAnswer(0, piece->payload);
-        std::copy(f.begin(), f.end(), s.receivedFrame.begin());
-        s.receivedLength = std::uint16_t(f.size());
-        s.clearRequestCode();
-        screen.onScreenAnswered(kScreenExchange, SessionOutcome::Success);
-        ASSERT_EQ(s.requestCode(), kScreenExchange);
-        s.clearRequestCode();
-        c.answer(s);
-        screen.onScreenAnswered(kScreenExchange, c.outcome);
-        EXPECT_EQ(s.requestCode(), kScreenClosePort);
-        EXPECT_EQ(screen.imagesFetched(), 0);
-        s.clearRequestCode();
-        screen.onScreenAnswered(kScreenClosePort, SessionOutcome::Success);
-        EXPECT_EQ(closed, 1);
+        const auto starts = runJob([&](Bytes request) {
+            return requestedStart(request) == 0 ? pieceOf(*a, request, 5000) : c.answer;
+        });
+        EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 5000}));
+        EXPECT_EQ(session.imagesFetched(), 0);
+        EXPECT_EQ(closedCount, 0);
+        runJob(); // the closing
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(closedCount, 1);
     }
 }
 

@@ -1,5 +1,6 @@
 // The worker with the real serial transport, against emulated instruments on pseudo-terminals
 // found through ULTRIK2_PORTS.
+#include "core/protocol/ClockJob.h"
 #include "core/protocol/Messages.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
@@ -7,6 +8,7 @@
 
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
+#include "FunctionJob.h"
 #include "OutcomePrinters.h"
 #include "QtPrinters.h"
 #include "Wait.h"
@@ -31,7 +33,6 @@ struct Recorder {
     std::vector<DeviceLogLine> log;
     int discoveries = 0;
     int lastCount = -1;
-    std::vector<std::pair<std::uint8_t, SessionOutcome>> archive;
 
     void attach(DeviceWorker& w)
     {
@@ -41,8 +42,6 @@ struct Recorder {
             ++discoveries;
             lastCount = n;
         });
-        QObject::connect(&w, &DeviceWorker::archiveAnswered,
-                         [this](std::uint8_t a, SessionOutcome b) { archive.emplace_back(a, b); });
     }
     bool waitDiscoveries(int more)
     {
@@ -71,40 +70,13 @@ struct WorkerOn {
     bool found = false;
 };
 
-// An archive session driven like the read window: open, exchanges, close; returns each outcome,
-// nothing when the worker did not answer.
-class ArchiveSession {
-public:
-    ArchiveSession(DeviceWorker& worker, Recorder& rec)
-        : worker_(worker)
-        , rec_(rec)
-    {
-    }
-
-    std::optional<SessionOutcome> ask(std::uint8_t code)
-    {
-        const std::size_t before = rec_.archive.size();
-        worker_.archiveSlot().setRequestCode(code);
-        if (!waitUntil([&] { return rec_.archive.size() > before; }, kLongWait))
-            return std::nullopt;
-        EXPECT_EQ(rec_.archive[before].first, code);
-        return rec_.archive[before].second;
-    }
-    std::optional<SessionOutcome> exchange(std::uint8_t code, const Frame& request)
-    {
-        EXPECT_TRUE(worker_.archiveSlot().prepareRequest(request));
-        return ask(code);
-    }
-    Frame received() const
-    {
-        const Bytes r = worker_.archiveSlot().received();
-        return Frame(r.begin(), r.end());
-    }
-
-private:
-    DeviceWorker& worker_;
-    Recorder& rec_;
-};
+// Runs `body` as a job on the worker and waits for its end; false when it did not end.
+bool runJob(DeviceWorker& worker, std::function<void(JobLink&)> body, int timeoutMs = kLongWait)
+{
+    const auto job = makeJob(std::move(body));
+    worker.submit(job);
+    return waitUntil([&] { return job->done(); }, timeoutMs);
+}
 
 struct Piece {
     std::uint16_t cell, offset, count;
@@ -230,15 +202,31 @@ TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
         worker.start();
         ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, 3 * kLongWait)) << c.name;
 
-        worker.setMode(WorkerMode::Archive);
-        ArchiveSession session(worker, rec);
-        ASSERT_EQ(session.ask(kArchiveOpenPort), SessionOutcome::Success) << c.name;
+        std::vector<SessionOutcome> outcomes;
+        std::vector<Frame> answers;
+        bool opened = false;
+        ASSERT_TRUE(runJob(
+            worker,
+            [&](JobLink& link) {
+                opened = link.openPort();
+                for (std::size_t i = 0; opened && i < c.count; ++i) {
+                    const Piece& p = wanted[i];
+                    Frame request = frame::makeArchivePieceRequest(p.cell, p.offset, p.count);
+                    outcomes.push_back(link.exchange(request, request.size()));
+                    if (outcomes.back() != SessionOutcome::Success)
+                        break;
+                    const Bytes r = link.response();
+                    answers.emplace_back(r.begin(), r.end());
+                }
+                link.closePort();
+            },
+            3 * kLongWait))
+            << c.name;
+        ASSERT_TRUE(opened) << c.name;
+        ASSERT_EQ(answers.size(), c.count) << c.name;
         for (std::size_t i = 0; i < c.count; ++i) {
+            const Frame& answer = answers[i];
             const Piece& p = wanted[i];
-            ASSERT_EQ(session.exchange(3, frame::makeArchivePieceRequest(p.cell, p.offset, p.count)),
-                      SessionOutcome::Success)
-                << c.name << ", piece " << i;
-            const Frame answer = session.received();
             ASSERT_EQ(answer.size(), frame::lengthFieldFor(13 + p.count) + 4) << c.name << ", piece " << i;
             const auto piece = decodeArchivePiece(answer);
             ASSERT_TRUE(piece) << c.name << ", piece " << i;
@@ -247,8 +235,6 @@ TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
             EXPECT_TRUE(std::equal(reference[i].begin(), reference[i].end(), piece->data.begin(), piece->data.end()))
                 << c.name << ", piece " << i;
         }
-        EXPECT_EQ(session.ask(kArchiveClosePort), SessionOutcome::Success);
-        worker.setMode(WorkerMode::Discovery);
     }
 }
 
@@ -263,21 +249,23 @@ TEST(DeviceIntegration, DisconnectDuringASessionEndsItAndDiscoveryGoesOn)
     const int identifies = rec.discoveries; // each discovery used one request of the twelve
     ASSERT_LT(identifies, 10);
 
-    worker.setMode(WorkerMode::Archive);
-    ArchiveSession session(worker, rec);
-    ASSERT_EQ(session.ask(kArchiveOpenPort), SessionOutcome::Success);
     std::optional<SessionOutcome> outcome;
     int exchanges = 0;
-    for (const Piece& p : pieces(40)) {
-        outcome = session.exchange(3, frame::makeArchivePieceRequest(p.cell, p.offset, p.count));
-        ++exchanges;
-        if (outcome != SessionOutcome::Success)
-            break;
-    }
+    bool opened = false;
+    ASSERT_TRUE(runJob(worker, [&](JobLink& link) {
+        opened = link.openPort();
+        for (const Piece& p : pieces(40)) {
+            Frame request = frame::makeArchivePieceRequest(p.cell, p.offset, p.count);
+            outcome = link.exchange(request, request.size());
+            ++exchanges;
+            if (outcome != SessionOutcome::Success)
+                break;
+        }
+        link.closePort();
+    }));
+    ASSERT_TRUE(opened);
     EXPECT_EQ(outcome, SessionOutcome::Failure);
     EXPECT_LE(exchanges, 12);
-    EXPECT_EQ(session.ask(kArchiveClosePort), SessionOutcome::Success);
-    worker.setMode(WorkerMode::Discovery);
 
     ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 0; }, kLongWait));
     ASSERT_TRUE(rec.waitDiscoveries(2));
@@ -293,12 +281,15 @@ TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
     WorkerOn on(emulator);
     ASSERT_TRUE(on.found);
     DeviceWorker& worker = on.worker;
-    worker.setMode(WorkerMode::Archive);
-    ArchiveSession session(worker, on.rec);
-    ASSERT_EQ(session.ask(kArchiveOpenPort), SessionOutcome::Success);
-    ASSERT_TRUE(worker.archiveSlot().prepareRequest(frame::makeArchiveInformationRequest()));
-    worker.archiveSlot().setRequestCode(2);
-    ASSERT_TRUE(waitUntil([&] { return worker.archiveSlot().requestCode() == 0; }, kLongWait));
+    std::atomic<bool> sent{false};
+    worker.submit(makeJob([&sent](JobLink& link) {
+        if (!link.openPort())
+            return;
+        Frame request = frame::makeArchiveInformationRequest();
+        sent = true;
+        link.exchange(request, request.size());
+    }));
+    ASSERT_TRUE(waitUntil([&] { return sent.load(); }, kLongWait));
     QElapsedTimer t;
     t.start();
     worker.stop();
@@ -315,7 +306,9 @@ TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
     ASSERT_TRUE(on.found);
     DeviceWorker& worker = on.worker;
     int answers = 0;
-    QObject::connect(&worker, &DeviceWorker::clockAnswered, [&](bool) { ++answers; });
+    const auto clock = std::make_shared<ClockJob>();
+    QObject::connect(clock.get(), &ClockJob::finished, [&](bool) { ++answers; });
+    std::atomic<bool> taken{false};
     // Early in a second, but past the part of it a clock reading may use: the worker has to wait
     // some 700 ms for the next second before it sends anything.
     ASSERT_TRUE(waitUntil(
@@ -324,9 +317,11 @@ TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
             return ms >= 250 && ms < 300;
         },
         3000));
-    worker.requestClock();
-    worker.setMode(WorkerMode::Clock);
-    ASSERT_TRUE(waitUntil([&] { return !worker.clockRequestPending(); }, kLongWait));
+    worker.submit(makeJob([&](JobLink& link) {
+        taken = true;
+        clock->run(link);
+    }));
+    ASSERT_TRUE(waitUntil([&] { return taken.load(); }, kLongWait));
     QElapsedTimer t;
     t.start();
     worker.stop();

@@ -1,9 +1,13 @@
 // The worker thread against instruments simulated in memory: discovery and the device list,
-// each window's mode, and stopping at any moment.
+// jobs and the pause of discovery, and stopping at any moment.
+#include "core/protocol/ClockJob.h"
+#include "core/protocol/MaterialsJob.h"
 #include "core/protocol/Messages.h"
+#include "core/protocol/ScreenJobs.h"
 #include "device/DeviceWorker.h"
 
 #include "CoreApplication.h"
+#include "FunctionJob.h"
 #include "OutcomePrinters.h"
 #include "QtPrinters.h"
 #include "Wait.h"
@@ -154,17 +158,14 @@ private:
 };
 
 // A served request: the code it answered and its outcome.
-using Answer = std::pair<std::uint8_t, SessionOutcome>;
-using MaterialsAnswer = std::pair<std::uint8_t, bool>;
+using MaterialsAnswer = std::pair<MaterialsJob::Kind, bool>;
 
 struct Recorder {
     std::vector<DeviceListView> lists;
     std::vector<DeviceLogLine> log;
     std::vector<LinkClock::time_point> discoveries;
     std::vector<bool> clock;
-    std::vector<Answer> screen, archive;
     std::vector<MaterialsAnswer> materials;
-    std::vector<int> archiveTries; // the slot's try count as each archive answer arrived
 
     void attach(DeviceWorker& w)
     {
@@ -172,15 +173,6 @@ struct Recorder {
         QObject::connect(&w, &DeviceWorker::deviceLogged, [this](const DeviceLogLine& l) { log.push_back(l); });
         QObject::connect(&w, &DeviceWorker::discoveryFinished,
                          [this](int) { discoveries.push_back(LinkClock::now()); });
-        QObject::connect(&w, &DeviceWorker::clockAnswered, [this](bool set) { clock.push_back(set); });
-        QObject::connect(&w, &DeviceWorker::screenAnswered,
-                         [this](std::uint8_t a, SessionOutcome b) { screen.emplace_back(a, b); });
-        QObject::connect(&w, &DeviceWorker::materialsAnswered,
-                         [this](std::uint8_t a, bool ok) { materials.emplace_back(a, ok); });
-        QObject::connect(&w, &DeviceWorker::archiveAnswered, [this, &w](std::uint8_t a, SessionOutcome b) {
-            archive.emplace_back(a, b);
-            archiveTries.push_back(w.archiveSlot().tries);
-        });
     }
 };
 
@@ -212,6 +204,32 @@ struct Rig {
     {
         worker.start();
         ASSERT_TRUE(waitUntil([&] { return !rec.discoveries.empty(); }, kLongWait));
+    }
+    // Runs `body` as a job on the worker and waits for its end.
+    bool runJob(std::function<void(JobLink&)> body)
+    {
+        const auto job = makeJob(std::move(body));
+        worker.submit(job);
+        return waitUntil([&] { return job->done(); }, kLongWait);
+    }
+    // Hands the worker a clock setting; its outcome goes to rec.clock.
+    void setClock()
+    {
+        auto job = std::make_shared<ClockJob>();
+        QObject::connect(job.get(), &ClockJob::finished, [this](bool set) { rec.clock.push_back(set); });
+        worker.submit(std::move(job));
+    }
+    // Hands the worker a materials exchange; its outcome goes to rec.materials.
+    void materials(MaterialsJob::Kind kind, Frame request, std::size_t* answerLength = nullptr)
+    {
+        auto job = std::make_shared<MaterialsJob>(kind, std::move(request));
+        QObject::connect(job.get(), &MaterialsJob::finished,
+                         [this, answerLength](MaterialsJob::Kind k, bool ok, const Frame& answer) {
+                             if (answerLength)
+                                 *answerLength = answer.size();
+                             rec.materials.emplace_back(k, ok);
+                         });
+        worker.submit(std::move(job));
     }
     // The `count`-th message of its kind once it came; nothing when it did not.
     template <typename Messages>
@@ -256,69 +274,84 @@ TEST(DeviceWorker, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
     EXPECT_FALSE(rig.worker.selectedDevice().connected());
 }
 
-TEST(DeviceWorker, RequestsWaitForTheirWindowsModeAndNoDiscoveryRunsMeanwhile)
+TEST(DeviceWorker, NoDiscoveryRunsWhilePausedOrDuringAJob)
 {
     Rig rig;
     rig.startAndDiscover();
-    rig.worker.requestClock();
-    rig.worker.archiveSlot().setRequestCode(kArchiveOpenPort);
-    const std::size_t seen = rig.rec.discoveries.size();
-    ASSERT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() >= seen + 2; }, kLongWait));
-    EXPECT_TRUE(rig.rec.archive.empty());
-    EXPECT_TRUE(rig.rec.clock.empty());
-
-    rig.worker.setMode(WorkerMode::Archive);
-    EXPECT_EQ(rig.next(rig.rec.archive, 1), Answer(kArchiveOpenPort, SessionOutcome::Success));
-    EXPECT_EQ(rig.worker.archiveSlot().requestCode(), 0);
-    EXPECT_TRUE(rig.worker.clockRequestPending());
-
-    rig.worker.setMode(WorkerMode::Clock);
+    rig.worker.setDiscoveryPaused(true);
+    rig.setClock();
     EXPECT_EQ(rig.next(rig.rec.clock, 1), true);
-    EXPECT_FALSE(rig.worker.clockRequestPending());
 
-    // Neither mode ran a discovery.
+    // A paused discovery stays paused after the job, until it is resumed.
     const std::size_t during = rig.rec.discoveries.size();
     EXPECT_FALSE(waitUntil([&] { return rig.rec.discoveries.size() > during; }, 600));
-    rig.worker.setMode(WorkerMode::Discovery);
+    rig.worker.setDiscoveryPaused(false);
     EXPECT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() > during; }, kLongWait));
+    std::atomic<bool> release{false};
+    const auto job = makeJob([&release](JobLink&) {
+        while (!release.load())
+            std::this_thread::sleep_for(1ms);
+    });
+    rig.worker.submit(job);
+    const std::size_t beforeJob = rig.rec.discoveries.size();
+    EXPECT_FALSE(waitUntil([&] { return rig.rec.discoveries.size() > beforeJob + 1; }, 600));
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return job->done(); }, kLongWait));
+    // Discovery goes on between jobs.
+    EXPECT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() > beforeJob + 1; }, kLongWait));
 }
 
-TEST(DeviceWorker, ArchiveSessionMessagesCarryTheRequestCodeAndOutcome)
+TEST(DeviceWorker, JobsRunInTurnOnTheSelectedPortAndEndTheirExchangesOnTheirStop)
 {
     Rig rig;
     rig.startAndDiscover();
-    ExchangeSlot& slot = rig.worker.archiveSlot();
-    rig.worker.setMode(WorkerMode::Archive);
-    slot.setRequestCode(kArchiveOpenPort);
-    EXPECT_EQ(rig.next(rig.rec.archive, 1), Answer(kArchiveOpenPort, SessionOutcome::Success));
+    std::vector<QString> order;
+    const auto first = makeJob([&order](JobLink& link) { order.push_back(QStringLiteral("1 ") + link.portName()); });
+    const auto second = makeJob([&order](JobLink& link) { order.push_back(QStringLiteral("2 ") + link.portName()); });
+    rig.worker.submit(first);
+    rig.worker.submit(second);
+    ASSERT_TRUE(waitUntil([&] { return second->done(); }, kLongWait));
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("1 p1"), QStringLiteral("2 p1")}));
 
-    ASSERT_TRUE(slot.prepareRequest(frame::makeArchiveInformationRequest()));
-    slot.setRequestCode(2);
-    EXPECT_EQ(rig.next(rig.rec.archive, 2), Answer(2, SessionOutcome::Success));
-    EXPECT_EQ(validateResponse(slot.received(), decodeFrameHeader(slot.requestFrame)->sequence, cmdArchive),
+    std::vector<SessionOutcome> outcomes;
+    Frame information, piece;
+    const auto job = makeJob([&](JobLink& link) {
+        ASSERT_TRUE(link.openPort());
+        auto exchange = [&](Frame request) {
+            outcomes.push_back(link.exchange(request, request.size()));
+            const Bytes r = link.response();
+            return Frame(r.begin(), r.end());
+        };
+        information = exchange(frame::makeArchiveInformationRequest());
+        piece = exchange(frame::makeArchivePieceRequest(1, 0, 100));
+    });
+    rig.worker.submit(job);
+    ASSERT_TRUE(waitUntil([&] { return job->done(); }, kLongWait));
+    EXPECT_EQ(outcomes, (std::vector<SessionOutcome>{SessionOutcome::Success, SessionOutcome::Success}));
+    EXPECT_EQ(validateResponse(information, decodeFrameHeader(information)->sequence, cmdArchive),
               ResponseCheck::Valid);
+    EXPECT_EQ(decodeAnswerStatus(piece), frame::kArchivePiece);
 
-    ASSERT_TRUE(slot.prepareRequest(frame::makeArchivePieceRequest(1, 0, 100)));
-    slot.setRequestCode(3);
-    EXPECT_EQ(rig.next(rig.rec.archive, 3), Answer(3, SessionOutcome::Success));
-    EXPECT_EQ(decodeAnswerStatus(slot.received()), frame::kArchivePiece);
-
-    slot.stopRequest = true; // the Abort button
-    slot.setRequestCode(3);
-    EXPECT_EQ(rig.next(rig.rec.archive, 4), Answer(3, SessionOutcome::Stopped));
-    slot.stopRequest = false;
-
+    // The Abort button of the job's window, and an instrument gone silent.
+    outcomes.clear();
+    const auto stopped = makeJob([&](JobLink& link) {
+        Frame request = frame::makeArchivePieceRequest(1, 0, 100);
+        outcomes.push_back(link.exchange(request, request.size()));
+    });
+    stopped->requestStop();
+    rig.worker.submit(stopped);
+    ASSERT_TRUE(waitUntil([&] { return stopped->done(); }, kLongWait));
     rig.bench.setSilent(QStringLiteral("p1"), true);
-    ASSERT_TRUE(slot.prepareRequest(frame::makeArchiveEndRequest()));
-    slot.setRequestCode(4);
-    EXPECT_EQ(rig.next(rig.rec.archive, 5), Answer(4, SessionOutcome::Failure));
-
-    slot.setRequestCode(kArchiveClosePort);
-    EXPECT_EQ(rig.next(rig.rec.archive, 6), Answer(kArchiveClosePort, SessionOutcome::Success));
+    ASSERT_TRUE(rig.runJob([&](JobLink& link) {
+        Frame request = frame::makeArchiveEndRequest();
+        outcomes.push_back(link.exchange(request, request.size()));
+        link.closePort();
+    }));
+    EXPECT_EQ(outcomes, (std::vector<SessionOutcome>{SessionOutcome::Stopped, SessionOutcome::Failure}));
 }
 
-// The session counts repeated exchanges from the tries the worker hands over with each answer.
-TEST(DeviceWorker, ArchiveExchangeHandsOverItsTries)
+// The archive read counts repeated exchanges from the tries the link hands over with each answer.
+TEST(DeviceWorker, ExchangeHandsOverItsTries)
 {
     const struct {
         int lost; // answers the instrument loses before it answers
@@ -332,20 +365,19 @@ TEST(DeviceWorker, ArchiveExchangeHandsOverItsTries)
     };
     Rig rig;
     rig.startAndDiscover();
-    ExchangeSlot& slot = rig.worker.archiveSlot();
-    rig.worker.setMode(WorkerMode::Archive);
-    slot.setRequestCode(kArchiveOpenPort);
-    ASSERT_EQ(rig.next(rig.rec.archive, 1), Answer(kArchiveOpenPort, SessionOutcome::Success));
-    ASSERT_TRUE(slot.prepareRequest(frame::makeArchiveInformationRequest()));
-    std::size_t answered = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lost);
         rig.bench.loseAnswers(QStringLiteral("p1"), c.lost);
-        slot.setRequestCode(kArchiveFirstExchange);
-        ++answered;
-        EXPECT_EQ(rig.next(rig.rec.archive, answered), Answer(kArchiveFirstExchange, c.outcome));
-        ASSERT_EQ(rig.rec.archiveTries.size(), answered);
-        EXPECT_EQ(rig.rec.archiveTries.back(), c.tries);
+        SessionOutcome outcome{};
+        int tries = 0;
+        ASSERT_TRUE(rig.runJob([&](JobLink& link) {
+            ASSERT_TRUE(link.openPort());
+            Frame request = frame::makeArchiveInformationRequest();
+            outcome = link.exchange(request, request.size());
+            tries = link.lastTries();
+        }));
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(tries, c.tries);
     }
 }
 
@@ -355,52 +387,58 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     rig.bench.plug(QStringLiteral("p1"), FakeInstrument{123, 1, false, 1, {0, 0, 0, 1}});
     rig.startAndDiscover();
 
-    rig.worker.setMode(WorkerMode::Screen);
-    ExchangeSlot& screen = rig.worker.screenSlot();
-    screen.setRequestCode(kScreenOpenPort);
-    EXPECT_EQ(rig.next(rig.rec.screen, 1), Answer(kScreenOpenPort, SessionOutcome::Success));
-    ASSERT_TRUE(screen.prepareRequest(frame::makeScreenImageRequest(0)));
-    screen.setRequestCode(kScreenExchange);
-    EXPECT_EQ(rig.next(rig.rec.screen, 2), Answer(kScreenExchange, SessionOutcome::Success));
-    EXPECT_EQ(decodeFrameHeader(screen.received())->command, 0x80 + cmdScreenImage);
-    screen.setRequestCode(kScreenClosePort);
-    EXPECT_EQ(rig.next(rig.rec.screen, 3), Answer(kScreenClosePort, SessionOutcome::Success));
+    // An image job opens the port and fetches the chain; closing is a job of its own.
+    std::shared_ptr<ScreenImageResult> image;
+    auto fetch = std::make_shared<ScreenImageJob>(std::make_unique<ScreenPixels>(), true);
+    QObject::connect(fetch.get(), &ScreenImageJob::finished,
+                     [&image](const std::shared_ptr<ScreenImageResult>& r) { image = r; });
+    rig.worker.submit(fetch);
+    ASSERT_TRUE(waitUntil([&] { return image != nullptr; }, kLongWait));
+    // The bench's answers are no screen pieces: the chain ends after its first, on an open port.
+    EXPECT_EQ(image->end, ScreenImageEnd::Failed);
+    EXPECT_EQ(image->starts, std::vector<std::uint32_t>{0});
+    EXPECT_NE(image->pixels, nullptr);
+    EXPECT_EQ(rig.bench.requests(cmdScreenImage), 1);
+    bool closed = false;
+    auto close = std::make_shared<ClosePortJob>();
+    QObject::connect(close.get(), &ClosePortJob::finished, [&closed] { closed = true; });
+    rig.worker.submit(close);
+    EXPECT_TRUE(waitUntil([&] { return closed; }, kLongWait));
 
-    rig.worker.setMode(WorkerMode::Materials);
-    ExchangeSlot& materials = rig.worker.materialsSlot();
-    ASSERT_TRUE(materials.prepareRequest(frame::makeMaterialsReadRequest()));
-    materials.setRequestCode(kMaterialsReadRequest);
-    EXPECT_EQ(rig.next(rig.rec.materials, 1), MaterialsAnswer(kMaterialsReadRequest, true));
-    EXPECT_EQ(materials.receivedLength, 1444);
-    ASSERT_TRUE(materials.prepareRequest(frame::makeMaterialsWriteRequest({})));
-    materials.setRequestCode(kMaterialsWriteRequest);
-    EXPECT_EQ(rig.next(rig.rec.materials, 2), MaterialsAnswer(kMaterialsWriteRequest, true));
+    std::size_t readLength = 0;
+    rig.materials(MaterialsJob::Kind::Read, frame::makeMaterialsReadRequest(), &readLength);
+    EXPECT_EQ(rig.next(rig.rec.materials, 1), MaterialsAnswer(MaterialsJob::Kind::Read, true));
+    EXPECT_EQ(readLength, 1444u);
+    rig.materials(MaterialsJob::Kind::Write, frame::makeMaterialsWriteRequest({}));
+    EXPECT_EQ(rig.next(rig.rec.materials, 2), MaterialsAnswer(MaterialsJob::Kind::Write, true));
     EXPECT_EQ(rig.bench.requests(cmdMaterials), 1 + 4);
 
-    rig.worker.setMode(WorkerMode::Clock);
-    rig.worker.requestClock();
+    rig.setClock();
     EXPECT_EQ(rig.next(rig.rec.clock, 1), false); // clock status 1 refuses
 
     // Without a selected instrument the port "None" cannot be opened.
-    rig.worker.setMode(WorkerMode::Discovery);
     rig.bench.unplug(QStringLiteral("p1"));
     ASSERT_TRUE(waitUntil([&] { return !rig.worker.selectedDevice().connected(); }, kLongWait));
-    rig.worker.setMode(WorkerMode::Screen);
-    screen.setRequestCode(kScreenOpenPort);
-    EXPECT_EQ(rig.next(rig.rec.screen, 4), Answer(kScreenOpenPort, SessionOutcome::Failure));
+    image.reset();
+    fetch = std::make_shared<ScreenImageJob>(std::make_unique<ScreenPixels>(), true);
+    QObject::connect(fetch.get(), &ScreenImageJob::finished,
+                     [&image](const std::shared_ptr<ScreenImageResult>& r) { image = r; });
+    rig.worker.submit(fetch);
+    ASSERT_TRUE(waitUntil([&] { return image != nullptr; }, kLongWait));
+    EXPECT_EQ(image->end, ScreenImageEnd::NotOpened);
+    EXPECT_TRUE(image->starts.empty());
 }
 
-TEST(DeviceWorkerShutdown, IdleInEveryModeStopsAtOnce)
+TEST(DeviceWorkerShutdown, IdleDiscoveringOrPausedStopsAtOnce)
 {
-    for (const WorkerMode mode :
-         {WorkerMode::Discovery, WorkerMode::Screen, WorkerMode::Clock, WorkerMode::Materials, WorkerMode::Archive}) {
+    for (const bool paused : {false, true}) {
         Rig rig;
         rig.startAndDiscover();
-        rig.worker.setMode(mode);
+        rig.worker.setDiscoveryPaused(paused);
         QElapsedTimer t;
         t.start();
         rig.worker.stop();
-        EXPECT_LT(t.elapsed(), 500) << int(mode);
+        EXPECT_LT(t.elapsed(), 500) << paused;
         EXPECT_FALSE(rig.worker.isRunning());
         rig.worker.stop(); // a second stop is harmless
     }
@@ -410,13 +448,12 @@ TEST(DeviceWorkerShutdown, DuringAnExchangeJoinsWithinOneExchangeTime)
 {
     Rig rig;
     rig.startAndDiscover();
-    rig.worker.setMode(WorkerMode::Archive);
-    ExchangeSlot& slot = rig.worker.archiveSlot();
-    slot.setRequestCode(kArchiveOpenPort);
-    rig.next(rig.rec.archive, 1);
     rig.bench.setSilent(QStringLiteral("p1"), true);
-    ASSERT_TRUE(slot.prepareRequest(frame::makeArchiveInformationRequest()));
-    slot.setRequestCode(2);
+    rig.worker.submit(makeJob([](JobLink& link) {
+        link.openPort();
+        Frame request = frame::makeArchiveInformationRequest();
+        link.exchange(request, request.size());
+    }));
     ASSERT_TRUE(waitUntil([&] { return rig.bench.requests(cmdArchive) >= 1; }, kLongWait));
     QElapsedTimer t;
     t.start();

@@ -140,7 +140,7 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
                 for (const char* name : deviceButtons)
                     EXPECT_FALSE(child<QToolButton>(&shell->mainWindow(), name)->isEnabled()) << name;
                 EXPECT_TRUE(action("itemNew")->isEnabled());
-                EXPECT_EQ(shell->worker().mode(), WorkerMode::Clock);
+                EXPECT_TRUE(shell->worker().discoveryPaused());
                 test::clickChild(modal, "sButton1");
             },
             kDiscoveryWait);
@@ -151,7 +151,7 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
         ASSERT_TRUE(waitUntil([&] { return action("itemTimeSync")->isEnabled(); }));
         for (const char* name : deviceActions)
             EXPECT_TRUE(action(name)->isEnabled()) << name;
-        EXPECT_EQ(shell->worker().mode(), WorkerMode::Discovery);
+        EXPECT_FALSE(shell->worker().discoveryPaused());
         EXPECT_EQ(logged(QString::fromUtf8(c.text) + QStringLiteral(" ''УЛЬТРИК-2.2 №123''")), 1);
         shell.reset();
     }

@@ -168,7 +168,7 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
     EXPECT_TRUE(logged(QStringLiteral("Закрытие окна образа экрана прибора ''УЛЬТРИК-2.2 №042''")));
     EXPECT_TRUE(logged(QStringLiteral("Образ экрана прибора сохранен в файл ''shot.BMP.bmp''")));
     EXPECT_TRUE(logged(QStringLiteral("Образ экрана прибора скопирован в буфер обмена")));
-    EXPECT_EQ(shell->worker().mode(), WorkerMode::Discovery);
+    EXPECT_FALSE(shell->worker().discoveryPaused());
 }
 
 // Types `text` into the cell's editor, then Enter when asked; the editor always starts empty.

@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, DeviceCommandsWithoutAnInstrumentOnlySayNotConnected)
         EXPECT_FALSE(shell->materialsEditor().isVisible());
         EXPECT_TRUE(action("itemTimeSync")->isEnabled());
     }
-    EXPECT_EQ(shell->worker().mode(), WorkerMode::Discovery);
+    EXPECT_FALSE(shell->worker().discoveryPaused());
     EXPECT_TRUE(shell->log().history().isEmpty());
 }
 

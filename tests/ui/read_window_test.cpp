@@ -1,13 +1,13 @@
-// The read window over a session whose worker is played by the test: the repeated exchanges
-// under the gauge, and the offer of the cells fetched before a read failed.
+// The read window over a session whose read job runs on a link played by the test: the repeated
+// exchanges under the gauge, and the offer of the cells fetched before a read failed.
 #include "core/project/ProjectStore.h"
 #include "core/protocol/Frame.h"
 #include "core/protocol/Messages.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/MessageLog.h"
-#include "device/DeviceWorker.h"
 #include "ui/ReadWindow.h"
 
+#include "ScriptedJobLink.h"
 #include "UiTestSupport.h"
 
 #include <QDir>
@@ -34,27 +34,36 @@ MeasurementRecord makeRecord(std::uint32_t key)
 
 class ReadWindowTest : public ::testing::Test {
 protected:
-    DeviceWorker worker{[] { return std::unique_ptr<Transport>(); }, [] { return QStringList(); }};
     ProjectStore store;
     MessageLog log;
-    ArchiveReadSession session{worker.archiveSlot(), [](bool) {}, store, log};
+    std::shared_ptr<DeviceJob> job;
+    ArchiveReadSession session{[this](std::shared_ptr<DeviceJob> j) { job = std::move(j); }, store, log};
     LanguageState language;
     ReadWindow window{language};
     const MeasurementRecord record = makeRecord(42);
+    test::ScriptedJobLink link;
 
-    void SetUp() override { window.attach(session, worker); }
+    void SetUp() override { window.attach(session); }
 
-    // Answers the pending request as the worker would.
-    void answer(std::uint8_t code, SessionOutcome outcome, std::uint8_t tries = 1,
-                const std::vector<std::uint8_t>& frame = {})
+    // Runs the read with `onPiece` answering each piece request (cell, offset, count): the
+    // information lists cells 1 and 2; the window is looked at from inside the answers.
+    void read(std::function<test::ScriptedJobLink::Answer(std::uint16_t cell, std::uint16_t offset,
+                                                          std::uint16_t count)>
+                  onPiece)
     {
-        ExchangeSlot& slot = worker.archiveSlot();
-        ASSERT_EQ(slot.requestCode(), code);
-        slot.clearRequestCode();
-        std::copy(frame.begin(), frame.end(), slot.receivedFrame.begin());
-        slot.receivedLength = std::uint16_t(frame.size());
-        slot.tries = tries;
-        emit worker.archiveAnswered(code, outcome);
+        link.onExchange = [this, onPiece](Bytes request) -> test::ScriptedJobLink::Answer {
+            const auto asked = decodeArchiveRequest(request);
+            if (asked && asked->kind == ArchiveRequest::Kind::Information)
+                return {SessionOutcome::Success, information()};
+            EXPECT_TRUE(asked && asked->kind == ArchiveRequest::Kind::Piece) << "no end exchange after a failed cell";
+            if (!asked)
+                return {SessionOutcome::Failure, {}, 3};
+            return onPiece(asked->cell, asked->offset, asked->count);
+        };
+        session.startArchiveRead(1, 123);
+        ASSERT_TRUE(job);
+        job->run(link);
+        QCoreApplication::processEvents();
     }
 
     std::vector<std::uint8_t> information() const
@@ -85,27 +94,25 @@ protected:
 
 TEST_F(ReadWindowTest, RepeatsUnderTheGaugeThenTheOfferOfTheCellsFetched)
 {
-    session.startArchiveRead(1, 123);
-    answer(1, SessionOutcome::Success);
-    answer(2, SessionOutcome::Success, 1, information());
-    ASSERT_TRUE(window.isVisible());
     QLabel* repeats = child<QLabel>(&window, "repeatsLabel");
-    EXPECT_FALSE(repeats->isVisible()); // none yet
-
-    // Cell 1 in nine pieces, the fourth after two more tries.
-    for (std::uint16_t offset = 0; offset < kRecordSize; offset = std::uint16_t(offset + 4000)) {
-        const auto count = std::uint16_t(std::min<std::size_t>(4000, kRecordSize - offset));
-        answer(3, SessionOutcome::Success, offset == 12000 ? 3 : 1, piece(offset, count));
-    }
-    EXPECT_TRUE(repeats->isVisible());
-    EXPECT_EQ(repeats->text(), QStringLiteral("Повторено обменов: 2"));
-    EXPECT_TRUE(window.rect().contains(repeats->geometry()));
-    save("read_window_repeats");
-
-    // Cell 2 fails its tries, and the port cannot be opened again.
-    answer(3, SessionOutcome::Failure, 3);
-    answer(1, SessionOutcome::Failure);
-    answer(5, SessionOutcome::Success);
+    int opened = 0;
+    link.onOpen = [&opened] { return ++opened == 1; }; // not again once the link broke
+    // Cell 1 in nine pieces, the fourth after two more tries; cell 2 fails its tries.
+    read([&](std::uint16_t cell, std::uint16_t offset, std::uint16_t count) -> test::ScriptedJobLink::Answer {
+        if (cell == 1 && offset == 0) {
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_FALSE(repeats->isVisible()); // none yet
+        }
+        if (cell == 2) {
+            EXPECT_TRUE(repeats->isVisible());
+            EXPECT_EQ(repeats->text(), QStringLiteral("Повторено обменов: 2"));
+            EXPECT_TRUE(window.rect().contains(repeats->geometry()));
+            save("read_window_repeats");
+            return {SessionOutcome::Failure, {}, 3};
+        }
+        return {SessionOutcome::Success, piece(offset, count), offset == 12000 ? 3 : 1};
+    });
+    EXPECT_EQ(opened, 2);
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
     QLabel* offer = child<QLabel>(&window, "keepCellsLabel");
     ASSERT_TRUE(offer->isVisible());
@@ -129,38 +136,28 @@ TEST_F(ReadWindowTest, RepeatsUnderTheGaugeThenTheOfferOfTheCellsFetched)
 // Records are large: the gauge moves with every piece, not only once a whole cell is in.
 TEST_F(ReadWindowTest, GaugeMovesWithEveryPieceOfACell)
 {
-    session.startArchiveRead(1, 123);
-    answer(1, SessionOutcome::Success);
-    answer(2, SessionOutcome::Success, 1, information());
     auto* gauge = child<QProgressBar>(&window, "sGauge1");
-    ASSERT_TRUE(gauge->isVisible());
-    EXPECT_EQ(gauge->value(), 0);
-
+    std::vector<int> seen; // the gauge as each piece is asked for
+    read([&](std::uint16_t cell, std::uint16_t offset, std::uint16_t count) -> test::ScriptedJobLink::Answer {
+        EXPECT_TRUE(gauge->isVisible());
+        seen.push_back(gauge->value());
+        if (cell == 2)
+            return {SessionOutcome::Stopped, {}, 1};
+        return {SessionOutcome::Success, piece(offset, count), 1};
+    });
     // Two cells of 32,020 bytes in all; the first one comes in pieces of 4000 and a last of 20.
-    const int expected[] = {6, 12, 18, 24, 31, 37, 43, 49, 50};
-    std::uint16_t offset = 0;
-    for (const int percent : expected) {
-        const auto count = std::uint16_t(std::min<std::size_t>(4000, kRecordSize - offset));
-        answer(3, SessionOutcome::Success, 1, piece(offset, count));
-        offset = std::uint16_t(offset + count);
-        EXPECT_EQ(gauge->value(), percent) << "after " << offset << " bytes";
-    }
-    EXPECT_EQ(offset, kRecordSize);
-    EXPECT_TRUE(gauge->isVisible());
+    EXPECT_EQ(seen, (std::vector<int>{0, 6, 12, 18, 24, 31, 37, 43, 49, 50}));
 }
 
 TEST_F(ReadWindowTest, DecliningTheOfferLeavesTheProjectAsItWas)
 {
-    session.startArchiveRead(1, 123);
-    answer(1, SessionOutcome::Success);
-    answer(2, SessionOutcome::Success, 1, information());
-    for (std::uint16_t offset = 0; offset < kRecordSize; offset = std::uint16_t(offset + 4000)) {
-        const auto count = std::uint16_t(std::min<std::size_t>(4000, kRecordSize - offset));
-        answer(3, SessionOutcome::Success, 1, piece(offset, count));
-    }
-    session.abort();
-    answer(3, SessionOutcome::Stopped);
-    answer(5, SessionOutcome::Success);
+    read([&](std::uint16_t cell, std::uint16_t offset, std::uint16_t count) -> test::ScriptedJobLink::Answer {
+        if (cell == 2) {
+            session.abort();
+            return {SessionOutcome::Stopped, {}, 1};
+        }
+        return {SessionOutcome::Success, piece(offset, count), 1};
+    });
     ASSERT_TRUE(child<QLabel>(&window, "keepCellsLabel")->isVisible());
     EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Прервано чтение данных из прибора"));
     test::clickChild(&window, "discardCellsButton");

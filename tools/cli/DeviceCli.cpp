@@ -1,5 +1,6 @@
 #include "DeviceCli.h"
 
+#include "core/protocol/ClockJob.h"
 #include "core/protocol/ClockOutcome.h"
 #include "core/session/DeviceList.h"
 #include "device/DeviceWorker.h"
@@ -44,14 +45,13 @@ Output setClock(const Invocation& in)
 
     ClockOutcome outcome;
     QEventLoop loop;
-    QObject::connect(worker.get(), &DeviceWorker::clockAnswered, &loop, [&](bool set) {
+    auto job = std::make_shared<ClockJob>();
+    QObject::connect(job.get(), &ClockJob::finished, &loop, [&](bool set) {
         outcome = clockOutcome(set);
         loop.quit();
     });
-    worker->requestClock();
-    worker->setMode(WorkerMode::Clock);
+    worker->submit(job);
     loop.exec();
-    worker->setMode(WorkerMode::Discovery);
     worker->stop();
 
     if (!outcome.set)

@@ -5,6 +5,7 @@
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
 #include "core/protocol/Frame.h"
+#include "core/protocol/MaterialsJob.h"
 #include "core/protocol/Messages.h"
 #include "core/session/MaterialsSession.h"
 #include "core/session/MessageLog.h"
@@ -68,9 +69,8 @@ Output screenshot(const Invocation& in)
     DeviceWorker& w = *worker;
     MessageLog log;
     log.setLanguage(in.language);
-    ScreenSession session(
-        w.screenSlot(), [&w](bool screen) { w.setMode(screen ? WorkerMode::Screen : WorkerMode::Discovery); }, log);
-    QObject::connect(&w, &DeviceWorker::screenAnswered, &session, &ScreenSession::onScreenAnswered);
+    ScreenSession session([&w](std::shared_ptr<DeviceJob> job) { w.submit(std::move(job)); },
+                          [&w](bool paused) { w.setDiscoveryPaused(paused); }, log);
     auto image = std::make_unique<BitmapFileImage>();
     bool complete = false;
     QObject::connect(&session, &ScreenSession::imageShown, [&] {
@@ -102,23 +102,23 @@ Output screenshot(const Invocation& in)
     return success(savedLine(Text::LogScreenSaved, path, in.language));
 }
 
-// One materials exchange through the worker: true when the instrument answered as it should.
-bool exchangeMaterials(DeviceWorker& worker, std::uint8_t code, Bytes request)
+// One materials job on the worker, as the editor hands it: whether the instrument answered as it
+// should, and its answer.
+bool exchangeMaterials(DeviceWorker& worker, MaterialsJob::Kind kind, std::vector<std::uint8_t> request,
+                       std::vector<std::uint8_t>* answer = nullptr)
 {
-    ExchangeSlot& slot = worker.materialsSlot();
-    slot.prepareRequest(request);
+    auto job = std::make_shared<MaterialsJob>(kind, std::move(request));
     bool ok = false;
     QEventLoop loop;
-    QObject::connect(&worker, &DeviceWorker::materialsAnswered, &loop, [&](std::uint8_t answered, bool result) {
-        if (answered != code)
-            return;
-        ok = result;
-        loop.quit();
-    });
-    slot.setRequestCode(code);
-    worker.setMode(WorkerMode::Materials);
+    QObject::connect(job.get(), &MaterialsJob::finished, &loop,
+                     [&](MaterialsJob::Kind, bool result, const std::vector<std::uint8_t>& frame) {
+                         ok = result;
+                         if (answer)
+                             *answer = frame;
+                         loop.quit();
+                     });
+    worker.submit(job);
     loop.exec();
-    worker.setMode(WorkerMode::Discovery);
     return ok;
 }
 
@@ -147,9 +147,9 @@ Output readMaterials(const Invocation& in)
     if (!worker)
         return refusal;
     const SelectedDevice device = worker->selectedDevice();
-    const bool ok = exchangeMaterials(*worker, kMaterialsReadRequest, frame::makeMaterialsReadRequest());
-    const Bytes answer = worker->materialsSlot().received();
-    const std::optional<MaterialsReadAnswer> read = ok ? decodeMaterialsReadAnswer(answer) : std::nullopt;
+    std::vector<std::uint8_t> frame;
+    const bool ok = exchangeMaterials(*worker, MaterialsJob::Kind::Read, frame::makeMaterialsReadRequest(), &frame);
+    const std::optional<MaterialsReadAnswer> read = ok ? decodeMaterialsReadAnswer(frame) : std::nullopt;
     const auto table = read ? decodeMaterialBlock(read->block) : std::nullopt;
     worker->stop();
     if (!table)
@@ -167,7 +167,7 @@ Output writeMaterials(const Invocation& in, const QString& file)
     if (!worker)
         return refusal;
     const QByteArray block = encodeMaterialWriteBlock(loaded.table);
-    const bool ok = exchangeMaterials(*worker, kMaterialsWriteRequest,
+    const bool ok = exchangeMaterials(*worker, MaterialsJob::Kind::Write,
                                       frame::makeMaterialsWriteRequest(
                                           Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
                                                 std::size_t(block.size()))));

@@ -84,20 +84,20 @@ struct LoadedProject {
 
 // Ctrl-C or a termination request during a read: the Abort button of the read window. Storing
 // to a lock-free atomic is all a signal handler may do here.
-std::atomic<bool>* abortFlag = nullptr;
+DeviceJob* abortJob = nullptr;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onAbortSignal(int)
 {
-    if (std::atomic<bool>* flag = abortFlag)
-        flag->store(true, std::memory_order_release);
+    if (DeviceJob* job = abortJob)
+        job->requestStop();
 }
 
 class AbortOnSignal {
 public:
-    explicit AbortOnSignal(std::atomic<bool>& flag)
+    explicit AbortOnSignal(DeviceJob* job)
     {
-        abortFlag = &flag;
+        abortJob = job;
         previousInt_ = std::signal(SIGINT, onAbortSignal);
         previousTerm_ = std::signal(SIGTERM, onAbortSignal);
     }
@@ -105,7 +105,7 @@ public:
     {
         std::signal(SIGINT, previousInt_);
         std::signal(SIGTERM, previousTerm_);
-        abortFlag = nullptr;
+        abortJob = nullptr;
     }
     AbortOnSignal(const AbortOnSignal&) = delete;
     AbortOnSignal& operator=(const AbortOnSignal&) = delete;
@@ -270,10 +270,7 @@ Output readArchive(const Invocation& a)
     }
 
     DeviceWorker& w = *worker;
-    ArchiveReadSession session(
-        w.archiveSlot(), [&w](bool archive) { w.setMode(archive ? WorkerMode::Archive : WorkerMode::Discovery); },
-        store, p.log);
-    QObject::connect(&w, &DeviceWorker::archiveAnswered, &session, &ArchiveReadSession::onArchiveAnswered);
+    ArchiveReadSession session([&w](std::shared_ptr<DeviceJob> job) { w.submit(std::move(job)); }, store, p.log);
     // The project file must take the cells about to be fetched, or the long fetch is not begun.
     FileCause noRoom = FileCause::None;
     session.setFetchCheck([&](std::size_t cells) {
@@ -294,8 +291,8 @@ Output readArchive(const Invocation& a)
     QEventLoop loop;
     QObject::connect(&session, &ArchiveReadSession::finished, &loop, &QEventLoop::quit);
     {
-        const AbortOnSignal abortOnSignal(w.archiveSlot().stopRequest);
         session.startArchiveRead(device.model, device.serial);
+        const AbortOnSignal abortOnSignal(session.runningJob());
         loop.exec();
     }
     worker->stop();

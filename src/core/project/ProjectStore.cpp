@@ -119,7 +119,7 @@ void ProjectStore::copyIntoFreeCells(std::span<const RecordView> records)
     }
 }
 
-ImportResult ProjectStore::importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial)
+std::vector<std::uint32_t> ProjectStore::sortedSeriesKeys() const
 {
     std::vector<std::uint32_t> present;
     present.reserve(cellCount_);
@@ -127,7 +127,22 @@ ImportResult ProjectStore::importCells(std::span<const RecordView> records, std:
         if (c)
             present.push_back(RecordView(c->record).seriesKey());
     std::sort(present.begin(), present.end());
+    return present;
+}
 
+void ProjectStore::finishImport(const ImportResult& result, std::uint8_t model, std::uint16_t serial)
+{
+    if (result.copied == 0)
+        return;
+    setDeviceIdentity(model, serial);
+    rebuildSeries();
+    refreshViews();
+    markModified();
+}
+
+ImportResult ProjectStore::importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial)
+{
+    const std::vector<std::uint32_t> present = sortedSeriesKeys();
     std::vector<RecordView> fresh;
     fresh.reserve(records.size());
     for (const RecordView& r : records)
@@ -142,12 +157,41 @@ ImportResult ProjectStore::importCells(std::span<const RecordView> records, std:
     }
     copyIntoFreeCells(fresh);
     result.copied = fresh.size();
-    if (result.copied > 0) {
-        setDeviceIdentity(model, serial);
-        rebuildSeries();
-        refreshViews();
-        markModified();
+    finishImport(result, model, serial);
+    return result;
+}
+
+ImportResult ProjectStore::adoptCells(std::vector<std::unique_ptr<MeasurementCell>>& cells, std::uint8_t model,
+                                      std::uint16_t serial)
+{
+    const std::vector<std::uint32_t> present = sortedSeriesKeys();
+    const auto isFresh = [&present](const std::unique_ptr<MeasurementCell>& c) {
+        return c && !std::binary_search(present.begin(), present.end(), RecordView(c->record).seriesKey());
+    };
+    ImportResult result;
+    const auto fresh = std::size_t(std::count_if(cells.begin(), cells.end(), isFresh));
+    result.dropped = std::size_t(std::count_if(cells.begin(), cells.end(), [](const auto& c) { return c != nullptr; }))
+                     - fresh;
+    if (cellCount_ + fresh > kStoreCellCapacity) {
+        result.refused = true;
+        return result;
     }
+    // As copyIntoFreeCells: the lowest free slots in ascending order, one forward walk.
+    clearUndo();
+    std::size_t slot = cellCount_ == cells_.size() ? cells_.size() : 0;
+    for (std::unique_ptr<MeasurementCell>& c : cells) {
+        if (!isFresh(c))
+            continue;
+        slot = lowestFreeCell(slot);
+        c->state = 1;
+        if (slot == cells_.size())
+            cells_.push_back(std::move(c));
+        else
+            cells_[slot] = std::move(c);
+        ++cellCount_;
+    }
+    result.copied = fresh;
+    finishImport(result, model, serial);
     return result;
 }
 

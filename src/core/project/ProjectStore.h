@@ -97,6 +97,10 @@ public:
     // into the lowest free cells; when at least one was copied, sets the device identity, runs
     // rebuildSeries() and refreshViews() and marks the project modified.
     ImportResult importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial);
+    // The same hand-over with the cells moved in, not copied. The cells taken are left empty in
+    // `cells`; on a refusal none is taken.
+    ImportResult adoptCells(std::vector<std::unique_ptr<MeasurementCell>>& cells, std::uint8_t model,
+                            std::uint16_t serial);
 
     // For loading a file: copies the records in order into the lowest free cells, with no key
     // check and no rebuild. Refuses the whole batch (returns false) beyond 5000 cells.
@@ -234,6 +238,8 @@ signals:
 private:
     std::size_t lowestFreeCell(std::size_t from) const noexcept;
     void copyIntoFreeCells(std::span<const RecordView> records);
+    std::vector<std::uint32_t> sortedSeriesKeys() const;
+    void finishImport(const ImportResult& result, std::uint8_t model, std::uint16_t serial);
     void freeCell(std::size_t index) noexcept;
     void trimFreeSlots() noexcept;
     void attachNotes();

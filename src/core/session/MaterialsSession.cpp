@@ -39,19 +39,24 @@ QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, cons
     return textFor(reason, language) + u'"' + text + u'"';
 }
 
-MaterialsSession::MaterialsSession(ExchangeSlot& slot, SetMaterialsMode setMaterialsMode,
+MaterialsSession::MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery,
                                    SelectedDeviceSource selectedDevice, MessageLog& log, Prompts& prompts,
                                    QObject* parent)
     : QObject(parent)
-    , slot_(slot)
-    , setMaterialsMode_(std::move(setMaterialsMode))
+    , submit_(std::move(submit))
+    , pauseDiscovery_(std::move(pauseDiscovery))
     , selectedDevice_(std::move(selectedDevice))
     , log_(log)
     , prompts_(&prompts)
 {
 }
 
-MaterialsSession::~MaterialsSession() = default;
+MaterialsSession::~MaterialsSession()
+{
+    // An exchange still under way reports to nobody.
+    if (job_)
+        job_->disconnect(this);
+}
 
 void MaterialsSession::logDevice(Text text)
 {
@@ -87,22 +92,22 @@ bool MaterialsSession::openedDeviceSelected() const
     return now.connected() && now == opened_;
 }
 
-void MaterialsSession::startExchange(std::uint8_t code)
+void MaterialsSession::startExchange(MaterialsJob::Kind kind, std::vector<std::uint8_t> request)
 {
     mayClose_ = false;
     busy_ = true;
-    pending_ = code;
+    job_ = std::make_shared<MaterialsJob>(kind, std::move(request));
+    connect(job_.get(), &MaterialsJob::finished, this, &MaterialsSession::onMaterialsAnswered);
     emit stateChanged();
-    slot_.setRequestCode(code);
-    setMaterialsMode_(true);
+    pauseDiscovery_(true);
+    submit_(job_);
 }
 
 void MaterialsSession::readFromDevice()
 {
     if (busy_)
         return;
-    slot_.prepareRequest(frame::makeMaterialsReadRequest());
-    startExchange(kMaterialsReadRequest);
+    startExchange(MaterialsJob::Kind::Read, frame::makeMaterialsReadRequest());
 }
 
 void MaterialsSession::writeToDevice()
@@ -110,22 +115,22 @@ void MaterialsSession::writeToDevice()
     if (busy_)
         return;
     const QByteArray block = encodeMaterialWriteBlock(table_);
-    slot_.prepareRequest(frame::makeMaterialsWriteRequest(
-        Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()))));
-    startExchange(kMaterialsWriteRequest);
+    startExchange(MaterialsJob::Kind::Write,
+                  frame::makeMaterialsWriteRequest(
+                      Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()))));
 }
 
-void MaterialsSession::onMaterialsAnswered(std::uint8_t code, bool ok)
+void MaterialsSession::onMaterialsAnswered(MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& frame)
 {
     // One answer per request: anything else (a late or stray message) is not ours to handle.
-    if (!busy_ || code != pending_)
+    if (!busy_ || !job_ || kind != job_->kind())
         return;
-    pending_ = 0;
+    job_->disconnect(this);
+    job_.reset();
 
-    if (code == kMaterialsReadRequest) {
+    if (kind == MaterialsJob::Kind::Read) {
         // An answer too short for the whole block counts as a failed read.
-        const Bytes answer = slot_.received();
-        const std::optional<MaterialsReadAnswer> read = ok ? decodeMaterialsReadAnswer(answer) : std::nullopt;
+        const std::optional<MaterialsReadAnswer> read = ok ? decodeMaterialsReadAnswer(frame) : std::nullopt;
         const auto decoded = read ? decodeMaterialBlock(read->block) : std::nullopt;
         if (decoded) {
             table_ = *decoded;
@@ -158,7 +163,7 @@ void MaterialsSession::becomeReady()
     mayClose_ = true;
     busy_ = false;
     emit stateChanged();
-    setMaterialsMode_(false);
+    pauseDiscovery_(false);
 }
 
 void MaterialsSession::loadDefaults()

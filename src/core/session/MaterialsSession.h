@@ -9,7 +9,7 @@
 #include "core/common/Texts.h"
 #include "core/materials/MaterialRules.h"
 #include "core/materials/MaterialTable.h"
-#include "core/protocol/ExchangeSlot.h"
+#include "core/protocol/MaterialsJob.h"
 #include "core/session/DeviceList.h"
 
 #include <QObject>
@@ -18,7 +18,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace ultrik2 {
 
@@ -44,11 +46,14 @@ QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, cons
 class MaterialsSession : public QObject {
     Q_OBJECT
 public:
-    // Switches the worker between the materials mode (true) and discovery (false).
-    using SetMaterialsMode = std::function<void(bool materials)>;
+    // Hands a job to the worker.
+    using SubmitJob = std::function<void(std::shared_ptr<DeviceJob> job)>;
+    // Pauses (true) and resumes (false) the worker's discovery: none runs from a request until
+    // its message is closed.
+    using PauseDiscovery = std::function<void(bool paused)>;
     using SelectedDeviceSource = std::function<SelectedDevice()>;
 
-    MaterialsSession(ExchangeSlot& slot, SetMaterialsMode setMaterialsMode, SelectedDeviceSource selectedDevice,
+    MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery, SelectedDeviceSource selectedDevice,
                      MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
     ~MaterialsSession() override;
 
@@ -66,8 +71,10 @@ public:
     void saveFile();
     void loadDefaults();
 
-    // The worker's answer: code 1 a read, 2 a write, and whether it succeeded.
-    void onMaterialsAnswered(std::uint8_t code, bool ok);
+    // The job's outcome: a read or a write, whether it succeeded, and the answer frame.
+    void onMaterialsAnswered(ultrik2::MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& answer);
+    // The exchange handed to the worker and not yet answered, nullptr when none.
+    const MaterialsJob* pendingJob() const noexcept { return job_.get(); }
 
     // A finished edit (ended with Enter) of a cell (row 1..30) of the page's grid. A refused
     // value changes nothing; the window reports it with materialRefusalText.
@@ -97,13 +104,13 @@ signals:
     void descriptionChanged();
 
 private:
-    void startExchange(std::uint8_t code);
+    void startExchange(MaterialsJob::Kind kind, std::vector<std::uint8_t> request);
     void becomeReady();
     void logDevice(Text text);
     void logPlain(Text text);
 
-    ExchangeSlot& slot_;
-    SetMaterialsMode setMaterialsMode_;
+    SubmitJob submit_;
+    PauseDiscovery pauseDiscovery_;
     SelectedDeviceSource selectedDevice_;
     MessageLog& log_;
     Prompts* prompts_;
@@ -114,7 +121,7 @@ private:
     QString materialsFolder_;
     bool busy_ = false;
     bool mayClose_ = true;
-    std::uint8_t pending_ = 0; // the request code waiting for its answer
+    std::shared_ptr<MaterialsJob> job_; // the exchange waiting for its outcome
 };
 
 } // namespace ultrik2

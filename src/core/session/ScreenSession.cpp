@@ -32,10 +32,10 @@ SaveOutcome writeBitmapFile(const QString& path, const BitmapFileImage& bitmap)
     return saveAtomically(path, QByteArrayView(bitmap.data(), qsizetype(bitmap.size())));
 }
 
-ScreenSession::ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, MessageLog& log, QObject* parent)
+ScreenSession::ScreenSession(SubmitJob submit, PauseDiscovery pauseDiscovery, MessageLog& log, QObject* parent)
     : QObject(parent)
-    , slot_(slot)
-    , setScreenMode_(std::move(setScreenMode))
+    , submit_(std::move(submit))
+    , pauseDiscovery_(std::move(pauseDiscovery))
     , log_(log)
     , pixels_(std::make_unique<ScreenPixels>())
     , shownPixels_(std::make_unique<ScreenPixels>())
@@ -50,7 +50,14 @@ ScreenSession::ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, Me
     connect(&timer_, &QTimer::timeout, this, &ScreenSession::startImage);
 }
 
-ScreenSession::~ScreenSession() = default;
+ScreenSession::~ScreenSession()
+{
+    // A job still under way reports to nobody.
+    if (auto* job = dynamic_cast<QObject*>(job_.get())) {
+        job->disconnect(this);
+        job_->requestStop();
+    }
+}
 
 const BitmapFileImage& ScreenSession::bitmap() const noexcept
 {
@@ -79,9 +86,7 @@ void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString
     imagesShown_ = 0;
     fetchTimes_.clear();
     clock_.start();
-    slot_.stopRequest.store(false, std::memory_order_release);
-    slot_.clearRequestCode();
-    setScreenMode_(true);
+    pauseDiscovery_(true);
     screenshotsFolder_ = screenshotsFolder;
     clearScreenArea(*bitmap_);
     bitmapStale_ = false;
@@ -90,85 +95,77 @@ void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString
     logLine(Text::LogScreenOpened);
 }
 
-void ScreenSession::prepareRequest(std::uint32_t start)
+void ScreenSession::submit(std::shared_ptr<DeviceJob> job)
 {
-    piecePosition_ = start;
-    slot_.prepareRequest(frame::makeScreenImageRequest(start));
+    job_ = std::move(job);
+    submit_(job_);
 }
 
 void ScreenSession::startImage()
 {
     timer_.stop();
-    if (!running_)
+    if (!running_ || job_)
         return;
     // A close asked for between two images needs no further exchange.
     if (closeRequested_) {
         if (portOpen_)
-            slot_.setRequestCode(kScreenClosePort);
+            closePort();
         else
             finish();
         return;
     }
-    prepareRequest(0);
-    slot_.setRequestCode(portOpen_ ? kScreenExchange : kScreenOpenPort);
+    auto job = std::make_shared<ScreenImageJob>(std::move(pixels_), !portOpen_);
+    connect(job.get(), &ScreenImageJob::finished, this, &ScreenSession::onImageFetched);
+    submit(std::move(job));
 }
 
-void ScreenSession::onScreenAnswered(std::uint8_t code, SessionOutcome outcome)
+void ScreenSession::closePort()
 {
+    auto job = std::make_shared<ClosePortJob>();
+    connect(job.get(), &ClosePortJob::finished, this, &ScreenSession::onPortClosed);
+    submit(std::move(job));
+}
+
+void ScreenSession::onImageFetched(const std::shared_ptr<ScreenImageResult>& result)
+{
+    job_.reset();
+    pixels_ = std::move(result->pixels);
     if (!running_)
         return;
-    switch (code) {
-    case kScreenOpenPort:
-        if (outcome != SessionOutcome::Success) {
-            finish();
-            return;
-        }
-        portOpen_ = true;
-        slot_.setRequestCode(closeRequested_ ? kScreenClosePort : kScreenExchange);
-        return;
-
-    case kScreenExchange: {
-        if (outcome != SessionOutcome::Success || closeRequested_) {
-            slot_.setRequestCode(kScreenClosePort);
-            return;
-        }
-        const ScreenPieceResult piece = decodeScreenPiece(slot_.received(), *pixels_);
-        // A piece that does not continue the chain, or does not decode, ends the fetching like
-        // a failed exchange: the port is closed and the window goes.
-        if (!piece.decoded() || piece.next <= piecePosition_) {
-            slot_.setRequestCode(kScreenClosePort);
-            return;
-        }
-        if (piece.imageComplete()) {
-            ++imagesFetched_;
-            const qint64 now = clock_.elapsed();
-            fetchTimes_.push_back(now);
-            while (fetchTimes_.size() > 2 && now - fetchTimes_.front() > kRateWindowMs)
-                fetchTimes_.pop_front();
-            if (!paused_) {
-                std::swap(pixels_, shownPixels_);
-                bitmapStale_ = true;
-                ++imagesShown_;
-                emit imageShown();
-            }
-            emit imageFetched();
-            timer_.start(kImageIntervalMs);
-            return;
-        }
-        prepareRequest(piece.next);
-        slot_.setRequestCode(kScreenExchange);
+    if (result->end == ScreenImageEnd::NotOpened) {
+        finish();
         return;
     }
-
-    case kScreenClosePort: finish(); return;
-
-    default: return;
+    portOpen_ = true;
+    if (result->end != ScreenImageEnd::Complete || closeRequested_) {
+        closePort();
+        return;
     }
+    ++imagesFetched_;
+    const qint64 now = clock_.elapsed();
+    fetchTimes_.push_back(now);
+    while (fetchTimes_.size() > 2 && now - fetchTimes_.front() > kRateWindowMs)
+        fetchTimes_.pop_front();
+    if (!paused_) {
+        std::swap(pixels_, shownPixels_);
+        bitmapStale_ = true;
+        ++imagesShown_;
+        emit imageShown();
+    }
+    emit imageFetched();
+    timer_.start(kImageIntervalMs);
+}
+
+void ScreenSession::onPortClosed()
+{
+    job_.reset();
+    if (running_)
+        finish();
 }
 
 void ScreenSession::finish()
 {
-    setScreenMode_(false);
+    pauseDiscovery_(false);
     portOpen_ = false;
     running_ = false;
     timer_.stop();
@@ -188,7 +185,8 @@ bool ScreenSession::requestClose()
     if (mayClose_)
         return true;
     closeRequested_ = true;
-    slot_.stopRequest.store(true, std::memory_order_release);
+    if (job_)
+        job_->requestStop();
     return false;
 }
 

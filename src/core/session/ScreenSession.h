@@ -1,15 +1,15 @@
 #pragma once
-// The instrument's live screen, driven by the worker's screen outcomes: open the
-// port, fetch one image after another as a chain of pieces (each starting where the last one
-// ended), render every complete image unless paused, and close the port when the window asks
-// to or an exchange fails. The screen window only shows the bitmap this class keeps and hands
+// The instrument's live screen: the session hands the worker one image job after another (the
+// first one opens the port; each fetches a whole image as a chain of pieces on the worker),
+// renders every complete image unless paused, and hands over the closing of the port when the
+// window asks to or an image fails. The screen window only shows the bitmap this class keeps and hands
 // the user's buttons to it.
 
 #include "core/common/SaveOutcome.h"
 #include "core/common/Texts.h"
 #include "core/protocol/DeviceLink.h"
-#include "core/protocol/ExchangeSlot.h"
 #include "core/protocol/ScreenImage.h"
+#include "core/protocol/ScreenJobs.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -36,26 +36,31 @@ SaveOutcome writeBitmapFile(const QString& path, const BitmapFileImage& bitmap);
 class ScreenSession : public QObject {
     Q_OBJECT
 public:
-    // Switches the worker between the screen mode (true) and discovery (false).
-    using SetScreenMode = std::function<void(bool screen)>;
+    // Hands a job to the worker.
+    using SubmitJob = std::function<void(std::shared_ptr<DeviceJob> job)>;
+    // Pauses (true) and resumes (false) the worker's discovery while the window holds the port.
+    using PauseDiscovery = std::function<void(bool paused)>;
 
     // Milliseconds between one complete image and the request of the next: the instrument gets
     // this short rest between images, and the event loop its turn (painting, buttons).
     static constexpr int kImageIntervalMs = 3;
 
     // Pixels and bitmap are allocated here, once; the bitmap gets its headers and frame.
-    ScreenSession(ExchangeSlot& slot, SetScreenMode setScreenMode, MessageLog& log, QObject* parent = nullptr);
+    ScreenSession(SubmitJob submit, PauseDiscovery pauseDiscovery, MessageLog& log, QObject* parent = nullptr);
     ~ScreenSession() override;
 
-    // Opening the window: resets the flags, switches the worker to the screen mode, blanks the
+    // Opening the window: resets the flags, pauses the worker's discovery, blanks the
     // screen area, logs the opening line and starts the first image after the interval.
     // `screenshotsFolder` is what the save dialog offers first.
     void open(std::uint16_t serial, std::uint8_t model, const QString& screenshotsFolder);
 
-    // The timer: starts the next image at pixel 0 (opening the port first when it is not open).
+    // The timer: hands the worker the next image (opening the port first when it is not open).
     void startImage();
-    // The worker's answer: the request code it answers and its outcome.
-    void onScreenAnswered(std::uint8_t code, ultrik2::SessionOutcome outcome);
+    // The end of an image job; the end of the port's closing.
+    void onImageFetched(const std::shared_ptr<ultrik2::ScreenImageResult>& result);
+    void onPortClosed();
+    // The job handed to the worker and not yet ended, nullptr when none.
+    DeviceJob* pendingJob() const noexcept { return job_.get(); }
 
     // The pause button: images are still fetched but no longer shown. Returns the new state.
     bool togglePause();
@@ -79,12 +84,9 @@ public:
     void logCopied();
 
     const QString& screenshotsFolder() const noexcept { return screenshotsFolder_; }
-    std::uint32_t piecePosition() const noexcept { return piecePosition_; }
     // The shown bitmap (a complete 237,222-byte file image), converted from the last shown
     // image when first asked for: images may come faster than anyone looks at them.
     const BitmapFileImage& bitmap() const noexcept;
-    // The pixels the pieces of the image being fetched go to.
-    const ScreenPixels& pixels() const noexcept { return *pixels_; }
     // Complete images fetched and shown since open().
     int imagesFetched() const noexcept { return imagesFetched_; }
     int imagesShown() const noexcept { return imagesShown_; }
@@ -97,17 +99,18 @@ signals:
     void imageShown();
     // An image is complete (shown or not, when paused).
     void imageFetched();
-    // The port is closed (or was never opened) and the worker is back in discovery: the window
-    // closes itself.
+    // The port is closed (or was never opened) and discovery goes on: the window closes itself.
     void closed();
 
 private:
-    void prepareRequest(std::uint32_t start);
+    void submit(std::shared_ptr<DeviceJob> job);
+    void closePort();
     void finish();
     void logLine(Text text);
 
-    ExchangeSlot& slot_;
-    SetScreenMode setScreenMode_;
+    SubmitJob submit_;
+    PauseDiscovery pauseDiscovery_;
+    std::shared_ptr<DeviceJob> job_; // the job under way
     MessageLog& log_;
     QTimer timer_;
     QElapsedTimer clock_;
@@ -119,13 +122,13 @@ private:
     bool closeRequested_ = false;
     bool portOpen_ = false;
     bool running_ = false;
-    std::uint32_t piecePosition_ = 0;
     std::uint16_t serial_ = 0;
     std::uint8_t model_ = 0;
     int imagesFetched_ = 0;
     int imagesShown_ = 0;
-    // Two pixel arrays: the pieces go to one while the other holds the last shown image. Every
-    // image covers all 76,800 pixels, so the arrays simply trade places when one is complete.
+    // Two pixel arrays: one travels with the image job while the other holds the last shown
+    // image. Every image covers all 76,800 pixels, so the arrays simply trade places when one is
+    // complete.
     std::unique_ptr<ScreenPixels> pixels_;
     std::unique_ptr<ScreenPixels> shownPixels_;
     std::unique_ptr<BitmapFileImage> bitmap_;

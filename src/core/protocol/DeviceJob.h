@@ -1,0 +1,53 @@
+#pragma once
+// A unit of work for the device worker. The UI and the command-line tool make a job, connect to its
+// typed signals and hand it to the worker; the worker runs it as straight-line code on its own
+// thread, between discovery passes, and its signals reach the receivers queued.
+
+#include "core/common/Bytes.h"
+#include "core/protocol/DeviceLink.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+
+namespace ultrik2 {
+
+// What a running job may do with the instrument: the worker's link to the selected port, with the
+// job's stop request as the stop of every session exchange.
+class JobLink {
+public:
+    virtual ~JobLink() = default;
+
+    // The selected instrument's port, as it was when the job was taken.
+    virtual QString portName() const = 0;
+    virtual bool openPort() = 0;
+    virtual void closePort() = 0;
+    // One session exchange (stamped, three tries); Stopped once the job's stop request is set.
+    virtual SessionOutcome exchange(MutableBytes frame, std::size_t length) = 0;
+    // The accepted answer of the last successful exchange.
+    virtual Bytes response() const = 0;
+    // Frames the last exchange sent: 1 when its first try was answered.
+    virtual int lastTries() const = 0;
+    // The worker is shutting down: the job is to end without further tries.
+    virtual bool shuttingDown() const = 0;
+    // The link itself, for the exchanges that own their port handling (identify, clock, materials).
+    virtual DeviceLink& deviceLink() = 0;
+};
+
+class DeviceJob {
+public:
+    virtual ~DeviceJob() = default;
+    // Runs on the worker thread.
+    virtual void run(JobLink& link) = 0;
+
+    // Any thread: the running or next exchange of this job ends as stopped.
+    void requestStop() noexcept { stopRequest_.store(true, std::memory_order_release); }
+    bool stopRequested() const noexcept { return stopRequest_.load(std::memory_order_acquire); }
+    const std::atomic<bool>* stopFlag() const noexcept { return &stopRequest_; }
+
+private:
+    std::atomic<bool> stopRequest_{false};
+};
+
+} // namespace ultrik2
