@@ -124,8 +124,7 @@ public:
             failures = count_;
         for (int i = 0; failures == 0 && i < count_; ++i) {
             std::vector<std::uint8_t> frame = request_;
-            if (link.exchange(frame, frame.size()) != SessionOutcome::Success
-                || link.response().size() != kAnswerBytes)
+            if (link.exchange(frame, frame.size()) != SessionOutcome::Success || link.response().size() != kAnswerBytes)
                 ++failures;
         }
         link.closePort();

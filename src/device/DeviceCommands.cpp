@@ -1,9 +1,9 @@
 #include "device/DeviceCommands.h"
 
+#include "core/protocol/ClockJob.h"
 #include "core/protocol/ClockOutcome.h"
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
-#include "core/protocol/ClockJob.h"
 #include "device/DeviceWorker.h"
 
 namespace ultrik2 {

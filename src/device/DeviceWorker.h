@@ -19,8 +19,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,7 +64,6 @@ public:
     // Hands the worker a job: it runs after the exchange or job in progress, on the port of the
     // instrument selected when it starts. Any thread.
     void submit(std::shared_ptr<DeviceJob> job);
-
 
     // The device list, the selection and the user's choice: main thread (selection: any thread).
     DeviceList& deviceList() { return deviceList_; }

@@ -108,14 +108,15 @@ void AppShell::connectProject(const QString& documentsFolder)
 void AppShell::connectInstrumentWindows(const QString& documentsFolder)
 {
     DeviceWorker& worker = *worker_;
-    screenSession_ = std::make_unique<ScreenSession>(
-        [&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
-        [&worker](bool paused) { worker.setDiscoveryPaused(paused); }, *log_);
+    screenSession_ =
+        std::make_unique<ScreenSession>([&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
+                                        [&worker](bool paused) { worker.setDiscoveryPaused(paused); }, *log_);
     screenWindow_->attach(*screenSession_, worker, documentsFolder, mainWindow_->prompts());
-    materialsSession_ = std::make_unique<MaterialsSession>(
-        [&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
-        [&worker](bool paused) { worker.setDiscoveryPaused(paused); },
-        [&worker] { return worker.selectedDevice(); }, *log_, mainWindow_->prompts());
+    materialsSession_ =
+        std::make_unique<MaterialsSession>([&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
+                                           [&worker](bool paused) { worker.setDiscoveryPaused(paused); },
+                                           [&worker] { return worker.selectedDevice(); }, *log_,
+                                           mainWindow_->prompts());
     materialsEditor_->attach(*materialsSession_, worker, documentsFolder);
 }
 

@@ -1,6 +1,5 @@
 #include "ui/ReadWindow.h"
 
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>

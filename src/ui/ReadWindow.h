@@ -16,7 +16,6 @@ class QPushButton;
 
 namespace ultrik2 {
 
-
 class ReadWindow : public QDialog {
     Q_OBJECT
 public:

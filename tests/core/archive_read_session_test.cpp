@@ -7,8 +7,8 @@
 #include "core/session/MessageLog.h"
 
 #include "OutcomePrinters.h"
-#include "ScriptedJobLink.h"
 #include "QtPrinters.h"
+#include "ScriptedJobLink.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,8 @@ protected:
     ProjectStore store;
     MessageLog log;
     std::vector<std::shared_ptr<DeviceJob>> submitted;
-    ArchiveReadSession session{[this](std::shared_ptr<DeviceJob> job) { submitted.push_back(std::move(job)); },
-                               store, log};
+    ArchiveReadSession session{[this](std::shared_ptr<DeviceJob> job) { submitted.push_back(std::move(job)); }, store,
+                               log};
     ScriptedArchive archive;
     test::ScriptedJobLink link;
 

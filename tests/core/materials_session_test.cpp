@@ -60,8 +60,9 @@ constexpr auto kWrite = MaterialsJob::Kind::Write;
 std::vector<std::uint8_t> tableAnswer(const MaterialTable& table, std::size_t size = 0)
 {
     const QByteArray block = encodeMaterialBlock(table);
-    auto f = encodeMaterialsReadAnswer(
-        0, 0, Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size())));
+    auto f = encodeMaterialsReadAnswer(0, 0,
+                                       Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                             std::size_t(block.size())));
     if (size != 0)
         f.resize(size);
     return f;
@@ -100,7 +101,7 @@ protected:
 
     QTemporaryDir docs;
     std::vector<std::shared_ptr<DeviceJob>> jobs; // handed to the worker
-    std::vector<bool> modes; // every switch: true discovery paused, false resumed
+    std::vector<bool> modes;                      // every switch: true discovery paused, false resumed
     SelectedDevice selected{QStringLiteral("/dev/pts/7"), 5, 1};
     MessageLog log;
     test::ScriptedPrompts prompts;

@@ -259,9 +259,8 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
         session.startImage();
         const auto a = picture(4);
         // The first piece is sound, so the faulty one continues a chain.
-        const auto starts = runJob([&](Bytes request) {
-            return requestedStart(request) == 0 ? pieceOf(*a, request, 5000) : c.answer;
-        });
+        const auto starts =
+            runJob([&](Bytes request) { return requestedStart(request) == 0 ? pieceOf(*a, request, 5000) : c.answer; });
         EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 5000}));
         EXPECT_EQ(session.imagesFetched(), 0);
         EXPECT_EQ(closedCount, 0);

@@ -47,9 +47,9 @@ protected:
 
     // Runs the read with `onPiece` answering each piece request (cell, offset, count): the
     // information lists cells 1 and 2; the window is looked at from inside the answers.
-    void read(std::function<test::ScriptedJobLink::Answer(std::uint16_t cell, std::uint16_t offset,
-                                                          std::uint16_t count)>
-                  onPiece)
+    void read(
+        std::function<test::ScriptedJobLink::Answer(std::uint16_t cell, std::uint16_t offset, std::uint16_t count)>
+            onPiece)
     {
         link.onExchange = [this, onPiece](Bytes request) -> test::ScriptedJobLink::Answer {
             const auto asked = decodeArchiveRequest(request);

@@ -46,7 +46,8 @@ ArchiveJobEnd ArchiveReadJob::read(JobLink& link)
         return failure(a);
     if (!acceptInformation(link.response()))
         return ArchiveJobEnd::Failed;
-    const auto toFetch = std::size_t(std::count(result_->cellStates.begin(), result_->cellStates.end(), ArchiveCell::ToFetch));
+    const auto toFetch =
+        std::size_t(std::count(result_->cellStates.begin(), result_->cellStates.end(), ArchiveCell::ToFetch));
     if (fetchCheck_ && !fetchCheck_(toFetch))
         return ArchiveJobEnd::Interrupted;
     emit informationRead(int(toFetch));
@@ -206,8 +207,8 @@ void ArchiveReadJob::updateGauge()
         return;
     // A cell left at its series key is as good as done; the next cell starts at offset 0.
     const bool atNewCell = r.cellStates[currentCell_] != ArchiveCell::ToFetch;
-    const std::uint64_t done =
-        std::uint64_t(r.cells.size() + std::size_t(r.leftAtSeriesKey)) * kRecordSize + (atNewCell ? 0 : pieceOffset_);
+    const std::uint64_t done = std::uint64_t(r.cells.size() + std::size_t(r.leftAtSeriesKey)) * kRecordSize
+                               + (atNewCell ? 0 : pieceOffset_);
     const std::uint64_t percent = done * 100 / (std::uint64_t(r.usedCount) * kRecordSize);
     const int value = int(std::min<std::uint64_t>(percent, 100));
     if (value == progress_)

@@ -113,8 +113,8 @@ private:
     FetchCheck fetchCheck_;
     std::shared_ptr<ArchiveReadResult> result_;
     std::chrono::milliseconds lastGoodAnswer_{0};
-    std::vector<std::uint8_t> request_;    // the frame sent, stamped by the link
-    std::vector<std::uint8_t> pieceFrame_; // the next piece's request as built
+    std::vector<std::uint8_t> request_;        // the frame sent, stamped by the link
+    std::vector<std::uint8_t> pieceFrame_;     // the next piece's request as built
     std::unique_ptr<MeasurementCell> current_; // the record being fetched
     std::uint16_t currentCell_ = 0;
     std::uint16_t pieceOffset_ = 0;

@@ -39,9 +39,8 @@ QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, cons
     return textFor(reason, language) + u'"' + text + u'"';
 }
 
-MaterialsSession::MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery,
-                                   SelectedDeviceSource selectedDevice, MessageLog& log, Prompts& prompts,
-                                   QObject* parent)
+MaterialsSession::MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery, SelectedDeviceSource selectedDevice,
+                                   MessageLog& log, Prompts& prompts, QObject* parent)
     : QObject(parent)
     , submit_(std::move(submit))
     , pauseDiscovery_(std::move(pauseDiscovery))
