@@ -3,6 +3,11 @@
 // temporary file, flushing it to the disk and renaming it over the target. The files live in a
 // temporary folder that is removed at exit.
 #include "core/project/ProjectFile.h"
+#include "core/project/ProjectStore.h"
+#include "core/session/Folders.h"
+#include "core/session/MessageLog.h"
+#include "core/session/ProjectFileCommands.h"
+#include "core/session/Prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +96,30 @@ void BM_LoadProject(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.size);
 }
 
+// The program's own open: checked, handed to the store, series rebuilt.
+void BM_LoadProjectIntoStore(benchmark::State& state)
+{
+    struct Silent : Prompts {
+        void showMessage(Text) override {}
+        void showFileMessage(Text, const QString&, Text) override {}
+        bool askYesNo(Text) override { return false; }
+        QString chooseFileToOpen(Text, const QString&, Text) override { return {}; }
+        QString chooseFileToSave(Text, const QString&, const QString&, Text) override { return {}; }
+    };
+    Fixture& f = fixture();
+    ProjectStore store;
+    ProjectFolders folders;
+    MessageLog log;
+    Silent prompts;
+    for (auto _ : state) {
+        if (loadProjectFile(store, folders, f.path, log, prompts) != ProjectLoadOutcome::Loaded
+            || store.cellCount() != kStoreCellCapacity)
+            state.SkipWithError("load failed");
+        store.resetStore(); // freed, as the other cases free their memory
+    }
+    state.SetBytesProcessed(state.iterations() * f.size);
+}
+
 void BM_WriteSyncRename(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -132,6 +161,7 @@ void BM_SaveProject(benchmark::State& state)
 
 BENCHMARK(BM_ReadIntoMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadProjectIntoStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteSyncRename)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <functional>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -576,6 +577,56 @@ TEST(ProjectFile, SaveAndLoadThroughFiles)
 
     EXPECT_EQ(saveProjectImage(dir.filePath("no/such/folder/x.ultrik2"), image, kSavedAt),
               SaveOutcome::failed(FileCause::FolderNotFound));
+}
+
+// Enough cells for several gathered writes and reads, each cut inside a record, with free slots
+// among them and notes after them: the file is the plain layout byte for byte and reads back.
+TEST(ProjectFile, ManyCellsThroughFilesKeepEveryByte)
+{
+    std::mt19937 rng(13);
+    ProjectImage image;
+    image.deviceSerial = 321;
+    image.comment = "odd length"; // the cells start off any word or page boundary
+    image.cells.resize(150);
+    for (std::size_t i = 0; i < image.cells.size(); ++i) {
+        image.cells[i].state = i % 37 == 5 ? 0 : 1;
+        for (auto& b : image.cells[i].record.bytes)
+            b = std::uint8_t(rng());
+    }
+    for (std::uint32_t k = 0; k < 300; ++k)
+        image.notes.push_back(note(k, QByteArray(int(k % 200), char('a' + k % 26))));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("many.ultrik2");
+    ASSERT_EQ(saveProjectImage(path, image, kSavedAt), SaveOutcome::done());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    ASSERT_TRUE(saved == plainFile(image)) << saved.size();
+
+    const ProjectLoadResult r = loadProjectImage(path);
+    ASSERT_EQ(r.outcome, ProjectLoadOutcome::Loaded);
+    expectSameImage(r.image, image);
+    std::size_t placed = 0;
+    std::vector<MeasurementRecord> kept(146);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const ProjectLoadResult checked = readProject(file, ProjectCells::Skip, [&](std::size_t i) {
+        ++placed;
+        return i % 2 == 0 ? kept[i].bytes.data() : nullptr; // every other record dropped
+    });
+    ASSERT_EQ(checked.outcome, ProjectLoadOutcome::Loaded);
+    EXPECT_EQ(placed, 146u);
+    std::size_t n = 0; // file order
+    for (const MeasurementCell& cell : image.cells) {
+        if (cell.state != 1)
+            continue;
+        if (n % 2 == 0) {
+            EXPECT_TRUE(kept[n].bytes == cell.record.bytes) << "record " << n;
+        }
+        ++n;
+    }
 }
 
 TEST(ProjectFile, FailedSaveKeepsTheOldFile)

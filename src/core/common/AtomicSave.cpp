@@ -4,13 +4,18 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #else
 #include <QSaveFile>
@@ -37,6 +42,45 @@ public:
         return ::fstat(fd_, &info) == 0 ? qint64(info.st_size) : 0;
     }
     int failure() const noexcept { return failure_; }
+
+    bool writeGathered(std::span<const Bytes> pieces)
+    {
+        const qint64 start = pos();
+        qint64 done = 0;
+        std::vector<iovec> vectors;
+        vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+        std::size_t next = 0;     // the first piece not yet written whole
+        std::size_t partDone = 0; // what of it is written
+        while (next < pieces.size()) {
+            vectors.clear();
+            for (std::size_t i = next; i < pieces.size() && vectors.size() < std::size_t(IOV_MAX); ++i) {
+                const std::size_t skip = i == next ? partDone : 0;
+                vectors.push_back({const_cast<std::uint8_t*>(pieces[i].data() + skip), pieces[i].size() - skip});
+            }
+            if (std::all_of(vectors.begin(), vectors.end(), [](const iovec& v) { return v.iov_len == 0; }))
+                break;
+            const ssize_t n = ::pwritev(fd_, vectors.data(), int(vectors.size()), off_t(start + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failure_ = n < 0 ? errno : EIO;
+                seek(start + done);
+                return false;
+            }
+            done += n;
+            for (std::size_t left = std::size_t(n); left > 0;) {
+                const std::size_t rest = pieces[next].size() - partDone;
+                if (left < rest) {
+                    partDone += left;
+                    break;
+                }
+                left -= rest;
+                ++next;
+                partDone = 0;
+            }
+        }
+        return seek(start + done);
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -168,6 +212,26 @@ FileCause roomForFile(const QString& path, std::uint64_t bytes)
 }
 
 #endif
+
+bool writeGathered(QIODevice& device, std::span<const Bytes> pieces)
+{
+#ifdef Q_OS_UNIX
+    if (auto* temporary = dynamic_cast<TemporaryFile*>(&device))
+        return temporary->writeGathered(pieces);
+#endif
+    for (const Bytes piece : pieces) {
+        const auto* p = reinterpret_cast<const char*>(piece.data());
+        qint64 left = qint64(piece.size());
+        while (left > 0) {
+            const qint64 n = device.write(p, left);
+            if (n <= 0)
+                return false;
+            p += n;
+            left -= n;
+        }
+    }
+    return true;
+}
 
 SaveOutcome saveAtomically(const QString& path, QByteArrayView bytes)
 {

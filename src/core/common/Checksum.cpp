@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ULTRIK2_FOLDING_CHECKSUM 1
+#include <immintrin.h>
+#endif
+
 namespace ultrik2 {
 namespace {
 
@@ -54,7 +59,7 @@ inline std::uint32_t slice(std::uint32_t x, int k) noexcept
            ^ t[4 * k + 3][x >> 24];
 }
 
-std::uint32_t run(std::uint32_t c, const std::uint8_t* p, std::size_t words) noexcept
+std::uint32_t runTables(std::uint32_t c, const std::uint8_t* p, std::size_t words) noexcept
 {
     while (words >= 4) {
         c = slice(c ^ loadWord(p), 3) ^ slice(loadWord(p + 4), 2) ^ slice(loadWord(p + 8), 1)
@@ -67,6 +72,84 @@ std::uint32_t run(std::uint32_t c, const std::uint8_t* p, std::size_t words) noe
         p += 4;
     }
     return c;
+}
+
+#ifdef ULTRIK2_FOLDING_CHECKSUM
+
+// Folding with carry-less multiplication: the register is the remainder of the words taken so
+// far, and x^n mod P moves a 128-bit block n bits further on in two multiplications. Words are
+// polynomials with bit 31 highest, the first word of a block the highest part.
+constexpr std::int64_t kX128 = shiftThrough(1, 128);
+constexpr std::int64_t kX192 = shiftThrough(1, 192);
+constexpr std::int64_t kX512 = shiftThrough(1, 512);
+constexpr std::int64_t kX576 = shiftThrough(1, 576);
+
+// A 16-byte block as a 128-bit polynomial: the first word in the top lane.
+__attribute__((target("pclmul"))) inline __m128i loadBlock(const std::uint8_t* p) noexcept
+{
+    return _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0x1B);
+}
+
+// x times x^n mod P for a 128-bit x, kept to 128 bits: the high half times x^(n+64), the low half
+// times x^n.
+__attribute__((target("pclmul"))) inline __m128i fold(__m128i x, __m128i constants) noexcept
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x11), _mm_clmulepi64_si128(x, constants, 0x00));
+}
+
+__attribute__((target("pclmul"))) std::uint32_t runFolding(std::uint32_t c, const std::uint8_t* p,
+                                                           std::size_t words) noexcept
+{
+    const __m128i by512 = _mm_set_epi64x(kX576, kX512);
+    const __m128i by128 = _mm_set_epi64x(kX192, kX128);
+    // The register joins the first word.
+    __m128i x0 = _mm_xor_si128(loadBlock(p), _mm_set_epi32(std::int32_t(c), 0, 0, 0));
+    __m128i x1 = loadBlock(p + 16);
+    __m128i x2 = loadBlock(p + 32);
+    __m128i x3 = loadBlock(p + 48);
+    p += 64;
+    words -= 16;
+    while (words >= 16) {
+        x0 = _mm_xor_si128(fold(x0, by512), loadBlock(p));
+        x1 = _mm_xor_si128(fold(x1, by512), loadBlock(p + 16));
+        x2 = _mm_xor_si128(fold(x2, by512), loadBlock(p + 32));
+        x3 = _mm_xor_si128(fold(x3, by512), loadBlock(p + 48));
+        p += 64;
+        words -= 16;
+    }
+    __m128i x = _mm_xor_si128(fold(x0, by128), x1);
+    x = _mm_xor_si128(fold(x, by128), x2);
+    x = _mm_xor_si128(fold(x, by128), x3);
+    while (words >= 4) {
+        x = _mm_xor_si128(fold(x, by128), loadBlock(p));
+        p += 16;
+        words -= 4;
+    }
+    // The 128-bit remainder taken as four words from a zero register is the checksum so far.
+    alignas(16) std::uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi32(x, 0x1B));
+    return runTables(runTables(0, rest, 4), p, words);
+}
+
+bool hasFolding() noexcept
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") != 0;
+    }();
+    return has;
+}
+
+#endif
+
+// Long runs fold where the processor multiplies without carries; the tables take the rest.
+std::uint32_t run(std::uint32_t c, const std::uint8_t* p, std::size_t words) noexcept
+{
+#ifdef ULTRIK2_FOLDING_CHECKSUM
+    if (words >= 32 && hasFolding())
+        return runFolding(c, p, words);
+#endif
+    return runTables(c, p, words);
 }
 
 } // namespace

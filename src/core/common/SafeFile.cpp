@@ -3,11 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #ifdef Q_OS_UNIX
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -72,6 +76,77 @@ FileContent readRegularFile(const QString& path, qint64 sizeLimit)
     if (!content.ok())
         content.bytes.clear();
     return content;
+}
+
+namespace {
+
+qint64 readPieceByPiece(QIODevice& device, std::span<const MutableBytes> pieces)
+{
+    qint64 total = 0;
+    for (const MutableBytes piece : pieces) {
+        std::size_t at = 0;
+        while (at < piece.size()) {
+            const qint64 got = device.read(reinterpret_cast<char*>(piece.data() + at), qint64(piece.size() - at));
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                return total;
+            at += std::size_t(got);
+            total += got;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+qint64 readScattered(QIODevice& device, std::span<const MutableBytes> pieces)
+{
+#ifdef Q_OS_UNIX
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (file == nullptr || file->handle() < 0 || device.isSequential())
+        return readPieceByPiece(device, pieces);
+    // Read at the logical position, past whatever the device holds buffered, then move it on.
+    const qint64 start = device.pos();
+    qint64 total = 0;
+    std::vector<iovec> vectors;
+    vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+    std::size_t next = 0;     // the first piece not yet filled
+    std::size_t partDone = 0; // what that piece already holds
+    bool atEnd = false;
+    while (next < pieces.size() && !atEnd) {
+        vectors.clear();
+        for (std::size_t i = next; i < pieces.size() && vectors.size() < std::size_t(IOV_MAX); ++i) {
+            const std::size_t skip = i == next ? partDone : 0;
+            vectors.push_back({pieces[i].data() + skip, pieces[i].size() - skip});
+        }
+        if (std::all_of(vectors.begin(), vectors.end(), [](const iovec& v) { return v.iov_len == 0; }))
+            break;
+        const ssize_t got = ::preadv(file->handle(), vectors.data(), int(vectors.size()), off_t(start + total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        atEnd = got == 0;
+        total += got;
+        // Step over the pieces filled completely; one filled in part goes on where it stopped.
+        for (std::size_t left = std::size_t(got); left > 0;) {
+            const std::size_t rest = pieces[next].size() - partDone;
+            if (left < rest) {
+                partDone += left;
+                break;
+            }
+            left -= rest;
+            ++next;
+            partDone = 0;
+        }
+    }
+    if (!device.seek(start + total))
+        return -1;
+    return total;
+#else
+    return readPieceByPiece(device, pieces);
+#endif
 }
 
 } // namespace ultrik2

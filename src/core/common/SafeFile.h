@@ -2,12 +2,14 @@
 // The one way a user file is opened for reading: never blocking (a pipe without a writer, a
 // device), only a regular file, and with the cause of a refusal.
 
+#include "core/common/Bytes.h"
 #include "core/common/SaveOutcome.h"
 
 #include <QByteArray>
 #include <QString>
 
 class QFile;
+class QIODevice;
 
 namespace ultrik2 {
 
@@ -24,5 +26,10 @@ struct FileContent {
 // The whole content of a regular file of at most `sizeLimit` bytes; a larger one is refused
 // before its content is read, and one that grows while it is read is refused too.
 FileContent readRegularFile(const QString& path, qint64 sizeLimit);
+
+// Fills `pieces` in order from the device's position, which moves past what was read: a file
+// takes many pieces in one system call, any other device one read a piece. Returns the bytes
+// read, fewer at the end of the device, or -1 on a read error.
+qint64 readScattered(QIODevice& device, std::span<const MutableBytes> pieces);
 
 } // namespace ultrik2

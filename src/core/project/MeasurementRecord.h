@@ -65,13 +65,33 @@ inline constexpr std::size_t headerChecksum = 380;
 inline constexpr std::size_t signalData = kSignalOffset;
 } // namespace record_offset
 
-// The 32,020 record bytes by value, exactly as the instrument sent them.
+// Asks for a record that is about to be overwritten whole (a file read fills it), so its 32 kB
+// are not cleared first.
+struct ForOverwrite {
+    explicit ForOverwrite() = default;
+};
+inline constexpr ForOverwrite kForOverwrite{};
+
+// The 32,020 record bytes by value, exactly as the instrument sent them; all 0 unless made for
+// overwriting.
 struct MeasurementRecord {
-    std::array<std::uint8_t, kRecordSize> bytes{};
+    MeasurementRecord() noexcept
+        : bytes{}
+    {
+    }
+    explicit MeasurementRecord(ForOverwrite) noexcept {}
+
+    std::array<std::uint8_t, kRecordSize> bytes;
 };
 
 // One slot of the read buffer or the project store: state byte, then the record.
 struct MeasurementCell {
+    MeasurementCell() noexcept = default;
+    explicit MeasurementCell(ForOverwrite) noexcept
+        : record(kForOverwrite)
+    {
+    }
+
     std::uint8_t state = 0;
     MeasurementRecord record;
 };

@@ -21,9 +21,14 @@ constexpr std::size_t kLongNoteTailMax = kNoteMaxChars - kPlainNoteBytes;
 constexpr std::size_t kLongNoteAreaMax = kLongNoteAreaHeadSize
                                          + kStoreNoteCapacity * (kLongNoteTailHeadSize + kLongNoteTailMax);
 constexpr qint64 kFileLengthLimit = qint64(1) << 32;
-// Small pieces (note records, the comment) are gathered before they reach the device.
+// Small pieces (note records, the comment) are copied together before they reach the device.
 constexpr std::size_t kWriteStage = 64 * 1024;
 constexpr std::size_t kFilePage = 4096;
+// A write gathers this much, or this many pieces, at most.
+constexpr std::size_t kWriteGather = 2 * 1024 * 1024;
+constexpr std::size_t kWriteGatherPieces = 512;
+// A read fills this many cells at once, so the checksum behind it has little left at the end.
+constexpr std::size_t kReadGatherCells = 32;
 
 bool isOccupied(const MeasurementCell* cell) noexcept
 {
@@ -39,9 +44,9 @@ std::vector<const MeasurementCell*> pointersTo(const std::vector<MeasurementCell
     return pointers;
 }
 
-// Feeds the checksum stream and counts the body while writing it in pieces. Every write starts
-// and ends on a page boundary of the file where it can: the kernel then takes whole pages, and a
-// save costs little more than writing the same bytes in one go.
+// Feeds the checksum stream and counts the body while gathering its pieces into large writes.
+// Cells are written from where they lie; small pieces are copied into a stage first. Every write
+// but the last ends on a page boundary of the file: the kernel then takes whole pages.
 class BodyWriter {
 public:
     BodyWriter(QIODevice& device, ChecksumStream& sum, std::uint64_t position)
@@ -49,33 +54,36 @@ public:
         , sum_(sum)
         , position_(position)
     {
-        stage_.reserve(kWriteStage + kFilePage);
+        stage_.reserve(kWriteStage);
     }
 
     void put(Bytes bytes)
     {
         sum_.feed(bytes);
-        putUnsummed(bytes);
+        length_ += bytes.size();
+        while (!bytes.empty()) {
+            if (stage_.size() == stage_.capacity())
+                send(Cut::AtPage);
+            const std::size_t n = std::min(bytes.size(), stage_.capacity() - stage_.size());
+            const std::uint8_t* at = stage_.data() + stage_.size();
+            stage_.insert(stage_.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+            if (!pending_.empty() && pending_.back().data() + pending_.back().size() == at)
+                pending_.back() = Bytes(pending_.back().data(), pending_.back().size() + n);
+            else
+                pending_.push_back(Bytes(at, n));
+            pendingBytes_ += n;
+            bytes = bytes.subspan(n);
+        }
     }
 
-    // For bytes whose checksum is taken elsewhere.
-    void putUnsummed(Bytes bytes)
+    // Bytes that stay where they are until flush(), with their checksum taken elsewhere.
+    void putInPlace(Bytes bytes)
     {
         length_ += bytes.size();
-        if (stage_.size() + bytes.size() <= kWriteStage) {
-            stage_.insert(stage_.end(), bytes.begin(), bytes.end());
-            return;
-        }
-        // Complete the staged page, send the whole pages straight from the caller, stage the rest.
-        const std::size_t toPage =
-            std::min<std::size_t>((kFilePage - (position_ + stage_.size()) % kFilePage) % kFilePage, bytes.size());
-        stage_.insert(stage_.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(toPage));
-        bytes = bytes.subspan(toPage);
-        flush();
-        const std::size_t whole = bytes.size() / kFilePage * kFilePage;
-        writeOut(bytes.first(whole));
-        bytes = bytes.subspan(whole);
-        stage_.insert(stage_.end(), bytes.begin(), bytes.end());
+        pending_.push_back(bytes);
+        pendingBytes_ += bytes.size();
+        if (pendingBytes_ >= kWriteGather || pending_.size() >= kWriteGatherPieces)
+            send(Cut::AtPage);
     }
 
     void putByte(std::uint8_t b) { put(Bytes(&b, 1)); }
@@ -88,39 +96,59 @@ public:
         put(raw);
     }
 
-    void flush()
-    {
-        if (!stage_.empty())
-            writeOut(stage_);
-        stage_.clear();
-    }
+    void flush() { send(Cut::All); }
 
     std::uint64_t length() const noexcept { return length_; }
     bool ok() const noexcept { return ok_; }
 
 private:
-    void writeOut(Bytes bytes)
+    enum class Cut : std::uint8_t { AtPage, All };
+
+    // Writes what is pending up to the last page boundary it reaches (or all of it); the rest,
+    // less than a page, moves to the front of the stage.
+    void send(Cut cut)
     {
-        if (!ok_)
+        const std::uint64_t end = position_ + pendingBytes_;
+        const std::uint64_t upTo = cut == Cut::All ? end : end / kFilePage * kFilePage;
+        if (upTo <= position_)
             return;
-        const auto* p = reinterpret_cast<const char*>(bytes.data());
-        qint64 left = qint64(bytes.size());
-        while (left > 0) {
-            const qint64 n = device_.write(p, left);
-            if (n <= 0) {
-                ok_ = false;
-                return;
-            }
-            p += n;
-            left -= n;
-            position_ += std::uint64_t(n);
+        std::size_t count = std::size_t(upTo - position_);
+        std::vector<Bytes> pieces;
+        pieces.reserve(pending_.size());
+        std::size_t i = 0;
+        for (; i < pending_.size() && count > 0; ++i) {
+            const std::size_t n = std::min(count, pending_[i].size());
+            pieces.push_back(pending_[i].first(n));
+            count -= n;
         }
+        if (ok_ && !writeGathered(device_, pieces))
+            ok_ = false;
+        position_ = upTo;
+
+        std::array<std::uint8_t, kFilePage> rest;
+        std::size_t restSize = 0;
+        if (i > 0 && pieces.back().size() < pending_[i - 1].size()) {
+            const Bytes tail = pending_[i - 1].subspan(pieces.back().size());
+            std::copy(tail.begin(), tail.end(), rest.begin());
+            restSize = tail.size();
+        }
+        for (; i < pending_.size(); ++i) {
+            std::copy(pending_[i].begin(), pending_[i].end(), rest.begin() + std::ptrdiff_t(restSize));
+            restSize += pending_[i].size();
+        }
+        stage_.assign(rest.begin(), rest.begin() + std::ptrdiff_t(restSize));
+        pending_.clear();
+        if (restSize > 0)
+            pending_.push_back(Bytes(stage_.data(), restSize));
+        pendingBytes_ = restSize;
     }
 
     QIODevice& device_;
     ChecksumStream& sum_;
-    std::uint64_t position_;
+    std::uint64_t position_; // where the first pending byte goes
     std::vector<std::uint8_t> stage_;
+    std::vector<Bytes> pending_;
+    std::size_t pendingBytes_ = 0;
     std::uint64_t length_ = 0;
     bool ok_ = true;
 };
@@ -135,32 +163,7 @@ public:
     {
     }
 
-    bool take(std::uint8_t* dest, std::size_t n) { return take(dest, n, true); }
-
-    // For bytes whose checksum is taken elsewhere.
-    bool takeUnsummed(std::uint8_t* dest, std::size_t n) { return take(dest, n, false); }
-
-    // Reads what is left of the body; keeps it in `kept` only when it is at most `keepLimit` bytes.
-    bool drain(std::vector<std::uint8_t>& kept, std::size_t keepLimit)
-    {
-        kept.clear();
-        if (remaining_ <= keepLimit) {
-            kept.resize(std::size_t(remaining_));
-            return take(kept.data(), kept.size());
-        }
-        std::vector<std::uint8_t> scratch(kProjectReadPiece);
-        while (remaining_ > 0) {
-            if (!take(scratch.data(), std::size_t(std::min<std::uint64_t>(remaining_, scratch.size()))))
-                return false;
-        }
-        return true;
-    }
-
-    std::uint64_t remaining() const noexcept { return remaining_; }
-    ProjectFault fault() const noexcept { return fault_; }
-
-private:
-    bool take(std::uint8_t* dest, std::size_t n, bool summed)
+    bool take(std::uint8_t* dest, std::size_t n)
     {
         if (fault_ != ProjectFault::None)
             return false;
@@ -179,8 +182,7 @@ private:
                 fault_ = ProjectFault::ShortRead;
                 return false;
             }
-            if (summed)
-                sum_.feed(Bytes(dest, std::size_t(got)));
+            sum_.feed(Bytes(dest, std::size_t(got)));
             dest += got;
             n -= std::size_t(got);
             remaining_ -= std::uint64_t(got);
@@ -188,6 +190,47 @@ private:
         return true;
     }
 
+    // Reads what is left of the body; keeps it in `kept` only when it is at most `keepLimit` bytes.
+    bool drain(std::vector<std::uint8_t>& kept, std::size_t keepLimit)
+    {
+        kept.clear();
+        if (remaining_ <= keepLimit) {
+            kept.resize(std::size_t(remaining_));
+            return take(kept.data(), kept.size());
+        }
+        std::vector<std::uint8_t> scratch(kProjectReadPiece);
+        while (remaining_ > 0) {
+            if (!take(scratch.data(), std::size_t(std::min<std::uint64_t>(remaining_, scratch.size()))))
+                return false;
+        }
+        return true;
+    }
+
+    // Whole records, one after another in the file, each into its own place; their checksum is
+    // taken elsewhere.
+    bool takeRecords(std::span<const MutableBytes> records)
+    {
+        if (fault_ != ProjectFault::None)
+            return false;
+        const std::uint64_t n = std::uint64_t(records.size()) * kRecordSize;
+        if (n > remaining_) {
+            fault_ = ProjectFault::Layout;
+            return false;
+        }
+        const qint64 got = readScattered(device_, records);
+        if (got < 0)
+            fault_ = ProjectFault::DeviceError;
+        else if (std::uint64_t(got) != n)
+            fault_ = ProjectFault::ShortRead;
+        else
+            remaining_ -= n;
+        return fault_ == ProjectFault::None;
+    }
+
+    std::uint64_t remaining() const noexcept { return remaining_; }
+    ProjectFault fault() const noexcept { return fault_; }
+
+private:
     QIODevice& device_;
     ChecksumStream& sum_;
     std::uint64_t remaining_;
@@ -386,7 +429,7 @@ SaveOutcome writeProject(QIODevice& device, const ProjectImage& image, std::span
         for (const MeasurementCell* cell : cells) {
             if (!isOccupied(cell))
                 continue;
-            body.putUnsummed(cell->record.bytes);
+            body.putInPlace(cell->record.bytes);
             ++cellCount;
         }
         sum = cellSum.finish();
@@ -510,35 +553,39 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
     if (!body.take(reinterpret_cast<std::uint8_t*>(image.comment.data()), std::size_t(h.commentLength)))
         return refuse(body.fault());
 
-    // One cell at a time, straight from the device into its place; the checksum follows behind.
+    // Cells in runs, straight from the device into their places; the checksum follows behind.
     TrailingChecksum cellSum(sum, kRecordSize, std::size_t(h.cellCount));
     auto refuseCells = [&](ProjectFault fault) {
         cellSum.abandon();
         return refuse(fault);
     };
-    if (cells == ProjectCells::Skip) {
-        // A dropped cell still counts in the checksum, so it stays somewhere until that is taken.
-        std::vector<std::unique_ptr<std::uint8_t[]>> dropped;
-        for (std::size_t i = 0; i < h.cellCount; ++i) {
-            std::uint8_t* into = place ? place(i) : nullptr;
-            if (!into)
-                into = dropped.emplace_back(new std::uint8_t[kRecordSize]).get();
-            if (!body.takeUnsummed(into, kRecordSize))
-                return refuseCells(body.fault());
-            cellSum.add(into);
-        }
-        sum = cellSum.finish();
-    } else {
+    // A dropped cell still counts in the checksum, so it stays somewhere until that is taken.
+    std::vector<std::unique_ptr<std::uint8_t[]>> dropped;
+    if (cells == ProjectCells::Keep)
         image.cells.reserve(h.cellCount);
-        for (std::size_t i = 0; i < h.cellCount; ++i) {
-            MeasurementCell& cell = image.cells.emplace_back();
-            cell.state = 1;
-            if (!body.takeUnsummed(cell.record.bytes.data(), kRecordSize))
-                return refuseCells(body.fault());
-            cellSum.add(cell.record.bytes.data());
+    std::vector<MutableBytes> run;
+    run.reserve(kReadGatherCells);
+    for (std::size_t first = 0; first < h.cellCount; first += run.size()) {
+        run.clear();
+        for (std::size_t i = first; i < h.cellCount && run.size() < kReadGatherCells; ++i) {
+            std::uint8_t* into = nullptr;
+            if (cells == ProjectCells::Keep) {
+                MeasurementCell& cell = image.cells.emplace_back(kForOverwrite);
+                cell.state = 1;
+                into = cell.record.bytes.data();
+            } else {
+                into = place ? place(i) : nullptr;
+                if (!into)
+                    into = dropped.emplace_back(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordSize)).get();
+            }
+            run.emplace_back(into, kRecordSize);
         }
-        sum = cellSum.finish();
+        if (!body.takeRecords(run))
+            return refuseCells(body.fault());
+        for (const MutableBytes record : run)
+            cellSum.add(record.data());
     }
+    sum = cellSum.finish();
 
     image.notes.reserve(h.noteCount);
     for (std::size_t i = 0; i < h.noteCount; ++i) {

@@ -101,16 +101,26 @@ std::size_t ProjectStore::lowestFreeCell(std::size_t from) const noexcept
 
 void ProjectStore::copyIntoFreeCells(std::span<const RecordView> records)
 {
+    std::vector<std::unique_ptr<MeasurementCell>> cells;
+    cells.reserve(records.size());
+    for (const RecordView& r : records) {
+        // The copy fills every byte, so the record is not cleared first.
+        auto& c = cells.emplace_back(std::make_unique<MeasurementCell>(kForOverwrite));
+        std::copy(r.bytes().begin(), r.bytes().end(), c->record.bytes.begin());
+    }
+    moveIntoFreeCells(cells);
+}
+
+void ProjectStore::moveIntoFreeCells(std::span<std::unique_ptr<MeasurementCell>> cells)
+{
     // Free slots are taken in ascending order, so one forward walk finds each lowest free cell;
     // with no gap at all the walk starts at the end.
     // Freed places may be taken now: no deletion can be put back into them.
     clearUndo();
     std::size_t slot = cellCount_ == cells_.size() ? cells_.size() : 0;
-    for (const RecordView& r : records) {
+    for (std::unique_ptr<MeasurementCell>& c : cells) {
         slot = lowestFreeCell(slot);
-        auto c = std::make_unique<MeasurementCell>();
         c->state = 1;
-        std::copy(r.bytes().begin(), r.bytes().end(), c->record.bytes.begin());
         if (slot == cells_.size())
             cells_.push_back(std::move(c));
         else
@@ -200,6 +210,15 @@ bool ProjectStore::placeCells(std::span<const RecordView> records)
     if (cellCount_ + records.size() > kStoreCellCapacity)
         return false;
     copyIntoFreeCells(records);
+    return true;
+}
+
+bool ProjectStore::placeCells(std::vector<std::unique_ptr<MeasurementCell>>&& cells)
+{
+    if (cellCount_ + cells.size() > kStoreCellCapacity)
+        return false;
+    moveIntoFreeCells(cells);
+    cells.clear();
     return true;
 }
 

@@ -105,6 +105,9 @@ public:
     // For loading a file: copies the records in order into the lowest free cells, with no key
     // check and no rebuild. Refuses the whole batch (returns false) beyond 5000 cells.
     bool placeCells(std::span<const RecordView> records);
+    // The same, taking the cells themselves (each occupied from then on) instead of copying
+    // their records.
+    bool placeCells(std::vector<std::unique_ptr<MeasurementCell>>&& cells);
 
     // Frees every cell with `key` and every note with `key`. Does nothing when the project holds
     // no cell. Does not rebuild: callers deleting several series rebuild once at the end.
@@ -240,6 +243,7 @@ private:
     void copyIntoFreeCells(std::span<const RecordView> records);
     std::vector<std::uint32_t> sortedSeriesKeys() const;
     void finishImport(const ImportResult& result, std::uint8_t model, std::uint16_t serial);
+    void moveIntoFreeCells(std::span<std::unique_ptr<MeasurementCell>> cells);
     void freeCell(std::size_t index) noexcept;
     void trimFreeSlots() noexcept;
     void attachNotes();

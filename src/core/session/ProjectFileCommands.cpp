@@ -109,13 +109,12 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     QFile file;
     if (const FileCause cause = openRegularFile(file, path); cause != FileCause::None)
         return fail(ProjectLoadOutcome::ReadError, projectFaultOf(cause));
-    // The cells are read once, each into a cell of its own, and kept aside until the whole file
-    // has been accepted; only then does the open project change.
-    // Each record is read into a buffer nobody clears first: the read fills it completely.
-    std::vector<std::unique_ptr<std::uint8_t[]>> staged;
+    // The cells are read once, each straight into a cell the store will own, and kept aside until
+    // the whole file has been accepted; only then does the open project change.
+    // The read fills every record completely, so none is cleared first.
+    std::vector<std::unique_ptr<MeasurementCell>> staged;
     const ProjectLoadResult checked = readProject(file, ProjectCells::Skip, [&staged](std::size_t) {
-        staged.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordSize));
-        return staged.back().get();
+        return staged.emplace_back(std::make_unique<MeasurementCell>(kForOverwrite))->record.bytes.data();
     });
     file.close();
     if (checked.outcome != ProjectLoadOutcome::Loaded)
@@ -123,11 +122,7 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
 
     const ProjectHeader& header = checked.header;
     store.resetStore();
-    for (std::unique_ptr<std::uint8_t[]>& bytes : staged) {
-        const RecordView record(RecordBytes(bytes.get(), kRecordSize));
-        store.placeCells(std::span<const RecordView>(&record, 1));
-        bytes.reset(); // the store holds its own copy now
-    }
+    store.placeCells(std::move(staged));
 
     store.setComment(fromWindows1251(checked.image.comment));
     for (const ProjectNote& note : checked.image.notes)
