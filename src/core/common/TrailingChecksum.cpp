@@ -1,5 +1,7 @@
 #include "core/common/TrailingChecksum.h"
 
+#include <algorithm>
+
 namespace ultrik2 {
 
 TrailingChecksum::TrailingChecksum(const ChecksumStream& from, std::size_t recordSize, std::size_t recordCount)
@@ -17,11 +19,17 @@ TrailingChecksum::~TrailingChecksum()
 
 void TrailingChecksum::add(const std::uint8_t* record) noexcept
 {
+    add(std::span<const std::uint8_t* const>(&record, 1));
+}
+
+void TrailingChecksum::add(std::span<const std::uint8_t* const> records) noexcept
+{
     const std::size_t n = published_.load(std::memory_order_relaxed) & ~kFlags;
-    if (n >= records_.size())
+    const std::size_t count = std::min(records.size(), records_.size() - n);
+    if (count == 0)
         return;
-    records_[n] = record;
-    published_.store(n + 1, std::memory_order_release);
+    std::copy_n(records.begin(), count, records_.begin() + std::ptrdiff_t(n));
+    published_.store(n + count, std::memory_order_release);
     published_.notify_one();
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     ~TrailingChecksum();
 
     void add(const std::uint8_t* record) noexcept;
+    // Several records with one wake-up of the thread.
+    void add(std::span<const std::uint8_t* const> records) noexcept;
 
     // Waits for the records handed over so far and returns the stream continued over them.
     ChecksumStream finish();

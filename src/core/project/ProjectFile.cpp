@@ -422,10 +422,13 @@ SaveOutcome writeProject(QIODevice& device, const ProjectImage& image, std::span
     {
         const auto occupied = std::size_t(std::count_if(cells.begin(), cells.end(), isOccupied));
         TrailingChecksum cellSum(sum, kRecordSize, occupied);
+        std::vector<const std::uint8_t*> records;
+        records.reserve(occupied);
         for (const MeasurementCell* cell : cells) {
             if (isOccupied(cell))
-                cellSum.add(cell->record.bytes.data());
+                records.push_back(cell->record.bytes.data());
         }
+        cellSum.add(records);
         for (const MeasurementCell* cell : cells) {
             if (!isOccupied(cell))
                 continue;
@@ -564,9 +567,12 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
     if (cells == ProjectCells::Keep)
         image.cells.reserve(h.cellCount);
     std::vector<MutableBytes> run;
+    std::vector<const std::uint8_t*> runStarts;
     run.reserve(kReadGatherCells);
+    runStarts.reserve(kReadGatherCells);
     for (std::size_t first = 0; first < h.cellCount; first += run.size()) {
         run.clear();
+        runStarts.clear();
         for (std::size_t i = first; i < h.cellCount && run.size() < kReadGatherCells; ++i) {
             std::uint8_t* into = nullptr;
             if (cells == ProjectCells::Keep) {
@@ -579,11 +585,11 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
                     into = dropped.emplace_back(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordSize)).get();
             }
             run.emplace_back(into, kRecordSize);
+            runStarts.push_back(into);
         }
         if (!body.takeRecords(run))
             return refuseCells(body.fault());
-        for (const MutableBytes record : run)
-            cellSum.add(record.data());
+        cellSum.add(runStarts);
     }
     sum = cellSum.finish();
 
