@@ -1,5 +1,4 @@
 #include "core/common/Checksum.h"
-#include "core/common/TrailingChecksum.h"
 
 #include "ReferenceChecksum.h"
 
@@ -61,27 +60,5 @@ TEST(ChecksumStream, ByteFedEqualsWordChecksumForAnySplit)
         EXPECT_EQ(s.value(), checksum32(data, data.size() / 4)) << split;
         s.reset();
         EXPECT_EQ(s.value(), 0xFFFFFFFFu);
-    }
-}
-
-// The checksum taken behind the caller's back equals the one fed in order, whatever the stream's
-// position inside a word when the records start, and however many records were handed over.
-TEST(TrailingChecksum, EqualsTheStreamFedInOrder)
-{
-    constexpr std::size_t kRecord = 4006; // not a whole number of words
-    std::vector<std::uint8_t> bytes(3 + 40 * kRecord);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = std::uint8_t(i * 131 + i / 7);
-    for (const std::size_t lead : {0u, 1u, 3u}) {
-        for (const std::size_t handed : {0u, 1u, 17u, 40u}) {
-            ChecksumStream expected;
-            expected.feed(std::span(bytes).first(lead + handed * kRecord));
-            ChecksumStream start;
-            start.feed(std::span(bytes).first(lead));
-            TrailingChecksum trailing(start, kRecord, 40);
-            for (std::size_t r = 0; r < handed; ++r)
-                trailing.add(bytes.data() + lead + r * kRecord);
-            EXPECT_EQ(trailing.finish().value(), expected.value()) << "lead " << lead << ", records " << handed;
-        }
     }
 }

@@ -131,13 +131,72 @@ __attribute__((target("pclmul"))) std::uint32_t runFolding(std::uint32_t c, cons
     return runTables(runTables(0, rest, 4), p, words);
 }
 
-bool hasFolding() noexcept
+// The same four lanes at a time in 512-bit registers, four registers deep: 256 bytes a step.
+constexpr std::int64_t kX2048 = shiftThrough(1, 2048);
+constexpr std::int64_t kX2112 = shiftThrough(1, 2112);
+
+__attribute__((target("pclmul,avx512f,vpclmulqdq"))) inline __m512i loadBlocks(const std::uint8_t* p) noexcept
 {
-    static const bool has = [] {
+    return _mm512_maskz_shuffle_epi32(0xFFFF, _mm512_loadu_si512(p), _MM_PERM_ABCD);
+}
+
+__attribute__((target("pclmul,avx512f,vpclmulqdq"))) inline __m512i fold(__m512i x, __m512i constants) noexcept
+{
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, constants, 0x11), _mm512_clmulepi64_epi128(x, constants, 0x00));
+}
+
+__attribute__((target("pclmul,avx512f,vpclmulqdq"))) std::uint32_t runWideFolding(std::uint32_t c,
+                                                                                  const std::uint8_t* p,
+                                                                                  std::size_t words) noexcept
+{
+    const __m512i by2048 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi64x(kX2112, kX2048));
+    const __m512i by512 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi64x(kX576, kX512));
+    const __m128i by128 = _mm_set_epi64x(kX192, kX128);
+    // Lane j of register k holds block 4k + j of the last 256 bytes taken; the register joins the
+    // first word.
+    __m512i x0 = _mm512_xor_si512(loadBlocks(p), _mm512_inserti32x4(_mm512_setzero_si512(),
+                                                                    _mm_set_epi32(std::int32_t(c), 0, 0, 0), 0));
+    __m512i x1 = loadBlocks(p + 64);
+    __m512i x2 = loadBlocks(p + 128);
+    __m512i x3 = loadBlocks(p + 192);
+    p += 256;
+    words -= 64;
+    while (words >= 64) {
+        x0 = _mm512_xor_si512(fold(x0, by2048), loadBlocks(p));
+        x1 = _mm512_xor_si512(fold(x1, by2048), loadBlocks(p + 64));
+        x2 = _mm512_xor_si512(fold(x2, by2048), loadBlocks(p + 128));
+        x3 = _mm512_xor_si512(fold(x3, by2048), loadBlocks(p + 192));
+        p += 256;
+        words -= 64;
+    }
+    __m512i x = _mm512_xor_si512(fold(x0, by512), x1);
+    x = _mm512_xor_si512(fold(x, by512), x2);
+    x = _mm512_xor_si512(fold(x, by512), x3);
+    __m128i y = _mm512_maskz_extracti32x4_epi32(0xF, x, 0);
+    y = _mm_xor_si128(fold(y, by128), _mm512_maskz_extracti32x4_epi32(0xF, x, 1));
+    y = _mm_xor_si128(fold(y, by128), _mm512_maskz_extracti32x4_epi32(0xF, x, 2));
+    y = _mm_xor_si128(fold(y, by128), _mm512_maskz_extracti32x4_epi32(0xF, x, 3));
+    while (words >= 4) {
+        y = _mm_xor_si128(fold(y, by128), loadBlock(p));
+        p += 16;
+        words -= 4;
+    }
+    alignas(16) std::uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi32(y, 0x1B));
+    return runTables(runTables(0, rest, 4), p, words);
+}
+
+enum class Folding : std::uint8_t { None, Narrow, Wide };
+
+Folding folding() noexcept
+{
+    static const Folding kind = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("pclmul") != 0;
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq"))
+            return Folding::Wide;
+        return __builtin_cpu_supports("pclmul") ? Folding::Narrow : Folding::None;
     }();
-    return has;
+    return kind;
 }
 
 #endif
@@ -146,7 +205,9 @@ bool hasFolding() noexcept
 std::uint32_t run(std::uint32_t c, const std::uint8_t* p, std::size_t words) noexcept
 {
 #ifdef ULTRIK2_FOLDING_CHECKSUM
-    if (words >= 32 && hasFolding())
+    if (words >= 128 && folding() == Folding::Wide)
+        return runWideFolding(c, p, words);
+    if (words >= 32 && folding() != Folding::None)
         return runFolding(c, p, words);
 #endif
     return runTables(c, p, words);

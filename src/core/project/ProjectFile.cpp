@@ -3,7 +3,6 @@
 #include "core/common/AtomicSave.h"
 #include "core/common/Checksum.h"
 #include "core/common/SafeFile.h"
-#include "core/common/TrailingChecksum.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -27,8 +26,9 @@ constexpr std::size_t kFilePage = 4096;
 // A write gathers this much, or this many pieces, at most.
 constexpr std::size_t kWriteGather = 2 * 1024 * 1024;
 constexpr std::size_t kWriteGatherPieces = 512;
-// A read fills this many cells at once, so the checksum behind it has little left at the end.
-constexpr std::size_t kReadGatherCells = 32;
+// A read fills this many cells at once (256 kB): few system calls, and the run is still in the
+// cache when it is summed.
+constexpr std::size_t kReadGatherCells = 8;
 
 bool isOccupied(const MeasurementCell* cell) noexcept
 {
@@ -76,9 +76,11 @@ public:
         }
     }
 
-    // Bytes that stay where they are until flush(), with their checksum taken elsewhere.
+    // Bytes that stay where they are until flush(); summed now, they are still in the cache when
+    // written.
     void putInPlace(Bytes bytes)
     {
+        sum_.feed(bytes);
         length_ += bytes.size();
         pending_.push_back(bytes);
         pendingBytes_ += bytes.size();
@@ -419,23 +421,11 @@ SaveOutcome writeProject(QIODevice& device, const ProjectImage& image, std::span
     body.put(bytesOf(image.comment));
 
     std::uint16_t cellCount = 0;
-    {
-        const auto occupied = std::size_t(std::count_if(cells.begin(), cells.end(), isOccupied));
-        TrailingChecksum cellSum(sum, kRecordSize, occupied);
-        std::vector<const std::uint8_t*> records;
-        records.reserve(occupied);
-        for (const MeasurementCell* cell : cells) {
-            if (isOccupied(cell))
-                records.push_back(cell->record.bytes.data());
-        }
-        cellSum.add(records);
-        for (const MeasurementCell* cell : cells) {
-            if (!isOccupied(cell))
-                continue;
-            body.putInPlace(cell->record.bytes);
-            ++cellCount;
-        }
-        sum = cellSum.finish();
+    for (const MeasurementCell* cell : cells) {
+        if (!isOccupied(cell))
+            continue;
+        body.putInPlace(cell->record.bytes);
+        ++cellCount;
     }
 
     bool anyLong = false;
@@ -556,42 +546,36 @@ ProjectLoadResult readProject(QIODevice& device, ProjectCells cells, const Proje
     if (!body.take(reinterpret_cast<std::uint8_t*>(image.comment.data()), std::size_t(h.commentLength)))
         return refuse(body.fault());
 
-    // Cells in runs, straight from the device into their places; the checksum follows behind.
-    TrailingChecksum cellSum(sum, kRecordSize, std::size_t(h.cellCount));
-    auto refuseCells = [&](ProjectFault fault) {
-        cellSum.abandon();
-        return refuse(fault);
-    };
-    // A dropped cell still counts in the checksum, so it stays somewhere until that is taken.
-    std::vector<std::unique_ptr<std::uint8_t[]>> dropped;
+    // Cells in runs, straight from the device into their places; each run is summed while it is
+    // still in the cache. Dropped cells still count in the checksum: they go to a scratch run.
+    std::vector<std::uint8_t> dropped;
     if (cells == ProjectCells::Keep)
         image.cells.reserve(h.cellCount);
     std::vector<MutableBytes> run;
-    std::vector<const std::uint8_t*> runStarts;
     run.reserve(kReadGatherCells);
-    runStarts.reserve(kReadGatherCells);
     for (std::size_t first = 0; first < h.cellCount; first += run.size()) {
         run.clear();
-        runStarts.clear();
         for (std::size_t i = first; i < h.cellCount && run.size() < kReadGatherCells; ++i) {
             std::uint8_t* into = nullptr;
             if (cells == ProjectCells::Keep) {
                 MeasurementCell& cell = image.cells.emplace_back(kForOverwrite);
                 cell.state = 1;
                 into = cell.record.bytes.data();
-            } else {
-                into = place ? place(i) : nullptr;
-                if (!into)
-                    into = dropped.emplace_back(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordSize)).get();
+            } else if (place) {
+                into = place(i);
+            }
+            if (!into) {
+                if (dropped.empty())
+                    dropped.resize(kReadGatherCells * kRecordSize);
+                into = dropped.data() + (i - first) * kRecordSize;
             }
             run.emplace_back(into, kRecordSize);
-            runStarts.push_back(into);
         }
         if (!body.takeRecords(run))
-            return refuseCells(body.fault());
-        cellSum.add(runStarts);
+            return refuse(body.fault());
+        for (const MutableBytes record : run)
+            sum.feed(record);
     }
-    sum = cellSum.finish();
 
     image.notes.reserve(h.noteCount);
     for (std::size_t i = 0; i < h.noteCount; ++i) {
