@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -60,5 +61,33 @@ TEST(ChecksumStream, ByteFedEqualsWordChecksumForAnySplit)
         EXPECT_EQ(s.value(), checksum32(data, data.size() / 4)) << split;
         s.reset();
         EXPECT_EQ(s.value(), 0xFFFFFFFFu);
+    }
+}
+
+// Every method this processor offers gives the tables' result, from any register, at any start
+// address and on every length around the blocks the folds take.
+TEST(Checksum, EveryMethodPresentAgreesWithTheReference)
+{
+    std::mt19937 rng(11);
+    std::vector<std::uint8_t> data(4 * 1200 + 16);
+    for (auto& b : data)
+        b = std::uint8_t(rng());
+    for (const ChecksumMethod method : {ChecksumMethod::Tables, ChecksumMethod::Folding, ChecksumMethod::WideFolding}) {
+        if (!checksumMethodPresent(method)) {
+            std::printf("checksum method %d is not present on this processor\n", int(method));
+            continue;
+        }
+        for (std::size_t words = 0; words <= 1200; words += (words < 300 ? 1 : 37)) {
+            const std::size_t offset = rng() % 13;
+            const std::uint32_t start = words % 3 == 0 ? kChecksumStart : std::uint32_t(rng());
+            const std::span<const std::uint8_t> run(data.data() + offset, 4 * words);
+            std::uint32_t expected = start;
+            for (std::size_t w = 0; w < words; ++w)
+                expected = checksumWord(expected, std::uint32_t(run[4 * w]) | std::uint32_t(run[4 * w + 1]) << 8
+                                                      | std::uint32_t(run[4 * w + 2]) << 16
+                                                      | std::uint32_t(run[4 * w + 3]) << 24);
+            ASSERT_EQ(checksumContinueWith(method, start, run), expected)
+                << "method " << int(method) << ", " << words << " words from offset " << offset;
+        }
     }
 }

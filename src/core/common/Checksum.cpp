@@ -232,6 +232,37 @@ std::uint32_t checksumContinue(std::uint32_t start, std::span<const std::uint8_t
     return run(start, bytes.data(), bytes.size() / 4);
 }
 
+bool checksumMethodPresent(ChecksumMethod method) noexcept
+{
+    switch (method) {
+    case ChecksumMethod::Tables: return true;
+#ifdef ULTRIK2_FOLDING_CHECKSUM
+    case ChecksumMethod::Folding: return folding() != Folding::None;
+    case ChecksumMethod::WideFolding: return folding() == Folding::Wide;
+#else
+    case ChecksumMethod::Folding:
+    case ChecksumMethod::WideFolding: return false;
+#endif
+    }
+    return false;
+}
+
+std::uint32_t checksumContinueWith(ChecksumMethod method, std::uint32_t start,
+                                   std::span<const std::uint8_t> bytes) noexcept
+{
+    const std::size_t words = bytes.size() / 4;
+#ifdef ULTRIK2_FOLDING_CHECKSUM
+    // The folds start with four blocks: 16 words narrow, 64 wide.
+    if (method == ChecksumMethod::WideFolding && words >= 64 && checksumMethodPresent(method))
+        return runWideFolding(start, bytes.data(), words);
+    if (method == ChecksumMethod::Folding && words >= 16 && checksumMethodPresent(method))
+        return runFolding(start, bytes.data(), words);
+#else
+    (void)method;
+#endif
+    return runTables(start, bytes.data(), words);
+}
+
 void ChecksumStream::feed(std::uint8_t byte) noexcept
 {
     word_ = (word_ >> 8) | (std::uint32_t(byte) << 24);

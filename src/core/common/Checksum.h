@@ -20,6 +20,14 @@ std::uint32_t checksum32(std::span<const std::uint8_t> bytes, std::size_t words)
 // Continues a running checksum over whole words (bytes.size() / 4 of them).
 std::uint32_t checksumContinue(std::uint32_t start, std::span<const std::uint8_t> bytes) noexcept;
 
+// The ways of summing long runs: tables everywhere, carry-less multiplication where the processor
+// has it (128-bit, or 512-bit registers). The fastest one present is used; tests compare each.
+enum class ChecksumMethod : std::uint8_t { Tables, Folding, WideFolding };
+bool checksumMethodPresent(ChecksumMethod method) noexcept;
+// checksumContinue by that method; runs too short for it, or a method not present, take the tables.
+std::uint32_t checksumContinueWith(ChecksumMethod method, std::uint32_t start,
+                                   std::span<const std::uint8_t> bytes) noexcept;
+
 // Byte-fed form used while a file is written or read in pieces: every fourth byte completes a
 // little-endian word that is folded into the register. Fed the same bytes it equals checksum32.
 class ChecksumStream {
