@@ -165,7 +165,9 @@ int fullRead(int fd, int piece, int cells, const char* output)
         return 1;
     }
     const auto pieceSize = std::size_t(std::min<int>(piece, info->maxPiece));
+    // Room for exactly the records to read: a growing vector would hold up to twice their size.
     std::vector<std::uint8_t> records;
+    records.reserve(std::size_t(std::min<int>(cells, info->usedCount)) * kRecordSize);
     int read = 0;
     for (std::size_t k = 0; k < kArchiveCapacity && read < cells; ++k) {
         if (!info->cellUsed(k))
