@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace ultrik2;
 using namespace ultrik2::test;
 
@@ -14,20 +16,27 @@ namespace {
 const QString kPort = QStringLiteral("COM5");
 const Frame kIdentityPayload{1, 123, 0}; // model 1, serial 123
 
+// The link reads the time from the transport's fake clock; its sleeps move that clock, and the
+// local time is `localStart` plus the time passed on it.
 struct Fixture {
     ScriptedTransport transport;
     std::vector<std::chrono::milliseconds> sleeps;
-    std::vector<QDateTime> clockReadings;
-    DeviceLink link{transport, LinkEnvironment{[this] {
-                                                   const QDateTime t = clockReadings.front();
-                                                   if (clockReadings.size() > 1)
-                                                       clockReadings.erase(clockReadings.begin());
-                                                   return t;
-                                               },
-                                               [this](std::chrono::milliseconds ms) { sleeps.push_back(ms); },
-                                               {}}};
+    QDateTime localStart{QDate(2024, 5, 6), QTime(7, 8, 9, 10)};
+    std::chrono::milliseconds oversleep{0}; // added to the first sleep, as on a busy machine
+    DeviceLink link{transport,
+                    LinkEnvironment{[this] { return localStart.addMSecs(transport.clock.sinceStart().count()); },
+                                    [this](std::chrono::milliseconds ms) {
+                                        sleeps.push_back(ms);
+                                        transport.clock.advance(ms + std::exchange(oversleep, {}));
+                                    },
+                                    {},
+                                    &transport.clock}};
 
-    Fixture() { clockReadings.push_back(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10))); }
+    QTime localTimeAt(Deadline t) const
+    {
+        return localStart.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(t - Deadline{}).count())
+            .time();
+    }
 };
 
 // A response whose checksum is right but whose length field reads 6.
@@ -258,23 +267,38 @@ TEST(DeviceLinkClock, StatusDecidesWithoutFurtherTries)
 
 TEST(DeviceLinkClock, RequestCarriesOneReadingFromTheFirst150MsOfASecond)
 {
+    using std::chrono::milliseconds;
     struct Case {
-        std::vector<QDateTime> readings;
+        QDateTime start;
+        std::chrono::milliseconds oversleep;
         Frame fields; // bytes 6..11
         std::vector<std::chrono::milliseconds> sleeps;
     };
     const Case cases[] = {
-        {{QDateTime(QDate(2024, 3, 4), QTime(12, 34, 56, 800)), QDateTime(QDate(2024, 3, 4), QTime(12, 34, 57, 3))},
+        {QDateTime(QDate(2024, 3, 4), QTime(12, 34, 56, 800)),
+         milliseconds(0),
          {24, 3, 4, 12, 34, 57},
-         {std::chrono::milliseconds(200)}},
-        {{QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 150))}, {99, 12, 31, 23, 59, 59}, {}},
-        {{QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 151)), QDateTime(QDate(2100, 1, 1), QTime(0, 0, 0, 0))},
+         {milliseconds(200)}},
+        {QDateTime(QDate(2024, 3, 4), QTime(12, 34, 56, 0)), milliseconds(0), {24, 3, 4, 12, 34, 56}, {}},
+        {QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 150)), milliseconds(0), {99, 12, 31, 23, 59, 59}, {}},
+        {QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 151)),
+         milliseconds(0),
          {100, 1, 1, 0, 0, 0},
-         {std::chrono::milliseconds(849)}},
+         {milliseconds(849)}},
+        {QDateTime(QDate(2024, 3, 4), QTime(12, 34, 56, 999)),
+         milliseconds(0),
+         {24, 3, 4, 12, 34, 57},
+         {milliseconds(1)}},
+        // A sleep that ran 151 ms long missed the early part: the link sleeps on to the next second.
+        {QDateTime(QDate(2024, 3, 4), QTime(12, 34, 56, 500)),
+         milliseconds(151),
+         {24, 3, 4, 12, 34, 58},
+         {milliseconds(500), milliseconds(849)}},
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.clockReadings = c.readings;
+        f.localStart = c.start;
+        f.oversleep = c.oversleep;
         f.transport.script = {answer(0)};
         ASSERT_TRUE(f.link.setInstrumentClock(kPort));
         ASSERT_EQ(f.transport.written.size(), 1u);
@@ -284,7 +308,11 @@ TEST(DeviceLinkClock, RequestCarriesOneReadingFromTheFirst150MsOfASecond)
         EXPECT_EQ(Frame(req.begin() + 6, req.begin() + 12), c.fields);
         EXPECT_EQ(Frame(req.begin() + 12, req.begin() + 16), (Frame{0, 0, 0, 0}));
         EXPECT_EQ(reference::checksum32(req.data(), 5), 0u);
-        EXPECT_EQ(f.sleeps, c.sleeps);
+        EXPECT_EQ(f.sleeps, c.sleeps) << c.start.toString(Qt::ISODateWithMs).toStdString();
+        // The request leaves in the second it names, within its first 150 ms.
+        const QTime sent = f.localTimeAt(f.transport.writeTimes[0]);
+        EXPECT_LE(sent.msec(), kClockLatestMs);
+        EXPECT_EQ(sent.second(), req[11]);
     }
 }
 
@@ -344,14 +372,68 @@ TEST(DeviceLinkMaterials, WriteRetriesOnStatus0Then1WithBackoffBetween30And100Ms
 
 TEST(DeviceLinkMaterials, WriteBackoffReallyWaits)
 {
+    // The machine's own sleep and clock: the pause between attempts is real time.
     ScriptedTransport transport;
     DeviceLink link(transport);
-    transport.script = {answer(0), answer(0), answer(0), answer(1)};
+    std::vector<LinkClock::time_point> sent;
+    const auto timed = [&sent](Step step) {
+        return [&sent, step](const Frame& req) {
+            sent.push_back(LinkClock::now());
+            return step(req);
+        };
+    };
+    transport.script = {timed(answer(0)), timed(answer(0)), timed(answer(0)), timed(answer(1))};
     Frame request = frame::makeMaterialsWriteRequest({});
     ASSERT_TRUE(link.writeMaterialsWithRetry(kPort, request, request.size()));
-    ASSERT_EQ(transport.writeTimes.size(), 4u);
+    ASSERT_EQ(sent.size(), 4u);
     for (std::size_t i = 1; i < 4; ++i)
-        EXPECT_GE(transport.writeTimes[i] - transport.writeTimes[i - 1], std::chrono::milliseconds(30));
+        EXPECT_GE(sent[i] - sent[i - 1], std::chrono::milliseconds(30));
+}
+
+// Every try waits exactly 300 ms from its send for its answer; pieces and stale answers that come
+// meanwhile do not move that deadline, and the next try is sent when it has passed.
+TEST(DeviceLinkWait, EachTryWaitsUpTo300MsFromItsSend)
+{
+    using std::chrono::milliseconds;
+    const Frame piece(100, 0x3C);
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        SessionOutcome outcome;
+        std::vector<milliseconds> sendTimes;     // on the fake clock, from the start
+        std::vector<milliseconds> readDeadlines; // likewise
+    };
+    const milliseconds t0{0}, t300{300}, t600{600}, t900{900};
+    const Case cases[] = {
+        {"three time-outs",
+         {silent(), silent(), silent()},
+         SessionOutcome::Failure,
+         {t0, t300, t600},
+         {t300, t600, t900}},
+        {"answer in pieces", {split(answer(6, piece), {3, 20})}, SessionOutcome::Success, {t0}, {t300, t300, t300}},
+        {"stale answer, then silence, then the answer",
+         {echoing(199, 6, piece), answer(6, piece)},
+         SessionOutcome::Success,
+         {t0, t300},
+         {t300, t300, t600}},
+        {"late answer", {late(answer(6, piece)), silent()}, SessionOutcome::Success, {t0, t300}, {t300, t600}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        ASSERT_TRUE(f.link.openDevicePort(kPort));
+        f.link.setSequenceNumber(200);
+        f.transport.script.assign(c.steps.begin(), c.steps.end());
+        Frame request = frame::makeArchivePieceRequest(1, 0, 100);
+        EXPECT_EQ(f.link.exchangeSessionFrame(request, request.size(), nullptr), c.outcome) << c.name;
+        const auto fromStart = [](const std::vector<Deadline>& points) {
+            std::vector<milliseconds> out;
+            for (const Deadline p : points)
+                out.push_back(std::chrono::duration_cast<milliseconds>(p - Deadline{}));
+            return out;
+        };
+        EXPECT_EQ(fromStart(f.transport.writeTimes), c.sendTimes) << c.name;
+        EXPECT_EQ(fromStart(f.transport.readDeadlines), c.readDeadlines) << c.name;
+    }
 }
 
 TEST(DeviceLinkSession, OutcomesOfOneSessionExchange)

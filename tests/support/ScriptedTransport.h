@@ -1,17 +1,48 @@
 #pragma once
 // A Transport that answers each written frame from a script: whole or split answers, silence,
-// an answer that comes only during the next try, or a broken port. Time-outs happen at once.
+// an answer that comes only during the next try, or a broken port. Time passes on a fake clock:
+// a read with nothing to deliver moves it to the read's deadline and times out at once.
 
 #include "core/protocol/Frame.h"
 #include "core/protocol/Messages.h"
 #include "core/protocol/Transport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 namespace ultrik2::test {
+
+// A clock that stands still until a wait or a sleep moves it.
+class FakeLinkTime final : public LinkTime {
+public:
+    Deadline now() const override
+    {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        std::lock_guard lock(mutex_);
+        now_ += by;
+    }
+    void advanceTo(Deadline to)
+    {
+        std::lock_guard lock(mutex_);
+        now_ = std::max(now_, to);
+    }
+    std::chrono::milliseconds sinceStart() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now() - Deadline{});
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Deadline now_{};
+};
 
 using Frame = std::vector<std::uint8_t>;
 
@@ -98,8 +129,10 @@ public:
     bool openSucceeds = true;
     bool writeSucceeds = true;
 
+    FakeLinkTime clock;
     std::vector<Frame> written;
-    std::vector<LinkClock::time_point> writeTimes;
+    std::vector<Deadline> writeTimes;    // on `clock`
+    std::vector<Deadline> readDeadlines; // the deadline of every read asked for
     std::vector<QString> opened;
     int closes = 0;
     int clears = 0;
@@ -135,7 +168,7 @@ public:
             return false;
         Frame request(data.begin(), data.end());
         written.push_back(request);
-        writeTimes.push_back(LinkClock::now());
+        writeTimes.push_back(clock.now());
         Step step = fallback ? fallback : silent();
         if (!script.empty()) {
             step = script.front();
@@ -150,13 +183,16 @@ public:
         return true;
     }
 
-    ReadResult read(MutableBytes into, Deadline) override
+    ReadResult read(MutableBytes into, Deadline deadline) override
     {
         std::lock_guard lock(mutex_);
+        readDeadlines.push_back(deadline);
         if (failNext_)
             return {ReadStatus::Failed, 0};
-        if (pending_.empty())
+        if (pending_.empty()) {
+            clock.advanceTo(deadline);
             return {ReadStatus::TimedOut, 0};
+        }
         Frame& chunk = pending_.front();
         const std::size_t n = std::min(chunk.size(), into.size());
         std::copy_n(chunk.begin(), n, into.begin());

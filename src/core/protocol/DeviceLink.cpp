@@ -20,6 +20,15 @@ QByteArray hex(Bytes bytes)
 
 } // namespace
 
+LinkTime& steadyLinkTime()
+{
+    struct Steady final : LinkTime {
+        Deadline now() const override { return LinkClock::now(); }
+    };
+    static Steady steady;
+    return steady;
+}
+
 DeviceLink::DeviceLink(Transport& transport, LinkEnvironment environment)
     : transport_(transport)
     , env_(std::move(environment))
@@ -29,6 +38,8 @@ DeviceLink::DeviceLink(Transport& transport, LinkEnvironment environment)
         env_.localTime = [] { return QDateTime::currentDateTime(); };
     if (!env_.sleep)
         env_.sleep = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
+    if (!env_.time)
+        env_.time = &steadyLinkTime();
     if (!env_.random)
         env_.random = [this] { return static_cast<std::uint32_t>(generator_()); };
 }
@@ -112,7 +123,7 @@ DeviceLink::Reception DeviceLink::receive(Deadline deadline, std::optional<std::
         if (r.status == ReadStatus::Failed)
             return Reception::PortFailed;
         // An empty read past the deadline ends the wait like a time-out.
-        if (r.status == ReadStatus::TimedOut || (r.count == 0 && LinkClock::now() >= deadline))
+        if (r.status == ReadStatus::TimedOut || (r.count == 0 && env_.time->now() >= deadline))
             break;
         if (dropping)
             continue;
@@ -132,7 +143,7 @@ DeviceLink::Reception DeviceLink::receive(Deadline deadline, std::optional<std::
 bool DeviceLink::waitForResponse()
 {
     lastCheck_ = ResponseCheck::NoDelivery;
-    lastReception_ = receive(LinkClock::now() + kResponseWait, std::nullopt);
+    lastReception_ = receive(env_.time->now() + kResponseWait, std::nullopt);
     if (lastReception_ == Reception::PortFailed)
         failPort();
     return lastReception_ == Reception::Delivered;
@@ -149,7 +160,7 @@ WaitOutcome DeviceLink::waitForResponseOrStop(const std::atomic<bool>* stopReque
 WaitOutcome DeviceLink::waitForAnswerOrStop(std::uint8_t command, const std::atomic<bool>* stopRequest)
 {
     lastCheck_ = ResponseCheck::NoDelivery;
-    lastReception_ = receive(LinkClock::now() + kResponseWait, command);
+    lastReception_ = receive(env_.time->now() + kResponseWait, command);
     if (lastReception_ == Reception::PortFailed)
         failPort();
     if (stopRequest && stopRequest->load(std::memory_order_acquire))

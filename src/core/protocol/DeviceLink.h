@@ -46,6 +46,7 @@ struct LinkEnvironment {
     std::function<QDateTime()> localTime;                 // default: the local date and time
     std::function<void(std::chrono::milliseconds)> sleep; // default: sleep on this thread (may end early)
     std::function<std::uint32_t()> random;                // default: a generator seeded once with the time
+    LinkTime* time = nullptr;                             // the answer waits' deadlines; default: the steady clock
 };
 
 class DeviceLink {

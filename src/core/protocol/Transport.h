@@ -15,6 +15,17 @@ namespace ultrik2 {
 using LinkClock = std::chrono::steady_clock;
 using Deadline = LinkClock::time_point;
 
+// Where the link and the worker read the time: the machine's steady clock, or in tests a clock
+// that moves only when a wait or a sleep asks it to.
+class LinkTime {
+public:
+    virtual ~LinkTime() = default;
+    virtual Deadline now() const = 0;
+};
+
+// The steady clock of the machine.
+LinkTime& steadyLinkTime();
+
 enum class ReadStatus : std::uint8_t {
     Data,     // `count` bytes were placed at the start of the buffer
     TimedOut, // nothing arrived before the deadline
