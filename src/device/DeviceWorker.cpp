@@ -157,8 +157,9 @@ void DeviceWorker::run()
     // at once on a stop request.
     environment.sleep = [this](std::chrono::milliseconds duration) {
         std::unique_lock lock(mutex_);
-        condition_.wait_for(lock, duration, [this] { return stopping(); });
+        time_->waitFor(lock, condition_, duration, [this] { return stopping(); });
     };
+    environment.time = time_;
     DeviceLink link(*transport, std::move(environment));
     link.setShutdownFlag(&stopping_);
     while (!stopping()) {
@@ -191,9 +192,9 @@ void DeviceWorker::waitForWork(bool discovering, std::uint64_t seen)
     }
     // The countdown goes down by one per millisecond waited; the last turn is taken at the top.
     const auto budget = std::chrono::milliseconds(control_.discoveryCountdown);
-    const auto begin = LinkClock::now();
-    condition_.wait_for(lock, budget, woken);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(LinkClock::now() - begin).count();
+    const auto begin = time_->now();
+    time_->waitFor(lock, condition_, budget, woken);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(time_->now() - begin).count();
     const auto turns = std::min<long long>(waited, control_.discoveryCountdown - 1);
     control_.discoveryCountdown = static_cast<std::uint8_t>(control_.discoveryCountdown - std::max(turns, 0LL));
 }

@@ -55,6 +55,9 @@ public:
     // Stops the running exchange at its next wait and joins. Safe at any moment and more than once.
     void stop();
     bool isRunning() const;
+    // The clock of the link's deadlines and sleeps and of the discovery wait (default: the
+    // steady clock). Set before start().
+    void setTime(LinkTime& time) { time_ = &time; }
 
     // While paused (a window's exchange and its message are under way), no discovery runs; jobs
     // still do.
@@ -97,6 +100,7 @@ private:
 
     TransportFactory transportFactory_;
     PortLister portLister_;
+    LinkTime* time_ = &steadyLinkTime();
 
     WorkerControl control_;
     std::atomic<bool> discoveryPaused_{false};
@@ -104,9 +108,9 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable condition_;
-    std::uint64_t generation_ = 0;       // bumped by every wake
+    std::uint64_t generation_ = 0;                // bumped by every wake
     std::deque<std::shared_ptr<DeviceJob>> jobs_; // guarded by mutex_
-    std::atomic<int> pendingUpdates_{0}; // discovery results queued for the main thread
+    std::atomic<int> pendingUpdates_{0};          // discovery results queued for the main thread
     std::atomic<bool> stopping_{false};
     std::unique_ptr<QThread> thread_;
 };

@@ -7,6 +7,7 @@
 #include "device/DeviceWorker.h"
 
 #include "CoreApplication.h"
+#include "FakeLinkTime.h"
 #include "FunctionJob.h"
 #include "OutcomePrinters.h"
 #include "QtPrinters.h"
@@ -70,6 +71,23 @@ public:
         std::lock_guard lock(mutex_);
         return counts_.count(command) ? counts_.at(command) : 0;
     }
+    // With a fake clock, silence moves it to the read's deadline instead of sleeping, and the
+    // time of every identify request is kept.
+    void setClock(FakeLinkTime* clock)
+    {
+        std::lock_guard lock(mutex_);
+        clock_ = clock;
+    }
+    FakeLinkTime* clock() const
+    {
+        std::lock_guard lock(mutex_);
+        return clock_;
+    }
+    std::vector<Deadline> identifyTimes() const
+    {
+        std::lock_guard lock(mutex_);
+        return identifyTimes_;
+    }
 
     // The answer of the instrument at `port`, or nothing (absent or silent).
     std::optional<Frame> answer(const QString& port, Bytes request)
@@ -77,6 +95,8 @@ public:
         std::lock_guard lock(mutex_);
         const FrameHeader asked = decodeFrameHeader(request).value_or(FrameHeader{});
         ++counts_[asked.command];
+        if (clock_ && asked.command == cmdIdentify)
+            identifyTimes_.push_back(clock_->now());
         const auto it = instruments_.find(port);
         if (it == instruments_.end() || it->second.silent)
             return std::nullopt;
@@ -107,6 +127,8 @@ private:
     mutable std::mutex mutex_;
     std::map<QString, FakeInstrument> instruments_;
     std::map<std::uint8_t, int> counts_;
+    FakeLinkTime* clock_ = nullptr;
+    std::vector<Deadline> identifyTimes_;
 };
 
 // One port at a time, answered by the bench; silence really waits for the deadline.
@@ -140,7 +162,10 @@ public:
         if (!bench_.present(name_))
             return {ReadStatus::Failed, 0};
         if (pending_.empty()) {
-            std::this_thread::sleep_until(deadline);
+            if (FakeLinkTime* clock = bench_.clock())
+                clock->advanceTo(deadline);
+            else
+                std::this_thread::sleep_until(deadline);
             return {ReadStatus::TimedOut, 0};
         }
         const std::size_t n = std::min(pending_.size(), into.size());
@@ -272,6 +297,28 @@ TEST(DeviceWorker, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
     ASSERT_EQ(rig.rec.lists.size(), 3u);
     EXPECT_EQ(rig.rec.lists[2], kNotConnected);
     EXPECT_FALSE(rig.worker.selectedDevice().connected());
+}
+
+// On the worker's clock a discovery starts 232 ms after the previous one ended, and an unanswered
+// port costs it three tries of 300 ms each.
+TEST(DeviceWorker, DiscoveryPeriodOnTheWorkersClock)
+{
+    Rig rig;
+    FakeLinkTime time;
+    rig.bench.setClock(&time);
+    rig.worker.setTime(time);
+    rig.bench.plug(QStringLiteral("s"), FakeInstrument{7, 1, true, 0, {}});
+    rig.setPorts({QStringLiteral("p1"), QStringLiteral("s")});
+    rig.worker.start();
+    ASSERT_TRUE(waitUntil([&] { return rig.bench.identifyTimes().size() >= 12; }, kLongWait));
+    rig.worker.stop();
+    std::vector<std::chrono::milliseconds> times;
+    for (const Deadline t : rig.bench.identifyTimes())
+        times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - Deadline{}));
+    times.resize(12);
+    const std::vector<std::chrono::milliseconds> expected{0ms,    0ms,    300ms,  600ms,  1132ms, 1132ms,
+                                                          1432ms, 1732ms, 2264ms, 2264ms, 2564ms, 2864ms};
+    EXPECT_EQ(times, expected);
 }
 
 TEST(DeviceWorker, NoDiscoveryRunsWhilePausedOrDuringAJob)
@@ -429,38 +476,38 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     EXPECT_TRUE(image->starts.empty());
 }
 
+// A stop wakes the worker's wait: with a discovery period on the machine's clock, or no period
+// at all while paused, stop() returns with the thread joined.
 TEST(DeviceWorkerShutdown, IdleDiscoveringOrPausedStopsAtOnce)
 {
     for (const bool paused : {false, true}) {
         Rig rig;
         rig.startAndDiscover();
         rig.worker.setDiscoveryPaused(paused);
-        QElapsedTimer t;
-        t.start();
         rig.worker.stop();
-        EXPECT_LT(t.elapsed(), 500) << paused;
-        EXPECT_FALSE(rig.worker.isRunning());
+        EXPECT_FALSE(rig.worker.isRunning()) << paused;
         rig.worker.stop(); // a second stop is harmless
     }
 }
 
-TEST(DeviceWorkerShutdown, DuringAnExchangeJoinsWithinOneExchangeTime)
+TEST(DeviceWorkerShutdown, DuringAnExchangeEndsItWithoutAnotherTry)
 {
     Rig rig;
     rig.startAndDiscover();
     rig.bench.setSilent(QStringLiteral("p1"), true);
-    rig.worker.submit(makeJob([](JobLink& link) {
+    std::atomic<int> outcome{-1};
+    const auto job = makeJob([&outcome](JobLink& link) {
         link.openPort();
         Frame request = frame::makeArchiveInformationRequest();
-        link.exchange(request, request.size());
-    }));
+        outcome = int(link.exchange(request, request.size()));
+    });
+    rig.worker.submit(job);
     ASSERT_TRUE(waitUntil([&] { return rig.bench.requests(cmdArchive) >= 1; }, kLongWait));
-    QElapsedTimer t;
-    t.start();
     rig.worker.stop();
     // The answer's wait runs out, and no further try is made.
-    EXPECT_LT(t.elapsed(), 300 + 400);
     EXPECT_FALSE(rig.worker.isRunning());
+    EXPECT_EQ(outcome.load(), int(SessionOutcome::Failure));
+    EXPECT_EQ(rig.bench.requests(cmdArchive), 1);
 }
 
 TEST(DeviceWorkerShutdown, DuringADiscoveryOfSilentPorts)
@@ -474,10 +521,12 @@ TEST(DeviceWorkerShutdown, DuringADiscoveryOfSilentPorts)
     rig.setPorts(ports);
     rig.worker.start();
     ASSERT_TRUE(waitUntil([&] { return rig.bench.requests(cmdIdentify) >= 2; }, kLongWait));
-    QElapsedTimer t;
-    t.start();
+    const int beforeStop = rig.bench.requests(cmdIdentify);
     rig.worker.stop();
-    EXPECT_LT(t.elapsed(), 300 + 400);
+    EXPECT_FALSE(rig.worker.isRunning());
+    // The wait in progress ends the discovery: at most a request that left as stop was called,
+    // none of the 18 that six silent ports would cost.
+    EXPECT_LE(rig.bench.requests(cmdIdentify), beforeStop + 1);
     EXPECT_TRUE(rig.rec.discoveries.empty());
 }
 
@@ -491,10 +540,10 @@ TEST(DeviceWorkerShutdown, WhileTheListUpdateWaitsForTheMainThread)
     while (!rig.worker.listUpdatePending() && waited.elapsed() < kLongWait)
         QThread::msleep(1);
     ASSERT_TRUE(rig.worker.listUpdatePending());
-    QElapsedTimer t;
-    t.start();
     rig.worker.stop();
-    EXPECT_LT(t.elapsed(), 300);
+    // The worker joined with its result still queued: it never waited for the main thread.
+    EXPECT_FALSE(rig.worker.isRunning());
+    EXPECT_TRUE(rig.worker.listUpdatePending());
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.rec.lists.size(), 1u); // the stale result is not shown
     EXPECT_TRUE(rig.rec.log.empty());

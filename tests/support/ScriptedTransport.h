@@ -7,6 +7,8 @@
 #include "core/protocol/Messages.h"
 #include "core/protocol/Transport.h"
 
+#include "FakeLinkTime.h"
+
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -15,34 +17,6 @@
 #include <vector>
 
 namespace ultrik2::test {
-
-// A clock that stands still until a wait or a sleep moves it.
-class FakeLinkTime final : public LinkTime {
-public:
-    Deadline now() const override
-    {
-        std::lock_guard lock(mutex_);
-        return now_;
-    }
-    void advance(std::chrono::milliseconds by)
-    {
-        std::lock_guard lock(mutex_);
-        now_ += by;
-    }
-    void advanceTo(Deadline to)
-    {
-        std::lock_guard lock(mutex_);
-        now_ = std::max(now_, to);
-    }
-    std::chrono::milliseconds sinceStart() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(now() - Deadline{});
-    }
-
-private:
-    mutable std::mutex mutex_;
-    Deadline now_{};
-};
 
 using Frame = std::vector<std::uint8_t>;
 

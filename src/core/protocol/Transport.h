@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace ultrik2 {
 
@@ -21,6 +24,13 @@ class LinkTime {
 public:
     virtual ~LinkTime() = default;
     virtual Deadline now() const = 0;
+    // Waits on `condition` (its mutex held by `lock`) until `woken` holds or `duration` has
+    // passed on this clock.
+    virtual void waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                         std::chrono::milliseconds duration, const std::function<bool()>& woken)
+    {
+        condition.wait_for(lock, duration, woken);
+    }
 };
 
 // The steady clock of the machine.
