@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 using namespace ultrik2;
 using namespace ultrik2::test;
 
@@ -61,11 +59,9 @@ TEST(SerialTransport, VanishedInstrumentEndsTheExchangeAndClosesThePort)
     ASSERT_EQ(link.exchangeSessionFrame(request, request.size(), nullptr), SessionOutcome::Success);
     emulator.stop();
 
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(link.exchangeSessionFrame(request, request.size(), nullptr), SessionOutcome::Failure);
     EXPECT_FALSE(transport.isOpen());
-    // No three full waits on a port that is gone.
-    EXPECT_LT(timer.elapsed(), 900);
+    // No three full waits on a port that is gone: the first try ends the exchange.
+    EXPECT_EQ(link.lastTries(), 1);
     EXPECT_FALSE(link.identifyInstrument(emulator.port()));
 }
