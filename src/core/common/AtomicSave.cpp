@@ -8,6 +8,8 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include "core/common/IoVectors.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -47,17 +49,10 @@ public:
     {
         const qint64 start = pos();
         qint64 done = 0;
-        std::vector<iovec> vectors;
-        vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
-        std::size_t next = 0;     // the first piece not yet written whole
-        std::size_t partDone = 0; // what of it is written
-        while (next < pieces.size()) {
-            vectors.clear();
-            for (std::size_t i = next; i < pieces.size() && vectors.size() < std::size_t(IOV_MAX); ++i) {
-                const std::size_t skip = i == next ? partDone : 0;
-                vectors.push_back({const_cast<std::uint8_t*>(pieces[i].data() + skip), pieces[i].size() - skip});
-            }
-            if (std::all_of(vectors.begin(), vectors.end(), [](const iovec& v) { return v.iov_len == 0; }))
+        IoVectors<Bytes> left(pieces);
+        for (;;) {
+            const std::span<const iovec> vectors = left.remaining();
+            if (vectors.empty())
                 break;
             const ssize_t n = ::pwritev(fd_, vectors.data(), int(vectors.size()), off_t(start + done));
             if (n < 0 && errno == EINTR)
@@ -68,16 +63,7 @@ public:
                 return false;
             }
             done += n;
-            for (std::size_t left = std::size_t(n); left > 0;) {
-                const std::size_t rest = pieces[next].size() - partDone;
-                if (left < rest) {
-                    partDone += left;
-                    break;
-                }
-                left -= rest;
-                ++next;
-                partDone = 0;
-            }
+            left.advance(std::size_t(n));
         }
         return seek(start + done);
     }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
-#include <climits>
+#include "core/common/IoVectors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -109,18 +109,10 @@ qint64 readScattered(QIODevice& device, std::span<const MutableBytes> pieces)
     // Read at the logical position, past whatever the device holds buffered, then move it on.
     const qint64 start = device.pos();
     qint64 total = 0;
-    std::vector<iovec> vectors;
-    vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
-    std::size_t next = 0;     // the first piece not yet filled
-    std::size_t partDone = 0; // what that piece already holds
-    bool atEnd = false;
-    while (next < pieces.size() && !atEnd) {
-        vectors.clear();
-        for (std::size_t i = next; i < pieces.size() && vectors.size() < std::size_t(IOV_MAX); ++i) {
-            const std::size_t skip = i == next ? partDone : 0;
-            vectors.push_back({pieces[i].data() + skip, pieces[i].size() - skip});
-        }
-        if (std::all_of(vectors.begin(), vectors.end(), [](const iovec& v) { return v.iov_len == 0; }))
+    IoVectors<MutableBytes> left(pieces);
+    for (bool atEnd = false; !atEnd;) {
+        const std::span<const iovec> vectors = left.remaining();
+        if (vectors.empty())
             break;
         const ssize_t got = ::preadv(file->handle(), vectors.data(), int(vectors.size()), off_t(start + total));
         if (got < 0 && errno == EINTR)
@@ -129,17 +121,7 @@ qint64 readScattered(QIODevice& device, std::span<const MutableBytes> pieces)
             return -1;
         atEnd = got == 0;
         total += got;
-        // Step over the pieces filled completely; one filled in part goes on where it stopped.
-        for (std::size_t left = std::size_t(got); left > 0;) {
-            const std::size_t rest = pieces[next].size() - partDone;
-            if (left < rest) {
-                partDone += left;
-                break;
-            }
-            left -= rest;
-            ++next;
-            partDone = 0;
-        }
+        left.advance(std::size_t(got));
     }
     if (!device.seek(start + total))
         return -1;

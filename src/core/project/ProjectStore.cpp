@@ -99,6 +99,18 @@ std::size_t ProjectStore::lowestFreeCell(std::size_t from) const noexcept
     return from;
 }
 
+std::size_t ProjectStore::placeInFreeCell(std::unique_ptr<MeasurementCell> cell, std::size_t from)
+{
+    const std::size_t slot = lowestFreeCell(from);
+    cell->state = 1;
+    if (slot == cells_.size())
+        cells_.push_back(std::move(cell));
+    else
+        cells_[slot] = std::move(cell);
+    ++cellCount_;
+    return slot;
+}
+
 void ProjectStore::copyIntoFreeCells(std::span<const RecordView> records)
 {
     std::vector<std::unique_ptr<MeasurementCell>> cells;
@@ -119,13 +131,7 @@ void ProjectStore::moveIntoFreeCells(std::span<std::unique_ptr<MeasurementCell>>
     clearUndo();
     std::size_t slot = cellCount_ == cells_.size() ? cells_.size() : 0;
     for (std::unique_ptr<MeasurementCell>& c : cells) {
-        slot = lowestFreeCell(slot);
-        c->state = 1;
-        if (slot == cells_.size())
-            cells_.push_back(std::move(c));
-        else
-            cells_[slot] = std::move(c);
-        ++cellCount_;
+        slot = placeInFreeCell(std::move(c), slot);
     }
 }
 
@@ -192,13 +198,7 @@ ImportResult ProjectStore::adoptCells(std::vector<std::unique_ptr<MeasurementCel
     for (std::unique_ptr<MeasurementCell>& c : cells) {
         if (!isFresh(c))
             continue;
-        slot = lowestFreeCell(slot);
-        c->state = 1;
-        if (slot == cells_.size())
-            cells_.push_back(std::move(c));
-        else
-            cells_[slot] = std::move(c);
-        ++cellCount_;
+        slot = placeInFreeCell(std::move(c), slot);
     }
     result.copied = fresh;
     finishImport(result, model, serial);

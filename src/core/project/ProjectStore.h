@@ -240,6 +240,8 @@ signals:
 
 private:
     std::size_t lowestFreeCell(std::size_t from) const noexcept;
+    // Takes `cell` into the lowest free place from `from` on (a new one at the end); returns it.
+    std::size_t placeInFreeCell(std::unique_ptr<MeasurementCell> cell, std::size_t from);
     void copyIntoFreeCells(std::span<const RecordView> records);
     std::vector<std::uint32_t> sortedSeriesKeys() const;
     void finishImport(const ImportResult& result, std::uint8_t model, std::uint16_t serial);
