@@ -359,3 +359,35 @@ TEST_F(PdfReportTest, CommandLineReportOfAProjectFile)
 }
 
 } // namespace
+
+// The drawing module is loaded only by the commands that draw: a tool without it still reads
+// projects, and the report names what could not be loaded instead of dying at start.
+TEST_F(PdfReportTest, CommandLineToolWithoutItsDrawingModule)
+{
+    ProjectStore store;
+    ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
+    ProjectFolders folders;
+    const QString project = dir.filePath(QStringLiteral("p.ultrik2"));
+    ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
+    const QString alone = dir.filePath(QStringLiteral("ultrik2-cli"));
+    ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), alone));
+
+    const auto run = [&](const QStringList& arguments) {
+        QProcess p;
+        p.start(alone, arguments);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                      QString::fromUtf8(p.readAllStandardError())};
+    };
+    const CliRun info = run({QStringLiteral("info"), project});
+    EXPECT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_FALSE(info.out.isEmpty());
+
+    const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
+    const CliRun report = run({QStringLiteral("report"), project, QStringLiteral("-o"), pdf});
+    EXPECT_EQ(report.code, 1);
+    EXPECT_TRUE(report.err.startsWith(QStringLiteral("ultrik2-cli: its drawing module could not be loaded:")))
+        << report.err.toStdString();
+    EXPECT_TRUE(report.err.contains(QStringLiteral("ultrik2-cli-pages"))) << report.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}

@@ -12,10 +12,11 @@
 #include "core/session/ScreenSession.h"
 #include "device/DeviceWorker.h"
 
+#include "Pages.h"
+
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QImage>
 
 #include <charconv>
 #include <memory>
@@ -46,11 +47,6 @@ std::unique_ptr<DeviceWorker> instrument(const Invocation& in, Output& refusal)
 QString savedLine(Text text, const QString& path, Language language)
 {
     return textFor(text, language) + QFileInfo(path).fileName() + QStringLiteral("''\n");
-}
-
-SaveOutcome writePng(const QString& path, const QImage& image)
-{
-    return saveAtomically(path, [&image](QIODevice& file) { return image.save(&file, "PNG"); });
 }
 
 // One complete image through the screen session, as the screen window fetches it.
@@ -93,9 +89,11 @@ Output screenshot(const Invocation& in)
     if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
         written = writeBitmapFile(path, *image);
     } else {
-        const QImage rows(image->data() + screen_bitmap::kHeaderBytes, screen_bitmap::kWidth, screen_bitmap::kHeight,
-                          int(screen_bitmap::kRowBytes), QImage::Format_BGR888);
-        written = writePng(path, rows.mirrored(false, true));
+        QString error;
+        const PagesApi* pages = loadPages(error);
+        if (!pages)
+            return failure(error);
+        written = pages->writePng(image->data(), image->size(), path);
     }
     if (!written.saved())
         return failure(fileFailureText(Text::LogScreenSaveError, path, fileCauseText(written.cause), in.language));

@@ -1,15 +1,7 @@
 #include "ReportCli.h"
 
-#include "core/common/Format.h"
-#include "core/project/ProjectStore.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "report/PdfReport.h"
-
+#include "Pages.h"
 #include "ProjectCli.h"
-
-#include <QDateTime>
 
 namespace ultrik2::cli {
 
@@ -29,18 +21,15 @@ Output report(const Invocation& a)
             return a.usageError(QStringLiteral("--tab: strength, density, elastic, sound, speed or crack"));
     }
 
-    const Language l = a.language;
-    ProjectStore store;
-    ProjectFolders folders;
-    MessageLog log;
-    log.setLanguage(l);
-    CliPrompts prompts(l);
-    if (loadProjectFile(store, folders, a.positional.front(), log, prompts) != ProjectLoadOutcome::Loaded)
-        return failure(prompts.shown.trimmed());
-    const ReportRequest request{l, tab, QDateTime::currentDateTime(), systemDecimalSeparator()};
-    if (const SaveOutcome written = savePdfReport(store, request, output); !written.saved())
-        return failure(fileFailureText(Text::MsgReportWriteError, output, fileCauseText(written.cause), l));
-    return success(withFileName(textFor(Text::LogReportSaved, l), output) + u'\n');
+    QString error;
+    const PagesApi* pages = loadPages(error);
+    if (!pages)
+        return failure(error);
+    const ReportOrder order{a.positional.front(), output, tab ? int(*tab) : -1, a.language == Language::English};
+    QString text;
+    if (pages->writeReport(order, text) != kExitSuccess)
+        return failure(text);
+    return success(text + u'\n');
 }
 
 } // namespace

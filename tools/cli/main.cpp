@@ -6,11 +6,11 @@
 #include "DeviceCli.h"
 #include "ExportCli.h"
 #include "InstrumentCli.h"
+#include "Pages.h"
 #include "ProjectCli.h"
 #include "ReportCli.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <csignal>
 #include <cstdio>
@@ -132,8 +132,8 @@ Output run(const QStringList& arguments)
 
 } // namespace
 
-// The report lays out text, which takes the font database of a GUI application; it draws on no
-// display.
+// The report lays out text, which takes the font database of a GUI application from the drawing
+// module; every other command runs on the core application alone.
 bool drawsPages(int argc, char* argv[])
 {
     QStringList arguments;
@@ -153,8 +153,13 @@ int main(int argc, char* argv[])
 #endif
     std::unique_ptr<QCoreApplication> app;
     if (ultrik2::cli::drawsPages(argc, argv)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        QString error;
+        const ultrik2::cli::PagesApi* pages = ultrik2::cli::loadPages(error);
+        if (!pages) {
+            std::fputs(error.toUtf8().append('\n').constData(), stderr);
+            return ultrik2::cli::kExitFailed;
+        }
+        app.reset(pages->createApplication(argc, argv));
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
