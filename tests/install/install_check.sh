@@ -23,6 +23,7 @@ expected=(
   share/man/man1/ultrik2.1.gz share/man/man1/ultrik2-cli.1.gz share/man/man1/ultrik2-emulator.1.gz
   share/doc/ultrik2/copyright share/doc/ultrik2/changelog.gz
   share/ultrik2/guide/guide.ru.md share/ultrik2/guide/guide.en.md
+  lib/ultrik2/libultrik2-cli-pages.so
 )
 for f in "${expected[@]}"; do [ -s "$usr/$f" ] || fail "missing $f"; done
 # Every picture a guide shows is installed beside it, and is a picture.
@@ -40,6 +41,10 @@ for p in ultrik2 ultrik2-cli ultrik2-emulator; do
   [[ "$out" =~ ^$p\ [0-9]+\.[0-9]+ ]] || fail "$p --version printed: $out"
   QT_QPA_PLATFORM=offscreen "$usr/bin/$p" --help | grep -q -- '--version' || fail "$p --help lists no --version"
 done
+
+# The installed tool finds its drawing module: a report of a missing project fails on the project.
+err=$("$usr/bin/ultrik2-cli" --lang en report "$root/none.ultrik2" -o "$root/none.pdf" 2>&1 >/dev/null) && fail "report of no project"
+[[ "$err" != *"drawing module"* ]] || fail "the installed tool misses its drawing module: $err"
 
 # Each PNG is the size its folder names.
 for s in 16 32 48 64 128 256; do
