@@ -148,6 +148,8 @@ public:
         worker_.start();
         loop_.exec();
         QObject::disconnect(&worker_, &DeviceWorker::discoveryFinished, &loop_, &QEventLoop::quit);
+        // Found: no further pass opens the port while the bare loop of a paired run holds it.
+        worker_.setDiscoveryPaused(true);
     }
     ~WorkerLoop() { worker_.stop(); }
     bool found() const { return worker_.selectedDevice().connected(); }
