@@ -1,7 +1,9 @@
-// Exchanges of the device link against a scripted transport.
+// Exchanges of the device link against a scripted transport, and the identify job over them.
 #include "core/protocol/DeviceLink.h"
+#include "core/protocol/IdentifyJob.h"
 
 #include "ReferenceChecksum.h"
+#include "ScriptedJobLink.h"
 #include "ScriptedTransport.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,45 @@ TEST(DeviceLinkIdentify, BrokenPortEndsTheExchangeAtOnceAndClosesIt)
     EXPECT_FALSE(f.link.identifyInstrument(kPort));
     EXPECT_EQ(f.transport.written.size(), 1u);
     EXPECT_FALSE(f.transport.isOpen());
+}
+
+// The job asks the port it was made for, not the selected one, and reports what it found: the
+// identity of an instrument that answers, nothing from a silent port after exactly three tries.
+TEST(IdentifyJob, AsksItsOwnPortAndReportsTheIdentityOrNothing)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::deque<Step> script;
+        std::optional<std::pair<int, int>> identity; // model, serial
+        std::vector<std::chrono::milliseconds> sends;
+    };
+    const Case cases[] = {
+        {"answering", {answer(0, kIdentityPayload)}, std::pair(1, 123), {0ms}},
+        {"third try", {silent(), silent(), answer(0, Frame{0, 0x39, 0x30})}, std::pair(0, 12345), {0ms, 300ms, 600ms}},
+        {"silent", {}, std::nullopt, {0ms, 300ms, 600ms}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.transport.script = c.script;
+        ScriptedJobLink selected; // the selected instrument's port is "scripted"
+        selected.ownLink = &f.link;
+        IdentifyJob job(kPort);
+        std::vector<std::optional<std::pair<int, int>>> reported;
+        QObject::connect(&job, &IdentifyJob::finished, [&](const std::optional<InstrumentIdentity>& identity) {
+            reported.push_back(identity ? std::optional(std::pair<int, int>(identity->model, identity->serial))
+                                        : std::nullopt);
+        });
+        job.run(selected);
+        EXPECT_EQ(reported, std::vector{c.identity});
+        EXPECT_EQ(f.transport.opened, std::vector<QString>{kPort});
+        EXPECT_EQ(f.transport.closes, 1);
+        std::vector<std::chrono::milliseconds> sends;
+        for (const Deadline t : f.transport.writeTimes)
+            sends.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - Deadline{}));
+        EXPECT_EQ(sends, c.sends);
+    }
 }
 
 TEST(DeviceLinkClock, StatusDecidesWithoutFurtherTries)

@@ -21,6 +21,9 @@ public:
     std::function<void()> onClose = [] {};
     std::function<Answer(Bytes request)> onExchange;
     bool stopping = false;
+    // The link of the exchanges that own their port handling (identify, clock, materials); a link
+    // whose port never opens when unset.
+    DeviceLink* ownLink = nullptr;
 
     QString portName() const override { return QStringLiteral("scripted"); }
     bool openPort() override { return onOpen(); }
@@ -36,7 +39,7 @@ public:
     Bytes response() const override { return response_; }
     int lastTries() const override { return tries_; }
     bool shuttingDown() const override { return stopping; }
-    DeviceLink& deviceLink() override { return link_; }
+    DeviceLink& deviceLink() override { return ownLink ? *ownLink : link_; }
 
 private:
     struct NoPort final : Transport {
