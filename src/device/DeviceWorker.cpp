@@ -33,7 +33,7 @@ void DeviceWorker::start()
     if (thread_)
         return;
     // The not-connected entry and the count 0 are shown before the first discovery.
-    applyUpdate(deviceList_.updateDeviceList(control_.devices, 0));
+    applyUpdate(deviceList_.updateDeviceList(DeviceTable{}, 0));
     stopping_.store(false, std::memory_order_release);
     control_.discoveryCountdown = 1;
     thread_.reset(QThread::create([this] { run(); }));
@@ -131,6 +131,14 @@ void DeviceWorker::runJob(DeviceLink& link, DeviceJob& job)
     job.run(jobLink);
 }
 
+std::shared_ptr<DiscoveryJob> DeviceWorker::discoveryJob()
+{
+    // The constructor is the worker's alone: no pass can leave the list out.
+    return std::shared_ptr<DiscoveryJob>(
+        new DiscoveryJob([this] { return portLister_ ? portLister_() : QStringList(); },
+                         [this](const DiscoveryResult& found) { updateDeviceListOnMainThread(found); }));
+}
+
 void DeviceWorker::setDiscoveryPaused(bool paused)
 {
     discoveryPaused_.store(paused, std::memory_order_release);
@@ -174,7 +182,7 @@ void DeviceWorker::run()
         }
         const bool discovering = !discoveryPaused_.load(std::memory_order_acquire);
         if (discovering && --control_.discoveryCountdown == 0) {
-            discover(link);
+            runJob(link, *discoveryJob());
             control_.discoveryCountdown = kDiscoveryPeriodTurns;
         }
         waitForWork(discovering, seen);
@@ -199,20 +207,12 @@ void DeviceWorker::waitForWork(bool discovering, std::uint64_t seen)
     control_.discoveryCountdown = static_cast<std::uint8_t>(control_.discoveryCountdown - std::max(turns, 0LL));
 }
 
-void DeviceWorker::discover(DeviceLink& link)
-{
-    const QStringList candidates = portLister_ ? portLister_() : QStringList();
-    control_.deviceCount = discoverInstruments(link, candidates, control_.devices, &stopping_);
-    if (!stopping())
-        updateDeviceListOnMainThread();
-}
-
-void DeviceWorker::updateDeviceListOnMainThread()
+void DeviceWorker::updateDeviceListOnMainThread(const DiscoveryResult& found)
 {
     // The tables travel by value: the worker goes on at once and never waits for the main thread.
     pendingUpdates_.fetch_add(1, std::memory_order_acq_rel);
     QMetaObject::invokeMethod(
-        this, [this, devices = control_.devices, count = control_.deviceCount] { applyDiscovery(devices, count); },
+        this, [this, devices = found.devices, count = found.deviceCount] { applyDiscovery(devices, count); },
         Qt::QueuedConnection);
 }
 

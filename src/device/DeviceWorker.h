@@ -1,7 +1,7 @@
 #pragma once
 // The worker thread that alone talks to the instruments. It runs the jobs handed to it one at a
-// time (see DeviceJob) and, between jobs, looks for instruments about every 232 ms and has the
-// device list updated on the main thread.
+// time (see DeviceJob) and, between jobs, runs a discovery pass of its own (DiscoveryJob) about
+// every 232 ms; each pass has the device list updated on the main thread.
 //
 // The worker sleeps on a condition between jobs (woken by a job, a pause or resume of discovery,
 // or stop) instead of turning every millisecond. Its waits for answers and its sleeps end at once
@@ -12,6 +12,7 @@
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/Transport.h"
 #include "core/session/DeviceList.h"
+#include "device/DiscoveryJob.h"
 
 #include <QObject>
 #include <QStringList>
@@ -29,12 +30,10 @@ namespace ultrik2 {
 
 inline constexpr std::uint8_t kDiscoveryPeriodTurns = 232; // one turn is a millisecond
 
-// The worker's control record: countdown and the discovery tables. The sequence counter and
+// The worker's control record: the countdown to the next discovery pass. The sequence counter and
 // the receive buffer live in the worker's DeviceLink; the selection and the list in DeviceList.
 struct WorkerControl {
     std::uint8_t discoveryCountdown = 1;
-    std::uint16_t deviceCount = 0;
-    DeviceTable devices;
 };
 
 class DeviceWorker : public QObject {
@@ -67,6 +66,9 @@ public:
     // Hands the worker a job: it runs after the exchange or job in progress, on the port of the
     // instrument selected when it starts. Any thread.
     void submit(std::shared_ptr<DeviceJob> job);
+    // A discovery pass over this worker's candidate ports, as the worker runs between jobs: its
+    // table reaches the device list before the job's `finished`. Submit it like any job.
+    std::shared_ptr<DiscoveryJob> discoveryJob();
 
     // The device list, the selection and the user's choice: main thread (selection: any thread).
     DeviceList& deviceList() { return deviceList_; }
@@ -90,8 +92,7 @@ private:
     void run();
     void wake();
     void waitForWork(bool discovering, std::uint64_t seen);
-    void discover(DeviceLink& link);
-    void updateDeviceListOnMainThread();
+    void updateDeviceListOnMainThread(const DiscoveryResult& found);
     void applyDiscovery(const DeviceTable& devices, std::uint16_t deviceCount);
     void applyUpdate(const DeviceListUpdate& update);
     std::shared_ptr<DeviceJob> takeJob();

@@ -79,18 +79,4 @@ QStringList InstrumentPortEnumerator::enumerateInstrumentPorts()
     return instrumentPortNames(ports_, qEnvironmentVariable(kExtraPortsVariable));
 }
 
-std::uint16_t discoverInstruments(DeviceLink& link, const QStringList& candidates, DeviceTable& devices,
-                                  const std::atomic<bool>* stop)
-{
-    devices.fill(DeviceEntry{});
-    std::uint16_t count = 0;
-    for (const QString& port : candidates) {
-        if (std::size_t(count) >= kMaxDevices || (stop && stop->load(std::memory_order_acquire)))
-            break;
-        if (const auto identity = link.identifyInstrument(port))
-            devices[count++] = DeviceEntry{1, port, identity->model, identity->serial};
-    }
-    return count;
-}
-
 } // namespace ultrik2

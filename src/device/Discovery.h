@@ -1,15 +1,14 @@
 #pragma once
 // Finding the instruments: the serial ports of the instrument's USB interface (vendor 0483,
-// product 5740) in name order, then the ports named in ULTRIK2_PORTS; each one asked to identify.
+// product 5740) in name order, then the ports named in ULTRIK2_PORTS; a discovery pass
+// (DiscoveryJob) asks each one to identify.
 
-#include "core/protocol/DeviceLink.h"
 #include "core/session/DeviceList.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <cstdint>
 
 namespace ultrik2 {
@@ -49,10 +48,5 @@ private:
     bool listed_ = false;
     std::int64_t stamp_[4] = {};
 };
-
-// Identifies every candidate in order; entries 0..count-1 of `devices` become the instruments
-// that answered, the rest absent. Returns the count. Stops early when `stop` is set.
-std::uint16_t discoverInstruments(DeviceLink& link, const QStringList& candidates, DeviceTable& devices,
-                                  const std::atomic<bool>* stop = nullptr);
 
 } // namespace ultrik2

@@ -1,6 +1,8 @@
 // The worker thread against instruments simulated in memory: discovery and the device list,
-// jobs and the pause of discovery, and stopping at any moment.
+// jobs and the pause of discovery, discovery and identify as submitted jobs, and stopping at any
+// moment.
 #include "core/protocol/ClockJob.h"
+#include "core/protocol/IdentifyJob.h"
 #include "core/protocol/MaterialsJob.h"
 #include "core/protocol/Messages.h"
 #include "core/protocol/ScreenJobs.h"
@@ -88,6 +90,12 @@ public:
         std::lock_guard lock(mutex_);
         return identifyTimes_;
     }
+    // Called with the port of every request as it arrives.
+    void onRequest(std::function<void(const QString& port)> hook)
+    {
+        std::lock_guard lock(mutex_);
+        onRequest_ = std::move(hook);
+    }
 
     // The answer of the instrument at `port`, or nothing (absent or silent).
     std::optional<Frame> answer(const QString& port, Bytes request)
@@ -95,6 +103,8 @@ public:
         std::lock_guard lock(mutex_);
         const FrameHeader asked = decodeFrameHeader(request).value_or(FrameHeader{});
         ++counts_[asked.command];
+        if (onRequest_)
+            onRequest_(port);
         if (clock_ && asked.command == cmdIdentify)
             identifyTimes_.push_back(clock_->now());
         const auto it = instruments_.find(port);
@@ -129,6 +139,7 @@ private:
     std::map<std::uint8_t, int> counts_;
     FakeLinkTime* clock_ = nullptr;
     std::vector<Deadline> identifyTimes_;
+    std::function<void(const QString&)> onRequest_;
 };
 
 // One port at a time, answered by the bench; silence really waits for the deadline.
@@ -474,6 +485,98 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     ASSERT_TRUE(waitUntil([&] { return image != nullptr; }, kLongWait));
     EXPECT_EQ(image->end, ScreenImageEnd::NotOpened);
     EXPECT_TRUE(image->starts.empty());
+}
+
+// A submitted pass reaches the device list as the worker's own passes do, and only then its
+// submitter; an identify job asks its own port even with no instrument selected.
+TEST(DeviceWorker, SubmittedDiscoveryUpdatesTheListBeforeItReports)
+{
+    Rig rig;
+    rig.bench.plug(QStringLiteral("p2"), FakeInstrument{456, 0});
+    rig.setPorts({QStringLiteral("p1"), QStringLiteral("gone"), QStringLiteral("p2")});
+    rig.worker.setDiscoveryPaused(true);
+    rig.worker.start();
+
+    std::optional<std::optional<InstrumentIdentity>> identified;
+    auto identify = std::make_shared<IdentifyJob>(QStringLiteral("p2"));
+    QObject::connect(identify.get(), &IdentifyJob::finished, &rig.worker,
+                     [&](const std::optional<InstrumentIdentity>& identity) { identified = identity; });
+    rig.worker.submit(identify);
+    ASSERT_TRUE(waitUntil([&] { return identified.has_value(); }, kLongWait));
+    ASSERT_TRUE(identified->has_value());
+    EXPECT_EQ((*identified)->serial, 456);
+    EXPECT_EQ((*identified)->model, 0);
+    EXPECT_FALSE(rig.worker.selectedDevice().connected());
+    EXPECT_EQ(rig.rec.lists.size(), 1u); // an identify is no discovery
+
+    struct Report {
+        DiscoveryResult result;
+        std::size_t lists, discoveries;
+        SelectedDevice selected;
+    };
+    std::optional<Report> report;
+    const auto pass = rig.worker.discoveryJob();
+    // Received on this thread, as a window or the command-line tool receives it.
+    QObject::connect(pass.get(), &DiscoveryJob::finished, &rig.worker, [&](const DiscoveryResult& r) {
+        report = Report{r, rig.rec.lists.size(), rig.rec.discoveries.size(), rig.worker.selectedDevice()};
+    });
+    rig.worker.submit(pass);
+    ASSERT_TRUE(waitUntil([&] { return report.has_value(); }, kLongWait));
+
+    DeviceTable expected;
+    expected[0] = {1, QStringLiteral("p1"), 1, 123};
+    expected[1] = {1, QStringLiteral("p2"), 0, 456};
+    EXPECT_FALSE(report->result.stopped);
+    EXPECT_EQ(report->result.deviceCount, 2);
+    EXPECT_TRUE(report->result.devices == expected);
+    // When the submitter hears of it, the list shows it already, selection and log included.
+    EXPECT_EQ(report->lists, 2u);
+    EXPECT_EQ(report->discoveries, 1u);
+    EXPECT_EQ(report->selected, (SelectedDevice{QStringLiteral("p1"), 123, 1}));
+    EXPECT_TRUE(rig.worker.deviceList().previousDevices() == expected);
+    EXPECT_EQ(rig.rec.lists.back(),
+              (DeviceListView{{deviceIdentity(123, 1, Language::Russian), deviceIdentity(456, 0, Language::Russian)},
+                              0,
+                              QStringLiteral("2")}));
+    EXPECT_EQ(rig.rec.log,
+              (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceConnected, 456, 0}}));
+}
+
+// A stop request ends a pass before its next port: the port being asked has its three tries, the
+// rest none, and the list keeps what it showed.
+TEST(DeviceWorker, StoppedDiscoveryEndsBeforeItsNextPortAndLeavesTheList)
+{
+    Rig rig;
+    FakeLinkTime time;
+    rig.bench.setClock(&time);
+    rig.worker.setTime(time);
+    QStringList ports;
+    for (int i = 0; i < 6; ++i) {
+        ports << QStringLiteral("s%1").arg(i);
+        rig.bench.plug(ports.back(), FakeInstrument{std::uint16_t(i), 1, true, 0, {}});
+    }
+    rig.setPorts(ports);
+    rig.worker.setDiscoveryPaused(true);
+    const auto pass = rig.worker.discoveryJob();
+    rig.bench.onRequest([&pass](const QString& port) {
+        if (port == QStringLiteral("s1"))
+            pass->requestStop();
+    });
+    std::optional<DiscoveryResult> result;
+    QObject::connect(pass.get(), &DiscoveryJob::finished, &rig.worker, [&](const DiscoveryResult& r) { result = r; });
+    rig.worker.submit(pass);
+    rig.worker.start();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, kLongWait));
+    EXPECT_TRUE(result->stopped);
+    EXPECT_EQ(result->deviceCount, 0);
+    EXPECT_EQ(rig.bench.requests(cmdIdentify), 2 * kExchangeTries);
+    // Nothing of the pass reached the list, even once events have run.
+    const auto marker = makeJob([](JobLink&) {});
+    rig.worker.submit(marker);
+    ASSERT_TRUE(waitUntil([&] { return marker->done(); }, kLongWait));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.rec.discoveries.empty());
+    EXPECT_EQ(rig.rec.lists, std::vector<DeviceListView>{kNotConnected});
 }
 
 // A stop wakes the worker's wait: with a discovery period on the machine's clock, or no period
