@@ -72,6 +72,31 @@ TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)
     EXPECT_EQ(r.err, QStringLiteral("Прибор не подключен\n"));
 }
 
+// A named port is the only one asked: another instrument hears nothing until a command lists all.
+TEST(Cli, NamedPortIsTheOnlyOneAsked)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString log = temp.filePath(QStringLiteral("other.log"));
+    EmulatorProcess other({"--log"}, log);
+    EmulatorProcess named({"--serial", "77"});
+    ASSERT_TRUE(other.started() && named.started());
+    const auto requestsToOther = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(QStringLiteral("] request "))
+                                              : -1;
+    };
+
+    CliRun r = cli({"clock", "--port", named.port()}, {other.port(), named.port()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.text(), QStringLiteral("Выполнена синхронизация времени прибора\n"));
+    EXPECT_EQ(requestsToOther(), 0);
+
+    r = cli({"devices"}, {other.port(), named.port()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(requestsToOther(), 1);
+}
+
 TEST(Cli, WrongUsageExitsWith2)
 {
     const QStringList cases[] = {

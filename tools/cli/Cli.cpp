@@ -3,6 +3,7 @@
 #include "core/session/DeviceList.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
+#include "device/DiscoveryJob.h"
 #include "device/SerialTransport.h"
 
 #include <QEventLoop>
@@ -24,18 +25,26 @@ Output failure(const QString& text)
     return {QByteArray(), text + u'\n', kExitFailed};
 }
 
-std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language)
+std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language, DiscoveryResult* found)
 {
+    // A named port is the only one asked: the list then holds its instrument alone, selected.
     auto worker = std::make_unique<DeviceWorker>([] { return std::unique_ptr<Transport>(new SerialTransport); },
                                                  [port] {
-                                                     QStringList ports = enumerateInstrumentPorts();
-                                                     if (!port.isEmpty() && !ports.contains(port))
-                                                         ports.append(port);
-                                                     return ports;
+                                                     return port.isEmpty() ? enumerateInstrumentPorts()
+                                                                           : QStringList{port};
                                                  });
     worker->deviceList().setLanguage(language);
+    // The tool's one pass is a job of its own; the worker's passes between jobs would only ask the
+    // ports again.
+    worker->setDiscoveryPaused(true);
+    const std::shared_ptr<DiscoveryJob> pass = worker->discoveryJob();
     QEventLoop loop;
-    QObject::connect(worker.get(), &DeviceWorker::discoveryFinished, &loop, &QEventLoop::quit);
+    QObject::connect(pass.get(), &DiscoveryJob::finished, &loop, [&](const DiscoveryResult& result) {
+        if (found)
+            *found = result;
+        loop.quit();
+    });
+    worker->submit(pass);
     worker->start();
     loop.exec();
     return worker;

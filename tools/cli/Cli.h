@@ -17,6 +17,7 @@
 
 namespace ultrik2 {
 class DeviceWorker;
+struct DiscoveryResult;
 } // namespace ultrik2
 
 namespace ultrik2::cli {
@@ -75,9 +76,9 @@ private:
     Language language_;
 };
 
-// The worker with this machine's instrument ports plus `port` when named, after its first
-// discovery pass.
-std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language);
+// The worker after a discovery pass of its own job: over this machine's instrument ports, or over
+// `port` alone when named. The pass's table goes to `found` when given.
+std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language, DiscoveryResult* found = nullptr);
 // Selects the instrument on `port` (the first listed one when empty); false when there is none.
 bool selectInstrument(DeviceWorker& worker, const QString& port);
 

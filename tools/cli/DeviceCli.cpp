@@ -17,15 +17,14 @@ Output listDevices(const Invocation& in)
 {
     if (!in.positional.isEmpty())
         return in.usageError(QStringLiteral("devices takes no arguments"));
-    auto worker = startWorker(QString(), in.language);
-    worker->stop();
+    DiscoveryResult found;
+    startWorker(QString(), in.language, &found)->stop();
 
-    const DeviceList& list = worker->deviceList();
-    if (!list.selectedDevice().connected())
+    if (found.deviceCount == 0)
         return success(textFor(Text::MsgDeviceNotConnected, in.language) + u'\n');
     QString text;
-    for (std::size_t n = 0; n < list.listCount(); ++n) {
-        const DeviceEntry& e = list.previousDevices()[n];
+    for (std::size_t n = 0; n < found.deviceCount; ++n) {
+        const DeviceEntry& e = found.devices[n];
         text += e.portName + u'\t' + deviceIdentity(e.serial, e.model, in.language) + u'\n';
     }
     return success(text);
