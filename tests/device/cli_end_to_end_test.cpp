@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -349,11 +348,12 @@ bool waitForProgress(QProcess& p, QByteArray& err, const char* mark)
 }
 
 // The count of repeated exchanges on the last progress line, 0 when none was shown.
-int repeatsShown(const QString& err)
+int repeatsShown(const QString& err, Language language = Language::English)
 {
-    const QString last = err.section(u'\r', -1);
-    const qsizetype at = last.indexOf(QStringLiteral("Repeated exchanges: "));
-    return at < 0 ? 0 : last.mid(at + 20).trimmed().toInt();
+    const QString last = err.section(u'\r', -1).section(u'\n', 0, 0);
+    const QString label = textFor(Text::ReadRepeatedExchanges, language).section(QStringLiteral("%1"), 0, 0);
+    const qsizetype at = last.indexOf(label);
+    return at < 0 ? 0 : last.mid(at + label.size()).trimmed().toInt();
 }
 
 class CliReadRecovery : public ::testing::Test {
@@ -439,18 +439,19 @@ TEST_F(CliReadRecovery, InstrumentGoneFailsAtOnceAndKeepsTheOldFile)
     read.start(cliPath(), {"read", "-o", file});
     QByteArray err;
     ASSERT_TRUE(waitForProgress(read, err, " 30%")) << err.constData();
-    QElapsedTimer sinceGone;
+    const int repeatsBefore = repeatsShown(QString::fromUtf8(err), Language::Russian);
     instrument.stop();
-    sinceGone.start();
     ASSERT_TRUE(read.waitForFinished(10000));
-    const qint64 ms = sinceGone.elapsed();
     err += read.readAllStandardError();
     EXPECT_EQ(read.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(err).endsWith(QStringLiteral("Ошибка чтения данных из прибора\n")))
         << err.constData();
     EXPECT_TRUE(read.readAllStandardOutput().isEmpty());
     EXPECT_EQ(fileBytes(file), before);
-    EXPECT_LT(ms, 1000) << "the read went on after the instrument was gone";
+    // The exchange that met the closed port ended the read: a further try or round would show on
+    // the progress line as a repeated exchange.
+    EXPECT_EQ(repeatsShown(QString::fromUtf8(err), Language::Russian), repeatsBefore)
+        << "the read went on after the instrument was gone";
 }
 
 // Ctrl-C with --keep-partial: the cells fetched so far, exactly, and nothing else.
@@ -541,12 +542,27 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
     QByteArray changed = bytes;
     changed[50000] = char(changed[50000] ^ 0x01);
 
+    // The tool runs under a shell that writes down the bytes it read: a child's reads count to the
+    // parent that waited for it.
+    const QString readCount = path("read-count");
+    ASSERT_TRUE(QFile(readCount).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::setPermissions(readCount, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                     | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup));
+    const QStringList counted = {
+        QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("\"$0\" \"$@\"; s=$?; grep ^rchar /proc/$$/io > '%1'; exit $s").arg(readCount)};
+    const auto bytesRead = [&readCount] {
+        return QString::fromUtf8(fileBytes(readCount)).section(u':', 1).trimmed().toLongLong();
+    };
+
     struct Case {
         QString file;
         const char* cause;
         QStringList runAs;
+        qint64 body = 0; // when set, the cause is found with fewer bytes read than the body holds
     };
     const QList<Case> cases = {
+        // A blocking open of a pipe without a writer would never return: the tool's answer is the proof.
         {fifo, "not a regular file", {}},
         {QStringLiteral("/dev/zero"), "not a regular file", {}},
         {dir.path(), "it is a folder", {}},
@@ -558,7 +574,7 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
         {write("cut50000.ultrik2", bytes.left(50000)), "file damaged", {}},
         {write("cutlast.ultrik2", bytes.chopped(1)), "file damaged", {}},
         {write("changed.ultrik2", changed), "file damaged", {}},
-        {huge, "file damaged", {}},
+        {huge, "file damaged", {}, qint64(0x80000000u) - 204},
     };
     for (const Case& c : cases) {
         const QString line =
@@ -568,13 +584,16 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
             if (command.front() == QLatin1String("read") && c.file == path("missing.ultrik2"))
                 continue; // a new file, below
             SCOPED_TRACE((command.join(u' ') + u' ' + c.cause).toStdString());
-            QElapsedTimer took;
-            took.start();
-            const CliRun r = cli(QStringList{"--lang", "en"} + command, {port()}, QStringLiteral("C"), c.runAs);
+            ASSERT_TRUE(QFile::resize(readCount, 0));
+            const CliRun r =
+                cli(QStringList{"--lang", "en"} + command, {port()}, QStringLiteral("C"), c.runAs + counted);
             EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.err, line);
             EXPECT_TRUE(r.out.isEmpty());
-            EXPECT_LT(took.elapsed(), 2000); // not a blocked open, not a read of the whole body
+            const qint64 read = bytesRead();
+            EXPECT_GT(read, 0); // the count was written
+            if (c.body > 0)
+                EXPECT_LT(read, c.body) << "the whole body was read";
         }
     }
     EXPECT_EQ(fileBytes(path("changed.ultrik2")), changed);
