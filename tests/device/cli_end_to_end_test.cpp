@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -402,11 +403,25 @@ TEST_P(CliReadUnderFaults, CompletesWithEveryCellIntact)
     const QString faults = QString::fromUtf8(fileBytes(log));
     const int repeats = repeatsShown(r.err);
     if (GetParam().options.contains(QStringLiteral("--late"))) {
-        // A late answer costs the try it missed and nothing else: no exchange after it fails.
+        // A late answer costs the try it missed and nothing else: no exchange after it fails. The
+        // tool asks again only once an answer wait ran out, by a late answer or by a delay of the
+        // loaded machine alike; the emulator then sees the try again a full wait after the one
+        // before it, or, when it was behind itself, read together with it. A try asked again
+        // sooner had an answer refused, which nothing in this pattern gives cause for.
         const int late = int(faults.count(QStringLiteral("fault: answer 400 ms late")));
+        int afterAWait = 0, sooner = 0;
+        static const QRegularExpression reasked(
+            QStringLiteral("re-asked ([0-9.]+) ms after the try before it(, read with it)?"));
+        for (auto m = reasked.globalMatch(faults); m.hasNext();) {
+            const QRegularExpressionMatch one = m.next();
+            // The link's 300 ms from its send, less what the emulator may lag behind in reading.
+            const bool waited = one.captured(1).toDouble() >= 250 || one.hasCaptured(2);
+            ++(waited ? afterAWait : sooner);
+        }
         EXPECT_GT(late, 0);
         EXPECT_GT(repeats, 0);
-        EXPECT_LE(repeats, late);
+        EXPECT_EQ(sooner, 0) << "tries asked again before their answer wait ran out";
+        EXPECT_LE(repeats, afterAWait);
     }
     if (GetParam().options.contains(QStringLiteral("--stall"))) {
         EXPECT_GE(repeats, 5) << "2 s without answers is more than one exchange's three tries";

@@ -2,6 +2,7 @@
 
 #include "core/protocol/Messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -235,6 +236,15 @@ void Emulator::handle(Bytes request, Clock::time_point now)
         std::fprintf(stderr, "[%10.3f] request seq=%u cmd=%u: %s%s\n",
                      std::chrono::duration<double>(now - started_).count(), asked.sequence, asked.command,
                      answer.what.c_str(), answer.bytes.empty() ? " (no answer)" : "");
+        // A try asked again: how long after the one before it, and whether both were waiting
+        // together (this side was behind), so a reader can tell a client's wait that ran out from
+        // an answer it refused.
+        if (std::equal(request.begin(), request.end(), previousRequest_.begin(), previousRequest_.end()))
+            std::fprintf(stderr, "             re-asked %.1f ms after the try before it%s\n",
+                         std::chrono::duration<double, std::milli>(now - previousAt_).count(),
+                         now == previousAt_ ? ", read with it" : "");
+        previousRequest_.assign(request.begin(), request.end());
+        previousAt_ = now;
     }
     if (answer.bytes.empty())
         return;

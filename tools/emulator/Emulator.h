@@ -47,6 +47,9 @@ private:
     Clock::time_point lastInput_;
     Clock::time_point readPausedUntil_{};
     long long requests_ = 0;
+    // The request before this one, to tell a try asked again (the same frame) in the log.
+    std::vector<std::uint8_t> previousRequest_;
+    Clock::time_point previousAt_{};
     Clock::time_point stallUntil_{};
     bool disconnected_ = false;
     bool exclusiveCleared_ = false;
