@@ -607,8 +607,9 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
             EXPECT_TRUE(r.out.isEmpty());
             const qint64 read = bytesRead();
             EXPECT_GT(read, 0); // the count was written
-            if (c.body > 0)
+            if (c.body > 0) {
                 EXPECT_LT(read, c.body) << "the whole body was read";
+            }
         }
     }
     EXPECT_EQ(fileBytes(path("changed.ultrik2")), changed);

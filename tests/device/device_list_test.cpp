@@ -170,8 +170,9 @@ TEST(DeviceList, EveryChangeOfTheSelectionIsAnnouncedOnceAndNothingElse)
         announced.clear();
         step.act();
         EXPECT_EQ(announced, step.expected);
-        if (!step.expected.empty())
+        if (!step.expected.empty()) {
             EXPECT_EQ(list.selectedDevice(), step.expected.back());
+        }
     }
 }
 
