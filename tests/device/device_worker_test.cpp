@@ -492,7 +492,7 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
 TEST(DeviceWorker, SubmittedDiscoveryUpdatesTheListBeforeItReports)
 {
     Rig rig;
-    rig.bench.plug(QStringLiteral("p2"), FakeInstrument{.serial = 456, .model = 0});
+    rig.bench.plug(QStringLiteral("p2"), FakeInstrument{456, 0, false, 0, {}});
     rig.setPorts({QStringLiteral("p1"), QStringLiteral("gone"), QStringLiteral("p2")});
     rig.worker.setDiscoveryPaused(true);
     rig.worker.start();
