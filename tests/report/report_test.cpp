@@ -303,27 +303,34 @@ struct CliRun {
     QString out, err;
 };
 
-CliRun cli(const QStringList& arguments)
+CliRun cli(const QStringList& arguments, const QString& program = binDir() + QStringLiteral("/tools/cli/ultrik2-cli"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_NUMERIC"), QStringLiteral("C"));
     env.remove(QStringLiteral("LC_ALL"));
     p.setProcessEnvironment(env);
-    p.start(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), arguments);
+    p.start(program, arguments);
     if (!p.waitForFinished(120000))
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-TEST_F(PdfReportTest, CommandLineReportOfAProjectFile)
-{
+class CommandLineReport : public PdfReportTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
+        ProjectFolders folders;
+        ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
+    }
     ProjectStore store;
-    ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
-    ProjectFolders folders;
     const QString project = dir.filePath(QStringLiteral("p.ultrik2"));
-    ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
+};
+
+TEST_F(CommandLineReport, OfAProjectFile)
+{
     const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
 
     const CliRun all = cli({QStringLiteral("report"), project, QStringLiteral("-o"), pdf});
@@ -362,29 +369,17 @@ TEST_F(PdfReportTest, CommandLineReportOfAProjectFile)
 
 // The drawing module is loaded only by the commands that draw: a tool without it still reads
 // projects, and the report names what could not be loaded instead of dying at start.
-TEST_F(PdfReportTest, CommandLineToolWithoutItsDrawingModule)
+TEST_F(CommandLineReport, ToolWithoutItsDrawingModule)
 {
-    ProjectStore store;
-    ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
-    ProjectFolders folders;
-    const QString project = dir.filePath(QStringLiteral("p.ultrik2"));
-    ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
     const QString alone = dir.filePath(QStringLiteral("ultrik2-cli"));
     ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/tools/cli/ultrik2-cli"), alone));
 
-    const auto run = [&](const QStringList& arguments) {
-        QProcess p;
-        p.start(alone, arguments);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                      QString::fromUtf8(p.readAllStandardError())};
-    };
-    const CliRun info = run({QStringLiteral("info"), project});
+    const CliRun info = cli({QStringLiteral("info"), project}, alone);
     EXPECT_EQ(info.code, 0) << info.err.toStdString();
     EXPECT_FALSE(info.out.isEmpty());
 
     const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
-    const CliRun report = run({QStringLiteral("report"), project, QStringLiteral("-o"), pdf});
+    const CliRun report = cli({QStringLiteral("report"), project, QStringLiteral("-o"), pdf}, alone);
     EXPECT_EQ(report.code, 1);
     EXPECT_TRUE(report.err.startsWith(QStringLiteral("ultrik2-cli: its drawing module could not be loaded:")))
         << report.err.toStdString();
