@@ -87,6 +87,17 @@ Step commandEcho(std::uint8_t command, std::uint8_t status, Frame payload)
     };
 }
 
+// The answer of `step` after 700 bytes of the middle of an earlier answer, in a read of their own.
+Step withTail(Step step)
+{
+    return [=](const Frame& req) {
+        Reply r = step(req);
+        r.kind = Reply::Kind::Deliver;
+        r.chunks.insert(r.chunks.begin(), Frame(700, 0x3C));
+        return r;
+    };
+}
+
 Step restamped(std::function<void(Frame&)> edit)
 {
     return answerEdited(0, kIdentityPayload, [edit](Frame& f, const Frame&) {
@@ -458,6 +469,18 @@ TEST(DeviceLinkWait, EachTryWaitsUpTo300MsFromItsSend)
          {t0, t300},
          {t300, t300, t600}},
         {"late answer", {late(answer(6, piece)), silent()}, SessionOutcome::Success, {t0, t300}, {t300, t600}},
+        // The rest of an earlier answer whose start was cleared comes first: skipped, not refused
+        // at once, or each new try would meet the next answer's pieces the same way.
+        {"the tail of an earlier answer, then the answer",
+         {withTail(answer(6, piece))},
+         SessionOutcome::Success,
+         {t0},
+         {t300, t300}},
+        {"nothing but tails",
+         {withTail(silent()), withTail(silent()), withTail(silent())},
+         SessionOutcome::Failure,
+         {t0, t300, t600},
+         {t300, t300, t600, t600, t900, t900}},
     };
     for (const Case& c : cases) {
         Fixture f;

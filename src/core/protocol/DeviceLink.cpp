@@ -103,13 +103,30 @@ DeviceLink::Reception DeviceLink::receive(Deadline deadline, std::optional<std::
     assembler_.reset();
     State state = State::NeedMore;
     bool dropping = false;
+    // Bytes that began no frame: the rest of an earlier answer whose start was cleared with the
+    // input, still arriving in pieces. They are skipped and the wait goes on for a frame after
+    // them, so that such a tail cannot refuse every try at once while the next answer's pieces
+    // keep it coming; the first of them are refused at the deadline if nothing better came.
+    std::array<std::uint8_t, frame::kHeaderSize> noise{};
+    std::size_t noiseLength = 0;
     for (;;) {
-        // A stale answer is taken off the front; bytes that came with it are looked at next.
-        while (command && state == State::Complete && isStale(assembler_.frame(), *command))
-            state = assembler_.takeFrame();
-        if (state == State::Complete || state == State::BadSync) {
-            // A delivery with the wrong sync pair is handed on whole: its first test refuses it.
-            const Bytes delivery = state == State::Complete ? assembler_.frame() : assembler_.buffered();
+        for (;;) {
+            // A stale answer is taken off the front; bytes that came with it are looked at next.
+            if (command && state == State::Complete && isStale(assembler_.frame(), *command)) {
+                state = assembler_.takeFrame();
+            } else if (state == State::BadSync) {
+                if (noiseLength == 0) {
+                    const Bytes bad = assembler_.buffered();
+                    noiseLength = std::min(bad.size(), noise.size());
+                    std::copy_n(bad.begin(), noiseLength, noise.begin());
+                }
+                state = assembler_.skipToSync();
+            } else {
+                break;
+            }
+        }
+        if (state == State::Complete) {
+            const Bytes delivery = assembler_.frame();
             rxLength_ = static_cast<std::uint16_t>(std::min(delivery.size(), rxBuffer_.size()));
             std::copy_n(delivery.begin(), rxLength_, rxBuffer_.begin());
             qCDebug(lcDeviceLink).noquote() << "rx" << transport_.portName() << hex(response());
@@ -129,15 +146,16 @@ DeviceLink::Reception DeviceLink::receive(Deadline deadline, std::optional<std::
             continue;
         state = assembler_.feed(Bytes(readBuffer_.data(), std::min(r.count, readBuffer_.size())));
     }
-    if (!dropping && !assembler_.buffered().empty()) {
-        // Part of a frame came and the rest did not: the length test refuses this short delivery.
-        const Bytes partial = assembler_.buffered();
-        rxLength_ = static_cast<std::uint16_t>(std::min(partial.size(), rxBuffer_.size()));
-        std::copy_n(partial.begin(), rxLength_, rxBuffer_.begin());
-        qCDebug(lcDeviceLink).noquote() << "rx short" << transport_.portName() << hex(response());
-        return Reception::Delivered;
-    }
-    return Reception::TimedOut;
+    // Part of a frame came and the rest did not: the length test refuses this short delivery; bytes
+    // that began no frame at all are refused by the sync test.
+    const Bytes partial = !dropping && !assembler_.buffered().empty() ? assembler_.buffered()
+                                                                      : Bytes(noise.data(), noiseLength);
+    if (partial.empty())
+        return Reception::TimedOut;
+    rxLength_ = static_cast<std::uint16_t>(std::min(partial.size(), rxBuffer_.size()));
+    std::copy_n(partial.begin(), rxLength_, rxBuffer_.begin());
+    qCDebug(lcDeviceLink).noquote() << "rx short" << transport_.portName() << hex(response());
+    return Reception::Delivered;
 }
 
 bool DeviceLink::waitForResponse()

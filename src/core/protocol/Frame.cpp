@@ -234,4 +234,15 @@ FrameAssembler::State FrameAssembler::takeFrame()
     return evaluate();
 }
 
+FrameAssembler::State FrameAssembler::skipToSync()
+{
+    if (state_ != State::BadSync)
+        return state_;
+    const auto next = std::find(buffer_.begin() + 1, buffer_.end(), frame::sync1(direction_));
+    buffer_.erase(buffer_.begin(), next);
+    expected_ = 0;
+    state_ = State::NeedMore;
+    return buffer_.empty() ? state_ : evaluate();
+}
+
 } // namespace ultrik2

@@ -176,6 +176,9 @@ public:
     std::size_t expectedSize() const noexcept { return expected_; }
     // Removes the complete frame and goes on with the bytes that followed it (a stream of frames).
     State takeFrame();
+    // After BadSync: drops the bytes before the next sync 1 byte of this direction (the rest of a
+    // frame whose start was missed) and goes on with what follows.
+    State skipToSync();
 
 private:
     State evaluate();
