@@ -9,6 +9,7 @@
 #include "OutcomePrinters.h"
 #include "QtPrinters.h"
 #include "ScriptedJobLink.h"
+#include "ScriptedTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,7 @@ TEST_F(ArchiveSession, InformationTooShortForTheBitmapFails)
     EXPECT_EQ(codes, (std::vector<int>{1, 2, 5}));
 }
 
+// Only the instrument's refusal of a piece ends the read; the cells fetched are offered.
 TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
 {
     struct Case {
@@ -350,20 +352,12 @@ TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
         std::function<std::vector<std::uint8_t>(const ScriptedArchive&, const PieceRequest&)> answer;
     };
     const Case cases[] = {
-        {"another cell",
-         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell + 1, p.offset, p.count); }},
-        {"cell 0", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, 0, p.offset, p.count); }},
-        {"another offset",
-         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset + 4, p.count); }},
-        {"another length",
-         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset, p.count - 4); }},
         {"status not 6",
          [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset, p.count, 0); }},
-        // The count is right but the data stop short of it: nothing may be copied from past the frame.
-        {"count past the frame",
-         [](const ScriptedArchive& a, const PieceRequest& p) {
-             const std::vector<std::uint8_t> data(100, 0xEE);
-             return encodeArchivePiece(0, {archive_piece::statusPiece, p.cell, p.offset, p.count, data});
+        // The refusal echoes the request and carries no data.
+        {"echo without data",
+         [](const ScriptedArchive&, const PieceRequest& p) {
+             return encodeArchivePiece(0, {2, p.cell, p.offset, p.count, {}});
          }},
     };
     ScriptedArchive a;
@@ -374,24 +368,161 @@ TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
         archive = a;
         codes.clear();
         pieces.clear();
-        // The first piece is good, the second refused.
+        // The first cell comes whole, the second cell's second piece is refused.
         pieceOverride = [&c, &a](const PieceRequest& p) -> std::optional<std::vector<std::uint8_t>> {
-            if (p.offset == 0)
+            if (p.cell == 1 || p.offset == 0)
                 return std::nullopt;
-            EXPECT_EQ(p, (PieceRequest{1, 4000, 4000}));
+            EXPECT_EQ(p, (PieceRequest{2, 4000, 4000}));
             return c.answer(a, p);
         };
         session.startArchiveRead(1, 7);
         serve();
-        EXPECT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces.size(), 9u + 2u); // not asked again
         EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
         EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Ошибка чтения данных из прибора"));
         EXPECT_EQ(codes.back(), 5);
         EXPECT_TRUE(portClosedWhenFinished); // the port is closed before the read ends
         EXPECT_TRUE(session.canClose());
         EXPECT_FALSE(session.running());
+        EXPECT_EQ(session.cellsOffered(), 1);
+        EXPECT_EQ(store.cellCount(), 0);
     }
-    EXPECT_EQ(store.cellCount(), 0);
+}
+
+// An intact answer that carries another piece than the one asked (a late answer overtaken by its
+// re-ask) answers nothing: the piece is asked again and the read completes with every cell as it
+// is; an instrument that never answers the piece asked ends the read once the budget is spent.
+TEST_F(ArchiveSession, MisplacedPieceIsAskedAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::uint8_t>(const ScriptedArchive&, const PieceRequest&)> answer;
+    };
+    const Case cases[] = {
+        {"the piece before",
+         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset - 4000, 4000); }},
+        {"the piece after",
+         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset + 4000, 4000); }},
+        {"another cell",
+         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell + 1, p.offset, p.count); }},
+        {"cell 0", [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, 0, p.offset, p.count); }},
+        {"another length",
+         [](const ScriptedArchive& a, const PieceRequest& p) { return a.piece(0, p.cell, p.offset, p.count - 4); }},
+        // The count is right but the data stop short of it: nothing may be copied from past the frame.
+        {"count past the frame",
+         [](const ScriptedArchive&, const PieceRequest& p) {
+             const std::vector<std::uint8_t> data(100, 0xEE);
+             return encodeArchivePiece(0, {archive_piece::statusPiece, p.cell, p.offset, p.count, data});
+         }},
+    };
+    ScriptedArchive a;
+    a.records.emplace(1, makeRecord(5));
+    a.records.emplace(2, makeRecord(6));
+    const PieceRequest asked{1, 4000, 4000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool always : {false, true}) {
+            SCOPED_TRACE(always ? "every time" : "once");
+            store.resetStore();
+            archive = a;
+            codes.clear();
+            pieces.clear();
+            int misplaced = 0;
+            pieceOverride = [&](const PieceRequest& p) -> std::optional<std::vector<std::uint8_t>> {
+                if (p != asked || (!always && misplaced > 0))
+                    return std::nullopt;
+                ++misplaced;
+                return c.answer(a, p);
+            };
+            session.startArchiveRead(1, 7);
+            serve();
+            const auto askedTimes = std::count(pieces.begin(), pieces.end(), asked);
+            if (always) {
+                EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
+                EXPECT_EQ(askedTimes, 1 + kReadRetryRounds * kExchangeTries);
+                EXPECT_EQ(store.cellCount(), 0);
+            } else {
+                EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+                EXPECT_EQ(askedTimes, 2);
+                EXPECT_EQ(session.repeatedExchanges(), 1);
+                ASSERT_EQ(store.cellCount(), 2);
+                for (std::size_t i = 0; i < 2; ++i)
+                    EXPECT_EQ(store.cell(i)->record.bytes, a.records.at(int(i) + 1).bytes);
+            }
+            EXPECT_EQ(codes.back(), 5);
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), 1), 1); // the port stays open meanwhile
+        }
+    }
+}
+
+// Over the real link on its fake clock: a late answer costs the try it missed and nothing else.
+// The piece is asked again exactly when its 300 ms answer wait ran out, never sooner, and the
+// late answer that then comes answers that second try; no exchange after it fails or repeats.
+// A misplaced answer in between (another piece with the right sequence) is asked again at once.
+TEST_F(ArchiveSession, LateAnswerCostsTheTryItMissedOnTheLinksClock)
+{
+    using std::chrono::milliseconds;
+    for (int cell = 1; cell <= 3; ++cell)
+        archive.records.emplace(cell, makeRecord(std::uint32_t(10 + cell)));
+    test::ScriptedTransport transport;
+    DeviceLink deviceLink{transport, LinkEnvironment{{}, {}, {}, &transport.clock}};
+    session.setClock([&transport] { return transport.clock.sinceStart(); });
+    // The instrument's answer to any request, with the request's sequence byte.
+    const test::Step instrument = [this](const test::Frame& req) {
+        const std::uint8_t seq = decodeFrameHeader(req)->sequence;
+        const auto asked = decodeArchiveRequest(req);
+        test::Frame a;
+        if (asked->kind == ArchiveRequest::Kind::Information) {
+            a = archive.information();
+            a[frame::kOffsetSequence] = seq;
+            frame::stampChecksum(a, a.size());
+        } else if (asked->kind == ArchiveRequest::Kind::Piece) {
+            a = archive.piece(seq, asked->cell, asked->offset, asked->count);
+        } else {
+            a = encodeStatusAnswer(seq, cmdArchive, 0);
+        }
+        return test::Reply{test::Reply::Kind::Deliver, {a}};
+    };
+    const test::Step misplaced = [this](const test::Frame& req) {
+        const auto asked = decodeArchiveRequest(req);
+        return test::Reply{test::Reply::Kind::Deliver,
+                           {archive.piece(decodeFrameHeader(req)->sequence, asked->cell, asked->offset - 4000, 4000)}};
+    };
+    transport.fallback = instrument;
+    // Sends 0 information, 1.. pieces: the answers to sends 3 and 12 come late, 20 carries the piece before.
+    const std::map<std::size_t, test::Step> faults = {{3, test::late(instrument)},
+                                                      {12, test::late(instrument)},
+                                                      {20, misplaced}};
+    for (std::size_t send = 0; send < 40; ++send) {
+        const auto f = faults.find(send);
+        transport.script.push_back(f != faults.end() ? f->second : instrument);
+    }
+    link.onOpen = [&] { return deviceLink.openDevicePort(QStringLiteral("fake")); };
+    link.onClose = [&] { deviceLink.closeDevicePort(); };
+    link.onExchange = [&](Bytes request) {
+        std::vector<std::uint8_t> frame(request.begin(), request.end());
+        const SessionOutcome outcome = deviceLink.exchangeSessionFrame(frame, frame.size(), nullptr);
+        const Bytes answer = deviceLink.response();
+        return test::ScriptedJobLink::Answer{outcome, {answer.begin(), answer.end()}, deviceLink.lastTries()};
+    };
+    read();
+
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    ASSERT_EQ(store.cellCount(), 3);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(store.cell(i)->record.bytes, archive.records.at(int(i) + 1).bytes);
+    EXPECT_EQ(session.repeatedExchanges(), 3); // two late answers, one misplaced
+    // Every frame asked again is the try before it, sent when that try's wait ran out.
+    const auto& sent = transport.written;
+    int late = 0;
+    for (std::size_t i = 1; i < sent.size(); ++i) {
+        if (sent[i] != sent[i - 1])
+            continue;
+        ++late;
+        EXPECT_EQ(transport.writeTimes[i] - transport.writeTimes[i - 1], milliseconds(300)) << "send " << i;
+    }
+    EXPECT_EQ(late, 2);
+    EXPECT_EQ(sent.size(), 1 + 27 + 1 + 3u); // information, 27 pieces, the end, three repeats
 }
 
 TEST_F(ArchiveSession, PortThatDoesNotOpen)

@@ -231,6 +231,18 @@ void Emulator::handle(Bytes request, Clock::time_point now)
         return;
 
     Answer answer = instrument_.handle(request);
+    // Drawn only when asked for, so the other faults keep their pattern for a seed.
+    if (options_.misplaceRate > 0 && faults_.chance(options_.misplaceRate)) {
+        const std::optional<ArchiveRequest> piece = decodeArchiveRequest(request);
+        if (piece && piece->kind == ArchiveRequest::Kind::Piece && piece->count > 0) {
+            const auto other = std::uint16_t(piece->offset >= piece->count ? piece->offset - piece->count
+                                                                           : piece->offset + piece->count);
+            answer = instrument_.handle(
+                frame::makeArchivePieceRequest(piece->cell, other, piece->count, decodeFrameHeader(request)->sequence));
+            if (options_.log)
+                std::fprintf(stderr, "             fault: answered the piece at offset %u\n", unsigned(other));
+        }
+    }
     if (options_.log) {
         const FrameHeader asked = decodeFrameHeader(request).value_or(FrameHeader{});
         std::fprintf(stderr, "[%10.3f] request seq=%u cmd=%u: %s%s\n",

@@ -125,6 +125,10 @@ ParseResult parseOptions(const QStringList& arguments)
     add("late", "Probability that an answer comes late (after --late-ms).", "P", "0");
     add("late-ms", "Delay of a late answer in milliseconds. Default 400.", "MS", "400");
     add("wrong-seq", "Probability that an answer echoes a wrong sequence byte (checksum still valid).", "P", "0");
+    add("misplace",
+        "Probability that an archive piece is answered with another piece of the cell (the one "
+        "before it, or after the first), intact and with the request's sequence byte.",
+        "P", "0");
     add("split", "Send every answer in chunks of BYTES bytes, --split-gap apart.", "BYTES", "0");
     add("split-gap", "Pause between chunks of a split answer in milliseconds. Default 2.", "MS", "2");
     add("disconnect-after", "Answer N requests, then close the port at the next one and exit.", "N");
@@ -198,6 +202,7 @@ ParseResult parseOptions(const QStringList& arguments)
         o.lateRate = realValue(p, QStringLiteral("late"), 0, 1);
         o.lateMs = int(integerValue(p, QStringLiteral("late-ms"), 0, 600000));
         o.wrongSequenceRate = realValue(p, QStringLiteral("wrong-seq"), 0, 1);
+        o.misplaceRate = realValue(p, QStringLiteral("misplace"), 0, 1);
         o.splitBytes = int(integerValue(p, QStringLiteral("split"), 0, 1 << 20));
         o.splitGapMs = int(integerValue(p, QStringLiteral("split-gap"), 0, 600000));
         if (p.isSet(QStringLiteral("disconnect-after")))

@@ -43,7 +43,8 @@ struct Options {
     double lateRate = 0.0;
     int lateMs = 400;
     double wrongSequenceRate = 0.0;
-    int splitBytes = 0; // 0: answers go out whole
+    double misplaceRate = 0.0; // an archive piece answered with the piece before it (or after the first)
+    int splitBytes = 0;        // 0: answers go out whole
     int splitGapMs = 2;
     std::optional<long long> disconnectAfter;
     int stallMs = 0;                  // 0: never stalls

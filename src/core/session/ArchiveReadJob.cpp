@@ -56,7 +56,7 @@ ArchiveJobEnd ArchiveReadJob::read(JobLink& link)
         return ArchiveJobEnd::Done;
 
     for (;;) {
-        if (const Asked a = exchangeWithinBudget(link, pieceRequest()); a != Asked::Answered)
+        if (const Asked a = exchangeWithinBudget(link, pieceRequest(), true); a != Asked::Answered)
             return failure(a);
         const PieceStep step = acceptPiece(link.response());
         if (step == PieceStep::Refused)
@@ -69,9 +69,11 @@ ArchiveJobEnd ArchiveReadJob::read(JobLink& link)
     return ArchiveJobEnd::Done;
 }
 
-ArchiveReadJob::Asked ArchiveReadJob::exchangeWithinBudget(JobLink& link, Bytes request)
+ArchiveReadJob::Asked ArchiveReadJob::exchangeWithinBudget(JobLink& link, Bytes request, bool pieceExchange)
 {
-    int failedRounds = 0;
+    // The budget counts failed tries: a failed exchange spends its three, a misplaced answer one.
+    constexpr int budget = kReadRetryRounds * kExchangeTries;
+    int failedTries = 0;
     bool reasking = false;
     for (;;) {
         request_.assign(request.begin(), request.end());
@@ -79,16 +81,17 @@ ArchiveReadJob::Asked ArchiveReadJob::exchangeWithinBudget(JobLink& link, Bytes 
         if (outcome == SessionOutcome::Stopped)
             return Asked::Stopped;
         countTries(link.lastTries(), reasking);
-        if (outcome == SessionOutcome::Success) {
+        const bool misplaced = outcome == SessionOutcome::Success && pieceExchange
+                               && classifyPiece(link.response()) == PieceAnswer::Misplaced;
+        if (outcome == SessionOutcome::Success && !misplaced) {
             lastGoodAnswer_ = clock_();
             return Asked::Answered;
         }
-        ++failedRounds;
-        if (link.shuttingDown() || failedRounds > kReadRetryRounds
-            || clock_() - lastGoodAnswer_ >= kReadRetryWithoutAnswer)
+        failedTries += misplaced ? 1 : kExchangeTries;
+        if (link.shuttingDown() || failedTries > budget || clock_() - lastGoodAnswer_ >= kReadRetryWithoutAnswer)
             return Asked::Failed;
         // The port is opened first in case a broken link closed it; a port gone fails at once.
-        const bool opened = link.openPort();
+        const bool opened = misplaced || link.openPort();
         if (stopRequested())
             return Asked::Stopped;
         if (!opened)
@@ -161,17 +164,30 @@ Bytes ArchiveReadJob::pieceRequest()
     return pieceFrame_;
 }
 
+ArchiveReadJob::PieceAnswer ArchiveReadJob::classifyPiece(Bytes answer) const
+{
+    // The decoder finds the data inside the answer; it must also lie inside the record.
+    const std::optional<ArchivePiece> piece = decodeArchivePiece(answer);
+    if (piece && piece->status == archive_piece::statusPiece && piece->cell != 0 && piece->cell == currentCell_ + 1
+        && piece->offset == pieceOffset_ && piece->count == pieceSize_
+        && std::size_t(piece->offset) + piece->count <= kRecordSize)
+        return PieceAnswer::Fits;
+    // Only a status other than the piece's is the instrument's refusal; anything else it says
+    // with a piece's status answers some other request.
+    const Bytes content = frameContent(answer);
+    const bool pieceStatus = content.size() > archive_piece::status
+                             && content[archive_piece::status] == archive_piece::statusPiece;
+    return pieceStatus ? PieceAnswer::Misplaced : PieceAnswer::Refused;
+}
+
 ArchiveReadJob::PieceStep ArchiveReadJob::acceptPiece(Bytes answer)
 {
     ArchiveReadResult& r = *result_;
-    // The decoder finds the data inside the answer; it must also lie inside the record.
-    const std::optional<ArchivePiece> piece = decodeArchivePiece(answer);
-    const bool matches = piece && piece->status == archive_piece::statusPiece && piece->cell != 0
-                         && piece->cell == currentCell_ + 1 && piece->offset == pieceOffset_
-                         && piece->count == pieceSize_ && std::size_t(piece->offset) + piece->count <= kRecordSize;
+    const std::optional<ArchivePiece> piece = classifyPiece(answer) == PieceAnswer::Fits ? decodeArchivePiece(answer)
+                                                                                         : std::nullopt;
 
     PieceStep result = PieceStep::Refused;
-    if (matches) {
+    if (piece) {
         const std::uint16_t count = piece->count;
         std::copy(piece->data.begin(), piece->data.end(),
                   current_->record.bytes.begin() + std::ptrdiff_t(piece->offset));

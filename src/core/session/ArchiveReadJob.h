@@ -6,6 +6,9 @@
 // An exchange that fails its three tries is asked again (the port re-opened first when a broken
 // link closed it) until it has failed kReadRetryRounds rounds in a row or the instrument has given
 // no good answer for kReadRetryWithoutAnswer; a port that cannot be opened again fails at once.
+// An intact piece answer that carries another piece than the one asked (a late answer overtaken
+// by its re-ask) answers nothing: it is one failed try of that budget, and the piece is asked
+// again. Only an answer by which the instrument refuses the piece ends the read at once.
 // The port is closed before the end of the read is reported.
 //
 // When the project holds cells of this instrument (known keys given), the first piece of a cell
@@ -94,16 +97,20 @@ signals:
 private:
     // What a piece answer leads to.
     enum class PieceStep : std::uint8_t { Refused, NextPiece, LastPiece };
+    // How a piece answer stands to the piece asked.
+    enum class PieceAnswer : std::uint8_t { Fits, Misplaced, Refused };
     // How an exchange asked within its budget ended.
     enum class Asked : std::uint8_t { Answered, Failed, Stopped };
 
     // One exchange with its budget: asked again until a good answer is in or the budget is spent.
-    Asked exchangeWithinBudget(JobLink& link, Bytes request);
+    // A piece exchange also asks again after an answer for another piece.
+    Asked exchangeWithinBudget(JobLink& link, Bytes request, bool pieceExchange = false);
     void countTries(int tries, bool reasking);
     ArchiveJobEnd read(JobLink& link);
     bool acceptInformation(Bytes answer);
     bool requestNextCell();
     Bytes pieceRequest();
+    PieceAnswer classifyPiece(Bytes answer) const;
     PieceStep acceptPiece(Bytes answer);
     bool knownSeries(const MeasurementRecord& record) const;
     void updateGauge();
