@@ -400,31 +400,24 @@ TEST_P(CliReadUnderFaults, CompletesWithEveryCellIntact)
     EXPECT_EQ(sortedCells(file), sortedCells(*reference_));
     faulty.stop();
 
+    // What no load of the machine can shift: every try the tool counts as repeated is a request
+    // the emulator read again, whichever side was slow. When the tool asks again is a rule of the
+    // link's clock, tested in-process.
     const QString faults = QString::fromUtf8(fileBytes(log));
     const int repeats = repeatsShown(r.err);
+    const int reasked = int(faults.count(QStringLiteral("re-asked ")));
+    // A stalled instrument reads the tries asked in the stall without a word.
+    if (GetParam().options.contains(QStringLiteral("--stall")))
+        EXPECT_GE(repeats, reasked);
+    else
+        EXPECT_EQ(repeats, reasked);
     if (GetParam().options.contains(QStringLiteral("--late"))) {
-        // A late answer costs the try it missed and nothing else: no exchange after it fails. The
-        // tool asks again only once an answer wait ran out, by a late answer or by a delay of the
-        // loaded machine alike; the emulator then sees the try again a full wait after the one
-        // before it, or, when it was behind itself, read together with it. A try asked again
-        // sooner had an answer refused, which nothing in this pattern gives cause for.
-        const int late = int(faults.count(QStringLiteral("fault: answer 400 ms late")));
-        int afterAWait = 0, sooner = 0;
-        static const QRegularExpression reasked(
-            QStringLiteral("re-asked ([0-9.]+) ms after the try before it(, read with it)?"));
-        for (auto m = reasked.globalMatch(faults); m.hasNext();) {
-            const QRegularExpressionMatch one = m.next();
-            // The link's 300 ms from its send, less what the emulator may lag behind in reading.
-            const bool waited = one.captured(1).toDouble() >= 250 || one.hasCaptured(2);
-            ++(waited ? afterAWait : sooner);
-        }
-        EXPECT_GT(late, 0);
+        EXPECT_GT(faults.count(QStringLiteral("fault: answer 400 ms late")), 0);
         EXPECT_GT(repeats, 0);
-        EXPECT_EQ(sooner, 0) << "tries asked again before their answer wait ran out";
-        EXPECT_LE(repeats, afterAWait);
     }
     if (GetParam().options.contains(QStringLiteral("--stall"))) {
-        EXPECT_GE(repeats, 5) << "2 s without answers is more than one exchange's three tries";
+        // However slow the machine, 3 s of silence span more tries of one request than an exchange has.
+        EXPECT_GE(repeats, kExchangeTries) << "3 s without answers is more than one exchange's three tries";
     }
 }
 
@@ -433,8 +426,36 @@ INSTANTIATE_TEST_SUITE_P(Patterns, CliReadUnderFaults,
                                            FaultPattern{"late", {"--late", "0.05"}},
                                            FaultPattern{"wrong_sequence", {"--wrong-seq", "0.05"}},
                                            FaultPattern{"split", {"--split", "700"}},
-                                           FaultPattern{"stall", {"--stall", "2000"}}),
+                                           FaultPattern{"stall", {"--stall", "3000"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every fault at once, and answers that carry another piece than the one asked, as a late answer
+// overtaken by its re-ask may: intact, so the link takes them, and the read asks again instead of
+// failing. The pieces of an answer still on its way when a try is refused are skipped, not
+// refused one try after another. Each seed draws another pattern over another archive.
+TEST_F(CliReadRecovery, CombinedFaultsCompleteWithEveryCellIntact)
+{
+    for (const char* seed : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(seed);
+        const QStringList archive{QStringLiteral("--cells"), QStringLiteral("30"), QStringLiteral("--seed"),
+                                  QString::fromLatin1(seed)};
+        Records reference;
+        {
+            EmulatorProcess clean(archive);
+            ASSERT_TRUE(clean.started());
+            reference = fetchArchive(clean.port());
+        }
+        EmulatorProcess faulty(archive
+                               + QStringList{"--drop", "0.02", "--corrupt", "0.02", "--late", "0.04", "--wrong-seq",
+                                             "0.04", "--misplace", "0.02", "--split", "700"});
+        ASSERT_TRUE(faulty.started());
+        const QString file = path(seed) + QStringLiteral(".ultrik2");
+        const CliRun r = cli({"--lang", "en", "read", "-o", file}, {faulty.port()});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QByteArray("Read: 30 cells\n"));
+        EXPECT_EQ(sortedCells(file), sortedCells(reference));
+    }
+}
 
 // The instrument goes away in the middle of a read: the usual failure at once, the old file kept.
 TEST_F(CliReadRecovery, InstrumentGoneFailsAtOnceAndKeepsTheOldFile)
@@ -447,14 +468,14 @@ TEST_F(CliReadRecovery, InstrumentGoneFailsAtOnceAndKeepsTheOldFile)
         ASSERT_EQ(cli({"read", "-o", file}, {small.port()}).code, 0);
     }
     const QByteArray before = fileBytes(file);
-    EmulatorProcess instrument(kRecoveryArchive);
+    const QString log = path("emulator.log");
+    EmulatorProcess instrument(kRecoveryArchive + QStringList{QStringLiteral("--log")}, log);
     ASSERT_TRUE(instrument.started());
     QProcess read;
     prepareCli(read, {instrument.port()});
     read.start(cliPath(), {"read", "-o", file});
     QByteArray err;
     ASSERT_TRUE(waitForProgress(read, err, " 30%")) << err.constData();
-    const int repeatsBefore = repeatsShown(QString::fromUtf8(err), Language::Russian);
     instrument.stop();
     ASSERT_TRUE(read.waitForFinished(10000));
     err += read.readAllStandardError();
@@ -463,9 +484,11 @@ TEST_F(CliReadRecovery, InstrumentGoneFailsAtOnceAndKeepsTheOldFile)
         << err.constData();
     EXPECT_TRUE(read.readAllStandardOutput().isEmpty());
     EXPECT_EQ(fileBytes(file), before);
-    // The exchange that met the closed port ended the read: a further try or round would show on
-    // the progress line as a repeated exchange.
-    EXPECT_EQ(repeatsShown(QString::fromUtf8(err), Language::Russian), repeatsBefore)
+    // The exchange that met the closed port ended the read. Every repeated try the instrument read
+    // is in its log; one more may have been on its way when it went, but a further try or round
+    // on the vanished port would show on the progress line beyond that.
+    const int reasked = int(QString::fromUtf8(fileBytes(log)).count(QStringLiteral("re-asked ")));
+    EXPECT_LE(repeatsShown(QString::fromUtf8(err), Language::Russian), reasked + 1)
         << "the read went on after the instrument was gone";
 }
 

@@ -49,7 +49,9 @@ TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)
     EmulatorProcess refusing({"--clock-status", "1", "--serial", "77"});
     ASSERT_TRUE(good.started() && refusing.started());
 
+    const QDate before = QDate::currentDate();
     CliRun r = cli({"clock"}, {good.port(), refusing.port()});
+    const QDate after = QDate::currentDate();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.text(), QStringLiteral("Выполнена синхронизация времени прибора\n"));
     QFile file(record);
@@ -58,9 +60,9 @@ TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("clock year=(\\d+) month=(\\d+) day=(\\d+)")).match(recorded);
     ASSERT_TRUE(m.hasMatch()) << recorded.toStdString();
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(m.captured(1).toInt(), today.year() - 2000);
-    EXPECT_EQ(m.captured(2).toInt(), today.month());
+    // The day the tool read its clock lies between the two readings of this side's.
+    const QDate sent(2000 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    EXPECT_TRUE(sent == before || sent == after) << recorded.toStdString();
 
     r = cli({"clock", "--port", refusing.port(), "--lang", "en"}, {good.port()});
     EXPECT_EQ(r.code, 1);

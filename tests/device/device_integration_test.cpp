@@ -316,7 +316,7 @@ TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
             const int ms = QTime::currentTime().msec();
             return ms >= 250 && ms < 300;
         },
-        3000));
+        kLongWait));
     worker.submit(makeJob([&](JobLink& link) {
         taken = true;
         clock->run(link);

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -83,7 +86,9 @@ public:
 
     // Collects bytes until a whole answer (L + 4 bytes) is in or `limit` has passed.
     // `reads` counts the reads that returned data.
-    Frame receive(std::chrono::milliseconds limit, int* reads = nullptr, bool* hungUp = nullptr)
+    // `ends`, when given, takes the number of bytes in after each read.
+    Frame receive(std::chrono::milliseconds limit, int* reads = nullptr, bool* hungUp = nullptr,
+                  std::vector<std::size_t>* ends = nullptr)
     {
         Frame data;
         const auto end = Clock::now() + limit;
@@ -102,6 +107,8 @@ public:
                 data.insert(data.end(), buffer, buffer + n);
                 if (reads)
                     ++*reads;
+                if (ends)
+                    ends->push_back(data.size());
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 if (hungUp)
                     *hungUp = true;
@@ -679,27 +686,32 @@ void lateAnswersAfterTheWait(EmulatorProcess& emu, const Frame& request)
     EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
 }
 
-// Requests 2 and 3 fall into the stall; once it is over, answers come again.
+// Requests 2 and 3 fall into the stall; once it is over, answers come again. The stall is long
+// enough that a slow machine still puts both requests in it; its end is waited for, not timed.
 void stallSilencesTheRequestsInIt(EmulatorProcess& emu, const Frame& request)
 {
     Port port(emu.port());
     EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
-    const auto started = Clock::now();
     EXPECT_TRUE(port.exchange(request, 100ms).empty());
     EXPECT_TRUE(port.exchange(request, 100ms).empty());
-    while (Clock::now() - started < 450ms)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(validateResponse(port.exchange(request), 9, cmdIdentify), ResponseCheck::Valid);
+    Frame a;
+    for (int tries = 0; a.empty() && tries < 40; ++tries)
+        a = port.exchange(request, 300ms);
+    EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
 }
 
+// The answer comes in chunks: a read never ends inside one, and with the chunks far apart a reader
+// sees more than one read even on a slow machine.
 void splitSendsTheAnswerInChunks(EmulatorProcess& emu, const Frame& request)
 {
     Port port(emu.port());
     ASSERT_TRUE(port.write(request));
-    int reads = 0;
-    const Frame a = port.receive(2000ms, &reads);
+    std::vector<std::size_t> ends;
+    const Frame a = port.receive(5000ms, nullptr, nullptr, &ends);
     EXPECT_EQ(validateResponse(a, 9, cmdIdentify), ResponseCheck::Valid);
-    EXPECT_EQ(reads, 4); // 16 bytes as 5 + 5 + 5 + 1
+    EXPECT_GE(ends.size(), 2u);
+    for (const std::size_t end : ends) // 16 bytes as 5 + 5 + 5 + 1
+        EXPECT_TRUE(end % 5 == 0 || end == 16) << end;
 }
 
 void rateThrottlesTheLink(EmulatorProcess& emu, const Frame&)
@@ -742,8 +754,8 @@ const FaultCase kFaultCases[] = {
     {"Corrupt", {"--corrupt", "1"}, corruptSpoilsEveryAnswer},
     {"WrongSequence", {"--wrong-seq", "1"}, wrongSequenceAnswersTheNextNumber},
     {"Late", {"--late", "1", "--late-ms", "400"}, lateAnswersAfterTheWait},
-    {"Stall", {"--stall", "400", "--stall-at", "2"}, stallSilencesTheRequestsInIt},
-    {"Split", {"--split", "5", "--split-gap", "20"}, splitSendsTheAnswerInChunks},
+    {"Stall", {"--stall", "2000", "--stall-at", "2"}, stallSilencesTheRequestsInIt},
+    {"Split", {"--split", "5", "--split-gap", "150"}, splitSendsTheAnswerInChunks},
     {"Rate", {"--rate", "20000"}, rateThrottlesTheLink},
     {"DisconnectAfter", {"--disconnect-after", "2"}, disconnectRemovesThePort},
 };
@@ -761,15 +773,59 @@ TEST_P(EmulatorFault, DoesWhatItsOptionSays)
 INSTANTIATE_TEST_SUITE_P(Emulator, EmulatorFault, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// Which answers are lost follows the seed alone. The pattern is read from the emulator's log and
+// checked against the answers that came, so no wait of this side decides what counts as lost.
 TEST(Emulator, FaultRatesFollowTheSeed)
 {
+    constexpr int kRequests = 24;
     auto pattern = [](const char* seed) {
-        EmulatorProcess emu({"--drop", "0.5", "--seed", seed}, kBare);
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("log"));
+        EmulatorProcess emu({"--drop", "0.5", "--seed", seed, "--log"}, kBare, log);
         Port port(emu.port());
-        std::string answered;
-        for (std::uint8_t i = 0; i < 24; ++i)
-            answered += port.exchange(frame::makeIdentifyRequest(i), 100ms).empty() ? '-' : 'A';
-        return answered;
+        for (int i = 0; i < kRequests; ++i)
+            EXPECT_TRUE(port.write(frame::makeIdentifyRequest(std::uint8_t(i))));
+        // Every request read and either answered or lost.
+        QStringList lines;
+        const auto end = Clock::now() + 20s;
+        for (;;) {
+            QFile file(log);
+            lines = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n') : QStringList();
+            const auto count = [&lines](const char* what) {
+                return std::count_if(lines.begin(), lines.end(),
+                                     [what](const QString& l) { return l.contains(QLatin1String(what)); });
+            };
+            if (count("request seq=") == kRequests && count("fault: answer lost") + count("] tx ") == kRequests)
+                break;
+            if (Clock::now() > end) {
+                ADD_FAILURE() << "the emulator did not take every request";
+                return std::string();
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        std::string fromLog;
+        for (const QString& l : lines) {
+            if (l.contains(QLatin1String("fault: answer lost")))
+                fromLog += '-';
+            else if (l.contains(QLatin1String("] tx ")))
+                fromLog += 'A';
+        }
+        // The answers that came are those the log says were sent: 16 bytes each, run together.
+        const auto answers = std::size_t(std::count(fromLog.begin(), fromLog.end(), 'A'));
+        Frame stream;
+        for (const auto until = Clock::now() + 10s; stream.size() < 16 * answers && Clock::now() < until;) {
+            const Frame more = port.drain(50ms);
+            stream.insert(stream.end(), more.begin(), more.end());
+        }
+        std::string came(kRequests, '-');
+        for (std::size_t at = 0; at + 16 <= stream.size(); at += 16) {
+            const Bytes one = Bytes(stream).subspan(at, 16);
+            const auto header = decodeFrameHeader(one);
+            if (header && header->sequence < kRequests)
+                came[header->sequence] = 'A';
+        }
+        EXPECT_EQ(came, fromLog);
+        return fromLog;
     };
     const std::string a = pattern("21");
     const auto lost = std::count(a.begin(), a.end(), '-');

@@ -73,7 +73,7 @@ inline ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEn
 // later. Any other modal window, or none within `ms`, fails the test; whatever modal window is
 // still open after `act` (an assertion returned early, a wrong window) is closed, so the caller's
 // modal loop always ends.
-inline void whenModalOpens(const char* name, std::function<void(QWidget*)> act, int ms = 10000)
+inline void whenModalOpens(const char* name, std::function<void(QWidget*)> act, int ms = 30000)
 {
     auto* timer = new QTimer;
     auto deadline = std::make_shared<QDeadlineTimer>(ms);

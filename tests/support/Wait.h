@@ -10,7 +10,7 @@ namespace ultrik2::test {
 
 // Runs the event loop until `predicate` holds or `timeoutMs` passed; the last value of `predicate`.
 template <typename Predicate>
-bool waitUntil(Predicate predicate, int timeoutMs = 5000)
+bool waitUntil(Predicate predicate, int timeoutMs = 20000)
 {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {

@@ -82,7 +82,9 @@ protected:
     void pickTheme(int index)
     {
         child<QAction>(&shell->mainWindow(), kThemes[std::size_t(index)].menuItemName.data())->trigger();
-        QTest::qWait(30);
+        // The palette and style changes travel as posted events: delivered before the next grab.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     QTemporaryDir docs;
@@ -240,7 +242,12 @@ TEST_F(ScreenshotsTest, ScreenWindowLiveAndPausedInBothLanguages)
             "TForm2",
             [&, suffix = QLatin1String(suffix)](QWidget* modal) {
                 ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 5; }, 30000));
-                QTest::qWait(600); // the frame rate line is refreshed twice a second
+                // The frame rate line is refreshed twice a second: the picture waits for a rate.
+                const auto* rate = child<QLabel>(modal, "StatusBar1");
+                ASSERT_TRUE(waitUntil([&] {
+                    const QString t = rate->text();
+                    return !t.isEmpty() && !t.endsWith(QLatin1String("0.0")) && !t.endsWith(QLatin1String("0,0"));
+                }));
                 const QImage live = grab(*modal, QStringLiteral("screen_live_%1").arg(suffix));
                 // The picture is drawn 1:1 and every button lies inside the window.
                 EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
