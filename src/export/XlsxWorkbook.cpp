@@ -7,8 +7,19 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
 #include <map>
+#include <optional>
 #include <xlsxwriter.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
 
 namespace ultrik2 {
 
@@ -125,43 +136,185 @@ bool writeSheet(lxw_workbook* book, Formats& formats, const ExportSheet& sheet)
     return true;
 }
 
-bool writeWorkbookFile(const std::vector<ExportSheet>& sheets, const QString& fileName)
+// 0 when the library made the file; otherwise the errno it left, which tells the cause of a
+// failed write of the file itself, or -1.
+int writeWorkbookFile(const std::vector<ExportSheet>& sheets, const QString& fileName, const QString& scratch)
 {
-    lxw_workbook* book = workbook_new(QFile::encodeName(fileName).constData());
+    // The library's scratch files go into our private folder, on the disk whose room was measured.
+    QByteArray scratchName = QFile::encodeName(scratch);
+    lxw_workbook_options options{};
+    options.tmpdir = scratchName.data();
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(fileName).constData(), &options);
     if (!book)
-        return false;
+        return -1;
     Formats formats(book);
     bool ok = true;
     for (const ExportSheet& sheet : sheets)
         ok = ok && writeSheet(book, formats, sheet);
     // Closing writes the file and frees the workbook, also after a failed sheet.
+    errno = 0;
     const lxw_error closed = workbook_close(book);
-    return ok && closed == LXW_NO_ERROR;
+    const int error = errno;
+    if (ok && closed == LXW_NO_ERROR)
+        return 0;
+    return error != 0 ? error : -1;
 }
+
+std::uint32_t littleEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | std::uint8_t(bytes[at + i]);
+    return value;
+}
+
+// The largest part of the workbook as the zip container lists it, before compression; none when
+// the container's directory is not whole.
+std::optional<std::uint64_t> largestPart(const QByteArray& zip)
+{
+    constexpr qsizetype kEndRecord = 22;
+    constexpr qsizetype kEntryHeader = 46;
+    if (zip.size() < kEndRecord || littleEndian(zip, zip.size() - kEndRecord, 4) != 0x06054b50u)
+        return std::nullopt;
+    const qsizetype end = zip.size() - kEndRecord;
+    const std::uint32_t entries = littleEndian(zip, end + 10, 2);
+    qsizetype at = littleEndian(zip, end + 16, 4);
+    std::uint64_t largest = 0;
+    for (std::uint32_t n = 0; n < entries; ++n) {
+        if (at < 0 || at + kEntryHeader > end || littleEndian(zip, at, 4) != 0x02014b50u)
+            return std::nullopt;
+        largest = std::max<std::uint64_t>(largest, littleEndian(zip, at + 24, 4));
+        at += kEntryHeader + littleEndian(zip, at + 28, 2) + littleEndian(zip, at + 30, 2)
+              + littleEndian(zip, at + 32, 2);
+    }
+    return largest;
+}
+
+#ifdef Q_OS_UNIX
+// While it lives, what is written to standard error is kept aside; at its end the library's own
+// "[ERROR]" and "[WARNING]" lines are dropped and anything else (another thread's) is passed on.
+class QuietLibrary {
+public:
+    QuietLibrary()
+    {
+        std::fflush(stderr);
+        kept_ = ::memfd_create("ultrik2-stderr", MFD_CLOEXEC);
+        saved_ = kept_ >= 0 ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ < 0 || ::dup2(kept_, STDERR_FILENO) < 0) {
+            release();
+            kept_ = saved_ = -1;
+        }
+    }
+    ~QuietLibrary()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        QFile caught;
+        QByteArray others;
+        if (caught.open(kept_, QIODevice::ReadOnly) && caught.seek(0))
+            for (const QByteArray& line : caught.readAll().split('\n'))
+                if (!line.isEmpty() && !line.startsWith("[ERROR]") && !line.startsWith("[WARNING]"))
+                    others += line + '\n';
+        caught.close();
+        release();
+        for (qsizetype done = 0; done < others.size();) {
+            const ssize_t n = ::write(STDERR_FILENO, others.constData() + done, std::size_t(others.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+    }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+private:
+    void release()
+    {
+        if (kept_ >= 0)
+            ::close(kept_);
+        if (saved_ >= 0)
+            ::close(saved_);
+    }
+    int kept_ = -1;
+    int saved_ = -1;
+};
+
+// The library takes a failed write of its scratch files for done and packs the part cut short.
+// A part or container that reached the process's size limit was cut by it; a scratch disk that
+// had no room for what was packed filled up. A failure of the container itself leaves its errno.
+FileCause scratchCause(const QByteArray& zip, std::uint64_t freeBefore, int failure)
+{
+    const std::optional<std::uint64_t> part = largestPart(zip);
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && (std::uint64_t(zip.size()) >= limit.rlim_cur || (part && *part >= limit.rlim_cur)))
+        return FileCause::SizeLimit;
+    if (const FileCause cause = writeCause(failure); cause == FileCause::SizeLimit || cause == FileCause::NoSpace)
+        return cause;
+    // Room for the container with its largest part beside it, and a margin for the file system.
+    constexpr std::uint64_t kMargin = 64 * 1024;
+    if (std::uint64_t(zip.size()) + part.value_or(0) + kMargin >= freeBefore)
+        return FileCause::NoSpace;
+    return failure == 0 && part ? FileCause::None : FileCause::WriteFailed;
+}
+
+std::uint64_t freeSpace(const QString& folder)
+{
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return std::uint64_t(disk.f_bavail) * disk.f_frsize;
+}
+#else
+class QuietLibrary {};
+
+FileCause scratchCause(const QByteArray& zip, std::uint64_t, int failure)
+{
+    if (const FileCause cause = writeCause(failure); cause == FileCause::SizeLimit || cause == FileCause::NoSpace)
+        return cause;
+    return failure == 0 && largestPart(zip) ? FileCause::None : FileCause::WriteFailed;
+}
+
+std::uint64_t freeSpace(const QString&)
+{
+    return std::numeric_limits<std::uint64_t>::max();
+}
+#endif
 
 } // namespace
 
 SaveOutcome saveWorkbook(const std::vector<ExportSheet>& sheets, const QString& path)
 {
+    // Nothing is made that could not be saved there.
+    if (const FileCause refused = roomForFile(path, 0); refused != FileCause::None)
+        return SaveOutcome::failed(refused);
     // The library writes to a name and tells no cause of a failure, so the workbook is made in a
-    // private scratch folder and then saved as every user file is, with the cause of a failure.
+    // private scratch folder, checked, and then saved as every user file is.
     const QTemporaryDir scratch;
     if (!scratch.isValid())
-        return SaveOutcome::failed(FileCause::WriteFailed);
+        return SaveOutcome::failed(writeCause(errno, true));
     const QString made = scratch.filePath(QStringLiteral("workbook.xlsx"));
-    if (!writeWorkbookFile(sheets, made))
-        return SaveOutcome::failed(FileCause::WriteFailed);
+    const std::uint64_t freeBefore = freeSpace(scratch.path());
+    int failure = 0;
+    {
+        const QuietLibrary quiet;
+        failure = writeWorkbookFile(sheets, made, scratch.path());
+    }
     QFile workbook(made);
-    if (!workbook.open(QIODevice::ReadOnly))
-        return SaveOutcome::failed(FileCause::WriteFailed);
-    const QByteArray bytes = workbook.readAll();
-    if (workbook.error() != QFileDevice::NoError)
+    const QByteArray bytes = workbook.open(QIODevice::ReadOnly) ? workbook.readAll() : QByteArray();
+    if (workbook.error() != QFileDevice::NoError && workbook.isOpen())
         return SaveOutcome::failed(FileCause::InputOutput);
+    if (const FileCause cause = scratchCause(bytes, freeBefore, failure); cause != FileCause::None)
+        return SaveOutcome::failed(cause);
     return saveAtomically(path, bytes);
 }
 
 SaveOutcome saveWorkbook(const std::vector<ExportProject>& projects, const ExportRequest& request, const QString& path)
 {
+    if (const FileCause refused = roomForFile(path, 0); refused != FileCause::None)
+        return SaveOutcome::failed(refused);
     return saveWorkbook(workbookSheets(projects, request), path);
 }
 

@@ -517,6 +517,9 @@ SaveOutcome writePdfReport(const ProjectStore& store, const ReportRequest& reque
 
 SaveOutcome savePdfReport(const ProjectStore& store, const ReportRequest& request, const QString& path)
 {
+    // Nothing is drawn that could not be saved there.
+    if (const FileCause refused = roomForFile(path, 0); refused != FileCause::None)
+        return SaveOutcome::failed(refused);
     // The PDF writer does not report a failed write of its device (a full disk), so the document
     // is made in memory and its bytes are written, and checked, in one piece.
     QBuffer buffer;

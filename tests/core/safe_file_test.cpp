@@ -4,18 +4,21 @@
 #include "core/common/SafeFile.h"
 #include "core/project/ProjectFile.h"
 #include "core/materials/MaterialFile.h"
+#include "core/session/ScreenSession.h"
 #include "core/session/SettingsFile.h"
 
 #include "FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +155,53 @@ TEST_F(SafeFile, FailedSaveTellsItsCauseAndKeepsWhatWasThere)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A folder lets any of its files be replaced by a rename, so the file's own mode must be asked: a
+// file the user made read-only is refused by every save, and stays as it was.
+TEST_F(SafeFile, EverySaveRefusesAWriteProtectedFileAndKeepsIt)
+{
+    const QByteArray old = "the user's own copy";
+    const QDateTime moment(QDate(2024, 3, 5), QTime(10, 20, 30));
+    const BitmapFileImage bitmap{};
+    const struct {
+        const char* what;
+        std::function<SaveOutcome(const QString&)> save;
+    } saves[] = {
+        {"bytes", [](const QString& p) { return saveAtomically(p, QByteArrayView("new")); }},
+        {"project", [&](const QString& p) { return saveProjectImage(p, ProjectImage{}, moment); }},
+        {"material file", [](const QString& p) { return writeMaterialFile(p, QByteArray(3000, 'm')); }},
+        {"settings", [&](const QString& p) { return writeSettingsFile(p, encodeSettingsFile(AppSettings{}, moment)); }},
+        {"screenshot", [&](const QString& p) { return writeBitmapFile(p, bitmap); }},
+    };
+    const QString target = path("protected");
+    for (const mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0)}) {
+        write(target, old);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        for (const auto& s : saves) {
+            SCOPED_TRACE(testing::Message() << s.what << " over mode " << std::oct << mode);
+            EXPECT_EQ(s.save(target), SaveOutcome::failed(FileCause::WriteProtected));
+            EXPECT_EQ(roomForFile(target, 0), FileCause::WriteProtected);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), old);
+    }
+    // Through a link the file it names is asked.
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::link(target, path("link")));
+    EXPECT_EQ(saveAtomically(path("link"), QByteArrayView("new")), SaveOutcome::failed(FileCause::WriteProtected));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("link"), QStringLiteral("pipe"), QStringLiteral("protected")}))
+        << "no temporary file is left";
+    EXPECT_EQ(textFor(fileCauseText(FileCause::WriteProtected), Language::Russian),
+              QStringLiteral("файл защищён от записи"));
+
+    // A file writable by its owner only is the owner's to replace.
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    EXPECT_EQ(roomForFile(target, 0), FileCause::None);
+    EXPECT_EQ(saveAtomically(target, QByteArrayView("new")), SaveOutcome::done());
 }
 
 TEST_F(SafeFile, RoomForAFileIsKnownBeforeItIsWritten)

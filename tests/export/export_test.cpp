@@ -636,11 +636,14 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     prompts.saveChoices = {target};
     prompts.messages.clear();
-    EXPECT_TRUE(withFileSizeLimit(2000, [&] { return exportToSpreadsheet(store, dir.path(), log, prompts); }).failed());
+    EXPECT_EQ(withFileSizeLimit(2000, [&] { return exportToSpreadsheet(store, dir.path(), log, prompts); }),
+              SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_EQ(fileBytes(target), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgExportWriteError});
     EXPECT_TRUE(log.history().back().contains(QStringLiteral("Export file write error")));
+    EXPECT_TRUE(log.history().back().contains(QStringLiteral("file size limit exceeded")))
+        << log.history().back().toStdString();
 
     // A folder that is not there.
     prompts.saveChoices = {path(QStringLiteral("no/such/folder/x.xlsx"))};
@@ -657,6 +660,127 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
                                 }),
               SaveOutcome::failed(FileCause::SizeLimit));
     EXPECT_TRUE(fileBytes(csv).isEmpty());
+}
+
+// The library packs a scratch part cut short by the size limit as if whole: a workbook whose
+// container fits under the limit but whose sheet does not must still be refused, not saved broken.
+TEST_F(ExportTest, AWorkbookCutShortByTheSizeLimitIsRefusedAndTheOldFileKept)
+{
+    ExportSheet sheet{QStringLiteral("Big"), {{textCell(QStringLiteral("value"))}}};
+    for (int r = 1; r <= 4000; ++r) {
+        QList<ExportCell> row;
+        for (int c = 0; c < 8; ++c)
+            row.append(numberCell(QString::number(r * 8 + c), 0));
+        sheet.rows.append(row);
+    }
+    const std::vector<ExportSheet> sheets{sheet};
+    const QString target = path(QStringLiteral("big.xlsx"));
+    ASSERT_EQ(saveWorkbook(sheets, target), SaveOutcome::done());
+    const QByteArray whole = fileBytes(target);
+    const rlim_t limit = rlim_t(whole.size()) + 4096; // room for the container, not for its sheet
+
+    EXPECT_EQ(withFileSizeLimit(limit, [&] { return saveWorkbook(sheets, target); }),
+              SaveOutcome::failed(FileCause::SizeLimit));
+    EXPECT_EQ(fileBytes(target), whole);
+    EXPECT_EQ(withFileSizeLimit(limit, [&] { return saveWorkbook(sheets, path(QStringLiteral("new.xlsx"))); }),
+              SaveOutcome::failed(FileCause::SizeLimit));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new.xlsx"))));
+}
+
+// ultrik2-cli under a file-size limit names it, and nothing but its own message reaches the terminal.
+TEST_F(ExportTest, CliUnderAFileSizeLimitNamesItAndPrintsNoLibraryError)
+{
+    ProjectStore store;
+    ASSERT_GT(importCellFields(store, sixTabs(), 1, 123).copied, 0u);
+    ProjectFolders folders;
+    const QString project = path(QStringLiteral("p.ultrik2"));
+    ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
+    const QString out = path(QStringLiteral("out.xlsx"));
+
+    QProcess p;
+    p.setChildProcessModifier([] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 2000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(QStringLiteral(ULTRIK2_BIN_DIR) + QStringLiteral("/tools/cli/ultrik2-cli"),
+            {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("export"), project, QStringLiteral("-o"),
+             out});
+    ASSERT_TRUE(p.waitForFinished(110000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("out.xlsx")) && err.contains(QStringLiteral("file size limit exceeded")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("[ERROR]"))) << err.toStdString();
+    EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+// A file the user made read-only is refused by every save of the tool, before the instrument is
+// asked or the document made, with its name and the cause; it stays as it was.
+TEST_F(ExportTest, EveryCliSaveRefusesAWriteProtectedFile)
+{
+    ProjectStore store;
+    ASSERT_GT(importCellFields(store, sixTabs(), 1, 123).copied, 0u);
+    ProjectFolders folders;
+    const QString project = path(QStringLiteral("p.ultrik2"));
+    ASSERT_EQ(saveProjectFile(store, folders, project), SaveOutcome::done());
+
+    const struct {
+        const char* file;
+        QStringList arguments; // before -o FILE
+        QStringList after;
+    } saves[] = {
+        {"w.xlsx", {QStringLiteral("export"), project}, {}},
+        {"t.csv", {QStringLiteral("export"), project}, {QStringLiteral("--tab"), QStringLiteral("strength")}},
+        {"r.pdf", {QStringLiteral("report"), project}, {}},
+        {"d.multrik2", {QStringLiteral("materials"), QStringLiteral("defaults")}, {}},
+        {"m.multrik2", {QStringLiteral("materials"), QStringLiteral("read")}, {}},
+        {"s.bmp", {QStringLiteral("screenshot")}, {}},
+        {"a.ultrik2", {QStringLiteral("read")}, {}},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.file);
+        const QString file = path(QString::fromLatin1(s.file));
+        // The archive read first loads the project it is to add to.
+        ASSERT_TRUE(QFile::copy(project, file));
+        ASSERT_TRUE(
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QByteArray before = fileBytes(file);
+        const CliRun run = cli(QStringList{QStringLiteral("--lang"), QStringLiteral("en")} + s.arguments
+                               + QStringList{QStringLiteral("-o"), file} + s.after);
+        EXPECT_EQ(run.code, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(s.file))
+                    && run.err.contains(QStringLiteral("write-protected")))
+            << run.err.toStdString();
+        EXPECT_EQ(fileBytes(file), before);
+    }
+}
+
+// The File menu's export over a read-only workbook: the message names the file and the cause.
+TEST_F(ExportTest, TheMenuCommandRefusesAWriteProtectedFileAndSaysWhy)
+{
+    ProjectStore store;
+    ASSERT_GT(importCellFields(store, sixTabs(), 1, 123).copied, 0u);
+    const QString target = path(QStringLiteral("kept.xlsx"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("last month's workbook");
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner));
+    MessageLog log;
+    log.setLanguage(Language::English);
+    ScriptedPrompts prompts;
+    prompts.saveChoices = {target};
+    EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts), SaveOutcome::failed(FileCause::WriteProtected));
+    EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgExportWriteError});
+    ASSERT_EQ(prompts.fileMessages.size(), 1u);
+    EXPECT_TRUE(prompts.fileMessages[0].contains(QStringLiteral("kept.xlsx"))
+                && prompts.fileMessages[0].contains(QStringLiteral("файл защищён от записи")))
+        << prompts.fileMessages[0].toStdString();
+    EXPECT_EQ(fileBytes(target), QByteArray("last month's workbook"));
+    EXPECT_TRUE(log.history().back().contains(QStringLiteral("write-protected"))) << log.history().back().toStdString();
 }
 
 } // namespace

@@ -282,6 +282,16 @@ TEST_F(PdfReportTest, TheMenuCommandAsksForTheFileWritesLogsAndReportsFailures)
                                         "Ошибка записи отчёта ''Bridge.pdf'': превышен предельный размер файла")});
     EXPECT_TRUE(log.history().back().contains(QStringLiteral("Report write error")));
 
+    // A report the user made read-only is refused, with the cause, and kept.
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    prompts.saveChoices = {target};
+    prompts.messages.clear();
+    prompts.fileMessages.clear();
+    EXPECT_EQ(reportToPdf(store, dir.path(), log, prompts), SaveOutcome::failed(FileCause::WriteProtected));
+    EXPECT_EQ(fileBytes(target), before);
+    EXPECT_EQ(prompts.fileMessages,
+              std::vector<QString>{QStringLiteral("Ошибка записи отчёта ''Bridge.pdf'': файл защищён от записи")});
+
     // A name typed without the extension gets ".pdf"; one that has it in capitals keeps it.
     const struct {
         const char* typed;

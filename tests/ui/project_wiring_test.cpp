@@ -176,6 +176,36 @@ TEST_F(ProjectWiringTest, SaveAsWritesTheChosenFileAndSaysSo)
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №123, файл copy"));
 }
 
+// A project file the user made read-only is not replaced: the message names it and the cause, and
+// another name chosen next saves the project.
+TEST_F(ProjectWiringTest, SaveAsOverAWriteProtectedFileSaysWhyAndAnotherNameSaves)
+{
+    ASSERT_GT(readArchive(), 0);
+    const QString locked = dir.filePath(QStringLiteral("locked.ultrik2"));
+    QFile old(locked);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("yesterday's project");
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+
+    QString message;
+    answer("TForm5", "sButton1", &message);
+    prompts->saveChoices = {locked};
+    action("itemSaveAs")->trigger();
+    EXPECT_EQ(message, fileFailureText(Text::MsgProjectWriteError, QStringLiteral("locked.ultrik2"),
+                                       Text::FileCauseWriteProtected, Language::Russian));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("yesterday's project"));
+    old.close();
+    EXPECT_FALSE(store().projectState().hasFile);
+
+    answer("TForm5", "sButton1", &message);
+    prompts->saveChoices = {dir.filePath(QStringLiteral("other"))};
+    action("itemSaveAs")->trigger();
+    EXPECT_EQ(message, QStringLiteral("Файл проекта успешно сохранен"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("other.ultrik2"))));
+}
+
 TEST_F(ProjectWiringTest, ExportToSpreadsheetWritesTheWorkbookOfTheReadProjectAndLogsIt)
 {
     ASSERT_GT(readArchive(), 0);

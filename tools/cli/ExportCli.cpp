@@ -1,5 +1,6 @@
 #include "ExportCli.h"
 
+#include "core/common/AtomicSave.h"
 #include "core/project/ProjectStore.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
@@ -71,6 +72,11 @@ Output exportProjects(const Invocation& a)
             return a.usageError(kUnitUsage);
         units = *named;
     }
+
+    // No project is read for a file that could not be saved.
+    if (const FileCause refused = roomForFile(output, 0); refused != FileCause::None)
+        return {QByteArray(), fileFailureText(Text::MsgExportWriteError, output, fileCauseText(refused), l) + u'\n',
+                kExitFailed};
 
     // A project that does not load is named with its cause and left out; the others are exported.
     QString skipped;

@@ -57,6 +57,9 @@ Output screenshot(const Invocation& in)
     const QString path = in.value(QStringLiteral("output"));
     if (path.isEmpty())
         return in.usageError(QStringLiteral("-o FILE is required"));
+    // Nothing is fetched that could not be saved.
+    if (const FileCause refused = roomForFile(path, 0); refused != FileCause::None)
+        return failure(fileFailureText(Text::LogScreenSaveError, path, fileCauseText(refused), in.language));
 
     Output refusal;
     auto worker = instrument(in, refusal);
@@ -140,6 +143,8 @@ Output readMaterials(const Invocation& in)
     const QString path = in.value(QStringLiteral("output"));
     if (path.isEmpty())
         return in.usageError(QStringLiteral("-o FILE is required"));
+    if (const FileCause refused = roomForFile(path, 0); refused != FileCause::None)
+        return failure(fileFailureText(Text::MsgMaterialsSaveError, path, fileCauseText(refused), in.language));
     Output refusal;
     auto worker = instrument(in, refusal);
     if (!worker)

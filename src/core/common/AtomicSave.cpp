@@ -91,6 +91,16 @@ private:
     int failure_ = 0;
 };
 
+// A file whose mode lets no one write it is the user's own mark, kept even by the superuser, who
+// could replace it anyway; any other file is protected when this process may not write it. A
+// read-only file system is left to the write, which names it.
+bool writeProtected(const QByteArray& name, const struct stat& info)
+{
+    if ((info.st_mode & 0222) == 0)
+        return true;
+    return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0 && errno != EROFS;
+}
+
 mode_t newFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -112,6 +122,9 @@ SaveOutcome saveAtomically(const QString& path, const std::function<bool(QIODevi
         return SaveOutcome::failed(FileCause::Folder);
     if (existed && !S_ISREG(old.st_mode))
         return SaveOutcome::failed(FileCause::NotRegular);
+    // The rename asks only the folder's permission, so the file's own is checked here.
+    if (existed && writeProtected(targetName, old))
+        return SaveOutcome::failed(FileCause::WriteProtected);
 
     const QFileInfo targetInfo(target);
     QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
@@ -159,6 +172,10 @@ FileCause roomForFile(const QString& path, std::uint64_t bytes)
     struct stat info {};
     if (::stat(folderName.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return FileCause::FolderNotFound;
+    const QByteArray fileName = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat file {};
+    if (::stat(fileName.constData(), &file) == 0 && S_ISREG(file.st_mode) && writeProtected(fileName, file))
+        return FileCause::WriteProtected;
     if (::access(folderName.constData(), W_OK | X_OK) != 0)
         return writeCause(errno, true);
     struct rlimit limit {};
@@ -174,6 +191,9 @@ FileCause roomForFile(const QString& path, std::uint64_t bytes)
 
 SaveOutcome saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
+    const QFileInfo old(path);
+    if (old.isFile() && !old.isWritable())
+        return SaveOutcome::failed(FileCause::WriteProtected);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return SaveOutcome::failed(QFileInfo(path).isDir() ? FileCause::Folder : FileCause::FolderNotWritable);
@@ -189,6 +209,8 @@ FileCause roomForFile(const QString& path, std::uint64_t bytes)
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!folder.isDir())
         return FileCause::FolderNotFound;
+    if (const QFileInfo old(path); old.isFile() && !old.isWritable())
+        return FileCause::WriteProtected;
     if (!folder.isWritable())
         return FileCause::FolderNotWritable;
     const QStorageInfo disk(folder.absoluteFilePath());

@@ -1,7 +1,8 @@
 #pragma once
 // Every user file is written the same way: into a temporary file in the target's folder, moved over
 // the target only when complete. A failed or interrupted save never destroys the file that was there,
-// and its outcome names the cause (a full disk, a size limit, a read-only folder...).
+// and its outcome names the cause (a full disk, a size limit, a read-only folder...). A file the user
+// may not write is refused, though the folder would let it be replaced.
 
 #include "core/common/Bytes.h"
 #include "core/common/SaveOutcome.h"
@@ -29,8 +30,9 @@ SaveOutcome saveAtomically(const QString& path, const std::function<bool(QIODevi
 bool writeGathered(QIODevice& device, std::span<const Bytes> pieces);
 
 // Why a new file of `bytes` bytes could not be written at `path` while the old one is still
-// there: its folder is missing or not writable, the disk has too little room, or the process's
-// file-size limit is lower. FileCause::None when a save may be tried.
+// there: its folder is missing or not writable, the file there is write-protected, the disk has
+// too little room, or the process's file-size limit is lower. FileCause::None when a save may be
+// tried.
 FileCause roomForFile(const QString& path, std::uint64_t bytes);
 
 } // namespace ultrik2

@@ -20,6 +20,7 @@ Text fileCauseText(FileCause cause) noexcept
     case FileCause::NoSpace: return Text::FileCauseNoSpace;
     case FileCause::SizeLimit: return Text::FileCauseSizeLimit;
     case FileCause::ReadOnly: return Text::FileCauseReadOnly;
+    case FileCause::WriteProtected: return Text::FileCauseWriteProtected;
     case FileCause::None:
     case FileCause::WriteFailed: break;
     }

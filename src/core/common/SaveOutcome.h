@@ -23,6 +23,7 @@ enum class FileCause : std::uint8_t {
     NoSpace,           // the disk or the user's quota is full
     SizeLimit,         // the file would exceed the size limit of the process
     ReadOnly,          // the file system is mounted read-only
+    WriteProtected,    // the file is there and the user may not write it
     WriteFailed,       // any other failed write
 };
 

@@ -423,6 +423,7 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::FileCauseNoSpace, u8"нет места на диске", u8"no space left on the disk"},
     {Text::FileCauseSizeLimit, u8"превышен предельный размер файла", u8"file size limit exceeded"},
     {Text::FileCauseReadOnly, u8"диск только для чтения", u8"read-only file system"},
+    {Text::FileCauseWriteProtected, u8"файл защищён от записи", u8"file is write-protected"},
     {Text::FileCauseWriteFailed, u8"ошибка записи", u8"write failed"},
     {Text::CliCellsKeptIn, u8"Считанные ячейки сохранены в файле ''%1''", u8"The cells read were saved to file ''%1''"},
     {Text::CliCellsLost, u8"Считанные ячейки сохранить не удалось", u8"The cells read could not be saved"},

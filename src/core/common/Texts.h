@@ -409,6 +409,7 @@ enum class Text : std::uint16_t {
     FileCauseNoSpace,
     FileCauseSizeLimit,
     FileCauseReadOnly,
+    FileCauseWriteProtected,
     FileCauseWriteFailed,
     CliCellsKeptIn,
     CliCellsLost,
