@@ -443,6 +443,11 @@ enum class Text : std::uint16_t {
     LogExportWriteError,
     MsgExportWriteError,
 
+    // A port named in ULTRIK2_PORTS that cannot be an instrument's, and why
+    LogPortUnusable,
+    PortCauseNotDevice,
+    PortCauseNotTerminal,
+
     TextCount // not a text: the number of pairs
 };
 
