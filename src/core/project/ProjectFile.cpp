@@ -322,15 +322,6 @@ Text projectFaultCause(ProjectFault fault) noexcept
     return Text::FileCauseDamaged;
 }
 
-std::uint64_t longestProjectFile(const ProjectHeader& h) noexcept
-{
-    const std::uint64_t notes = h.noteCount;
-    const std::uint64_t longNotes =
-        notes == 0 ? 0 : kLongNoteAreaHeadSize + notes * (kLongNoteTailHeadSize + kLongNoteTailMax);
-    return kCheckedHeaderSize + std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize
-           + notes * (kNoteRecordHeadSize + kPlainNoteBytes) + longNotes + 3;
-}
-
 ProjectFault projectFaultOf(FileCause cause) noexcept
 {
     switch (cause) {
@@ -394,9 +385,8 @@ ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept
         return ProjectFault::NoteCount;
     if (h->commentLength > kCommentMaxChars)
         return ProjectFault::CommentLength;
-    // Checked before the body is read: a huge file whose header claims its size is refused at once.
-    if (h->fileLength > longestProjectFile(*h))
-        return ProjectFault::Layout;
+    // Bytes after the note records, inside the stated length, are ignored however many there are:
+    // the body checksum still covers them.
     return ProjectFault::None;
 }
 

@@ -130,10 +130,6 @@ Text projectFaultCause(ProjectFault fault) noexcept;
 // The refusal of a file the safe opener would not open.
 ProjectFault projectFaultOf(FileCause cause) noexcept;
 
-// The longest file a header with these counts can describe: the comment, the cells, every note at
-// its longest with the area of long-note tails, and the padding.
-std::uint64_t longestProjectFile(const ProjectHeader& header) noexcept;
-
 struct ProjectLoadResult {
     ProjectLoadOutcome outcome = ProjectLoadOutcome::ReadError;
     ProjectFault fault = ProjectFault::None;
