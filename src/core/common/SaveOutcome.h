@@ -24,6 +24,7 @@ enum class FileCause : std::uint8_t {
     SizeLimit,         // the file would exceed the size limit of the process
     ReadOnly,          // the file system is mounted read-only
     WriteFailed,       // any other failed write
+    NameTooLong,       // the path or one of its names is longer than the system allows
 };
 
 // The cause as the user reads it after the file name: "файл не найден" / "file not found".

@@ -448,6 +448,9 @@ enum class Text : std::uint16_t {
     PortCauseNotDevice,
     PortCauseNotTerminal,
 
+    // A file name longer than the system allows
+    FileCauseNameTooLong,
+
     TextCount // not a text: the number of pairs
 };
 

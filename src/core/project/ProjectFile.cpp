@@ -303,6 +303,7 @@ Text projectFaultCause(ProjectFault fault) noexcept
     case ProjectFault::Folder: return Text::FileCauseFolder;
     case ProjectFault::NoPermission: return Text::FileCauseNoPermission;
     case ProjectFault::NotRegular: return Text::FileCauseNotRegular;
+    case ProjectFault::NameTooLong: return Text::FileCauseNameTooLong;
     case ProjectFault::TooShort: return Text::FileCauseTooShort;
     case ProjectFault::OpenFailed:
     case ProjectFault::DeviceError: return Text::FileCauseReadFailed;
@@ -330,6 +331,7 @@ ProjectFault projectFaultOf(FileCause cause) noexcept
     case FileCause::Folder: return ProjectFault::Folder;
     case FileCause::NoPermission: return ProjectFault::NoPermission;
     case FileCause::NotRegular: return ProjectFault::NotRegular;
+    case FileCause::NameTooLong: return ProjectFault::NameTooLong;
     default: return ProjectFault::OpenFailed;
     }
 }

@@ -122,6 +122,7 @@ enum class ProjectFault : std::uint8_t {
     Folder,       // a folder, not a file
     NoPermission, // the file may not be read
     NotRegular,   // a pipe, a device or anything else that is no plain file
+    NameTooLong,  // the path or one of its names is longer than the system allows
 };
 
 // The cause of a refusal as the user reads it: not found, a folder, no permission, not a regular
