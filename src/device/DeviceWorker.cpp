@@ -9,7 +9,8 @@ namespace ultrik2 {
 
 DeviceWorker::DeviceWorker(QObject* parent)
     : DeviceWorker([this] { return std::make_unique<SerialTransport>(&stopping_); },
-                   [enumerator = std::make_shared<InstrumentPortEnumerator>()] {
+                   [enumerator = std::make_shared<InstrumentPortEnumerator>(
+                        [this](const QString& name, PortProblem problem) { emit portUnusable(name, problem); })] {
                        return enumerator->enumerateInstrumentPorts();
                    },
                    parent)

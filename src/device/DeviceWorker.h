@@ -12,6 +12,7 @@
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/Transport.h"
 #include "core/session/DeviceList.h"
+#include "device/Discovery.h"
 #include "device/DiscoveryJob.h"
 
 #include <QObject>
@@ -87,6 +88,9 @@ signals:
     void deviceLogged(const ultrik2::DeviceLogLine& line);
     // A discovery result was taken over by the list (emitted after the two above).
     void discoveryFinished(int deviceCount);
+    // A port named in ULTRIK2_PORTS cannot be an instrument's; once per port and cause in a run.
+    // Emitted on the worker thread.
+    void portUnusable(const QString& name, ultrik2::PortProblem problem);
 
 private:
     void run();

@@ -26,6 +26,39 @@
 
 namespace ultrik2 {
 
+namespace {
+
+// The refusals of handed-over files, kept to be shown together: the files handed over while one
+// message was open are listed in the next one, not in a window each.
+class CollectedFileMessages final : public Prompts {
+public:
+    explicit CollectedFileMessages(Prompts& prompts)
+        : prompts_(prompts)
+    {
+    }
+    void showMessage(Text text) override { prompts_.showMessage(text); }
+    void showFileMessage(Text text, const QString& fileName, Text cause) override
+    {
+        messages.append({text, fileName, cause});
+    }
+    bool askYesNo(Text question) override { return prompts_.askYesNo(question); }
+    QString chooseFileToOpen(Text title, const QString& folder, Text filter) override
+    {
+        return prompts_.chooseFileToOpen(title, folder, filter);
+    }
+    QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) override
+    {
+        return prompts_.chooseFileToSave(title, folder, suggestedName, filter);
+    }
+
+    QList<FileMessage> messages;
+
+private:
+    Prompts& prompts_;
+};
+
+} // namespace
+
 AppShell::AppShell(const QString& documentsFolder)
     : AppShell(documentsFolder, Options{})
 {
@@ -163,8 +196,11 @@ void AppShell::openHandedOverFiles()
         return;
     }
     openingHandedOver_ = true;
+    CollectedFileMessages refusals(*prompts_);
     while (!handedOver_.isEmpty() && !QApplication::activeModalWidget())
-        projectCommands_->openProjectFile(handedOver_.takeFirst());
+        projectCommands_->openProjectFile(handedOver_.takeFirst(), refusals);
+    // What is handed over while this message is open waits for it, and is listed in the next one.
+    prompts_->showFileMessages(refusals.messages);
     openingHandedOver_ = false;
     if (!handedOver_.isEmpty())
         openHandedOverFiles();

@@ -4,6 +4,7 @@
 #include "core/session/DeviceSelection.h"
 #include "core/session/MessageLog.h"
 #include "device/DeviceWorker.h"
+#include "device/Discovery.h"
 #include "ui/DeviceComboBox.h"
 #include "ui/StatusLineButton.h"
 
@@ -79,6 +80,9 @@ MainStatusBar::MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageL
     connect(&worker_, &DeviceWorker::deviceListChanged, this, &MainStatusBar::fillDeviceList);
     connect(&worker_, &DeviceWorker::deviceLogged, this,
             [this](const DeviceLogLine& line) { log_.logDeviceMessage(line.text, line.serial, line.model); });
+    connect(&worker_, &DeviceWorker::portUnusable, this, [this](const QString& name, PortProblem problem) {
+        log_.logMessage(portProblemText(name, problem, log_.language()));
+    });
     // The list's entries in the new language.
     connect(&language, &LanguageState::languageChanged, this, [this] { worker_.refillDeviceList(); });
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QStringList>
 
 namespace ultrik2 {
 
@@ -25,6 +26,17 @@ void WindowPrompts::showFileMessage(Text text, const QString& fileName, Text cau
 {
     if (message_)
         message_->showText(fileFailureText(text, fileName, cause, language_()), language_());
+}
+
+void WindowPrompts::showFileMessages(const QList<FileMessage>& messages)
+{
+    if (!message_ || messages.isEmpty())
+        return;
+    const Language language = language_();
+    QStringList lines;
+    for (const FileMessage& m : messages)
+        lines.append(fileFailureText(m.text, m.fileName, m.cause, language));
+    message_->showText(lines.join(u'\n'), language);
 }
 
 bool WindowPrompts::askYesNo(Text question)

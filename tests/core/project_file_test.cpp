@@ -319,14 +319,6 @@ TEST(ProjectFile, RefusesDamagedOrInconsistentFiles)
              restampBodyAndHeader(d);
          },
          ProjectFault::Layout},
-        // Longer than 3 cells, a comment of 5 and one note at its longest can be: refused unread.
-        {"longer than the counts allow",
-         [](QByteArray& d) {
-             d.append(QByteArray(1100, 0));
-             putLE32(d, 37, std::uint32_t(d.size()));
-             restampBodyAndHeader(d);
-         },
-         ProjectFault::Layout},
     };
     for (const auto& c : cases) {
         QByteArray data = good;
@@ -339,6 +331,27 @@ TEST(ProjectFile, RefusesDamagedOrInconsistentFiles)
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         EXPECT_EQ(readProject(buffer, ProjectCells::Skip).fault, c.fault) << c.what;
+    }
+}
+
+// Bytes appended to a sound file make its length disagree with the header: refused. The same bytes
+// inside the stated length, after the note records and under the body checksum, are ignored
+// however many there are, as a reader of the plain layout ignores them.
+TEST(ProjectFile, BytesAfterTheNotesCountOnlyInsideTheStatedLength)
+{
+    const ProjectImage image = workedExample();
+    const QByteArray good = toBytes(image);
+    for (const qsizetype extra : {qsizetype(1), qsizetype(4), qsizetype(1100), qsizetype(300000)}) {
+        const QByteArray bytes(extra, '\x5A');
+        const ProjectLoadResult appended = readProjectBytes(good + bytes);
+        EXPECT_EQ(appended.outcome, ProjectLoadOutcome::NotAccepted) << extra;
+        EXPECT_EQ(appended.fault, ProjectFault::Length) << extra;
+
+        const QByteArray inside = plainFile(image, bytes);
+        ASSERT_EQ(inside.size() % 4, 0);
+        const ProjectLoadResult r = readProjectBytes(inside);
+        ASSERT_EQ(r.outcome, ProjectLoadOutcome::Loaded) << extra;
+        expectSameImage(r.image, image);
     }
 }
 

@@ -80,6 +80,7 @@ TEST_F(SafeFile, SpecialFilesAreRefusedAtOnceWithTheirCause)
         {dir.path(), FileCause::Folder},
         {path("missing"), FileCause::NotFound},
         {path("full/inside"), FileCause::NotFound},
+        {dir.filePath(QString(300, u'n')), FileCause::NameTooLong},
         {path("over"), FileCause::TooLarge},
         {path("secret"), FileCause::NoPermission},
         {path("full"), FileCause::None},

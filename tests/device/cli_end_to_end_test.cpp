@@ -552,7 +552,9 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
         return f.fileName();
     };
 
-    // A header that checks and claims 2 GiB, on a sparse file of that size.
+    constexpr std::uint32_t kHugeLength = 100u << 20;
+    // A header that checks and claims 100 MiB, on a sparse file of that size: too short for the
+    // 5000 cells it also claims, which is seen before the body is read.
     QByteArray header(204, 0);
     header.replace(0, 20, "Ultrik2 file project");
     header[22] = 1;
@@ -561,10 +563,10 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
             header[at + i] = char(v >> (8 * i));
     };
     put(31, 5000, 2);
-    put(37, 0x80000000u, 4);
+    put(37, kHugeLength, 4);
     put(200, checksum32(Bytes(reinterpret_cast<const std::uint8_t*>(header.constData()), 200), 50), 4);
     const QString huge = write("huge.ultrik2", header);
-    ASSERT_TRUE(QFile::resize(huge, qint64(0x80000000u)));
+    ASSERT_TRUE(QFile::resize(huge, qint64(kHugeLength)));
 
     const QString fifo = path("pipe.ultrik2");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -612,7 +614,7 @@ TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)
         {write("cut50000.ultrik2", bytes.left(50000)), "file damaged", {}},
         {write("cutlast.ultrik2", bytes.chopped(1)), "file damaged", {}},
         {write("changed.ultrik2", changed), "file damaged", {}},
-        {huge, "file damaged", {}, qint64(0x80000000u) - 204},
+        {huge, "file damaged", {}, qint64(kHugeLength) - 204},
     };
     for (const Case& c : cases) {
         const QString line =

@@ -148,6 +148,30 @@ TEST(CliMaterials, ReadShowWriteAndReadBack)
     EXPECT_EQ(loaded.table.entries, edited.entries);
 }
 
+// A name holding a tab, a line feed, a carriage return or a backslash stays one field of one line.
+TEST(CliMaterials, ShowEscapesWhatWouldBreakTheTabSeparatedLines)
+{
+    QTemporaryDir dir;
+    MaterialTable table;
+    loadMaterialDefaults(table);
+    table.entries[1].nameRu = QStringLiteral("Бетон\tM300\nлёгкий");
+    table.entries[1].nameEn = QStringLiteral("C:\\mix\r\n2");
+    const QString file = dir.filePath(QStringLiteral("names.multrik2"));
+    const auto image = buildMaterialFile(table, QString(), 5, QDateTime::currentDateTime());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(writeMaterialFile(file, *image), SaveOutcome::done());
+    ASSERT_EQ(readMaterialFile(file).table.entries[1].nameRu, table.entries[1].nameRu);
+
+    const CliRun r = cli({"--lang", "en", "materials", "show", file});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 31);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count(u'\t'), 12) << line.toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2\tБетон\\tM300\\nлёгкий\tC:\\\\mix\\r\\n2\t")))
+        << lines[2].toStdString();
+}
+
 TEST(CliMaterials, RefusalsNameTheirCauseOnOneLine)
 {
     QTemporaryDir dir;

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <vector>
 
 using namespace ultrik2;
 using namespace ultrik2::test;
@@ -38,6 +41,54 @@ TEST(Cli, DevicesListsPortModelAndDeviceNumber)
     r = cli({"devices"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.text(), QStringLiteral("Прибор не подключен\n"));
+}
+
+// Named ports that cannot be instruments' are each named once on standard error with their cause;
+// a relative name is taken from the current folder, so the instrument behind it is found.
+TEST(Cli, DevicesNamesEachUnusablePortWithItsCause)
+{
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.started());
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QFile regular(temp.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(emulator.port(), temp.filePath(QStringLiteral("emulated"))));
+
+    struct Case {
+        QString entry;
+        QString warning; // empty: a usable port
+    };
+    const QString prefix = QStringLiteral("Unusable port in ULTRIK2_PORTS ''");
+    const std::vector<Case> cases = {
+        {QStringLiteral("missing"),
+         prefix + temp.filePath(QStringLiteral("missing")) + QStringLiteral("'': file not found")},
+        {QStringLiteral("file"), prefix + temp.filePath(QStringLiteral("file")) + QStringLiteral("'': not a device")},
+        {QStringLiteral("folder"),
+         prefix + temp.filePath(QStringLiteral("folder")) + QStringLiteral("'': it is a folder")},
+        {QStringLiteral("/dev/zero"), prefix + QStringLiteral("/dev/zero'': not a terminal")},
+        {QStringLiteral("emulated"), QString()},
+    };
+    QStringList entries;
+    for (const Case& c : cases)
+        entries.append(c.entry);
+
+    QProcess p;
+    prepareCli(p, entries);
+    p.setWorkingDirectory(temp.path());
+    p.start(cliPath(), {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("devices")});
+    ASSERT_TRUE(p.waitForFinished(110000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              temp.filePath(QStringLiteral("emulated")) + QStringLiteral("\tULTRIK-2.2 №123\n"));
+    const QStringList warnings = QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    for (const Case& c : cases)
+        if (!c.warning.isEmpty())
+            EXPECT_EQ(warnings.count(c.warning), 1) << c.warning.toStdString() << "\n"
+                                                    << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(warnings.size(), 4) << warnings.join(u'\n').toStdString();
 }
 
 TEST(Cli, ClockSetsTheSelectedOrNamedInstrument)

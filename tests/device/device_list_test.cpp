@@ -13,7 +13,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <stdlib.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace ultrik2;
@@ -310,16 +315,16 @@ TEST(Discovery, CandidatesAreTheInstrumentsUsbPortsInOrderThenTheNamedOnes)
     EXPECT_EQ(instrumentPortNames(ports, QString()),
               (QStringList{QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")}));
     EXPECT_EQ(instrumentPortNames(ports, QStringLiteral("/dev/pts/4") + sep + sep + QStringLiteral("/dev/pts/2") + sep
-                                             + QStringLiteral("ttyACM1")),
+                                             + QStringLiteral("/dev/ttyACM1")),
               (QStringList{QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1"), QStringLiteral("/dev/pts/4"),
                            QStringLiteral("/dev/pts/2")}));
 
     QStringList many;
     for (int i = 0; i < 300; ++i)
-        many.append(QStringLiteral("p%1").arg(i));
+        many.append(QStringLiteral("/dev/p%1").arg(i));
     const QStringList capped = instrumentPortNames({}, many.join(sep));
     ASSERT_EQ(capped.size(), 256);
-    EXPECT_EQ(capped.back(), QStringLiteral("p255"));
+    EXPECT_EQ(capped.back(), QStringLiteral("/dev/p255"));
 }
 
 TEST(Discovery, RepeatedEnumerationFollowsTheNamedPorts)
@@ -336,6 +341,67 @@ TEST(Discovery, RepeatedEnumerationFollowsTheNamedPorts)
     EXPECT_EQ(second.back(), QStringLiteral("/dev/ultrik2-b"));
     EXPECT_EQ(second.size(), first.size());
     qputenv(kExtraPortsVariable, saved);
+}
+
+// Every named port that cannot be an instrument's is reported once with its cause, however many
+// passes follow; a relative name is a path from the current folder, not a name under /dev.
+TEST(Discovery, EachUnusableNamedPortIsReportedOnceWithItsCause)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QFile regular(temp.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("folder")));
+    // A terminal of our own behind a link in the folder.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(::ptsname(master)), temp.filePath(QStringLiteral("terminal"))));
+
+    struct Case {
+        QString entry;
+        QString name; // as the candidates and the report give it
+        PortProblem problem;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("missing"), temp.filePath(QStringLiteral("missing")), PortProblem::NotFound},
+        {QStringLiteral("file"), temp.filePath(QStringLiteral("file")), PortProblem::NotDevice},
+        {temp.filePath(QStringLiteral("folder")), temp.filePath(QStringLiteral("folder")), PortProblem::Folder},
+        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero"), PortProblem::NotTerminal},
+        {QStringLiteral("terminal"), temp.filePath(QStringLiteral("terminal")), PortProblem::None},
+    };
+    QStringList entries;
+    for (const Case& c : cases)
+        entries.append(c.entry);
+
+    const QByteArray savedPorts = qgetenv(kExtraPortsVariable);
+    const QString savedFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(temp.path()));
+    qputenv(kExtraPortsVariable, entries.join(extraPortsSeparator()).toLocal8Bit());
+    std::vector<std::pair<QString, PortProblem>> reports;
+    InstrumentPortEnumerator enumerator(
+        [&](const QString& name, PortProblem problem) { reports.emplace_back(name, problem); });
+    QStringList candidates;
+    for (int pass = 0; pass < 3; ++pass)
+        candidates = enumerator.enumerateInstrumentPorts();
+    QDir::setCurrent(savedFolder);
+    qputenv(kExtraPortsVariable, savedPorts);
+    ::close(master);
+
+    for (const Case& c : cases) {
+        const auto n = std::count_if(reports.begin(), reports.end(), [&](const auto& r) { return r.first == c.name; });
+        EXPECT_EQ(n, c.problem == PortProblem::None ? 0 : 1) << c.name.toStdString();
+        const auto first =
+            std::find_if(reports.begin(), reports.end(), [&](const auto& r) { return r.first == c.name; });
+        if (first != reports.end()) {
+            EXPECT_EQ(first->second, c.problem) << c.name.toStdString();
+        }
+        EXPECT_TRUE(candidates.contains(c.name)) << c.name.toStdString();
+    }
+    EXPECT_EQ(portProblemText(QStringLiteral("/dev/zero"), PortProblem::NotTerminal, Language::English),
+              QStringLiteral("Unusable port in ULTRIK2_PORTS ''/dev/zero'': not a terminal"));
 }
 
 TEST(ClockOutcome, AnswerOfTheClockSetting)

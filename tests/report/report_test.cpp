@@ -373,6 +373,16 @@ TEST_F(CommandLineReport, OfAProjectFile)
     };
     for (const Wrong& w : wrong)
         EXPECT_EQ(cli(w.arguments).code, w.code) << w.arguments.join(u' ').toStdString();
+
+    // A project that does not load is named by its path, as the other commands name it.
+    const QString missing = dir.filePath(QStringLiteral("none.ultrik2"));
+    const CliRun refused = cli(
+        {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("report"), missing, QStringLiteral("-o"), pdf});
+    const QString expected = QStringLiteral("Error reading project file ''") + missing
+                             + QStringLiteral("'': file not found\n");
+    // The drawing module's graphical start may warn before it (a missing runtime folder).
+    EXPECT_TRUE(refused.err.endsWith(u'\n' + expected) || refused.err == expected) << refused.err.toStdString();
+    EXPECT_EQ(cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("info"), missing}).err, expected);
 }
 
 } // namespace

@@ -227,6 +227,72 @@ TEST_F(HandOverTest, ALaterStartWithoutAFileRaisesThisWindowAndEndsWithCodeOne)
     EXPECT_EQ(shell->projectStore().cellCount(), 0);
 }
 
+// The longest path a later start may hand over is refused for what it is: a name too long.
+TEST_F(HandOverTest, TheLongestPathHandedOverIsANameTooLong)
+{
+    // Folders of 200 characters, up to the bound of the message.
+    QByteArray path;
+    while (path.size() < qsizetype(kHandOverMaxPathBytes))
+        path += '/' + QByteArray(200, 'd');
+    path.truncate(qsizetype(kHandOverMaxPathBytes));
+    QString shown;
+    whenModalOpens(
+        "TForm5",
+        [&](QWidget* modal) {
+            shown = child<QLabel>(modal, "sLabel1")->text();
+            test::clickChild(modal, "sButton1");
+        },
+        kWait);
+    auto later = launch({QString::fromLatin1(path)});
+    EXPECT_EQ(exitCodeOf(*later), 0);
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, kWait));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка чтения файла проекта ''d"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("'': слишком длинное имя файла"))) << shown.toStdString();
+}
+
+// Hand-overs that fail while the message of another is open are listed together in one message
+// window once it closes, not in a window each.
+TEST_F(HandOverTest, FilesRefusedWhileAMessageIsOpenAreListedInOneMessage)
+{
+    constexpr int kLater = 19;
+    writeProject(file("bridge.ultrik2"), 1, 3);
+    // Every message window is read and closed; the first stays open while the others are handed over.
+    QStringList messages;
+    bool busy = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (busy || !modal || !modal->isVisible())
+            return;
+        busy = true;
+        EXPECT_EQ(modal->objectName(), QStringLiteral("TForm5"));
+        messages.append(child<QLabel>(modal, "sLabel1")->text());
+        if (messages.size() == 1) {
+            for (int i = 0; i < kLater; ++i) {
+                auto later = launch({file(QStringLiteral("missing%1.ultrik2").arg(i).toLatin1().constData())});
+                EXPECT_EQ(exitCodeOf(*later), 0) << i;
+            }
+        }
+        test::clickChild(modal, "sButton1");
+        busy = false;
+    });
+    guard.start(20);
+
+    auto first = launch({file("first.ultrik2")});
+    EXPECT_EQ(exitCodeOf(*first), 0);
+    // A good file handed over last opens only after every refusal was shown.
+    auto good = launch({file("bridge.ultrik2")});
+    EXPECT_EQ(exitCodeOf(*good), 0);
+    ASSERT_TRUE(waitUntil([&] { return captionNames("bridge"); }, kWait)) << main().windowTitle().toStdString();
+
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'|').toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("Ошибка чтения файла проекта ''first.ultrik2'': файл не найден"));
+    const QStringList lines = messages[1].split(u'\n');
+    ASSERT_EQ(lines.size(), kLater) << messages[1].toStdString();
+    for (int i = 0; i < kLater; ++i)
+        EXPECT_EQ(lines[i], QStringLiteral("Ошибка чтения файла проекта ''missing%1.ultrik2'': файл не найден").arg(i));
+}
+
 // Every malformed message is dropped without an answer and opens nothing; the server goes on
 // serving. Each one carries the name of a real project, so a message wrongly taken would open it.
 TEST_F(HandOverTest, MalformedOrSilentConnectionsAreDroppedAndOpenNothing)

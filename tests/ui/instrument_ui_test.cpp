@@ -84,6 +84,25 @@ TEST_F(InstrumentUiTest, ListFollowsTheInstrumentInBothLanguages)
     EXPECT_EQ(logged(QStringLiteral("Отключен прибор ''УЛЬТРИК-2.2 №123''")), 1);
 }
 
+// Named ports that cannot be instruments' are written to the message log once each, whatever the
+// number of passes, and the instrument beside them is found as ever.
+TEST_F(InstrumentUiTest, UnusableNamedPortsAreLoggedOnceEach)
+{
+    EmulatorProcess emulator({"--serial", "123", "--model", "1"});
+    ASSERT_TRUE(emulator.started());
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    start({QStringLiteral("/dev/zero"), emulator.port(), missing});
+
+    ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123")}));
+    QSignalSpy discoveries(&shell->worker(), &DeviceWorker::discoveryFinished);
+    ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000));
+    EXPECT_EQ(logged(QStringLiteral("Порт из ULTRIK2_PORTS не подходит ''/dev/zero'': устройство не терминал")), 1);
+    EXPECT_EQ(logged(QStringLiteral("Порт из ULTRIK2_PORTS не подходит ''") + missing
+                     + QStringLiteral("'': файл не найден")),
+              1);
+    EXPECT_EQ(shell->log().history().size(), 3) << shell->log().history().join(u'\n').toStdString();
+}
+
 TEST_F(InstrumentUiTest, ChoosingAnotherInstrumentLogsOnceAndMovesTheProjectsFolder)
 {
     EmulatorProcess first({"--serial", "123", "--model", "1"});

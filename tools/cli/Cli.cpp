@@ -8,6 +8,8 @@
 
 #include <QEventLoop>
 
+#include <cstdio>
+
 namespace ultrik2::cli {
 
 Output Invocation::usageError(const QString& why) const
@@ -25,12 +27,21 @@ Output failure(const QString& text)
     return {QByteArray(), text + u'\n', kExitFailed};
 }
 
+void warn(const QString& text)
+{
+    std::fputs((text + u'\n').toUtf8().constData(), stderr);
+}
+
 std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language, DiscoveryResult* found)
 {
     // A named port is the only one asked: the list then holds its instrument alone, selected.
+    // A port of ULTRIK2_PORTS that cannot be an instrument's is a warning, on the worker's thread
+    // as the pass finds it.
+    auto enumerator = std::make_shared<InstrumentPortEnumerator>(
+        [language](const QString& name, PortProblem problem) { warn(portProblemText(name, problem, language)); });
     auto worker = std::make_unique<DeviceWorker>([] { return std::unique_ptr<Transport>(new SerialTransport); },
-                                                 [port] {
-                                                     return port.isEmpty() ? enumerateInstrumentPorts()
+                                                 [port, enumerator] {
+                                                     return port.isEmpty() ? enumerator->enumerateInstrumentPorts()
                                                                            : QStringList{port};
                                                  });
     worker->deviceList().setLanguage(language);

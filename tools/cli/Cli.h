@@ -54,6 +54,8 @@ struct Command {
 Output success(const QString& text);
 // A failure with its one-line cause, exit code 1.
 Output failure(const QString& text);
+// A warning on standard error at once, the command going on.
+void warn(const QString& text);
 
 // Messages the commands would show go to standard error; nothing is ever asked.
 class CliPrompts : public Prompts {

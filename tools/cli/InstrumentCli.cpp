@@ -180,6 +180,24 @@ Output writeMaterials(const Invocation& in, const QString& file)
     return success(textFor(Text::MsgMaterialsWrittenToDevice, in.language) + u'\n');
 }
 
+// A name as one field of a tab-separated line: a backslash, a tab, a line feed and a carriage
+// return in it are written \\, \t, \n and \r.
+QString fieldText(const QString& name)
+{
+    QString text;
+    text.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case u'\\': text += QStringLiteral("\\\\"); break;
+        case u'\t': text += QStringLiteral("\\t"); break;
+        case u'\n': text += QStringLiteral("\\n"); break;
+        case u'\r': text += QStringLiteral("\\r"); break;
+        default: text += c;
+        }
+    }
+    return text;
+}
+
 // Number, both names and the ten coefficients, tab-separated, under a header line.
 Output showMaterials(const Invocation& in, const QString& file)
 {
@@ -195,7 +213,7 @@ Output showMaterials(const Invocation& in, const QString& file)
     QString text = header.join(u'\t') + u'\n';
     for (std::size_t m = 0; m < kMaterialCount; ++m) {
         const MaterialEntry& e = loaded.table.entries[m];
-        QStringList row = {QString::number(m + 1), e.nameRu, e.nameEn};
+        QStringList row = {QString::number(m + 1), fieldText(e.nameRu), fieldText(e.nameEn)};
         // The shortest text that reads back as the same 32-bit float.
         for (float c : e.coefficients) {
             char digits[32];
@@ -253,7 +271,8 @@ Command materialsCommand()
                            "                   show FILE | defaults -o FILE"),
             QStringLiteral("The material table: read the instrument's into a material file, write a file's\n"
                            "table to the instrument, show a file's table as tab-separated text, or write\n"
-                           "the default table to a file."),
+                           "the default table to a file. In the names shown a backslash, a tab, a line feed\n"
+                           "and a carriage return are written \\\\, \\t, \\n and \\r."),
             [] {
                 return QList<QCommandLineOption>{portOption(), outputOption(QStringLiteral("The material file."))};
             },

@@ -3,6 +3,7 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/common/Format.h"
+#include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
 #include "core/protocol/ScreenImage.h"
 #include "core/session/Folders.h"
@@ -34,8 +35,10 @@ int writeReport(const ReportOrder& order, QString& text)
     MessageLog log;
     log.setLanguage(l);
     CliPrompts prompts(l);
-    if (loadProjectFile(store, folders, order.project, log, prompts) != ProjectLoadOutcome::Loaded) {
-        text = prompts.shown.trimmed();
+    ProjectFault fault = ProjectFault::None;
+    if (loadProjectFile(store, folders, order.project, log, prompts, &fault) != ProjectLoadOutcome::Loaded) {
+        // The path as given, as the other commands name the files they refuse.
+        text = fileFailureText(Text::MsgProjectReadError, order.project, projectFaultCause(fault), l);
         return kExitFailed;
     }
     const std::optional<ResultTab> tab = order.tab < 0 ? std::nullopt : std::optional(ResultTab(order.tab));

@@ -21,6 +21,7 @@ Text fileCauseText(FileCause cause) noexcept
     case FileCause::SizeLimit: return Text::FileCauseSizeLimit;
     case FileCause::ReadOnly: return Text::FileCauseReadOnly;
     case FileCause::WriteProtected: return Text::FileCauseWriteProtected;
+    case FileCause::NameTooLong: return Text::FileCauseNameTooLong;
     case FileCause::None:
     case FileCause::WriteFailed: break;
     }
@@ -37,6 +38,7 @@ FileCause readCause(int error) noexcept
     case EISDIR: return FileCause::Folder;
     case EFBIG:
     case EOVERFLOW: return FileCause::TooLarge;
+    case ENAMETOOLONG: return FileCause::NameTooLong;
     default: return FileCause::InputOutput;
     }
 }
@@ -57,6 +59,7 @@ FileCause writeCause(int error, bool inFolder) noexcept
     case ENOTDIR: return inFolder ? FileCause::FolderNotFound : FileCause::NotFound;
     case EISDIR: return FileCause::Folder;
     case EIO: return FileCause::InputOutput;
+    case ENAMETOOLONG: return FileCause::NameTooLong;
     default: return FileCause::WriteFailed;
     }
 }

@@ -25,6 +25,7 @@ enum class FileCause : std::uint8_t {
     ReadOnly,          // the file system is mounted read-only
     WriteProtected,    // the file is there and the user may not write it
     WriteFailed,       // any other failed write
+    NameTooLong,       // the path or one of its names is longer than the system allows
 };
 
 // The cause as the user reads it after the file name: "файл не найден" / "file not found".

@@ -455,6 +455,10 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::LogExportSaved, u8"Результаты экспортированы в файл ''", u8"Results exported to file ''"},
     {Text::LogExportWriteError, u8"Ошибка записи файла экспорта", u8"Export file write error"},
     {Text::MsgExportWriteError, u8"Ошибка записи файла экспорта", u8"Export file write error"},
+    {Text::LogPortUnusable, u8"Порт из ULTRIK2_PORTS не подходит", u8"Unusable port in ULTRIK2_PORTS"},
+    {Text::PortCauseNotDevice, u8"это не устройство", u8"not a device"},
+    {Text::PortCauseNotTerminal, u8"устройство не терминал", u8"not a terminal"},
+    {Text::FileCauseNameTooLong, u8"слишком длинное имя файла", u8"file name too long"},
 }};
 
 constexpr bool inTableOrder()

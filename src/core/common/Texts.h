@@ -444,6 +444,14 @@ enum class Text : std::uint16_t {
     LogExportWriteError,
     MsgExportWriteError,
 
+    // A port named in ULTRIK2_PORTS that cannot be an instrument's, and why
+    LogPortUnusable,
+    PortCauseNotDevice,
+    PortCauseNotTerminal,
+
+    // A file name longer than the system allows
+    FileCauseNameTooLong,
+
     TextCount // not a text: the number of pairs
 };
 

@@ -303,6 +303,7 @@ Text projectFaultCause(ProjectFault fault) noexcept
     case ProjectFault::Folder: return Text::FileCauseFolder;
     case ProjectFault::NoPermission: return Text::FileCauseNoPermission;
     case ProjectFault::NotRegular: return Text::FileCauseNotRegular;
+    case ProjectFault::NameTooLong: return Text::FileCauseNameTooLong;
     case ProjectFault::TooShort: return Text::FileCauseTooShort;
     case ProjectFault::OpenFailed:
     case ProjectFault::DeviceError: return Text::FileCauseReadFailed;
@@ -322,15 +323,6 @@ Text projectFaultCause(ProjectFault fault) noexcept
     return Text::FileCauseDamaged;
 }
 
-std::uint64_t longestProjectFile(const ProjectHeader& h) noexcept
-{
-    const std::uint64_t notes = h.noteCount;
-    const std::uint64_t longNotes =
-        notes == 0 ? 0 : kLongNoteAreaHeadSize + notes * (kLongNoteTailHeadSize + kLongNoteTailMax);
-    return kCheckedHeaderSize + std::uint64_t(h.commentLength) + std::uint64_t(h.cellCount) * kRecordSize
-           + notes * (kNoteRecordHeadSize + kPlainNoteBytes) + longNotes + 3;
-}
-
 ProjectFault projectFaultOf(FileCause cause) noexcept
 {
     switch (cause) {
@@ -339,6 +331,7 @@ ProjectFault projectFaultOf(FileCause cause) noexcept
     case FileCause::Folder: return ProjectFault::Folder;
     case FileCause::NoPermission: return ProjectFault::NoPermission;
     case FileCause::NotRegular: return ProjectFault::NotRegular;
+    case FileCause::NameTooLong: return ProjectFault::NameTooLong;
     default: return ProjectFault::OpenFailed;
     }
 }
@@ -394,9 +387,8 @@ ProjectFault checkProjectHeader(Bytes header, qint64 fileSize) noexcept
         return ProjectFault::NoteCount;
     if (h->commentLength > kCommentMaxChars)
         return ProjectFault::CommentLength;
-    // Checked before the body is read: a huge file whose header claims its size is refused at once.
-    if (h->fileLength > longestProjectFile(*h))
-        return ProjectFault::Layout;
+    // Bytes after the note records, inside the stated length, are ignored however many there are:
+    // the body checksum still covers them.
     return ProjectFault::None;
 }
 

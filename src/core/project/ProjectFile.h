@@ -122,6 +122,7 @@ enum class ProjectFault : std::uint8_t {
     Folder,       // a folder, not a file
     NoPermission, // the file may not be read
     NotRegular,   // a pipe, a device or anything else that is no plain file
+    NameTooLong,  // the path or one of its names is longer than the system allows
 };
 
 // The cause of a refusal as the user reads it: not found, a folder, no permission, not a regular
@@ -129,10 +130,6 @@ enum class ProjectFault : std::uint8_t {
 Text projectFaultCause(ProjectFault fault) noexcept;
 // The refusal of a file the safe opener would not open.
 ProjectFault projectFaultOf(FileCause cause) noexcept;
-
-// The longest file a header with these counts can describe: the comment, the cells, every note at
-// its longest with the area of long-note tails, and the padding.
-std::uint64_t longestProjectFile(const ProjectHeader& header) noexcept;
 
 struct ProjectLoadResult {
     ProjectLoadOutcome outcome = ProjectLoadOutcome::ReadError;

@@ -139,9 +139,14 @@ void ProjectCommands::openProject()
 
 void ProjectCommands::openProjectFile(const QString& path)
 {
+    openProjectFile(path, prompts_);
+}
+
+void ProjectCommands::openProjectFile(const QString& path, Prompts& loadMessages)
+{
     if (store_.cellCount() != 0 && !offerToSave(Caller::Open))
         return;
-    loadProjectFile(store_, folders_, path, log_, prompts_);
+    loadProjectFile(store_, folders_, path, log_, loadMessages);
 }
 
 void ProjectCommands::saveProject()

@@ -48,6 +48,9 @@ public:
     void openProject();
     // Opens `path` without a dialog, as "Открыть проект" would (a project named at start-up).
     void openProjectFile(const QString& path);
+    // The same, with the refusal of the file told through `loadMessages` (the question about the
+    // open project is still asked through the prompts).
+    void openProjectFile(const QString& path, Prompts& loadMessages);
     void saveProject();
     void saveProjectAs();
     void readArchive();

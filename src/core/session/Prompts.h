@@ -4,9 +4,17 @@
 
 #include "core/common/Texts.h"
 
+#include <QList>
 #include <QString>
 
 namespace ultrik2 {
+
+// One file's trouble as a message names it: the message, the file name and the cause.
+struct FileMessage {
+    Text text;
+    QString fileName;
+    Text cause;
+};
 
 class Prompts {
 public:
@@ -17,6 +25,13 @@ public:
     // The message window naming a file and the cause of its trouble:
     // "Ошибка чтения файла проекта ''a.ultrik2'': файл не найден".
     virtual void showFileMessage(Text text, const QString& fileName, Text cause) = 0;
+    // Several such messages at once, one line each in one message window. By default one window
+    // after another.
+    virtual void showFileMessages(const QList<FileMessage>& messages)
+    {
+        for (const FileMessage& m : messages)
+            showFileMessage(m.text, m.fileName, m.cause);
+    }
 
     // The modal question window; true for Yes, false for No.
     virtual bool askYesNo(Text question) = 0;
