@@ -4,7 +4,10 @@
 #include "ui/WindowPlacement.h"
 
 #include <QImage>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -31,7 +34,35 @@ public:
     }
 };
 
+// Every heading gets the anchor that a link between the guide's sections names it by, as web pages
+// name headings ("Where files live" is "#where-files-live"): the Markdown reader names none.
+void nameHeadings(QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 0 || block.text().isEmpty())
+            continue;
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QTextCharFormat anchor;
+        anchor.setAnchor(true);
+        anchor.setAnchorNames({guideAnchor(block.text())});
+        cursor.mergeCharFormat(anchor);
+    }
+}
+
 } // namespace
+
+QString guideAnchor(const QString& heading)
+{
+    QString anchor;
+    for (const QChar c : heading.toLower()) {
+        if (c.isLetterOrNumber() || c == u'-' || c == u'_')
+            anchor += c;
+        else if (c.isSpace())
+            anchor += u'-';
+    }
+    return anchor;
+}
 
 GuideWindow::GuideWindow(const LanguageState& language, QWidget* owner)
     : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
@@ -62,6 +93,7 @@ bool GuideWindow::load(Language language)
     if (file != shownFile_) {
         // The source's folder is what the pictures' relative paths are resolved against.
         browser_->setSource(QUrl::fromLocalFile(file), QTextDocument::MarkdownResource);
+        nameHeadings(*browser_->document());
         // Text that runs into the window's edge is hard to read.
         browser_->document()->setDocumentMargin(kPageMargin);
         shownFile_ = file;

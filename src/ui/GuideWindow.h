@@ -12,6 +12,9 @@ class QTextBrowser;
 
 namespace ultrik2 {
 
+// The anchor a link names a heading of the guide by: lower case, spaces as hyphens, no punctuation.
+QString guideAnchor(const QString& heading);
+
 class GuideWindow : public QDialog {
     Q_OBJECT
 public:

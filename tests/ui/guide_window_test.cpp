@@ -12,16 +12,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <map>
+#include <tuple>
 
 namespace ultrik2 {
 namespace {
@@ -128,16 +134,74 @@ TEST_F(GuideWindowTest, F1TheMenuItemAndTheToolButtonOpenTheRussianGuideAndEscap
     }
 }
 
-TEST_F(GuideWindowTest, EveryPictureOfTheGuideIsFoundAndFitsThePage)
+// Each guide shows its own language's pictures: none marked with the other language, and none
+// shown without its mark where the screenshots have one in the guide's language.
+TEST_F(GuideWindowTest, EveryPictureOfTheGuideIsFoundFitsThePageAndSpeaksItsLanguage)
 {
-    QTest::keyClick(&main(), Qt::Key_F1);
-    expectGuideShown(Language::Russian);
-    const QStringList names = pictureNames(browser()->document());
-    ASSERT_FALSE(names.isEmpty());
-    for (const QString& name : names) {
-        const QImage picture = asImage(browser()->document()->resource(QTextDocument::ImageResource, QUrl(name)));
-        EXPECT_FALSE(picture.isNull()) << name.toStdString();
-        EXPECT_LE(picture.width(), GuideWindow::kMaxPictureWidth) << name.toStdString();
+    const QDir shots(kSourceDocs + QStringLiteral("/screenshots"));
+    for (const auto& [language, item, own, other] :
+         {std::tuple{Language::Russian, "N2", "ru", "en"}, std::tuple{Language::English, "N3", "en", "ru"}}) {
+        SCOPED_TRACE(own);
+        child<QAction>(&main(), item)->trigger();
+        main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+        QTest::keyClick(&main(), Qt::Key_F1);
+        expectGuideShown(language);
+        const QStringList names = pictureNames(browser()->document());
+        ASSERT_FALSE(names.isEmpty());
+        const QRegularExpression otherMark(QStringLiteral("_%1[_.]").arg(QLatin1String(other)));
+        for (const QString& name : names) {
+            const QImage picture = asImage(browser()->document()->resource(QTextDocument::ImageResource, QUrl(name)));
+            EXPECT_FALSE(picture.isNull()) << name.toStdString();
+            EXPECT_LE(picture.width(), GuideWindow::kMaxPictureWidth) << name.toStdString();
+            const QString file = QFileInfo(name).completeBaseName();
+            EXPECT_FALSE(otherMark.match(file + QStringLiteral(".")).hasMatch()) << name.toStdString();
+            EXPECT_FALSE(shots.exists(file + QStringLiteral("_%1.png").arg(QLatin1String(own)))) << name.toStdString();
+        }
+        guide->close();
+    }
+}
+
+// A link to another section of the guide names a heading that is there, and a click on it brings
+// that heading to the top of the page.
+TEST_F(GuideWindowTest, LinksBetweenSectionsLeadToTheirHeadings)
+{
+    for (const auto& [language, item] : {std::pair{Language::Russian, "N2"}, std::pair{Language::English, "N3"}}) {
+        SCOPED_TRACE(item);
+        child<QAction>(&main(), item)->trigger();
+        main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+        QTest::keyClick(&main(), Qt::Key_F1);
+        expectGuideShown(language);
+        QTextDocument* document = browser()->document();
+        std::map<QString, QTextBlock> headings;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            if (block.blockFormat().headingLevel() > 0)
+                headings.emplace(guideAnchor(block.text()), block);
+        std::vector<std::pair<int, QString>> links; // position in the document, anchor
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (const QString href = it.fragment().charFormat().anchorHref(); href.startsWith(u'#'))
+                    links.emplace_back(it.fragment().position(), href.mid(1));
+        ASSERT_FALSE(links.empty());
+        for (const auto& [at, anchor] : links)
+            EXPECT_TRUE(headings.count(anchor)) << anchor.toStdString();
+
+        // The first link clicked where it stands on the page.
+        const auto& [at, anchor] = links.front();
+        ASSERT_TRUE(headings.count(anchor));
+        QTextCursor onLink(document);
+        onLink.setPosition(at + 1);
+        browser()->setTextCursor(onLink);
+        browser()->ensureCursorVisible();
+        const QPoint point = browser()->cursorRect(onLink).center();
+        const QTextBlock heading = headings.at(anchor);
+        const auto headingTop = [&] { return browser()->cursorRect(QTextCursor(heading)).top(); };
+        ASSERT_GT(headingTop(), browser()->viewport()->height()) << "the heading is on show before the click";
+        QTest::mouseClick(browser()->viewport(), Qt::LeftButton, {}, point);
+        EXPECT_TRUE(waitUntil([&] { return headingTop() >= 0 && headingTop() < browser()->viewport()->height() / 2; }))
+            << "the heading stands at " << headingTop();
+        guide->close();
     }
 }
 

@@ -121,7 +121,13 @@ TEST_F(ReadWindowTest, RepeatsUnderTheGaugeThenTheOfferOfTheCellsFetched)
     EXPECT_FALSE(child<QPushButton>(&window, "sButton2")->isVisible());
     for (const char* name : {"sLabel1", "keepCellsLabel", "keepCellsButton", "discardCellsButton"})
         EXPECT_TRUE(window.rect().contains(child<QWidget>(&window, name)->geometry())) << name;
-    save("read_window_keep_cells");
+    save("read_window_keep_cells_ru");
+    // The offer follows the language switch, as every text of the window.
+    ASSERT_TRUE(language.setLanguage(Language::English));
+    EXPECT_EQ(offer->text(), QStringLiteral("Add the 1 cells read to the project?"));
+    EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Error reading data from device"));
+    save("read_window_keep_cells_en");
+    ASSERT_TRUE(language.setLanguage(Language::Russian));
     EXPECT_EQ(store.cellCount(), 0);
 
     test::clickChild(&window, "keepCellsButton");

@@ -217,13 +217,17 @@ TEST_F(ScreenshotsTest, ReadWindowAfterAReadOfTheInstrument)
     child<QAction>(&shell->mainWindow(), "itemDeviceRead")->trigger();
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
-    const QImage image = grab(read, QStringLiteral("read_window"));
-    EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(ReadWindow::kClientWidth, ReadWindow::kClientHeight));
-    // The result line and the Close button lie wholly inside the window.
-    for (const char* name : {"sLabel1", "sButton2"}) {
-        const QWidget* control = child<QWidget>(&read, name);
-        EXPECT_TRUE(read.rect().contains(control->geometry())) << name;
+    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+        child<QAction>(&shell->mainWindow(), language)->trigger();
+        const QImage image = grab(read, QStringLiteral("read_window_%1").arg(QLatin1String(suffix)));
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(ReadWindow::kClientWidth, ReadWindow::kClientHeight));
+        // The result line and the Close button lie wholly inside the window.
+        for (const char* name : {"sLabel1", "sButton2"}) {
+            const QWidget* control = child<QWidget>(&read, name);
+            EXPECT_TRUE(read.rect().contains(control->geometry())) << name;
+        }
     }
+    child<QAction>(&shell->mainWindow(), "N2")->trigger();
     test::clickChild(&read, "sButton2");
     EXPECT_FALSE(read.isVisible());
 }
@@ -398,13 +402,16 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
     EXPECT_EQ(strength->findChild<SignalChart*>(QStringLiteral("Chart1"))->wave()->count(),
               store.showsSignals() && store.tabHasSeries(ResultTab::Strength) ? 2000 : 0);
 
-    // The context menu over the strength table, and the window behind it.
-    strength->prepareContextMenu();
-    QMenu* menu = strength->contextMenu();
-    menu->popup(strength->table()->viewport()->mapToGlobal(QPoint(120, 40)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    grab(*menu, QStringLiteral("context_menu"));
-    menu->hide();
+    // The context menu over the strength table, in both languages.
+    for (const auto& [language, suffix] : {std::pair{"N3", "en"}, std::pair{"N2", "ru"}}) {
+        child<QAction>(&main, language)->trigger();
+        strength->prepareContextMenu();
+        QMenu* menu = strength->contextMenu();
+        menu->popup(strength->table()->viewport()->mapToGlobal(QPoint(120, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        grab(*menu, QStringLiteral("context_menu_%1").arg(QLatin1String(suffix)));
+        menu->hide();
+    }
 
     // The signal graph window with the read-out at a point of the waveform.
     if (store.showsSignals()) {
