@@ -193,8 +193,7 @@ Output show(const Invocation& a)
     const int lastRow = p.store.resultRowCount(*tab) - 1;
     for (int row = rows ? rows->top : 1; row <= (rows ? std::min(rows->bottom, lastRow) : lastRow); ++row)
         if (const SeriesRecord* s = p.store.seriesAtRow(*tab, row); s && seriesIncomplete(*s))
-            out.err += textFor(Text::CliResultRow, a.language).arg(row) + seriesIncompleteText(*s, a.language)
-                          + u'\n';
+            out.err += textFor(Text::CliResultRow, a.language).arg(row) + seriesIncompleteText(*s, a.language) + u'\n';
     return out;
 }
 

@@ -142,7 +142,8 @@ KnownSeries ProjectStore::knownSeries() const
 
 int ProjectStore::incompleteSeriesCount() const noexcept
 {
-    return int(std::count_if(series_.begin(), series_.end(), [](const SeriesRecord& s) { return seriesIncomplete(s); }));
+    return int(
+        std::count_if(series_.begin(), series_.end(), [](const SeriesRecord& s) { return seriesIncomplete(s); }));
 }
 
 void ProjectStore::finishImport(const ImportResult& result, std::uint8_t model, std::uint16_t serial)

@@ -47,7 +47,7 @@ static_assert(record_offset::seriesPlace == record_offset::seriesKey + sizeof(st
 enum class ArchiveCell : std::uint8_t {
     Skip = 0, // not to fetch, or dropped by the check of its record
     ToFetch = 1,
-    Fetched = 2,     // every byte of its record is in
+    Fetched = 2,       // every byte of its record is in
     AtSeriesPlace = 3, // left at its series place: the project holds that measurement
 };
 
