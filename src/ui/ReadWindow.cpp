@@ -14,6 +14,10 @@ constexpr int kLabelTop = 21;
 constexpr int kRepeatsTop = 42;
 constexpr int kMessageWithOfferTop = 8;
 constexpr int kOfferTop = 32;
+constexpr int kResultWithIncompleteTop = 6;
+constexpr int kIncompleteTop = 24;
+constexpr int kIncompleteHeight = 32;
+constexpr int kIncompleteMargin = 10;
 constexpr int kButtonTop = 60;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
@@ -51,6 +55,12 @@ ReadWindow::ReadWindow(const LanguageState& language, QWidget* parent)
     keep_ = new QPushButton(this);
     keep_->setObjectName(QStringLiteral("keepCellsButton"));
     keep_->resize(kButtonWidth, kButtonHeight);
+    incomplete_ = new QLabel(this);
+    incomplete_->setObjectName(QStringLiteral("incompleteSeriesLabel"));
+    incomplete_->setWordWrap(true);
+    incomplete_->setAlignment(Qt::AlignCenter);
+    incomplete_->setGeometry(kIncompleteMargin, kIncompleteTop, kClientWidth - 2 * kIncompleteMargin,
+                             kIncompleteHeight);
     discard_ = new QPushButton(this);
     discard_->setObjectName(QStringLiteral("discardCellsButton"));
     discard_->resize(kButtonWidth, kButtonHeight);
@@ -110,6 +120,7 @@ void ReadWindow::arrange()
     const bool progress = view == ArchiveView::Progress;
     const int offered = session_ && view == ArchiveView::Message ? session_->cellsOffered() : 0;
     const int repeats = session_ ? session_->repeatedExchanges() : 0;
+    const int incomplete = session_ && view == ArchiveView::Result ? session_->incompleteAfterKeep() : 0;
     gauge_->setVisible(progress);
     abort_->setVisible(progress);
     repeats_->setVisible(progress && repeats > 0);
@@ -118,11 +129,13 @@ void ReadWindow::arrange()
     offer_->setVisible(offered > 0);
     keep_->setVisible(offered > 0);
     discard_->setVisible(offered > 0);
+    incomplete_->setVisible(incomplete > 0);
+    incomplete_->setText(archiveIncompleteText(incomplete, language_.language()));
     if (progress)
         gauge_->setValue(session_->progress());
     label_->setText(session_ ? session_->viewText(language_.language()) : QString());
     label_->adjustSize();
-    centre(label_, offered > 0 ? kMessageWithOfferTop : kLabelTop);
+    centre(label_, offered > 0 ? kMessageWithOfferTop : (incomplete > 0 ? kResultWithIncompleteTop : kLabelTop));
     repeats_->setText(archiveRepeatsText(repeats, language_.language()));
     repeats_->adjustSize();
     centre(repeats_, kRepeatsTop);

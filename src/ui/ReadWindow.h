@@ -2,7 +2,8 @@
 // TForm6: the read from the instrument's archive, shown modally. It only shows what the archive
 // read session decides (progress, message or result) and hands the user's Abort and Close to it.
 // Under the gauge it counts the repeated exchanges once there are any; after a failed or aborted
-// read it asks whether the cells fetched are to be added to the project.
+// read it asks whether the cells fetched are to be added to the project, and once they are, says
+// how many series that left incomplete.
 
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
@@ -49,6 +50,7 @@ private:
     QLabel* offer_ = nullptr;
     QPushButton* keep_ = nullptr;
     QPushButton* discard_ = nullptr;
+    QLabel* incomplete_ = nullptr;
 };
 
 } // namespace ultrik2

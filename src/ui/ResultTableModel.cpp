@@ -48,7 +48,16 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const
     const SeriesRecord* s = store_.seriesAtRow(tab_, index.row() + 1);
     if (!s)
         return {};
-    return resultCellText(*s, index.row() + 1, index.column(), tab_, language_.language(), store_.units(), separator_);
+    QString text =
+        resultCellText(*s, index.row() + 1, index.column(), tab_, language_.language(), store_.units(), separator_);
+    // A series that lacks measurements is marked at its number and explained on every cell; the
+    // copies keep the plain texts.
+    const QString incomplete = seriesIncompleteText(*s, language_.language());
+    if (incomplete.isEmpty())
+        return text;
+    if (role == Qt::ToolTipRole)
+        return text.isEmpty() ? incomplete : text + u'\n' + incomplete;
+    return index.column() == 0 ? text + QStringLiteral(" *") : text;
 }
 
 QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const

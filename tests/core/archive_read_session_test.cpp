@@ -691,7 +691,7 @@ TEST_F(ArchiveSession, AbortWhileThePortIsOpenedAgainEndsTheRead)
     EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{5}));
 }
 
-TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirKey)
+TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirPlace)
 {
     struct Case {
         const char* what;
@@ -701,10 +701,10 @@ TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirKey)
         std::size_t pieces; // for the three cells
         std::uint16_t firstPiece;
     };
-    // With cells of this instrument in the project, a cell's first piece ends at its series key
-    // (offset 2, 4 bytes); a new series is fetched on from there.
+    // With cells of this instrument in the project, a cell's first piece ends after its series key
+    // and place (offset 2, 4 bytes, then 1); a new series is fetched on from there.
     const Case cases[] = {
-        {"same instrument", 1, 123, 4000, 1 + 1 + (1 + 9), 6},
+        {"same instrument", 1, 123, 4000, 1 + 1 + (1 + 9), 7},
         {"same instrument, pieces of 4 bytes", 1, 123, 4, 2 + 2 + (2 + 8004), 4},
         {"another instrument: everything", 1, 124, 4000, 27, 4000},
     };
@@ -725,10 +725,10 @@ TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirKey)
         EXPECT_EQ(pieces.size(), c.pieces);
         ASSERT_FALSE(pieces.empty());
         EXPECT_EQ(pieces.front(), (PieceRequest{1, 0, c.firstPiece}));
-        if (c.firstPiece == 6) {
-            EXPECT_EQ(pieces[2], (PieceRequest{3, 0, 6}));
-            EXPECT_EQ(pieces[3], (PieceRequest{3, 6, 4000}));
-            EXPECT_EQ(pieces.back(), (PieceRequest{3, 32006, 14}));
+        if (c.firstPiece == 7) {
+            EXPECT_EQ(pieces[2], (PieceRequest{3, 0, 7}));
+            EXPECT_EQ(pieces[3], (PieceRequest{3, 7, 4000}));
+            EXPECT_EQ(pieces.back(), (PieceRequest{3, 32007, 13}));
         }
         // What a full read gives: the new series only.
         EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
@@ -736,6 +736,43 @@ TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirKey)
         EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{10, 11, 12}));
         EXPECT_EQ(progress.back(), 100);
     }
+}
+
+TEST_F(ArchiveSession, ASeriesHeldInPartIsCompletedAndKeepingACutReadCountsIt)
+{
+    // The archive: series 10 of three, then series 11.
+    archive.records.emplace(1, makeRecord(10, 1, 3));
+    archive.records.emplace(2, makeRecord(10, 2, 3));
+    archive.records.emplace(3, makeRecord(10, 3, 3));
+    archive.records.emplace(4, makeRecord(11));
+
+    // The first read is cut after two cells and they are kept: series 10 is short of one.
+    outcomeFor = [this](int code, int piece) {
+        if (code == 3 && piece == 2 * 9)
+            session.abort();
+        return session.runningJob()->stopRequested() ? SessionOutcome::Stopped : SessionOutcome::Success;
+    };
+    read();
+    ASSERT_EQ(session.outcome(), ArchiveOutcome::Interrupted);
+    EXPECT_EQ(session.incompleteAfterKeep(), 0);
+    ASSERT_TRUE(session.keepFetchedCells());
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{10, 10}));
+    EXPECT_EQ(session.incompleteAfterKeep(), 1);
+    EXPECT_EQ(archiveIncompleteText(session.incompleteAfterKeep(), Language::English),
+              QStringLiteral("1 series are incomplete; read the device again to complete them"));
+
+    // The second read leaves the two cells held at their place and fetches the rest whole.
+    outcomeFor = {};
+    pieces.clear();
+    read();
+    EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
+    EXPECT_EQ(session.cellsRead(), 2);
+    EXPECT_EQ(pieces.size(), 1 + 1 + (1 + 9) + (1 + 9));
+    EXPECT_EQ(session.cellState(0), ArchiveCell::AtSeriesPlace);
+    EXPECT_EQ(session.cellState(2), ArchiveCell::Fetched);
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{10, 10, 10, 11}));
+    EXPECT_EQ(store.incompleteSeriesCount(), 0);
+    EXPECT_EQ(session.incompleteAfterKeep(), 0);
 }
 
 TEST_F(ArchiveSession, AbortStopsTheNextExchange)
@@ -777,17 +814,17 @@ TEST_F(ArchiveSession, BadRecordsAndKnownSeriesAreLeftOut)
     archive.records.emplace(5, makeRecord(50));
     archive.records.emplace(6, makeRecord(51));
 
-    // The project already holds series 30.
-    const MeasurementRecord present = makeRecord(30, 1, 2);
-    const RecordView view(present);
-    store.importCells(std::span<const RecordView>(&view, 1), 1, 123);
+    // The project already holds series 30 whole.
+    const std::array<MeasurementRecord, 2> present{makeRecord(30, 1, 2), makeRecord(30, 2, 2)};
+    const std::array<RecordView, 2> views{RecordView(present[0]), RecordView(present[1])};
+    store.importCells(views, 1, 123);
     store.projectState().modified = false;
 
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
     EXPECT_EQ(session.cellsRead(), 2);
     EXPECT_EQ(session.viewText(Language::Russian), QStringLiteral("Считано: 2 ячейки"));
-    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{30, 50, 51}));
+    EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{30, 30, 50, 51}));
     EXPECT_TRUE(store.projectState().modified);
 }
 

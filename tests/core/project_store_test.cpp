@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <random>
+#include <tuple>
 
 using namespace ultrik2;
 using test::CellFields;
@@ -362,6 +364,113 @@ TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
     EXPECT_EQ(store.seriesCount(), 5000);
     EXPECT_EQ(store.noteCount(), 5000);
     EXPECT_FALSE(store.placeCells(std::span<const RecordView>(test::makeRecords({{.key = 2}}).views)));
+}
+
+// What a full read and a read made of parts must agree on: every cell in its place, every series
+// with its measurements and statistics.
+struct ProjectPicture {
+    std::vector<std::vector<std::uint8_t>> cells;
+    std::vector<std::tuple<std::uint32_t, int, std::vector<std::int16_t>, float, float, float, std::uint16_t>> series;
+    bool operator==(const ProjectPicture&) const = default;
+};
+
+ProjectPicture pictureOf(const ProjectStore& store)
+{
+    ProjectPicture p;
+    for (std::size_t i = 0; i < store.cellSlotCount(); ++i)
+        p.cells.push_back(store.cell(i) ? std::vector<std::uint8_t>(store.cell(i)->record.bytes.begin(),
+                                                                    store.cell(i)->record.bytes.end())
+                                        : std::vector<std::uint8_t>{});
+    for (const SeriesRecord& s : store.series())
+        p.series.emplace_back(s.seriesKey, int(s.foundCount), entryCells(s), s.meanResult, s.spreadPct,
+                              s.maxDeviationPct, s.meanSpeed);
+    return p;
+}
+
+TEST(ImportCells, AReadKeptInPartThenReadWholeEqualsAWholeRead)
+{
+    // The archive: a whole series of 3, a speed series of 9 with spread values, one of 2.
+    std::vector<CellFields> archive;
+    for (std::uint8_t p = 1; p <= 3; ++p)
+        archive.push_back({.key = 20, .position = p, .size = 3, .value = 30.0f + p});
+    for (std::uint8_t p = 1; p <= 9; ++p)
+        archive.push_back({.key = 10,
+                           .position = p,
+                           .size = 9,
+                           .quantity = 4,
+                           .value = 3800.0f + 40.0f * float(p * p),
+                           .speed = 3800.0f + 40.0f * float(p * p)});
+    archive.push_back({.key = 30, .position = 1, .size = 2, .value = 12.0f});
+    archive.push_back({.key = 30, .position = 2, .size = 2, .value = 14.0f});
+
+    ProjectStore whole;
+    importCellFields(whole, archive);
+    ASSERT_EQ(whole.cellCount(), 14);
+    EXPECT_EQ(whole.incompleteSeriesCount(), 0);
+
+    // The read was cut after series 20 and five measurements of series 10, then made again;
+    // the project between the two reads is used as it is, or saved and opened again.
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "saved and reopened" : "same project");
+        auto partial = std::make_unique<ProjectStore>();
+        importCellFields(*partial, std::vector<CellFields>(archive.begin(), archive.begin() + 8));
+        ASSERT_EQ(partial->cellCount(), 8);
+        EXPECT_EQ(partial->incompleteSeriesCount(), 1);
+        if (reopened) {
+            QTemporaryDir dir;
+            ProjectFolders folders;
+            MessageLog log;
+            test::ScriptedPrompts prompts;
+            const QString file = dir.filePath(QStringLiteral("part.ultrik2"));
+            ASSERT_EQ(saveProjectFile(*partial, folders, file), SaveOutcome::done());
+            partial = std::make_unique<ProjectStore>();
+            ASSERT_EQ(loadProjectFile(*partial, folders, file, log, prompts), ProjectLoadOutcome::Loaded);
+        }
+        const ImportResult again = importCellFields(*partial, archive);
+        EXPECT_EQ(again.copied, 6u);
+        EXPECT_EQ(again.dropped, 8u);
+        EXPECT_EQ(partial->incompleteSeriesCount(), 0);
+        EXPECT_TRUE(pictureOf(*partial) == pictureOf(whole));
+    }
+}
+
+TEST(ImportCells, ASeriesHeldWholeIsDroppedAndOneHeldInPartTakesOnlyThePositionsItLacks)
+{
+    struct Case {
+        const char* what;
+        std::vector<CellFields> held;
+        std::size_t copied;
+        std::vector<std::int16_t> cellsOfSeries5; // cell index per position 1..10, -1 none
+    };
+    const std::vector<CellFields> read = {{.key = 5, .position = 1, .size = 3},
+                                          {.key = 5, .position = 2, .size = 3},
+                                          {.key = 5, .position = 3, .size = 3},
+                                          {.key = 5, .position = 0, .size = 3},
+                                          {.key = 6}};
+    const Case cases[] = {
+        {"held whole",
+         {{.key = 5, .position = 1, .size = 2}, {.key = 5, .position = 2, .size = 2}},
+         1,
+         {0, 1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {"held in part: positions 1 and 3 of 3",
+         {{.key = 5, .position = 1, .size = 3}, {.key = 5, .position = 3, .size = 3}},
+         2,
+         {0, 2, 1, -1, -1, -1, -1, -1, -1, -1}},
+        {"a position outside 1..10 held counts for nothing",
+         {{.key = 5, .position = 0, .size = 3}},
+         4,
+         {1, 2, 3, -1, -1, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectStore store;
+        importCellFields(store, c.held);
+        const ImportResult r = importCellFields(store, read);
+        EXPECT_EQ(r.copied, c.copied);
+        EXPECT_EQ(r.dropped, read.size() - c.copied);
+        ASSERT_EQ(seriesKeys(store), (std::vector<std::uint32_t>{5, 6}));
+        EXPECT_EQ(entryCells(store.series()[0]), c.cellsOfSeries5);
+    }
 }
 
 TEST(DeviceIdentity, AnySecondModelByteIsKeptAsOne)

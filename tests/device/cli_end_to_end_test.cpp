@@ -538,6 +538,56 @@ TEST_F(CliReadRecovery, AbortWithKeepPartialAddsExactlyTheCellsFetched)
     EXPECT_FALSE(QFile::exists(none));
 }
 
+// A read cut inside a series and kept, then a read again: the project is the whole archive, as one
+// full read gives it, and the kept read said that a series was left incomplete.
+TEST_F(CliReadRecovery, AReadKeptInPartThenReadAgainEqualsAFullRead)
+{
+    EmulatorProcess instrument(kRecoveryArchive);
+    ASSERT_TRUE(instrument.started());
+    const QString file = path("resumed.ultrik2");
+    // Where the cut falls is up to the link; a cut between two series shows nothing, so the read
+    // is cut at later marks until one falls inside a series.
+    int incomplete = 0;
+    for (const char* mark : {" 10%", " 30%", " 50%", " 70%"}) {
+        QFile::remove(file);
+        QProcess read;
+        prepareCli(read, {instrument.port()});
+        read.start(cliPath(), {"--lang", "en", "read", "--keep-partial", "-o", file});
+        QByteArray err;
+        ASSERT_TRUE(waitForProgress(read, err, mark)) << err.constData();
+        ASSERT_EQ(::kill(pid_t(read.processId()), SIGINT), 0);
+        ASSERT_TRUE(read.waitForFinished(10000));
+        err += read.readAllStandardError();
+        ASSERT_TRUE(err.contains("Interrupted reading data from device\n")) << err.constData();
+        const ProjectLoadResult keptFile = loadProjectImage(file);
+        ASSERT_EQ(keptFile.outcome, ProjectLoadOutcome::Loaded);
+        std::vector<RecordView> views;
+        for (const MeasurementCell& c : keptFile.image.cells)
+            views.emplace_back(c.record);
+        ProjectStore kept;
+        kept.importCells(views, 1, 123);
+        incomplete = kept.incompleteSeriesCount();
+        const QByteArray said = QStringLiteral("%1 series are incomplete; read the device again to complete them\n")
+                                    .arg(incomplete)
+                                    .toUtf8();
+        EXPECT_EQ(err.contains(said), incomplete > 0) << err.constData();
+        if (incomplete > 0)
+            break;
+    }
+    ASSERT_GT(incomplete, 0) << "no cut fell inside a series";
+
+    const CliRun again = cli({"--lang", "en", "read", "-o", file}, {instrument.port()});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    const ProjectLoadResult loaded = loadProjectImage(file);
+    ASSERT_EQ(loaded.outcome, ProjectLoadOutcome::Loaded);
+    ASSERT_EQ(loaded.image.cells.size(), reference_->size());
+    auto expected = reference_->begin();
+    for (const MeasurementCell& c : loaded.image.cells) {
+        EXPECT_EQ(0, std::memcmp(c.record.bytes.data(), expected->second.bytes.data(), kRecordSize)) << expected->first;
+        ++expected;
+    }
+}
+
 // --- Project files that fail clearly ---------------------------------------------------------------
 
 TEST_F(CliEndToEnd, BadProjectFilesAreRefusedAtOnceWithTheirCause)

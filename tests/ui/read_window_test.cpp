@@ -20,11 +20,11 @@ namespace {
 
 using test::child;
 
-MeasurementRecord makeRecord(std::uint32_t key)
+MeasurementRecord makeRecord(std::uint32_t key, std::uint8_t seriesSize = 1)
 {
     MeasurementRecord r;
     RecordWriter w(r);
-    w.setSeriesKey(key).setSeriesPosition(1).setSeriesSize(1).setQuantity(0).setResultValue(20.5f);
+    w.setSeriesKey(key).setSeriesPosition(1).setSeriesSize(seriesSize).setQuantity(0).setResultValue(20.5f);
     w.setDate(20, 4, 2023).setTime(15, 30, 5).setMeasuredTimeUs(25.0f).setMeasuredSpeed(4000.0f);
     const std::array<std::uint16_t, 4> samples{100, 2000, 4095, 7};
     w.setSignal(samples);
@@ -40,7 +40,7 @@ protected:
     ArchiveReadSession session{[this](std::shared_ptr<DeviceJob> j) { job = std::move(j); }, store, log};
     LanguageState language;
     ReadWindow window{language};
-    const MeasurementRecord record = makeRecord(42);
+    MeasurementRecord record = makeRecord(42); // the answer to every piece
     test::ScriptedJobLink link;
 
     void SetUp() override { window.attach(session); }
@@ -135,6 +135,32 @@ TEST_F(ReadWindowTest, RepeatsUnderTheGaugeThenTheOfferOfTheCellsFetched)
     EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Считано: 1 ячейка"));
     EXPECT_FALSE(offer->isVisible());
     EXPECT_TRUE(child<QPushButton>(&window, "sButton2")->isVisible());
+    test::clickChild(&window, "sButton2");
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ReadWindowTest, KeepingACutReadSaysHowManySeriesAreIncomplete)
+{
+    // Cell 1 is the first of a series of two; the read fails at cell 2.
+    record = makeRecord(42, 2);
+    read([&](std::uint16_t cell, std::uint16_t offset, std::uint16_t count) -> test::ScriptedJobLink::Answer {
+        if (cell == 2)
+            return {SessionOutcome::Failure, {}, 3};
+        return {SessionOutcome::Success, piece(offset, count), 1};
+    });
+    QLabel* incomplete = child<QLabel>(&window, "incompleteSeriesLabel");
+    EXPECT_FALSE(incomplete->isVisible());
+
+    test::clickChild(&window, "keepCellsButton");
+    EXPECT_EQ(store.cellCount(), 1);
+    EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Считано: 1 ячейка"));
+    ASSERT_TRUE(incomplete->isVisible());
+    EXPECT_EQ(incomplete->text(), QStringLiteral("Неполных серий: 1. Считайте прибор ещё раз, чтобы дополнить их"));
+    for (const char* name : {"sLabel1", "incompleteSeriesLabel", "sButton2"})
+        EXPECT_TRUE(window.rect().contains(child<QWidget>(&window, name)->geometry())) << name;
+    EXPECT_FALSE(child<QWidget>(&window, "sLabel1")->geometry().intersects(incomplete->geometry()));
+    EXPECT_FALSE(child<QWidget>(&window, "sButton2")->geometry().intersects(incomplete->geometry()));
+    save("read_window_incomplete_series");
     test::clickChild(&window, "sButton2");
     EXPECT_FALSE(window.isVisible());
 }

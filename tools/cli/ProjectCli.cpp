@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -187,7 +188,13 @@ Output show(const Invocation& a)
     const QChar separator = decimalSeparator(a);
     const QString text = rows ? tableCopyText(p.store, *tab, *rows, data, a.language, separator)
                               : tableCopyText(p.store, *tab, data, a.language, separator);
-    return encoded(text, a);
+    Output out = encoded(text, a);
+    // The table stays the clipboard's; a series that lacks measurements is named beside it.
+    const int lastRow = p.store.resultRowCount(*tab) - 1;
+    for (int row = rows ? rows->top : 1; row <= (rows ? std::min(rows->bottom, lastRow) : lastRow); ++row)
+        if (const SeriesRecord* s = p.store.seriesAtRow(*tab, row); s && seriesIncomplete(*s))
+            out.err += textFor(Text::CliResultRow, a.language).arg(row) + seriesIncompleteText(*s, a.language) + u'\n';
+    return out;
 }
 
 Output signalText(const Invocation& a)
@@ -310,6 +317,8 @@ Output readArchive(const Invocation& a)
             return failure(failed.trimmed());
         if (session.outcome() != ArchiveOutcome::Done)
             return failure(failed + archiveMessageText(session.outcome(), l));
+        if (const int incomplete = session.incompleteAfterKeep(); incomplete > 0)
+            failed += archiveIncompleteText(incomplete, l) + u'\n';
     }
     const int code = failed.isEmpty() ? kExitSuccess : kExitFailed;
     if (!store.projectState().modified)
@@ -349,9 +358,10 @@ Command readCommand()
     return {QStringLiteral("read"), QStringLiteral("[--port NAME] [-o FILE]"),
             QStringLiteral("Read the archive of the selected (first) instrument, or of the one on port NAME,\n"
                            "into the project FILE (default: the suggested name in this folder). An existing\n"
-                           "project of the same instrument gains only series it does not hold; a project of\n"
-                           "another instrument is left alone. Progress goes to standard error, the result\n"
-                           "line to standard output once the project is saved. Ctrl-C aborts the read;\n"
+                           "project of the same instrument gains the series it does not hold and the\n"
+                           "measurements its incomplete series lack; a project of another instrument is left\n"
+                           "alone. Progress goes to standard error, the result line to standard output once\n"
+                           "the project is saved. Ctrl-C aborts the read;\n"
                            "--keep-partial then, or after a failed read, adds the cells fetched so far."),
             [] {
                 return QList<QCommandLineOption>{

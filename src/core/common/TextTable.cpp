@@ -366,6 +366,7 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::CliNoSignal, u8"Нет сигнала: строка %1, позиция %2", u8"No signal: row %1, position %2"},
     {Text::CliUnmappable, u8"Символ без кода Windows-1251 заменён на '?'",
      u8"A character without a Windows-1251 code was written as '?'"},
+    {Text::CliResultRow, u8"Строка %1: ", u8"Row %1: "},
 
     {Text::AboutMakerLine, u8"Велиметрика, Россия", u8"Velimetrika, Russia"},
     {Text::AboutPhoneLine1, u8"+7 (000) 000-00-01", u8"+7 (000) 000-00-01"},
@@ -409,6 +410,10 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::ReadKeepCellsQuestion, u8"Добавить считанные ячейки (%1) в проект?",
      u8"Add the %1 cells read to the project?"},
     {Text::ReadRepeatedExchanges, u8"Повторено обменов: %1", u8"Repeated exchanges: %1"},
+    {Text::ReadIncompleteSeries, u8"Неполных серий: %1. Считайте прибор ещё раз, чтобы дополнить их",
+     u8"%1 series are incomplete; read the device again to complete them"},
+    {Text::SeriesIncompleteTip, u8"Неполная серия: %1 из %2 измерений. Недостающие добавит следующее чтение из прибора",
+     u8"Incomplete series: %1 of %2 measurements. The next read from the device adds the missing ones"},
 
     {Text::FileCauseNotFound, u8"файл не найден", u8"file not found"},
     {Text::FileCauseFolder, u8"это папка", u8"it is a folder"},

@@ -351,6 +351,7 @@ enum class Text : std::uint16_t {
     CliSeries,
     CliNoSignal,
     CliUnmappable,
+    CliResultRow,
 
     // The maker's contacts in the about box (a national site in Russian, an international one in English)
     AboutMakerLine,
@@ -383,7 +384,8 @@ enum class Text : std::uint16_t {
     MaterialsRefusedElastic,
     MaterialsRefusedSound,
 
-    // Read window: message and result texts, cells kept after a failed read, repeated exchanges
+    // Read window: message and result texts, cells kept after a failed read, repeated exchanges,
+    // series a kept read left incomplete and their mark in the result tables
     ReadErrorMessage,
     ReadInterruptedMessage,
     ReadNoRoomMessage,
@@ -393,6 +395,8 @@ enum class Text : std::uint16_t {
     ReadSuffixMany,
     ReadKeepCellsQuestion,
     ReadRepeatedExchanges,
+    ReadIncompleteSeries,
+    SeriesIncompleteTip,
 
     // User files: why a file could not be read or written; where the cells of a read went when
     // their file could not take them

@@ -135,15 +135,15 @@ void ProjectStore::moveIntoFreeCells(std::span<std::unique_ptr<MeasurementCell>>
     }
 }
 
-std::vector<std::uint32_t> ProjectStore::sortedSeriesKeys() const
+KnownSeries ProjectStore::knownSeries() const
 {
-    std::vector<std::uint32_t> present;
-    present.reserve(cellCount_);
-    for (const auto& c : cells_)
-        if (c)
-            present.push_back(RecordView(c->record).seriesKey());
-    std::sort(present.begin(), present.end());
-    return present;
+    return KnownSeries(series_);
+}
+
+int ProjectStore::incompleteSeriesCount() const noexcept
+{
+    return int(
+        std::count_if(series_.begin(), series_.end(), [](const SeriesRecord& s) { return seriesIncomplete(s); }));
 }
 
 void ProjectStore::finishImport(const ImportResult& result, std::uint8_t model, std::uint16_t serial)
@@ -158,11 +158,12 @@ void ProjectStore::finishImport(const ImportResult& result, std::uint8_t model, 
 
 ImportResult ProjectStore::importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial)
 {
-    const std::vector<std::uint32_t> present = sortedSeriesKeys();
+    // Judged against the project as it was: a batch brings every cell of a series it adds.
+    const KnownSeries known = knownSeries();
     std::vector<RecordView> fresh;
     fresh.reserve(records.size());
     for (const RecordView& r : records)
-        if (!std::binary_search(present.begin(), present.end(), r.seriesKey()))
+        if (known.adds(r))
             fresh.push_back(r);
 
     ImportResult result;
@@ -180,9 +181,9 @@ ImportResult ProjectStore::importCells(std::span<const RecordView> records, std:
 ImportResult ProjectStore::adoptCells(std::vector<std::unique_ptr<MeasurementCell>>& cells, std::uint8_t model,
                                       std::uint16_t serial)
 {
-    const std::vector<std::uint32_t> present = sortedSeriesKeys();
-    const auto isFresh = [&present](const std::unique_ptr<MeasurementCell>& c) {
-        return c && !std::binary_search(present.begin(), present.end(), RecordView(c->record).seriesKey());
+    const KnownSeries known = knownSeries();
+    const auto isFresh = [&known](const std::unique_ptr<MeasurementCell>& c) {
+        return c && known.adds(RecordView(c->record));
     };
     ImportResult result;
     const auto fresh = std::size_t(std::count_if(cells.begin(), cells.end(), isFresh));

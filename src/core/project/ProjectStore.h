@@ -14,6 +14,7 @@
 
 #include "core/common/InstrumentId.h"
 #include "core/common/Texts.h"
+#include "core/project/KnownSeries.h"
 #include "core/project/MeasurementRecord.h"
 #include "core/project/ProjectState.h"
 #include "core/project/SeriesRecord.h"
@@ -36,7 +37,7 @@ namespace ultrik2 {
 struct ImportResult {
     bool refused = false;    // the project would exceed 5000 cells; nothing was changed
     std::size_t copied = 0;  // cells added to the project
-    std::size_t dropped = 0; // cells whose series key was already in the project
+    std::size_t dropped = 0; // cells the project held already (see KnownSeries)
 };
 
 // Puts a cell whose series position is 1..10 into its entry of the series; the first such cell
@@ -92,7 +93,8 @@ public:
     // The occupied cell at `index`, nullptr when free.
     const MeasurementCell* cell(std::size_t index) const noexcept;
 
-    // The hand-over of an archive read: drops records whose series key is already held, refuses
+    // The hand-over of an archive read: drops records the project holds already (every record of
+    // a series held whole; of a series held in part, those of positions it has), refuses
     // the whole batch when the rest would exceed 5000 cells, otherwise copies the rest in order
     // into the lowest free cells; when at least one was copied, sets the device identity, runs
     // rebuildSeries() and refreshViews() and marks the project modified.
@@ -149,6 +151,10 @@ public:
     void refreshViews();
 
     std::uint16_t seriesCount() const noexcept { return std::uint16_t(series_.size()); }
+    // What the project holds of each series: which records a read would add.
+    KnownSeries knownSeries() const;
+    // Series with fewer measurements than their records state (seriesIncomplete).
+    int incompleteSeriesCount() const noexcept;
     std::span<const SeriesRecord> series() const noexcept { return series_; }
     bool listsBuilt() const noexcept { return listsBuilt_; }
     const TabList& tabList(ResultTab tab) const noexcept { return tabLists_[tabIndex(tab)]; }
@@ -243,7 +249,6 @@ private:
     // Takes `cell` into the lowest free place from `from` on (a new one at the end); returns it.
     std::size_t placeInFreeCell(std::unique_ptr<MeasurementCell> cell, std::size_t from);
     void copyIntoFreeCells(std::span<const RecordView> records);
-    std::vector<std::uint32_t> sortedSeriesKeys() const;
     void finishImport(const ImportResult& result, std::uint8_t model, std::uint16_t serial);
     void moveIntoFreeCells(std::span<std::unique_ptr<MeasurementCell>> cells);
     void freeCell(std::size_t index) noexcept;

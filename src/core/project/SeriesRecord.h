@@ -96,6 +96,28 @@ struct SeriesRecord {
     }
 };
 
+// Measurements of the series the project holds: the positions with an entry.
+inline int heldMeasurements(const SeriesRecord& s) noexcept
+{
+    int held = 0;
+    for (const SeriesEntry& e : s.entries)
+        held += e.used != 0 ? 1 : 0;
+    return held;
+}
+
+// Measurements the series' records say it has: its size, at most the ten positions.
+inline int statedMeasurements(const SeriesRecord& s) noexcept
+{
+    return s.seriesSize < kSeriesPositions ? int(s.seriesSize) : int(kSeriesPositions);
+}
+
+// A read cut short and kept in part leaves a series with fewer measurements than it states; its
+// mean and spread are then those of the part held.
+inline bool seriesIncomplete(const SeriesRecord& s) noexcept
+{
+    return heldMeasurements(s) < statedMeasurements(s);
+}
+
 // Series indices of one result tab, ascending.
 struct TabList {
     std::vector<std::uint16_t> seriesIndex;

@@ -169,6 +169,13 @@ QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, La
     return table;
 }
 
+QString seriesIncompleteText(const SeriesRecord& s, Language language)
+{
+    if (!seriesIncomplete(s))
+        return {};
+    return textFor(Text::SeriesIncompleteTip, language).arg(heldMeasurements(s)).arg(statedMeasurements(s));
+}
+
 QString resultTabTitle(ResultTab tab, Language language)
 {
     return textFor(tabFacts(tab).title, language);

@@ -49,6 +49,10 @@ QStringList resultRowTexts(const SeriesRecord& s, int row, ResultTab tab, Langua
 // series (none when the tab has no series).
 QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, Language language, QChar separator);
 
+// "Incomplete series: 5 of 9 measurements. ..." for a series that lacks measurements its records
+// state (seriesIncomplete); empty for a whole one.
+QString seriesIncompleteText(const SeriesRecord& s, Language language);
+
 // The tab's title ("Прочность"/"Strength", ...).
 QString resultTabTitle(ResultTab tab, Language language);
 

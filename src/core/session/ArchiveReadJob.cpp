@@ -13,12 +13,11 @@ std::chrono::milliseconds steadyNow()
 
 } // namespace
 
-ArchiveReadJob::ArchiveReadJob(std::vector<std::uint32_t> knownKeys, Clock clock, FetchCheck fetchCheck)
-    : knownKeys_(std::move(knownKeys))
+ArchiveReadJob::ArchiveReadJob(KnownSeries known, Clock clock, FetchCheck fetchCheck)
+    : known_(std::move(known))
     , clock_(clock ? std::move(clock) : Clock(steadyNow))
     , fetchCheck_(std::move(fetchCheck))
 {
-    std::sort(knownKeys_.begin(), knownKeys_.end());
 }
 
 void ArchiveReadJob::run(JobLink& link)
@@ -156,9 +155,9 @@ bool ArchiveReadJob::requestNextCell()
 
 Bytes ArchiveReadJob::pieceRequest()
 {
-    // With cells of this instrument in the project, a piece ends at the series key until it is in.
-    const bool toKey = !knownKeys_.empty() && pieceOffset_ < kSeriesKeyEnd;
-    const std::uint16_t limit = toKey ? kSeriesKeyEnd : result_->recordSize;
+    // With cells of this instrument in the project, a piece ends at the series place until it is in.
+    const bool toPlace = !known_.empty() && pieceOffset_ < kSeriesPlaceEnd;
+    const std::uint16_t limit = toPlace ? kSeriesPlaceEnd : result_->recordSize;
     pieceSize_ = std::min<std::uint16_t>(result_->maxPiece, std::uint16_t(limit - pieceOffset_));
     pieceFrame_ = frame::makeArchivePieceRequest(std::uint16_t(currentCell_ + 1), pieceOffset_, pieceSize_);
     return pieceFrame_;
@@ -191,12 +190,12 @@ ArchiveReadJob::PieceStep ArchiveReadJob::acceptPiece(Bytes answer)
         const std::uint16_t count = piece->count;
         std::copy(piece->data.begin(), piece->data.end(),
                   current_->record.bytes.begin() + std::ptrdiff_t(piece->offset));
-        const bool keyArrived = pieceOffset_ < kSeriesKeyEnd && pieceOffset_ + count >= kSeriesKeyEnd;
+        const bool placeArrived = pieceOffset_ < kSeriesPlaceEnd && pieceOffset_ + count >= kSeriesPlaceEnd;
         pieceOffset_ = std::uint16_t(pieceOffset_ + count);
         const bool whole = pieceOffset_ >= r.recordSize;
-        if (!whole && keyArrived && knownSeries(current_->record)) {
-            r.cellStates[currentCell_] = ArchiveCell::AtSeriesKey;
-            ++r.leftAtSeriesKey;
+        if (!whole && placeArrived && !known_.adds(RecordView(current_->record))) {
+            r.cellStates[currentCell_] = ArchiveCell::AtSeriesPlace;
+            ++r.leftAtSeriesPlace;
             result = requestNextCell() ? PieceStep::NextPiece : PieceStep::LastPiece;
         } else if (!whole) {
             result = PieceStep::NextPiece;
@@ -211,19 +210,14 @@ ArchiveReadJob::PieceStep ArchiveReadJob::acceptPiece(Bytes answer)
     return result;
 }
 
-bool ArchiveReadJob::knownSeries(const MeasurementRecord& record) const
-{
-    return std::binary_search(knownKeys_.begin(), knownKeys_.end(), RecordView(record).seriesKey());
-}
-
 void ArchiveReadJob::updateGauge()
 {
     const ArchiveReadResult& r = *result_;
     if (r.usedCount == 0)
         return;
-    // A cell left at its series key is as good as done; the next cell starts at offset 0.
+    // A cell left at its series place is as good as done; the next cell starts at offset 0.
     const bool atNewCell = r.cellStates[currentCell_] != ArchiveCell::ToFetch;
-    const std::uint64_t done = std::uint64_t(r.cells.size() + std::size_t(r.leftAtSeriesKey)) * kRecordSize
+    const std::uint64_t done = std::uint64_t(r.cells.size() + std::size_t(r.leftAtSeriesPlace)) * kRecordSize
                                + (atNewCell ? 0 : pieceOffset_);
     const std::uint64_t percent = done * 100 / (std::uint64_t(r.usedCount) * kRecordSize);
     const int value = int(std::min<std::uint64_t>(percent, 100));

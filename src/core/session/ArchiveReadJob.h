@@ -11,10 +11,12 @@
 // again. Only an answer by which the instrument refuses the piece ends the read at once.
 // The port is closed before the end of the read is reported.
 //
-// When the project holds cells of this instrument (known keys given), the first piece of a cell
-// asks only up to the end of its series key; a cell of a known series is left there, the import
-// would drop it anyway, and any other cell is fetched on from there.
+// When the project holds cells of this instrument (known series given), the first piece of a cell
+// asks only up to its series key and place; a cell the project holds already (its series whole,
+// or its position of a series held in part) is left there, the import would drop it anyway, and
+// any other cell is fetched on from there.
 
+#include "core/project/KnownSeries.h"
 #include "core/project/MeasurementRecord.h"
 #include "core/protocol/DeviceJob.h"
 #include "core/protocol/Frame.h"
@@ -36,15 +38,17 @@ namespace ultrik2 {
 inline constexpr int kReadRetryRounds = 5;
 inline constexpr std::chrono::milliseconds kReadRetryWithoutAnswer{10000};
 
-// The series key is whole once the record's first bytes up to its end are in.
-inline constexpr std::uint16_t kSeriesKeyEnd = std::uint16_t(record_offset::seriesKey + sizeof(std::uint32_t));
+// The series key and the byte of position and size that follows it are in once the record's first
+// bytes up to here are.
+inline constexpr std::uint16_t kSeriesPlaceEnd = std::uint16_t(record_offset::seriesPlace + 1);
+static_assert(record_offset::seriesPlace == record_offset::seriesKey + sizeof(std::uint32_t));
 
 // Where a cell of the instrument's archive stands in a read.
 enum class ArchiveCell : std::uint8_t {
     Skip = 0, // not to fetch, or dropped by the check of its record
     ToFetch = 1,
-    Fetched = 2,     // every byte of its record is in
-    AtSeriesKey = 3, // left at its series key: the project holds that series
+    Fetched = 2,       // every byte of its record is in
+    AtSeriesPlace = 3, // left at its series place: the project holds that measurement
 };
 
 // How the job ended.
@@ -67,7 +71,7 @@ struct ArchiveReadResult {
     // Every record fetched whole, in the order of the cells (those marked Fetched).
     std::vector<std::unique_ptr<MeasurementCell>> cells;
     int repeatedExchanges = 0;
-    int leftAtSeriesKey = 0;
+    int leftAtSeriesPlace = 0;
 };
 
 class ArchiveReadJob : public QObject, public DeviceJob {
@@ -79,8 +83,8 @@ public:
     // false ends the read as interrupted before any piece is asked for.
     using FetchCheck = std::function<bool(std::size_t cells)>;
 
-    // `knownKeys`: the series keys of the project when it holds cells of this instrument, else empty.
-    explicit ArchiveReadJob(std::vector<std::uint32_t> knownKeys, Clock clock = {}, FetchCheck fetchCheck = {});
+    // `known`: what the project holds when it holds cells of this instrument, else empty.
+    explicit ArchiveReadJob(KnownSeries known, Clock clock = {}, FetchCheck fetchCheck = {});
 
     void run(JobLink& link) override;
 
@@ -112,10 +116,9 @@ private:
     Bytes pieceRequest();
     PieceAnswer classifyPiece(Bytes answer) const;
     PieceStep acceptPiece(Bytes answer);
-    bool knownSeries(const MeasurementRecord& record) const;
     void updateGauge();
 
-    std::vector<std::uint32_t> knownKeys_; // sorted
+    KnownSeries known_;
     Clock clock_;
     FetchCheck fetchCheck_;
     std::shared_ptr<ArchiveReadResult> result_;

@@ -38,6 +38,11 @@ QString archiveRepeatsText(int repeats, Language language)
     return textFor(Text::ReadRepeatedExchanges, language).arg(repeats);
 }
 
+QString archiveIncompleteText(int series, Language language)
+{
+    return series > 0 ? textFor(Text::ReadIncompleteSeries, language).arg(series) : QString();
+}
+
 ArchiveReadSession::ArchiveReadSession(SubmitJob submit, ProjectStore& store, MessageLog& log, QObject* parent)
     : QObject(parent)
     , submit_(std::move(submit))
@@ -76,21 +81,18 @@ void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t seri
     cellsRead_ = 0;
     repeated_ = 0;
     offerOpen_ = false;
+    incompleteAfterKeep_ = 0;
     result_ = std::make_shared<ArchiveReadResult>();
     sessionModel_ = model;
     sessionSerial_ = serial;
-    // Cells of series the project holds would be dropped by the import: they are not fetched whole.
-    std::vector<std::uint32_t> knownKeys;
-    if (store_.holdsCellsOf(InstrumentId::fromModelByte(model, serial))) {
-        knownKeys.reserve(store_.cellCount());
-        for (std::size_t i = 0; i < store_.cellSlotCount(); ++i)
-            if (const MeasurementCell* c = store_.cell(i))
-                knownKeys.push_back(RecordView(c->record).seriesKey());
-    }
+    // Cells the project holds would be dropped by the import: they are not fetched whole.
+    KnownSeries known;
+    if (store_.holdsCellsOf(InstrumentId::fromModelByte(model, serial)))
+        known = store_.knownSeries();
     logLine(Text::LogArchiveOpened);
     if (job_)
         job_->disconnect(this);
-    job_ = std::make_shared<ArchiveReadJob>(std::move(knownKeys), clock_, fetchCheck_);
+    job_ = std::make_shared<ArchiveReadJob>(std::move(known), clock_, fetchCheck_);
     // Queued when the job runs on the worker: each report reaches this thread in order.
     connect(job_.get(), &ArchiveReadJob::informationRead, this, &ArchiveReadSession::onInformationRead);
     connect(job_.get(), &ArchiveReadJob::progressChanged, this, &ArchiveReadSession::onProgress);
@@ -134,6 +136,8 @@ bool ArchiveReadSession::keepFetchedCells()
     offerOpen_ = false;
     const bool imported = checkAndImport() == ImportStep::Imported;
     outcome_ = imported ? ArchiveOutcome::Done : ArchiveOutcome::NoRoom;
+    // A series cut by the failure is in the project in part: the user is told to read again.
+    incompleteAfterKeep_ = imported ? store_.incompleteSeriesCount() : 0;
     // The message view is on show already: the label changes without a new view.
     if (imported)
         showArchiveView(ArchiveView::Result);

@@ -48,6 +48,8 @@ QString archiveMessageText(ArchiveOutcome outcome, Language language);
 QString archiveKeepCellsText(int cells, Language language);
 // "Повторено обменов: N" / "Repeated exchanges: N"
 QString archiveRepeatsText(int repeats, Language language);
+// "N series are incomplete; read the device again to complete them"; empty for 0.
+QString archiveIncompleteText(int series, Language language);
 
 class ArchiveReadSession : public QObject {
     Q_OBJECT
@@ -83,6 +85,9 @@ public:
     // left out); the window then shows the result or the no-room message. False when nothing
     // was offered.
     bool keepFetchedCells();
+    // Series of the project left incomplete once the offered cells were kept; 0 before or
+    // without a keep.
+    int incompleteAfterKeep() const noexcept { return incompleteAfterKeep_; }
     // Exchanges sent again in this read: every try after an exchange's first.
     int repeatedExchanges() const noexcept { return repeated_; }
     // Whether the window may close now.
@@ -143,6 +148,7 @@ private:
     std::uint16_t cellsRead_ = 0;
     int repeated_ = 0;
     bool offerOpen_ = false;
+    int incompleteAfterKeep_ = 0;
     // The job's result: the information, the cell states and the records fetched whole, which
     // move into the project on import.
     std::shared_ptr<ArchiveReadResult> result_;
