@@ -25,23 +25,6 @@ ExportCell headerCell(Text text, Language language)
     return textCell(textFor(text, language));
 }
 
-// The unit the result column of strength, density and elastic modulus is shown in.
-QString unitText(ResultTab tab, const UnitSelection& units, Language language)
-{
-    const TabFacts& facts = tabFacts(tab);
-    if (!facts.unitQuantity)
-        return {};
-    return textFor(facts.units[std::min<std::size_t>(units.of(*facts.unitQuantity), 2)], language);
-}
-
-// The header of the tab's result column with its unit: "R, МПа"; sound index "C" has none.
-QString resultHeaderWithUnit(ResultTab tab, const UnitSelection& units, Language language)
-{
-    const QString header = resultHeaderText(tab, resultValueColumn(tab), language);
-    const QString unit = unitText(tab, units, language);
-    return unit.isEmpty() ? header : header + QStringLiteral(", ") + unit;
-}
-
 ExportCell dateCell(const SeriesRecord& s, const QString& text)
 {
     const int year = 2000 + s.year;
@@ -117,10 +100,8 @@ ExportSheet resultTableSheet(const std::vector<ExportProject>& projects, ResultT
     QList<ExportCell> header{headerCell(Text::ExportProjectFile, language),
                              headerCell(Text::ExportDeviceNumber, language)};
     const int columns = resultColumnCount(tab);
-    const int valueColumn = resultValueColumn(tab);
-    for (int c = 0; c < columns; ++c)
-        header.append(textCell(c == valueColumn ? resultHeaderWithUnit(tab, units, language)
-                                                : resultHeaderText(tab, c, language)));
+    for (const QString& text : resultHeaderTextsWithUnit(tab, units, language))
+        header.append(textCell(text));
     header.append(headerCell(Text::NotePlaceholder, language));
     sheet.rows.append(header);
 

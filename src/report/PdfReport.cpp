@@ -238,9 +238,11 @@ private:
 
     void seriesTable(ResultTab tab)
     {
-        const QList<QStringList> table = resultTableTexts(store_, tab, request_.language, request_.decimalSeparator);
+        QList<QStringList> table = resultTableTexts(store_, tab, request_.language, request_.decimalSeparator);
         if (table.size() < 2)
             return;
+        // On paper no unit selector stands beside the table: the result column names its unit.
+        table.front() = resultHeaderTextsWithUnit(tab, store_.units(), request_.language);
         // The widest tables get a smaller type before anything is elided.
         QFont font = reportFont(7.5);
         QFont headerFont = reportFont(7.5, true);

@@ -3,6 +3,7 @@
 #include "core/common/LanguageState.h"
 #include "core/common/WindowGeometry.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/TableTexts.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/SettingsCommand.h"
@@ -186,6 +187,11 @@ void MainWindow::buildResultTabs()
             if (windows_.graph)
                 windows_.graph->showSignal(store_, this);
         });
+        connect(tab, &ResultTabWidget::unitRestored, this, [this](ResultTab restored) {
+            restoredUnits_.push_back(restored);
+            if (restoredUnits_.size() == 1)
+                QMetaObject::invokeMethod(this, &MainWindow::announceRestoredUnits, Qt::QueuedConnection);
+        });
     }
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
     // Ctrl+PgDown / Ctrl+PgUp walk the pages from anywhere in the window.
@@ -222,6 +228,18 @@ void MainWindow::showProjectComment()
         return;
     QSignalBlocker block(description_);
     description_->setPlainText(store_.comment());
+}
+
+void MainWindow::announceRestoredUnits()
+{
+    const Language language = language_.language();
+    QStringList units;
+    for (ResultTab tab : restoredUnits_)
+        units.append(resultTabTitle(tab, language) + QStringLiteral(" — ")
+                     + resultUnitText(tab, store_.units(), language));
+    restoredUnits_.clear();
+    if (!units.isEmpty())
+        log_.logMessage(textFor(Text::LogUnitsRestored, language) + units.join(QStringLiteral(", ")));
 }
 
 void MainWindow::updateCaption()

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QPlainTextEdit;
@@ -123,6 +124,9 @@ private:
     void connectProjectStore();
     void showProjectComment();
     void updateCaption();
+    // One log line, after the command that reset the tables has logged its own, so that the
+    // status line shows it.
+    void announceRestoredUnits();
 
     DeviceWorker& worker_;
     MessageLog& log_;
@@ -144,6 +148,7 @@ private:
     QTabWidget* pages_ = nullptr;
     LimitedTextEdit* description_ = nullptr;
     std::array<ResultTabWidget*, kResultTabCount> resultTabs_{};
+    std::vector<ResultTab> restoredUnits_;
 
     bool shownOnce_ = false;
     bool paintedOnce_ = false;

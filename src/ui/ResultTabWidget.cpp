@@ -259,8 +259,10 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     });
     connect(copyButton_, &QToolButton::clicked, this, &ResultTabWidget::copySignal);
     if (unitBox_) {
-        connect(unitBox_, &QComboBox::activated, this,
-                [this](int index) { store_.selectUnit(*tabFacts(tab_).unitQuantity, index); });
+        connect(unitBox_, &QComboBox::activated, this, [this](int index) {
+            unitChosen_ = true;
+            store_.selectUnit(*tabFacts(tab_).unitQuantity, index);
+        });
     }
     connect(&store_, &ProjectStore::unitsChanged, this, &ResultTabWidget::onUnitsChanged);
     connect(&store_, &ProjectStore::viewsReset, this, &ResultTabWidget::resetView);
@@ -368,8 +370,13 @@ void ResultTabWidget::resetView()
     }
     if (unitBox_) {
         const int unit = std::clamp(int(layout.unitIndex), 0, 2);
+        const bool restored = unitChosen_ && unitBox_->currentIndex() != unit;
+        unitChosen_ = false;
         unitBox_->setCurrentIndex(unit);
         store_.selectUnit(*tabFacts(tab_).unitQuantity, unit);
+        // Every value of the tab changes its scale: the user is told why.
+        if (restored)
+            emit unitRestored(tab_);
     }
     pending_ = layout;
     sizesPending_ = true;

@@ -83,6 +83,9 @@ public:
 signals:
     // The graph button: show the signal on show in its own window.
     void graphRequested();
+    // A reset of the tables (New, Open, a read from another instrument) put the unit the user
+    // had chosen back to the one of the settings.
+    void unitRestored(ResultTab tab);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +135,7 @@ private:
     QWidget* leftPanel_ = nullptr;
     QLabel* unitLabel_ = nullptr;
     QComboBox* unitBox_ = nullptr;
+    bool unitChosen_ = false; // by the user since the last reset
     std::vector<QLabel*> coefficientLabels_;
     QLabel* gainLabel_ = nullptr;
     QToolButton* graphButton_ = nullptr;

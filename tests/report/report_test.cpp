@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <deque>
 
@@ -205,6 +206,38 @@ TEST_F(PdfReportTest, ALongTableRunsOverNumberedPagesRepeatingItsHeader)
     }
 }
 
+// On paper no unit selector stands beside the table, so the result columns name their units: the
+// same numbers read 31.5 in MPa and 321 in kg/cm2.
+TEST_F(PdfReportTest, TheResultColumnsNameTheSelectedUnit)
+{
+    struct Case {
+        std::array<int, 3> units; // strength, density, elastic modulus
+        Language language;
+        const char* strength;
+        const char* density;
+        const char* elastic;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, Language::Russian, "R, МПа", "Ro, кг/м3", "E, ГПа"},
+        {{1, 1, 1}, Language::English, "R, N/mm2", "Ro, t/m3", "E, H/mm2"},
+        {{2, 2, 2}, Language::Russian, "R, кг/см2", "Ro, г/см3", "E, кг/см2"},
+        {{2, 0, 1}, Language::English, "R, kg/cm2", "Ro, kg/m3", "E, H/mm2"},
+    };
+    ProjectStore store;
+    ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strength);
+        for (std::uint8_t q = 0; q < 3; ++q)
+            store.selectUnit(q, c.units[q]);
+        const QString text = pdfToText(write(store, {c.language, std::nullopt, kReportDate, u'.'}));
+        for (const char* header : {c.strength, c.density, c.elastic})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(header))) << header;
+        // ... above the values in that unit.
+        for (ResultTab tab : {ResultTab::Strength, ResultTab::Density, ResultTab::ElasticModulus})
+            expectTable(text, store, tab, c.language);
+    }
+}
+
 TEST(SignalWindow, ChoosesTheTwoThousandSamplesAroundTheFirstArrival)
 {
     struct Case {
@@ -352,6 +385,20 @@ TEST_F(CommandLineReport, OfAProjectFile)
          {ResultTab::Strength, ResultTab::Density, ResultTab::ElasticModulus, ResultTab::Speed, ResultTab::CrackDepth})
         expectTable(text, store, tab, Language::Russian);
 
+    // The units chosen as for export.
+    const CliRun units = cli({QStringLiteral("report"), project, QStringLiteral("-o"), pdf, QStringLiteral("--unit"),
+                              QStringLiteral("strength=2,density=2")});
+    ASSERT_EQ(units.code, 0) << units.err.toStdString();
+    const QString inUnits = pdfToText(pdf);
+    ProjectStore chosen;
+    ASSERT_EQ(importCellFields(chosen, tenCells(), 1, 123).copied, 10u);
+    chosen.selectUnit(0, 2);
+    chosen.selectUnit(1, 2);
+    for (const char* header : {"R, кг/см2", "Ro, г/см3", "E, ГПа"})
+        EXPECT_TRUE(inUnits.contains(QString::fromUtf8(header))) << header;
+    for (ResultTab tab : {ResultTab::Strength, ResultTab::Density, ResultTab::ElasticModulus})
+        expectTable(inUnits, chosen, tab, Language::Russian);
+
     const CliRun one = cli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("report"), project,
                             QStringLiteral("--tab"), QStringLiteral("crack"), QStringLiteral("-o"), pdf});
     ASSERT_EQ(one.code, 0) << one.err.toStdString();
@@ -368,6 +415,12 @@ TEST_F(CommandLineReport, OfAProjectFile)
         {{QStringLiteral("report"), project, QStringLiteral("-o"), pdf, QStringLiteral("--tab"), QStringLiteral("x")},
          2},
         {{QStringLiteral("report"), QStringLiteral("-o"), pdf}, 2}, // no FILE
+        {{QStringLiteral("report"), project, QStringLiteral("-o"), pdf, QStringLiteral("--unit"),
+          QStringLiteral("strength=3")},
+         2},
+        {{QStringLiteral("report"), project, QStringLiteral("-o"), pdf, QStringLiteral("--unit"),
+          QStringLiteral("sound=1")},
+         2},
         {{QStringLiteral("report"), dir.filePath(QStringLiteral("none.ultrik2")), QStringLiteral("-o"), pdf}, 1},
         {{QStringLiteral("report"), project, QStringLiteral("-o"), dir.filePath(QStringLiteral("no/such/dir.pdf"))}, 1},
     };

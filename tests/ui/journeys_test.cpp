@@ -16,7 +16,9 @@
 #include "Journey.h"
 #include "QtPrinters.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -267,6 +269,39 @@ TEST(Journeys, SaveNewOpenAgainAndFilesThatDoNotLoad)
     j.shell().openFromCommandLine({QStringLiteral("ultrik2"), j.folder() + QStringLiteral("/absent.ultrik2")});
     ASSERT_TRUE(waitUntil([&] { return !message.isEmpty(); }));
     EXPECT_EQ(message, QStringLiteral("Ошибка чтения файла проекта ''absent.ultrik2'': файл не найден"));
+}
+
+// Opening a project resets the tables to the saved settings, units included: the unit the user
+// chose goes back, and the log and the status line say so, since every value changes its scale.
+TEST(Journeys, OpeningAProjectSaysThatTheChosenUnitWentBackToTheSettings)
+{
+    QTemporaryDir logs;
+    JourneyInstrument instrument(logs.path(), 7, {QStringLiteral("--cells"), QStringLiteral("6")});
+    Journey j;
+    j.start({&instrument});
+    readThroughTheMenu(j);
+    ProjectStore& store = j.main().projectStore();
+    const QString inMPa = tableCopy(store, ResultTab::Strength);
+    const QString path = j.folder() + QStringLiteral("/units.ultrik2");
+    j.prompts().saveChoices = {path};
+    answerWhenShown("TForm5", "sButton1");
+    j.chooseMenu({"menuFile", "itemSave"});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path); }));
+
+    j.press(Qt::Key_PageDown, Qt::ControlModifier);
+    auto* unit = child<QComboBox>(&j.main(), "sComboBox2");
+    test::keyThroughList(unit, 2);
+    ASSERT_EQ(unit->currentIndex(), 2);
+    ASSERT_NE(tableCopy(store, ResultTab::Strength), inMPa);
+
+    j.prompts().openChoices = {path};
+    j.chooseMenu({"menuFile", "itemOpen"});
+    const QString said = textFor(Text::LogUnitsRestored, Language::Russian) + QStringLiteral("Прочность — МПа");
+    ASSERT_TRUE(waitUntil([&] { return j.logged(said) == 1; }, kJourneyWait));
+    EXPECT_EQ(j.shell().log().latest(), said);
+    EXPECT_EQ(child<QAbstractButton>(&j.main(), "sSpeedButtonLog")->text(), said);
+    EXPECT_EQ(unit->currentIndex(), 0);
+    EXPECT_EQ(tableCopy(store, ResultTab::Strength), inMPa);
 }
 
 TEST(Journeys, TheLanguageSwitchReachesTheTabOnShowAndTheMaterialsEditor)

@@ -455,6 +455,43 @@ TEST_F(ResultTabsTest, ColumnWidthsSnapBackAndTheWidthCommandFitsThePanel)
     EXPECT_EQ(child<QWidget>(&main(), "sPanel4")->width(), sum + 11 + 5);
 }
 
+// The graph window counts the first arrival from the start marker; the signal copy gives both
+// markers as sample numbers from 1. For the same measurement the window's 671 is the copy's
+// 835 - 164, whichever is opened first.
+TEST_F(ResultTabsTest, TheGraphWindowAndTheSignalCopyAgreeOnTheFirstArrival)
+{
+    const auto markers = [](RecordWriter& w) {
+        withSignal(w);
+        w.setStartMarker(163).setFirstArrivalMarker(834);
+    };
+    test::importCellFields(store(), {{.key = 1, .position = 1, .size = 1, .value = 30, .more = markers}}, 1);
+    showPage(ResultTab::Strength);
+
+    test::clickChild(&main(), "sSpeedButton2");
+    const QStringList copy = clipboardText().split(u'\n');
+    ASSERT_GT(copy.size(), 11);
+    const auto copied = [&](int line, Text label) {
+        const QString text = copy[line].section(u'\t', 2);
+        EXPECT_TRUE(text.startsWith(textFor(label, Language::Russian))) << text.toStdString();
+        return text.mid(textFor(label, Language::Russian).size()).toInt();
+    };
+    const int start = copied(9, Text::DetailsStartMarker);
+    const int arrival = copied(10, Text::DetailsFirstArrivalMarker);
+
+    auto* graph = &shell->signalGraphWindow();
+    test::clickChild(&main(), "sSpeedButton1");
+    ASSERT_TRUE(waitUntil([&] { return graph->isVisible(); }));
+    const QString label = child<QLabel>(graph, "sLabel1")->text();
+    QTest::keyClick(graph, Qt::Key_Escape);
+    ASSERT_TRUE(label.startsWith(textFor(Text::DetailsFirstArrivalMarker, Language::Russian))) << label.toStdString();
+    const int shown = label.mid(textFor(Text::DetailsFirstArrivalMarker, Language::Russian).size()).toInt();
+
+    EXPECT_EQ(start, 164);
+    EXPECT_EQ(arrival, 835);
+    EXPECT_EQ(shown, 671);
+    EXPECT_EQ(shown, arrival - start);
+}
+
 TEST_F(ResultTabsTest, SignalGraphWindowPlotsTheWholeSignalAndReadsOutThePointUnderTheCursor)
 {
     load();

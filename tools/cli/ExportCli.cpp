@@ -21,26 +21,6 @@ namespace ultrik2::cli {
 
 namespace {
 
-const QString kUnitUsage = QStringLiteral("--unit: strength=N,density=N,elastic=N with N 0..2, any of the three");
-
-// "strength=2,density=1": the unit index of each quantity named; none on a malformed list.
-std::optional<std::array<std::optional<int>, 3>> unitsNamed(const QString& text)
-{
-    static const QStringList quantities = {QStringLiteral("strength"), QStringLiteral("density"),
-                                           QStringLiteral("elastic")};
-    std::array<std::optional<int>, 3> units;
-    for (const QString& item : text.split(u',')) {
-        const QStringList pair = item.split(u'=');
-        const qsizetype quantity = pair.size() == 2 ? quantities.indexOf(pair[0].trimmed()) : -1;
-        bool ok = false;
-        const int index = pair.size() == 2 ? pair[1].trimmed().toInt(&ok) : -1;
-        if (quantity < 0 || !ok || index < 0 || index > 2)
-            return std::nullopt;
-        units[std::size_t(quantity)] = index;
-    }
-    return units;
-}
-
 struct Loaded {
     ProjectStore store;
     QString name;
@@ -65,11 +45,11 @@ Output exportProjects(const Invocation& a)
     }
     if (csv && !tab)
         return a.usageError(QStringLiteral("a CSV file holds one table: --tab TAB is expected"));
-    std::array<std::optional<int>, 3> units;
+    UnitChoice units;
     if (a.isSet(QStringLiteral("unit"))) {
         const auto named = unitsNamed(a.value(QStringLiteral("unit")));
         if (!named)
-            return a.usageError(kUnitUsage);
+            return a.usageError(unitsUsage());
         units = *named;
     }
 
@@ -132,8 +112,7 @@ Command exportCommand()
                      QStringLiteral("The workbook (.xlsx, added when no extension is given) or CSV file."),
                      QStringLiteral("OUT")},
                     tabOption(),
-                    {QStringLiteral("unit"), QStringLiteral("Units of strength, density, elastic modulus: Q=N,..."),
-                     QStringLiteral("Q=N,...")},
+                    unitsOption(),
                 };
             },
             exportProjects};

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,8 @@ struct ReportOrder {
     QString output;
     int tab = -1; // a ResultTab, or -1 for every tab that has series
     bool english = false;
+    // The unit index of strength, density and elastic modulus; -1 leaves the project's own.
+    std::array<int, 3> units{-1, -1, -1};
 };
 
 // The module's entry points, found by name when it is loaded.

@@ -47,6 +47,34 @@ QCommandLineOption tabOption()
             QStringLiteral("TAB")};
 }
 
+std::optional<UnitChoice> unitsNamed(const QString& text)
+{
+    static const QStringList quantities = {QStringLiteral("strength"), QStringLiteral("density"),
+                                           QStringLiteral("elastic")};
+    UnitChoice units;
+    for (const QString& item : text.split(u',')) {
+        const QStringList pair = item.split(u'=');
+        const qsizetype quantity = pair.size() == 2 ? quantities.indexOf(pair[0].trimmed()) : -1;
+        bool ok = false;
+        const int index = pair.size() == 2 ? pair[1].trimmed().toInt(&ok) : -1;
+        if (quantity < 0 || !ok || index < 0 || index > 2)
+            return std::nullopt;
+        units[std::size_t(quantity)] = index;
+    }
+    return units;
+}
+
+QCommandLineOption unitsOption()
+{
+    return {QStringLiteral("unit"), QStringLiteral("Units of strength, density, elastic modulus: Q=N,..."),
+            QStringLiteral("Q=N,...")};
+}
+
+QString unitsUsage()
+{
+    return QStringLiteral("--unit: strength=N,density=N,elastic=N with N 0..2, any of the three");
+}
+
 namespace {
 
 std::optional<int> number(const QString& text, int lo, int hi)

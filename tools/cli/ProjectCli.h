@@ -6,6 +6,7 @@
 
 #include "Cli.h"
 
+#include <array>
 #include <optional>
 
 namespace ultrik2::cli {
@@ -14,6 +15,14 @@ namespace ultrik2::cli {
 std::optional<ResultTab> tabNamed(const QString& name);
 // The --tab option of the commands that read one result tab.
 QCommandLineOption tabOption();
+
+// The unit index 0..2 of strength, density and elastic modulus, for each one named.
+using UnitChoice = std::array<std::optional<int>, 3>;
+// "strength=2,density=1" as given to --unit; none on a malformed list.
+std::optional<UnitChoice> unitsNamed(const QString& text);
+// The --unit option of the commands that write result tables, and what its usage error says.
+QCommandLineOption unitsOption();
+QString unitsUsage();
 
 Command readCommand();
 Command infoCommand();

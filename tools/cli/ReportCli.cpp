@@ -20,12 +20,19 @@ Output report(const Invocation& a)
         if (!tab)
             return a.usageError(QStringLiteral("--tab: strength, density, elastic, sound, speed or crack"));
     }
+    ReportOrder order{a.positional.front(), output, tab ? int(*tab) : -1, a.language == Language::English};
+    if (a.isSet(QStringLiteral("unit"))) {
+        const auto named = unitsNamed(a.value(QStringLiteral("unit")));
+        if (!named)
+            return a.usageError(unitsUsage());
+        for (std::size_t q = 0; q < named->size(); ++q)
+            order.units[q] = (*named)[q].value_or(-1);
+    }
 
     QString error;
     const PagesApi* pages = loadPages(error);
     if (!pages)
         return failure(error);
-    const ReportOrder order{a.positional.front(), output, tab ? int(*tab) : -1, a.language == Language::English};
     QString text;
     if (pages->writeReport(order, text) != kExitSuccess)
         return failure(text);
@@ -36,16 +43,18 @@ Output report(const Invocation& a)
 
 Command reportCommand()
 {
-    return {QStringLiteral("report"), QStringLiteral("FILE -o REPORT.pdf [--tab TAB]"),
+    return {QStringLiteral("report"), QStringLiteral("FILE -o REPORT.pdf [--tab TAB] [--unit Q=N,...]"),
             QStringLiteral("The printable A4 report of a project file: title block, the table of every tab\n"
                            "that has series (or of TAB only) and, for instruments that store signals, a\n"
-                           "chart of each series' signal. Numbers use the locale's decimal separator."),
+                           "chart of each series' signal. Numbers use the locale's decimal separator.\n"
+                           "--unit strength=N,density=N,elastic=N picks the units 0..2 of those results."),
             [] {
                 return QList<QCommandLineOption>{
                     {{QStringLiteral("o"), QStringLiteral("output")},
                      QStringLiteral("The PDF file to write."),
                      QStringLiteral("REPORT.pdf")},
                     tabOption(),
+                    unitsOption(),
                 };
             },
             report};

@@ -464,6 +464,8 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::PortCauseNotDevice, u8"это не устройство", u8"not a device"},
     {Text::PortCauseNotTerminal, u8"устройство не терминал", u8"not a terminal"},
     {Text::FileCauseNameTooLong, u8"слишком длинное имя файла", u8"file name too long"},
+    {Text::LogUnitsRestored, u8"Единицы измерения возвращены к сохранённым в настройках: ",
+     u8"Units set back to the saved settings: "},
 }};
 
 constexpr bool inTableOrder()

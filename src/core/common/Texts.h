@@ -456,6 +456,9 @@ enum class Text : std::uint16_t {
     // A file name longer than the system allows
     FileCauseNameTooLong,
 
+    // A reset of the tables that put the units the user had chosen back to the saved settings
+    LogUnitsRestored,
+
     TextCount // not a text: the number of pairs
 };
 

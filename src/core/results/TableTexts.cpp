@@ -131,6 +131,30 @@ QStringList resultHeaderTexts(ResultTab tab, Language language)
     return out;
 }
 
+QString resultUnitText(ResultTab tab, const UnitSelection& units, Language language)
+{
+    const TabFacts& facts = tabFacts(tab);
+    if (!facts.unitQuantity)
+        return {};
+    return textFor(facts.units[std::min<std::size_t>(units.of(*facts.unitQuantity), facts.units.size() - 1)], language);
+}
+
+QString resultHeaderWithUnit(ResultTab tab, const UnitSelection& units, Language language)
+{
+    const QString header = resultHeaderText(tab, resultValueColumn(tab), language);
+    const QString unit = resultUnitText(tab, units, language);
+    return unit.isEmpty() ? header : header + QStringLiteral(", ") + unit;
+}
+
+QStringList resultHeaderTextsWithUnit(ResultTab tab, const UnitSelection& units, Language language)
+{
+    QStringList out = resultHeaderTexts(tab, language);
+    const int column = resultValueColumn(tab);
+    if (column >= 0 && column < out.size())
+        out[column] = resultHeaderWithUnit(tab, units, language);
+    return out;
+}
+
 int resultDecimals(ResultTab tab, const UnitSelection& units) noexcept
 {
     const TabFacts& facts = tabFacts(tab);

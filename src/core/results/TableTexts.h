@@ -24,6 +24,13 @@ int resultColumnCount(ResultTab tab) noexcept;
 // Header of a result table column as stored in the table (density column 7 is "Ro").
 QString resultHeaderText(ResultTab tab, int column, Language language);
 QStringList resultHeaderTexts(ResultTab tab, Language language);
+// The unit selected for the tab's result ("МПа", "г/см3"); empty on the tabs without a selector.
+QString resultUnitText(ResultTab tab, const UnitSelection& units, Language language);
+// The header of the tab's result column with its unit ("R, МПа"); sound index "C" has none.
+QString resultHeaderWithUnit(ResultTab tab, const UnitSelection& units, Language language);
+// The headers of a table printed or exported on its own, away from the unit selector beside it:
+// those of the screen with the result column's unit.
+QStringList resultHeaderTextsWithUnit(ResultTab tab, const UnitSelection& units, Language language);
 
 // Decimals of the tab's result values in the selected unit: strength and elastic modulus 1 (0 in
 // kg/cm2), density 0 in kg/m3 (else 2), sound index and speed 0, crack depth 1.
