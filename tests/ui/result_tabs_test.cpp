@@ -149,6 +149,30 @@ protected:
     const QChar sep = systemDecimalSeparator();
 };
 
+// A series that holds fewer measurements than its records state is marked at its number, with a
+// tip that says what it lacks; a whole one is not, and the copy keeps the plain number.
+TEST_F(ResultTabsTest, AnIncompleteSeriesIsMarkedWithWhatItLacks)
+{
+    using test::CellFields;
+    test::importCellFields(store(), {CellFields{.key = 7, .position = 1, .size = 3, .value = 20, .speed = 4000},
+                                     CellFields{.key = 7, .position = 3, .size = 3, .value = 22, .speed = 4100},
+                                     CellFields{.key = 8, .position = 1, .size = 1, .value = 30, .speed = 4200}});
+    showPage(ResultTab::Strength);
+    auto* view = child<QTableView>(&main(), "StringGrid1");
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    const QModelIndex first = view->model()->index(0, 0);
+    const QModelIndex second = view->model()->index(1, 0);
+    EXPECT_EQ(first.data().toString(), QStringLiteral("1 *"));
+    EXPECT_TRUE(first.data(Qt::ToolTipRole).toString().contains(QStringLiteral("2 из 3")))
+        << first.data(Qt::ToolTipRole).toString().toStdString();
+    EXPECT_TRUE(view->model()->index(0, 2).data(Qt::ToolTipRole).toString().contains(QStringLiteral("2 из 3")));
+    EXPECT_EQ(second.data().toString(), QStringLiteral("2"));
+    EXPECT_FALSE(second.data(Qt::ToolTipRole).toString().contains(QStringLiteral(" из ")));
+    child<QAction>(&main(), "N3")->trigger();
+    EXPECT_TRUE(first.data(Qt::ToolTipRole).toString().contains(QStringLiteral("2 of 3")));
+    child<QAction>(&main(), "N2")->trigger();
+}
+
 TEST_F(ResultTabsTest, TablesShowTheStoreTextsOfEveryTab)
 {
     load();
