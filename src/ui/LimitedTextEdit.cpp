@@ -1,5 +1,6 @@
 #include "ui/LimitedTextEdit.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
@@ -13,6 +14,17 @@ LimitedTextEdit::LimitedTextEdit(int limit, QWidget* parent)
 {
     // Connected first, so every later listener of the same signal sees the cut text.
     connect(this, &QPlainTextEdit::textChanged, this, &LimitedTextEdit::cutToLimit);
+    setTabChangesFocus(true);
+}
+
+void LimitedTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void LimitedTextEdit::cutToLimit()

@@ -14,6 +14,10 @@ public:
 
     int limit() const { return limit_; }
 
+protected:
+    // Tab leaves the box as it leaves every other control; Ctrl+Tab types a tab character.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void cutToLimit();
 

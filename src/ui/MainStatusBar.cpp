@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QShortcut>
 #include <QStatusBar>
 
 namespace ultrik2 {
@@ -61,6 +62,12 @@ MainStatusBar::MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageL
     connect(deviceList_, &DeviceComboBox::closeUp, this, &MainStatusBar::onDeviceChosen);
     // The entry shown is always the instrument the commands reach.
     connect(deviceList_, &DeviceComboBox::chosenWhileClosed, this, &MainStatusBar::selectListedDevice);
+    // Ctrl+D opens the list from anywhere in the window; the arrows and Enter choose.
+    auto* listKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &window_);
+    connect(listKey, &QShortcut::activated, deviceList_, [this] {
+        deviceList_->setFocus(Qt::ShortcutFocusReason);
+        deviceList_->showPopup();
+    });
 
     deviceCount_ = new QLabel(QStringLiteral("0"));
     deviceCount_->setObjectName(QStringLiteral("StatusPanel2"));

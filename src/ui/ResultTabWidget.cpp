@@ -132,6 +132,8 @@ constexpr int kPlaceholderNoteHeight = 87;
 void setUpGrid(QTableView* view)
 {
     view->setHorizontalHeader(new ElidingHeaderView(view));
+    // Nothing is typed into these tables: Tab goes on to the next control, arrows move the row.
+    view->setTabKeyNavigation(false);
     // The column widths were chosen for a small font; dates and headers fit at this size.
     QFont font = view->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);

@@ -12,6 +12,7 @@
 #include "ui/MessageWindow.h"
 #include "ui/QuestionWindow.h"
 #include "ui/ReadWindow.h"
+#include "ui/ResultTabWidget.h"
 #include "ui/ScreenWindow.h"
 #include "ui/SignalGraphWindow.h"
 #include "ui/ThemeCatalog.h"
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -357,6 +359,51 @@ TEST_F(MainWindowTest, ClosingTheDeviceListRestsTheFocusAndReturnsThePointer)
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("StatusPanel3"));
         EXPECT_EQ(QCursor::pos(), QPoint(logPanel->width() + main().x() + list->width() / 2, opening.y()));
     }
+}
+
+// With the keyboard alone: the description box takes Ctrl+Tab as a tab character and leaves with
+// Tab, a result table lets Tab go on, Tab reaches the device list, and Ctrl+D opens it from anywhere.
+TEST_F(MainWindowTest, TheKeyboardReachesTheDeviceListFromTheDescriptionAndTheTables)
+{
+    start();
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    auto* description = child<QPlainTextEdit>(&main(), "sMemo1");
+    description->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return description->hasFocus(); }));
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    press(Qt::Key_A);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    press(Qt::Key_B);
+    EXPECT_EQ(description->toPlainText(), QStringLiteral("a\tb"));
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(description->hasFocus());
+    EXPECT_EQ(description->toPlainText(), QStringLiteral("a\tb"));
+
+    // Ctrl+PgDown shows the strength tab with its table in focus; Tab leaves the table.
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    QTableView* table = main().resultTab(ResultTab::Strength)->table();
+    ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(table->hasFocus());
+    auto* list = child<QComboBox>(&main(), "sComboBox1");
+    bool reached = false;
+    for (int step = 0; step < 40 && !reached; ++step) {
+        reached = list->hasFocus();
+        if (!reached)
+            press(Qt::Key_Tab);
+    }
+    EXPECT_TRUE(reached) << "Tab never reached the device list";
+
+    // Back in the table, Ctrl+D opens the list; Escape closes it.
+    table->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return list->view()->isVisible(); }));
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !list->view()->isVisible(); }));
 }
 
 TEST_F(MainWindowTest, StatusLineShowsTheLatestMessageAndOpensTheHistory)
