@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -435,16 +436,36 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     EXPECT_EQ(j.deviceList()->currentText(), QStringLiteral("УЛЬТРИК-2.2 №007"));
     EXPECT_EQ(j.shell().worker().selectedDevice().serial, 7);
 
-    // The live screen closes itself when its instrument goes.
+    // The live screen closes itself when its instrument goes, and a message over the main window
+    // says why.
     ScreenSession& screen = j.shell().screenSession();
     bool closedByItself = false;
+    QPointer<QWidget> screenWindow;
     whenInFront("TForm2", [&](QWidget* window) {
+        screenWindow = window;
         ASSERT_TRUE(waitUntil([&] { return screen.imagesShown() > 0; }, kJourneyWait));
         other.unplug();
         closedByItself = waitUntil([&] { return !window->isVisible(); }, kJourneyWait);
     });
+    QString told;
+    bool screenGoneFirst = false;
+    whenFound([] { return modalInFront(QStringLiteral("TForm5")); },
+              [&](QWidget* message) {
+                  told = child<QLabel>(message, "sLabel1")->text();
+                  screenGoneFirst = screenWindow && !screenWindow->isVisible();
+                  QTest::mouseClick(child<QPushButton>(message, "sButton1"), Qt::LeftButton);
+              },
+              "no message that the instrument was disconnected", kJourneyWait);
+    const qsizetype linesBefore = j.shell().log().history().size();
     j.chooseMenu({"menuDevice", "itemScreen"});
     EXPECT_TRUE(closedByItself);
+    EXPECT_TRUE(screenGoneFirst);
+    EXPECT_EQ(told, QStringLiteral("Отключен прибор ''УЛЬТРИК-2.2 №007''"));
+    // The log says the instrument went, not that the user closed the window.
+    const QStringList lines = j.shell().log().history().mid(linesBefore);
+    EXPECT_TRUE(lines.filter(textFor(Text::LogScreenClosed, Language::Russian)).isEmpty())
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.filter(QStringLiteral("Отключен прибор ''УЛЬТРИК-2.2 №007''")).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return j.deviceList()->currentText() == QStringLiteral("Прибор не подключен"); },
                           kJourneyWait));
 }

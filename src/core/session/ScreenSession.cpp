@@ -80,6 +80,7 @@ void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString
     closeRequested_ = false;
     portOpen_ = false;
     running_ = true;
+    deviceLost_ = false;
     serial_ = serial;
     model_ = model;
     imagesFetched_ = 0;
@@ -132,6 +133,8 @@ void ScreenSession::onImageFetched(const std::shared_ptr<ScreenImageResult>& res
     pixels_ = std::move(result->pixels);
     if (!running_)
         return;
+    // An image that fails without a close request means the instrument stopped answering.
+    deviceLost_ = result->end != ScreenImageEnd::Complete && result->end != ScreenImageEnd::Stopped && !closeRequested_;
     if (result->end == ScreenImageEnd::NotOpened) {
         finish();
         return;
@@ -169,7 +172,7 @@ void ScreenSession::finish()
     portOpen_ = false;
     running_ = false;
     timer_.stop();
-    logLine(Text::LogScreenClosed);
+    logLine(deviceLost_ ? Text::LogDeviceDisconnected : Text::LogScreenClosed);
     mayClose_ = true;
     emit closed();
 }
