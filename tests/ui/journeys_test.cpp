@@ -37,7 +37,9 @@ using test::child;
 using test::Journey;
 using test::JourneyInstrument;
 using test::kJourneyWait;
+using test::modalInFront;
 using test::waitUntil;
+using test::whenFound;
 using test::whenInFront;
 
 QString selectedText(std::uint16_t serial)
