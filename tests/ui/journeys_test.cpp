@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace ultrik2 {
 namespace {
 
@@ -463,11 +465,11 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     EXPECT_TRUE(closedByItself);
     EXPECT_TRUE(screenGoneFirst);
     EXPECT_EQ(told, QStringLiteral("Отключен прибор ''УЛЬТРИК-2.2 №007''"));
-    // The log says the instrument went, not that the user closed the window.
+    // The log says the instrument went, not only that the window closed.
     const QStringList lines = j.shell().log().history().mid(linesBefore);
-    EXPECT_TRUE(lines.filter(textFor(Text::LogScreenClosed, Language::Russian)).isEmpty())
-        << lines.join(u'\n').toStdString();
-    EXPECT_FALSE(lines.filter(QStringLiteral("Отключен прибор ''УЛЬТРИК-2.2 №007''")).isEmpty());
+    const QString closing = QStringLiteral("Закрытие окна образа экрана прибора ''УЛЬТРИК-2.2 №007''");
+    EXPECT_EQ(lines.filter(closing + QStringLiteral(": отключен прибор")).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(closing); }));
     EXPECT_TRUE(waitUntil([&] { return j.deviceList()->currentText() == QStringLiteral("Прибор не подключен"); },
                           kJourneyWait));
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/protocol/Frame.h"
+#include "core/session/DeviceList.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
@@ -172,7 +173,16 @@ void ScreenSession::finish()
     portOpen_ = false;
     running_ = false;
     timer_.stop();
-    logLine(deviceLost_ ? Text::LogDeviceDisconnected : Text::LogScreenClosed);
+    if (deviceLost_) {
+        // The closing line with its cause, so the log does not read as if the user closed it.
+        const Language language = log_.language();
+        QString cause = textFor(Text::LogDeviceDisconnected, language);
+        cause[0] = cause[0].toLower();
+        log_.logMessage(deviceMessageText(Text::LogScreenClosed, serial_, model_, language) + QStringLiteral(": ")
+                        + cause);
+    } else {
+        logLine(Text::LogScreenClosed);
+    }
     mayClose_ = true;
     emit closed();
 }
