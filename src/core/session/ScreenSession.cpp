@@ -134,8 +134,8 @@ void ScreenSession::onImageFetched(const std::shared_ptr<ScreenImageResult>& res
     pixels_ = std::move(result->pixels);
     if (!running_)
         return;
-    // An image that fails without a close request means the instrument stopped answering.
-    deviceLost_ = result->end != ScreenImageEnd::Complete && result->end != ScreenImageEnd::Stopped && !closeRequested_;
+    // An exchange that fails its tries without a close request: the instrument stopped answering.
+    deviceLost_ = result->end == ScreenImageEnd::Failed && !closeRequested_;
     if (result->end == ScreenImageEnd::NotOpened) {
         finish();
         return;

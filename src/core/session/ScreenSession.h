@@ -73,8 +73,8 @@ public:
     bool portOpen() const noexcept { return portOpen_; }
     // True from open() until the worker is back in discovery.
     bool running() const noexcept { return running_; }
-    // The last window closed because the instrument stopped answering (unplugged), not because
-    // the user asked to.
+    // The last window closed because an exchange failed its tries (the instrument was unplugged),
+    // not because the user asked to, the port did not open or a piece was malformed.
     bool deviceLost() const noexcept { return deviceLost_; }
 
     // The save button: asks for a name (the screenshots folder, "Screenshot.bmp"), applies the
