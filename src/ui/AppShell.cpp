@@ -41,6 +41,10 @@ public:
     {
         messages.append({text, fileName, cause});
     }
+    void showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model) override
+    {
+        prompts_.showDeviceMessage(text, serial, model);
+    }
     bool askYesNo(Text question) override { return prompts_.askYesNo(question); }
     QString chooseFileToOpen(Text title, const QString& folder, Text filter) override
     {
@@ -49,6 +53,10 @@ public:
     QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) override
     {
         return prompts_.chooseFileToSave(title, folder, suggestedName, filter);
+    }
+    SaveChoice chooseFileToSaveAs(Text title, const QString& folder, const QString& suggestedName, Text filter) override
+    {
+        return prompts_.chooseFileToSaveAs(title, folder, suggestedName, filter);
     }
 
     QList<FileMessage> messages;

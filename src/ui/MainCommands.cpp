@@ -31,9 +31,9 @@ void MainCommands::reportToPdf()
     ultrik2::reportToPdf(store_, folders_.projectsFolder, log_, prompts_);
 }
 
-void MainCommands::exportToSpreadsheet()
+void MainCommands::exportToSpreadsheet(std::optional<ResultTab> tabOnShow)
 {
-    ultrik2::exportToSpreadsheet(store_, folders_.projectsFolder, log_, prompts_);
+    ultrik2::exportToSpreadsheet(store_, folders_.projectsFolder, log_, prompts_, tabOnShow);
 }
 
 void MainCommands::userGuide()
@@ -60,8 +60,13 @@ void MainCommands::showScreen()
 {
     if (!requireDevice(worker_.selectedDevice(), prompts_))
         return;
-    if (windows_.screen)
-        windows_.screen->exec();
+    if (!windows_.screen)
+        return;
+    // The selection is gone by the time an unplugged instrument's window has closed.
+    const SelectedDevice device = worker_.selectedDevice();
+    windows_.screen->exec();
+    if (windows_.screen->closedByLostDevice())
+        prompts_.showDeviceMessage(Text::LogDeviceDisconnected, device.serial, device.model);
 }
 
 void MainCommands::setClock()

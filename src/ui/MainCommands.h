@@ -3,7 +3,11 @@
 // spreadsheet export, the user guide, the about box, the materials editor, the live screen and
 // the clock setting. Each one checks what it needs and hands over to its window or command.
 
+#include "core/project/SeriesRecord.h"
+
 #include <QObject>
+
+#include <optional>
 
 class QWidget;
 
@@ -38,11 +42,13 @@ public:
     ClockCommand& clock() { return *clock_; }
 
     void reportToPdf();
-    void exportToSpreadsheet();
+    // `tabOnShow`: the result tab on show, the one a CSV holds; none on the Description tab.
+    void exportToSpreadsheet(std::optional<ResultTab> tabOnShow);
     // The guide in the current language, or a message when it is missing.
     void userGuide();
     void about();
     void editMaterials();
+    // The live screen; when it closed because the instrument went, a message says so.
     void showScreen();
     void setClock();
 

@@ -133,7 +133,13 @@ void MainWindow::connectMenus()
     };
     on(Item::Exit, [this] { close(); });
     on(Item::ReportPdf, [this] { commands_->reportToPdf(); });
-    on(Item::ExportXlsx, [this] { commands_->exportToSpreadsheet(); });
+    on(Item::ExportXlsx, [this] {
+        // Page 0 is the Description; pages 1 to 6 the result tabs.
+        const int page = pages_->currentIndex();
+        commands_->exportToSpreadsheet(page >= 1 && page <= int(kResultTabCount)
+                                           ? std::optional<ResultTab>(kResultTabs[std::size_t(page - 1)])
+                                           : std::nullopt);
+    });
     on(Item::TimeSync, [this] { commands_->setClock(); });
     on(Item::MaterialEdit, [this] { commands_->editMaterials(); });
     on(Item::Screen, [this] { commands_->showScreen(); });

@@ -159,6 +159,11 @@ void ScreenWindow::attach(ScreenSession& session, DeviceWorker& worker, const QS
     showBitmap();
 }
 
+bool ScreenWindow::closedByLostDevice() const
+{
+    return session_ && !session_->running() && session_->deviceLost();
+}
+
 void ScreenWindow::applyLanguage()
 {
     const Language language = language_.language();

@@ -52,6 +52,9 @@ public:
     // Other prompts for the save dialog (tests answer it with a scripted name).
     void setPrompts(Prompts& prompts) { prompts_ = &prompts; }
 
+    // The window closed by itself because the instrument stopped answering.
+    bool closedByLostDevice() const;
+
     // The shown image: the bitmap with its frame, 324 x 244.
     QImage shownImage() const;
 

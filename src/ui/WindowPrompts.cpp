@@ -1,5 +1,6 @@
 #include "ui/WindowPrompts.h"
 
+#include "core/session/DeviceList.h"
 #include "core/session/ProjectFileCommands.h"
 #include "ui/MessageWindow.h"
 #include "ui/QuestionWindow.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace ultrik2 {
 
@@ -39,6 +42,12 @@ void WindowPrompts::showFileMessages(const QList<FileMessage>& messages)
     message_->showText(lines.join(u'\n'), language);
 }
 
+void WindowPrompts::showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model)
+{
+    if (message_)
+        message_->showText(deviceMessageText(text, serial, model, language_()), language_());
+}
+
 bool WindowPrompts::askYesNo(Text question)
 {
     return question_ && question_->ask(textFor(question, language_()), language_());
@@ -46,7 +55,12 @@ bool WindowPrompts::askYesNo(Text question)
 
 QString WindowPrompts::dialogFilter(const QString& tableFilter)
 {
-    return tableFilter.section(u'|', 0, 0);
+    // The pairs alternate description and pattern; the dialog shows the descriptions.
+    const QStringList parts = tableFilter.split(u'|');
+    QStringList descriptions;
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        descriptions.append(parts[i]);
+    return descriptions.join(QStringLiteral(";;"));
 }
 
 QString WindowPrompts::chooseFileToOpen(Text title, const QString& folder, Text filter)
@@ -61,14 +75,23 @@ QString WindowPrompts::chooseFileToOpen(Text title, const QString& folder, Text 
 
 QString WindowPrompts::chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter)
 {
+    return chooseFileToSaveAs(title, folder, suggestedName, filter).path;
+}
+
+Prompts::SaveChoice WindowPrompts::chooseFileToSaveAs(Text title, const QString& folder, const QString& suggestedName,
+                                                      Text filter)
+{
     const Language language = language_();
+    const QString filters = dialogFilter(textFor(filter, language));
     // The dialog asks before overwriting and accepts only existing folders.
-    QFileDialog dialog(dialogParent_, textFor(title, language), folder, dialogFilter(textFor(filter, language)));
+    QFileDialog dialog(dialogParent_, textFor(title, language), folder, filters);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(suggestedName);
-    return chosenFile(dialog);
+    const QString path = chosenFile(dialog);
+    return {path,
+            int(std::max<qsizetype>(0, filters.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter())))};
 }
 
 QString WindowPrompts::chosenFile(QFileDialog& dialog)

@@ -27,11 +27,15 @@ public:
     void showMessage(Text text) override;
     void showFileMessage(Text text, const QString& fileName, Text cause) override;
     void showFileMessages(const QList<FileMessage>& messages) override;
+    void showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model) override;
     bool askYesNo(Text question) override;
     QString chooseFileToOpen(Text title, const QString& folder, Text filter) override;
     QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) override;
+    SaveChoice chooseFileToSaveAs(Text title, const QString& folder, const QString& suggestedName,
+                                  Text filter) override;
 
-    // "Description (*.ext)|*.ext" as a file dialog filter: "Description (*.ext)".
+    // "Description (*.ext)|*.ext" as a file dialog filter: "Description (*.ext)". Several pairs
+    // ("A (*.a)|*.a|B (*.b)|*.b") give one dialog filter each, joined by ";;".
     static QString dialogFilter(const QString& tableFilter);
 
 private:

@@ -200,6 +200,7 @@ TEST_F(ScreenSessionTest, CloseRequestDuringFetchingClosesOnlyAfterTheExchangeAn
     EXPECT_FALSE(session.running());
     EXPECT_EQ(modes, (std::vector<bool>{true, false}));
     EXPECT_TRUE(logged(QStringLiteral("Closing the instrument screenshot window ''ULTRIK-2.2 №005''")));
+    EXPECT_FALSE(session.deviceLost());
     // A late report after closing changes nothing.
     session.onPortClosed();
     EXPECT_EQ(closedCount, 1);
@@ -241,15 +242,16 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
     struct Case {
         const char* what;
         Answer answer;
+        bool deviceLost; // said so in the log, and to the window
     };
     // S = 0, two unused bytes, N = 10, P = 1, R = 0, palette, codes.
     const std::uint8_t runBitsZero[] = {0, 0, 0, 0, 0, 10, 0, 0, 1, 0, 0, 0, 0, 0};
     // Start 0 again with one pixel: the chain would not move on.
     const std::uint8_t anotherStart[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0x00, 0x40};
     const Case cases[] = {
-        {"three tries failed", Answer{SessionOutcome::Failure, {}, 3}},
-        {"run bits 0", Answer{SessionOutcome::Success, encodeScreenAnswer(0, runBitsZero)}},
-        {"piece from another start", Answer{SessionOutcome::Success, encodeScreenAnswer(0, anotherStart)}},
+        {"three tries failed", Answer{SessionOutcome::Failure, {}, 3}, true},
+        {"run bits 0", Answer{SessionOutcome::Success, encodeScreenAnswer(0, runBitsZero)}, false},
+        {"piece from another start", Answer{SessionOutcome::Success, encodeScreenAnswer(0, anotherStart)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +269,11 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
         runJob(); // the closing
         EXPECT_EQ(closes, 1);
         EXPECT_EQ(closedCount, 1);
+        EXPECT_EQ(session.deviceLost(), c.deviceLost);
+        const QString closing = QStringLiteral(": Closing the instrument screenshot window ''ULTRIK-2.1 №001''");
+        EXPECT_TRUE(
+            log.history().back().endsWith(c.deviceLost ? closing + QStringLiteral(": device disconnected") : closing))
+            << log.history().back().toStdString();
     }
 }
 

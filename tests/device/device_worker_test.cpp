@@ -453,7 +453,7 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     rig.worker.submit(fetch);
     ASSERT_TRUE(waitUntil([&] { return image != nullptr; }, kLongWait));
     // The bench's answers are no screen pieces: the chain ends after its first, on an open port.
-    EXPECT_EQ(image->end, ScreenImageEnd::Failed);
+    EXPECT_EQ(image->end, ScreenImageEnd::Malformed);
     EXPECT_EQ(image->starts, std::vector<std::uint32_t>{0});
     EXPECT_NE(image->pixels, nullptr);
     EXPECT_EQ(rig.bench.requests(cmdScreenImage), 1);

@@ -662,6 +662,55 @@ TEST_F(ExportTest, TheMenuCommandAsksForTheFileAddsTheExtensionLogsAndKeepsTheOl
     EXPECT_TRUE(fileBytes(csv).isEmpty());
 }
 
+// The window offers CSV as the command line does: a name ending in ".csv" (typed, or given by the
+// CSV filter to a name without extension) writes the result table of the tab on show.
+TEST_F(ExportTest, TheMenuCommandWritesTheTabOnShowAsCsvByTheTypedExtensionOrTheChosenFilter)
+{
+    MessageLog log;
+    log.setLanguage(Language::English);
+    test::ScriptedPrompts prompts;
+    ProjectStore store;
+    ASSERT_GT(importCellFields(store, sixTabs(), 1, 123).copied, 0u);
+    const std::vector<ExportProject> projects{{&store, exportProjectName(store, Language::English)}};
+    const auto csvOf = [&](ResultTab tab) { return csvText(resultTableSheet(projects, tab, Language::English)); };
+    ASSERT_NE(csvOf(ResultTab::Speed), csvOf(ResultTab::Density));
+
+    constexpr int kExcelFilter = 0;
+    constexpr int kCsvFilter = 1;
+    const struct {
+        const char* typed;
+        int filter;
+        std::optional<ResultTab> onShow;
+        const char* written;
+        std::optional<ResultTab> csvTab; // none: a workbook
+    } cases[] = {
+        {"speed.csv", kExcelFilter, ResultTab::Speed, "speed.csv", ResultTab::Speed},
+        {"Dense.CSV", kExcelFilter, ResultTab::Density, "Dense.CSV", ResultTab::Density},
+        {"plain", kCsvFilter, ResultTab::Density, "plain.csv", ResultTab::Density},
+        {"plain", kExcelFilter, ResultTab::Density, "plain.xlsx", std::nullopt},
+        {"book.xlsx", kCsvFilter, ResultTab::Speed, "book.xlsx", std::nullopt},
+        {"two.parts", kCsvFilter, ResultTab::Speed, "two.parts.csv", ResultTab::Speed},
+        // From the Description tab: the first tab with series.
+        {"described", kCsvFilter, std::nullopt, "described.csv", ResultTab::Strength},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        prompts.saveChoices = {path(QString::fromLatin1(c.typed))};
+        prompts.saveFilters = {c.filter};
+        EXPECT_EQ(exportToSpreadsheet(store, dir.path(), log, prompts, c.onShow), SaveOutcome::done());
+        const QByteArray written = fileBytes(path(QString::fromUtf8(c.written)));
+        if (c.csvTab)
+            EXPECT_EQ(written, csvOf(*c.csvTab));
+        else
+            EXPECT_TRUE(written.startsWith("PK")) << "a zip container";
+        EXPECT_TRUE(
+            log.history().back().endsWith(QStringLiteral("''") + QString::fromLatin1(c.written) + QStringLiteral("''")))
+            << log.history().back().toStdString();
+    }
+    EXPECT_EQ(prompts.saveDialogs.back().filter, Text::ExportXlsxFilter);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".csv.")), QStringList());
+}
+
 // The library packs a scratch part cut short by the size limit as if whole: a workbook whose
 // container fits under the limit but whose sheet does not must still be refused, not saved broken.
 TEST_F(ExportTest, AWorkbookCutShortByTheSizeLimitIsRefusedAndTheOldFileKept)

@@ -4,6 +4,7 @@
 // to those prompts instead (the real message and question windows of a widget test), while file
 // choices stay scripted, so no test ever drives a live file dialog.
 
+#include "core/session/DeviceList.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 
@@ -31,7 +32,9 @@ public:
     std::deque<bool> answers;
     std::deque<QString> openChoices;
     std::deque<QString> saveChoices; // an empty string cancels
+    std::deque<int> saveFilters;     // the filter pair each save choice is made under; 0 when none is queued
     std::vector<Text> messages;
+    std::vector<QString> deviceMessages; // in full, in Russian
     std::vector<QString> fileMessages;
     std::vector<Text> questions;
     std::vector<Text> asked; // messages and questions in the order they came
@@ -54,6 +57,15 @@ public:
         fileMessages.push_back(fileFailureText(text, fileName, cause, Language::Russian));
         if (windows_)
             windows_->showFileMessage(text, fileName, cause);
+    }
+    // Recorded as its text, and in full (in Russian) in `deviceMessages`.
+    void showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model) override
+    {
+        messages.push_back(text);
+        asked.push_back(text);
+        deviceMessages.push_back(deviceMessageText(text, serial, model, Language::Russian));
+        if (windows_)
+            windows_->showDeviceMessage(text, serial, model);
     }
     bool askYesNo(Text question) override
     {
@@ -80,6 +92,16 @@ public:
         saveDialogs.push_back({title, folder, suggestedName, filter});
         dialogs.push_back(saveDialogs.back());
         return take(saveChoices);
+    }
+    SaveChoice chooseFileToSaveAs(Text title, const QString& folder, const QString& suggestedName, Text filter) override
+    {
+        const QString path = chooseFileToSave(title, folder, suggestedName, filter);
+        int chosenFilter = 0;
+        if (!saveFilters.empty()) {
+            chosenFilter = saveFilters.front();
+            saveFilters.pop_front();
+        }
+        return {path, chosenFilter};
     }
 
 private:

@@ -23,10 +23,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace ultrik2 {
 namespace {
@@ -36,7 +39,9 @@ using test::child;
 using test::Journey;
 using test::JourneyInstrument;
 using test::kJourneyWait;
+using test::modalInFront;
 using test::waitUntil;
+using test::whenFound;
 using test::whenInFront;
 
 QString selectedText(std::uint16_t serial)
@@ -435,16 +440,36 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     EXPECT_EQ(j.deviceList()->currentText(), QStringLiteral("УЛЬТРИК-2.2 №007"));
     EXPECT_EQ(j.shell().worker().selectedDevice().serial, 7);
 
-    // The live screen closes itself when its instrument goes.
+    // The live screen closes itself when its instrument goes, and a message over the main window
+    // says why.
     ScreenSession& screen = j.shell().screenSession();
     bool closedByItself = false;
+    QPointer<QWidget> screenWindow;
     whenInFront("TForm2", [&](QWidget* window) {
+        screenWindow = window;
         ASSERT_TRUE(waitUntil([&] { return screen.imagesShown() > 0; }, kJourneyWait));
         other.unplug();
         closedByItself = waitUntil([&] { return !window->isVisible(); }, kJourneyWait);
     });
+    QString told;
+    bool screenGoneFirst = false;
+    whenFound([] { return modalInFront(QStringLiteral("TForm5")); },
+              [&](QWidget* message) {
+                  told = child<QLabel>(message, "sLabel1")->text();
+                  screenGoneFirst = screenWindow && !screenWindow->isVisible();
+                  QTest::mouseClick(child<QPushButton>(message, "sButton1"), Qt::LeftButton);
+              },
+              "no message that the instrument was disconnected", kJourneyWait);
+    const qsizetype linesBefore = j.shell().log().history().size();
     j.chooseMenu({"menuDevice", "itemScreen"});
     EXPECT_TRUE(closedByItself);
+    EXPECT_TRUE(screenGoneFirst);
+    EXPECT_EQ(told, QStringLiteral("Отключен прибор ''УЛЬТРИК-2.2 №007''"));
+    // The log says the instrument went, not only that the window closed.
+    const QStringList lines = j.shell().log().history().mid(linesBefore);
+    const QString closing = QStringLiteral("Закрытие окна образа экрана прибора ''УЛЬТРИК-2.2 №007''");
+    EXPECT_EQ(lines.filter(closing + QStringLiteral(": отключен прибор")).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(closing); }));
     EXPECT_TRUE(waitUntil([&] { return j.deviceList()->currentText() == QStringLiteral("Прибор не подключен"); },
                           kJourneyWait));
 }

@@ -12,11 +12,14 @@
 #include "ui/MainWindow.h"
 #include "ui/ReadWindow.h"
 #include "ui/WindowPrompts.h"
+#include "export/CsvTable.h"
+#include "export/ExportSheets.h"
 
 #include "EmulatorProcess.h"
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace ultrik2 {
@@ -220,6 +225,17 @@ TEST_F(ProjectWiringTest, ExportToSpreadsheetWritesTheWorkbookOfTheReadProjectAn
     ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
     EXPECT_TRUE(workbook.read(2) == "PK") << "a zip container";
     EXPECT_EQ(logged(QStringLiteral("Результаты экспортированы в файл ''wired.xlsx''")), 1);
+
+    // With the Speed tab on show, a name ending in ".csv" writes that tab's table.
+    QTabBar* tabs = child<QTabWidget>(&main(), "sPageControl1")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1 + int(tabIndex(ResultTab::Speed))).center());
+    prompts->saveChoices = {dir.filePath(QStringLiteral("wired.csv"))};
+    action("itemExportXlsx")->trigger();
+    const std::vector<ExportProject> projects{{&store(), exportProjectName(store(), Language::Russian)}};
+    QFile csv(dir.filePath(QStringLiteral("wired.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), csvText(resultTableSheet(projects, ResultTab::Speed, Language::Russian)));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("wired.csv.xlsx"))));
 }
 
 // The real file dialog: its file-name box is set and read back before it is accepted.
@@ -242,6 +258,31 @@ TEST(WindowPromptsDialogTest, TheSaveDialogReturnsTheNameTypedIntoItsBox)
                                                     Text::ProjectFileFilter);
     EXPECT_EQ(shownName, QStringLiteral("suggested.ultrik2"));
     EXPECT_EQ(chosen, dir.filePath(QStringLiteral("typed.ultrik2")));
+}
+
+// The export's filter offers one dialog filter per pair, and the one chosen in the dialog comes back.
+TEST(WindowPromptsDialogTest, TheSaveDialogReportsTheFilterChosenInIt)
+{
+    QTemporaryDir dir;
+    WindowPrompts windows([] { return Language::English; }, nullptr);
+    QStringList offered;
+    whenModalOpens("SaveDialog", [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->nameFilters();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        ASSERT_EQ(dialog->selectedNameFilter(), QStringLiteral("CSV, one table (*.csv)"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("table"));
+        QMetaObject::invokeMethod(dialog, &QDialog::accept);
+    });
+    const Prompts::SaveChoice choice =
+        windows.chooseFileToSaveAs(Text::MenuExportXlsx, dir.path(), QStringLiteral("p.xlsx"), Text::ExportXlsxFilter);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Excel (*.xlsx)"), QStringLiteral("CSV, one table (*.csv)")}));
+    EXPECT_EQ(choice.path, dir.filePath(QStringLiteral("table")));
+    EXPECT_EQ(choice.filter, 1);
 }
 
 } // namespace

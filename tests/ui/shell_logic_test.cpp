@@ -104,6 +104,9 @@ TEST(WindowPromptsTest, TableFilterBecomesDialogFilter)
               QStringLiteral("Файл проекта (*.ultrik2)"));
     EXPECT_EQ(WindowPrompts::dialogFilter(QStringLiteral("bmp-files (*.bmp)|*.bmp")),
               QStringLiteral("bmp-files (*.bmp)"));
+    // Several pairs give one dialog filter each, in order.
+    EXPECT_EQ(WindowPrompts::dialogFilter(textFor(Text::ExportXlsxFilter, Language::English)),
+              QStringLiteral("Excel (*.xlsx);;CSV, one table (*.csv)"));
 }
 
 class SettingsSaveTest : public ::testing::Test {

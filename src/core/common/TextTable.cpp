@@ -440,7 +440,8 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
      u8"The user guide was not found. Please reinstall the program."},
 
     {Text::MenuExportXlsx, u8"Экспорт в Excel…", u8"Export to spreadsheet…"},
-    {Text::ExportXlsxFilter, u8"Excel (*.xlsx)|*.xlsx", u8"Excel (*.xlsx)|*.xlsx"},
+    {Text::ExportXlsxFilter, u8"Excel (*.xlsx)|*.xlsx|CSV, одна таблица (*.csv)|*.csv",
+     u8"Excel (*.xlsx)|*.xlsx|CSV, one table (*.csv)|*.csv"},
     {Text::ExportSheetSeriesData, u8"Данные серий", u8"Series data"},
     {Text::ExportSheetProjects, u8"Проекты", u8"Projects"},
     {Text::ExportProjectFile, u8"Файл проекта", u8"Project file"},

@@ -38,7 +38,7 @@ ScreenImageEnd ScreenImageJob::fetch(JobLink& link)
         // A piece that does not continue the chain, or does not decode, ends the fetching like a
         // failed exchange.
         if (!piece.decoded() || piece.next <= start)
-            return ScreenImageEnd::Failed;
+            return ScreenImageEnd::Malformed;
         if (piece.imageComplete())
             return ScreenImageEnd::Complete;
         start = piece.next;

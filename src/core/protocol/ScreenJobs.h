@@ -18,7 +18,8 @@ namespace ultrik2 {
 enum class ScreenImageEnd : std::uint8_t {
     Complete,  // every pixel of the image is in
     NotOpened, // the port did not open: nothing was asked
-    Failed,    // an exchange failed its tries, or a piece did not decode or continue the chain
+    Failed,    // an exchange failed its tries: the instrument stopped answering
+    Malformed, // a piece did not decode or did not continue the chain
     Stopped,   // the window asked to close
 };
 

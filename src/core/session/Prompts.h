@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+
 namespace ultrik2 {
 
 // One file's trouble as a message names it: the message, the file name and the cause.
@@ -33,6 +35,15 @@ public:
             showFileMessage(m.text, m.fileName, m.cause);
     }
 
+    // The message window about one instrument: the pair's text and the instrument as the log
+    // names it ("Отключен прибор ''УЛЬТРИК-2.2 №007''"). By default the pair's text alone.
+    virtual void showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model)
+    {
+        (void)serial;
+        (void)model;
+        showMessage(text);
+    }
+
     // The modal question window; true for Yes, false for No.
     virtual bool askYesNo(Text question) = 0;
 
@@ -40,6 +51,17 @@ public:
     // The result is the full path, empty when the user cancelled.
     virtual QString chooseFileToOpen(Text title, const QString& folder, Text filter) = 0;
     virtual QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) = 0;
+
+    // The chosen file and the pair of the filter it was chosen under (0 for the first one), for a
+    // filter of several "Description (*.ext)|*.ext" pairs joined by '|'.
+    struct SaveChoice {
+        QString path; // empty when the user cancelled
+        int filter = 0;
+    };
+    virtual SaveChoice chooseFileToSaveAs(Text title, const QString& folder, const QString& suggestedName, Text filter)
+    {
+        return {chooseFileToSave(title, folder, suggestedName, filter), 0};
+    }
 };
 
 } // namespace ultrik2

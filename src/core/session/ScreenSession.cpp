@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/protocol/Frame.h"
+#include "core/session/DeviceList.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
@@ -80,6 +81,7 @@ void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString
     closeRequested_ = false;
     portOpen_ = false;
     running_ = true;
+    deviceLost_ = false;
     serial_ = serial;
     model_ = model;
     imagesFetched_ = 0;
@@ -132,6 +134,8 @@ void ScreenSession::onImageFetched(const std::shared_ptr<ScreenImageResult>& res
     pixels_ = std::move(result->pixels);
     if (!running_)
         return;
+    // An exchange that fails its tries without a close request: the instrument stopped answering.
+    deviceLost_ = result->end == ScreenImageEnd::Failed && !closeRequested_;
     if (result->end == ScreenImageEnd::NotOpened) {
         finish();
         return;
@@ -169,7 +173,16 @@ void ScreenSession::finish()
     portOpen_ = false;
     running_ = false;
     timer_.stop();
-    logLine(Text::LogScreenClosed);
+    if (deviceLost_) {
+        // The closing line with its cause, so the log does not read as if the user closed it.
+        const Language language = log_.language();
+        QString cause = textFor(Text::LogDeviceDisconnected, language);
+        cause[0] = cause[0].toLower();
+        log_.logMessage(deviceMessageText(Text::LogScreenClosed, serial_, model_, language) + QStringLiteral(": ")
+                        + cause);
+    } else {
+        logLine(Text::LogScreenClosed);
+    }
     mayClose_ = true;
     emit closed();
 }

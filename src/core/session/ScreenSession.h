@@ -73,6 +73,9 @@ public:
     bool portOpen() const noexcept { return portOpen_; }
     // True from open() until the worker is back in discovery.
     bool running() const noexcept { return running_; }
+    // The last window closed because an exchange failed its tries (the instrument was unplugged),
+    // not because the user asked to, the port did not open or a piece was malformed.
+    bool deviceLost() const noexcept { return deviceLost_; }
 
     // The save button: asks for a name (the screenshots folder, "Screenshot.bmp"), applies the
     // ".bmp" rule, writes the shown bitmap and logs the outcome.
@@ -100,6 +103,7 @@ signals:
     // An image is complete (shown or not, when paused).
     void imageFetched();
     // The port is closed (or was never opened) and discovery goes on: the window closes itself.
+    // deviceLost() tells why.
     void closed();
 
 private:
@@ -122,6 +126,7 @@ private:
     bool closeRequested_ = false;
     bool portOpen_ = false;
     bool running_ = false;
+    bool deviceLost_ = false;
     std::uint16_t serial_ = 0;
     std::uint8_t model_ = 0;
     int imagesFetched_ = 0;
