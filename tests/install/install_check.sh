@@ -39,7 +39,9 @@ done
 for p in ultrik2 ultrik2-cli ultrik2-emulator; do
   out=$(QT_QPA_PLATFORM=offscreen "$usr/bin/$p" --version) || fail "$p --version failed"
   [[ "$out" =~ ^$p\ [0-9]+\.[0-9]+ ]] || fail "$p --version printed: $out"
-  QT_QPA_PLATFORM=offscreen "$usr/bin/$p" --help | grep -q -- '--version' || fail "$p --help lists no --version"
+  # Read whole first: grep -q stops at its match, and a longer help then ends on a broken pipe.
+  help=$(QT_QPA_PLATFORM=offscreen "$usr/bin/$p" --help) || fail "$p --help failed"
+  grep -q -- '--version' <<<"$help" || fail "$p --help lists no --version"
 done
 
 # The installed tool finds its drawing module: a report of a missing project fails on the project.
