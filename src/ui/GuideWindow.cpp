@@ -3,6 +3,7 @@
 #include "core/session/GuideFiles.h"
 #include "ui/WindowPlacement.h"
 
+#include <QDesktopServices>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -76,8 +77,20 @@ GuideWindow::GuideWindow(const LanguageState& language, QWidget* owner)
     setModal(false);
     resize(kClientWidth, kClientHeight);
     browser_->setObjectName(QStringLiteral("GuideBrowser"));
-    // Links between sections stay inside the window; web links go to the system's browser.
-    browser_->setOpenExternalLinks(true);
+    // Links between sections stay inside the window; web links go to the system's browser. The
+    // browser's own handling would load the guide again for a section link and lose the anchors
+    // its headings were given.
+    browser_->setOpenLinks(false);
+    connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        const bool here = link.isRelative()
+                          || link.adjusted(QUrl::RemoveFragment) == browser_->source().adjusted(QUrl::RemoveFragment);
+        if (here && link.hasFragment())
+            browser_->scrollToAnchor(link.fragment(QUrl::FullyDecoded));
+        else if (!here
+                 && (link.scheme() == QLatin1String("https") || link.scheme() == QLatin1String("http")
+                     || link.scheme() == QLatin1String("mailto")))
+            QDesktopServices::openUrl(link);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
