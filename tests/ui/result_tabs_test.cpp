@@ -185,9 +185,12 @@ TEST_F(ResultTabsTest, TablesShowTheStoreTextsOfEveryTab)
         const QList<QStringList> texts = resultTableTexts(store(), t, Language::Russian, sep);
         auto* view = child<QTableView>(&main(), name);
         ASSERT_EQ(view->model()->rowCount(), texts.size() - 1);
+        // The first strength series lacks its second measurement: its number carries the mark.
         for (int r = 1; r < texts.size(); ++r)
             for (int c = 0; c < texts[r].size(); ++c)
-                EXPECT_EQ(cell(name, r - 1, c), texts[r][c]) << r << "," << c;
+                EXPECT_EQ(cell(name, r - 1, c),
+                          texts[r][c] + (t == ResultTab::Strength && r == 1 && c == 0 ? u" *"_s : QString()))
+                    << r << "," << c;
         for (int c = 0; c < texts[0].size(); ++c)
             EXPECT_EQ(header(name, c), t == ResultTab::Density && c == 7 ? u"ρ"_s : texts[0][c]);
     }

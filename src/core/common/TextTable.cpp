@@ -412,8 +412,10 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
     {Text::ReadRepeatedExchanges, u8"Повторено обменов: %1", u8"Repeated exchanges: %1"},
     {Text::ReadIncompleteSeries, u8"Неполных серий: %1. Считайте прибор ещё раз, чтобы дополнить их",
      u8"%1 series are incomplete; read the device again to complete them"},
-    {Text::SeriesIncompleteTip, u8"Неполная серия: %1 из %2 измерений. Недостающие добавит следующее чтение из прибора",
-     u8"Incomplete series: %1 of %2 measurements. The next read from the device adds the missing ones"},
+    {Text::SeriesIncompleteTip,
+     u8"Неполная серия: %1 из %2 измерений. Следующее чтение из прибора добавит те из недостающих, что в нём есть",
+     u8"Incomplete series: %1 of %2 measurements. The next read from the device adds those of the missing ones it "
+     u8"holds"},
 
     {Text::FileCauseNotFound, u8"файл не найден", u8"file not found"},
     {Text::FileCauseFolder, u8"это папка", u8"it is a folder"},
