@@ -10,6 +10,7 @@
 
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
+#include "Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -785,23 +786,20 @@ TEST(Emulator, FaultRatesFollowTheSeed)
         Port port(emu.port());
         for (int i = 0; i < kRequests; ++i)
             EXPECT_TRUE(port.write(frame::makeIdentifyRequest(std::uint8_t(i))));
-        // Every request read and either answered or lost.
+        // Every request read and either answered or lost, as the log says once it has them all.
         QStringList lines;
-        const auto end = Clock::now() + 20s;
-        for (;;) {
+        const auto allTaken = [&] {
             QFile file(log);
             lines = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n') : QStringList();
             const auto count = [&lines](const char* what) {
                 return std::count_if(lines.begin(), lines.end(),
                                      [what](const QString& l) { return l.contains(QLatin1String(what)); });
             };
-            if (count("request seq=") == kRequests && count("fault: answer lost") + count("] tx ") == kRequests)
-                break;
-            if (Clock::now() > end) {
-                ADD_FAILURE() << "the emulator did not take every request";
-                return std::string();
-            }
-            std::this_thread::sleep_for(10ms);
+            return count("request seq=") == kRequests && count("fault: answer lost") + count("] tx ") == kRequests;
+        };
+        if (!test::waitUntil(allTaken)) {
+            ADD_FAILURE() << "the emulator did not take every request";
+            return std::string();
         }
         std::string fromLog;
         for (const QString& l : lines) {
