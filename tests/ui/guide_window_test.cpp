@@ -9,6 +9,7 @@
 #include "ui/MainWindow.h"
 
 #include "UiTestSupport.h"
+#include "WidgetNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,8 @@
 
 #include <map>
 #include <tuple>
+
+namespace widgets = ultrik2::test::widgets;
 
 namespace ultrik2 {
 namespace {
@@ -140,7 +143,8 @@ TEST_F(GuideWindowTest, EveryPictureOfTheGuideIsFoundFitsThePageAndSpeaksItsLang
 {
     const QDir shots(kSourceDocs + QStringLiteral("/screenshots"));
     for (const auto& [language, item, own, other] :
-         {std::tuple{Language::Russian, "N2", "ru", "en"}, std::tuple{Language::English, "N3", "en", "ru"}}) {
+         {std::tuple{Language::Russian, widgets::languageRussian, "ru", "en"},
+          std::tuple{Language::English, widgets::languageEnglish, "en", "ru"}}) {
         SCOPED_TRACE(own);
         child<QAction>(&main(), item)->trigger();
         main().activateWindow();
@@ -166,7 +170,8 @@ TEST_F(GuideWindowTest, EveryPictureOfTheGuideIsFoundFitsThePageAndSpeaksItsLang
 // that heading to the top of the page.
 TEST_F(GuideWindowTest, LinksBetweenSectionsLeadToTheirHeadings)
 {
-    for (const auto& [language, item] : {std::pair{Language::Russian, "N2"}, std::pair{Language::English, "N3"}}) {
+    for (const auto& [language, item] : {std::pair{Language::Russian, widgets::languageRussian},
+                                         std::pair{Language::English, widgets::languageEnglish}}) {
         SCOPED_TRACE(item);
         child<QAction>(&main(), item)->trigger();
         main().activateWindow();

@@ -14,6 +14,7 @@
 #include "QtPrinters.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "WidgetNames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +37,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+namespace widgets = ultrik2::test::widgets;
 
 namespace ultrik2 {
 namespace {
@@ -237,10 +240,10 @@ TEST_F(HandOverTest, TheLongestPathHandedOverIsANameTooLong)
     path.truncate(qsizetype(kHandOverMaxPathBytes));
     QString shown;
     whenModalOpens(
-        "TForm5",
+        widgets::messageWindow,
         [&](QWidget* modal) {
-            shown = child<QLabel>(modal, "sLabel1")->text();
-            test::clickChild(modal, "sButton1");
+            shown = child<QLabel>(modal, widgets::messageText)->text();
+            test::clickChild(modal, widgets::messageOkButton);
         },
         kWait);
     auto later = launch({QString::fromLatin1(path)});
@@ -265,15 +268,15 @@ TEST_F(HandOverTest, FilesRefusedWhileAMessageIsOpenAreListedInOneMessage)
         if (busy || !modal || !modal->isVisible())
             return;
         busy = true;
-        EXPECT_EQ(modal->objectName(), QStringLiteral("TForm5"));
-        messages.append(child<QLabel>(modal, "sLabel1")->text());
+        EXPECT_EQ(modal->objectName(), QLatin1String(widgets::messageWindow));
+        messages.append(child<QLabel>(modal, widgets::messageText)->text());
         if (messages.size() == 1) {
             for (int i = 0; i < kLater; ++i) {
                 auto later = launch({file(QStringLiteral("missing%1.ultrik2").arg(i).toLatin1().constData())});
                 EXPECT_EQ(exitCodeOf(*later), 0) << i;
             }
         }
-        test::clickChild(modal, "sButton1");
+        test::clickChild(modal, widgets::messageOkButton);
         busy = false;
     });
     guard.start(20);

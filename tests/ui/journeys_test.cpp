@@ -15,6 +15,7 @@
 
 #include "Journey.h"
 #include "QtPrinters.h"
+#include "WidgetNames.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+namespace widgets = ultrik2::test::widgets;
 
 namespace ultrik2 {
 namespace {
@@ -289,12 +292,12 @@ TEST(Journeys, OpeningAProjectSaysThatTheChosenUnitWentBackToTheSettings)
     const QString inMPa = tableCopy(store, ResultTab::Strength);
     const QString path = j.folder() + QStringLiteral("/units.ultrik2");
     j.prompts().saveChoices = {path};
-    answerWhenShown("TForm5", "sButton1");
+    answerWhenShown(widgets::messageWindow, widgets::messageOkButton);
     j.chooseMenu({"menuFile", "itemSave"});
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path); }));
 
     j.press(Qt::Key_PageDown, Qt::ControlModifier);
-    auto* unit = child<QComboBox>(&j.main(), "sComboBox2");
+    auto* unit = child<QComboBox>(&j.main(), widgets::strengthUnitList);
     test::keyThroughList(unit, 2);
     ASSERT_EQ(unit->currentIndex(), 2);
     ASSERT_NE(tableCopy(store, ResultTab::Strength), inMPa);
@@ -453,11 +456,11 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     });
     QString told;
     bool screenGoneFirst = false;
-    whenFound([] { return modalInFront(QStringLiteral("TForm5")); },
+    whenFound([] { return modalInFront(QLatin1String(widgets::messageWindow)); },
               [&](QWidget* message) {
-                  told = child<QLabel>(message, "sLabel1")->text();
+                  told = child<QLabel>(message, widgets::messageText)->text();
                   screenGoneFirst = screenWindow && !screenWindow->isVisible();
-                  QTest::mouseClick(child<QPushButton>(message, "sButton1"), Qt::LeftButton);
+                  QTest::mouseClick(child<QPushButton>(message, widgets::messageOkButton), Qt::LeftButton);
               },
               "no message that the instrument was disconnected", kJourneyWait);
     const qsizetype linesBefore = j.shell().log().history().size();

@@ -21,6 +21,7 @@
 #include "Journey.h"
 #include "QtPrinters.h"
 #include "UiTestSupport.h"
+#include "WidgetNames.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -37,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace widgets = ultrik2::test::widgets;
 
 namespace ultrik2 {
 namespace {
@@ -368,7 +371,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesTheDeviceListFromTheDescriptionAndTheTa
     start();
     main().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
-    auto* description = child<QPlainTextEdit>(&main(), "sMemo1");
+    auto* description = child<QPlainTextEdit>(&main(), widgets::description);
     description->setFocus();
     ASSERT_TRUE(waitUntil([&] { return description->hasFocus(); }));
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -388,7 +391,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesTheDeviceListFromTheDescriptionAndTheTa
     ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
     press(Qt::Key_Tab);
     EXPECT_FALSE(table->hasFocus());
-    auto* list = child<QComboBox>(&main(), "sComboBox1");
+    auto* list = child<QComboBox>(&main(), widgets::deviceList);
     bool reached = false;
     for (int step = 0; step < 40 && !reached; ++step) {
         reached = list->hasFocus();

@@ -18,6 +18,7 @@
 #include "EmulatorProcess.h"
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
+#include "WidgetNames.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -30,6 +31,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+namespace widgets = ultrik2::test::widgets;
 
 namespace ultrik2 {
 namespace {
@@ -194,7 +197,7 @@ TEST_F(ProjectWiringTest, SaveAsOverAWriteProtectedFileSaysWhyAndAnotherNameSave
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadOther));
 
     QString message;
-    answer("TForm5", "sButton1", &message);
+    answer(widgets::messageWindow, widgets::messageOkButton, &message);
     prompts->saveChoices = {locked};
     action("itemSaveAs")->trigger();
     EXPECT_EQ(message, fileFailureText(Text::MsgProjectWriteError, QStringLiteral("locked.ultrik2"),
@@ -204,7 +207,7 @@ TEST_F(ProjectWiringTest, SaveAsOverAWriteProtectedFileSaysWhyAndAnotherNameSave
     old.close();
     EXPECT_FALSE(store().projectState().hasFile);
 
-    answer("TForm5", "sButton1", &message);
+    answer(widgets::messageWindow, widgets::messageOkButton, &message);
     prompts->saveChoices = {dir.filePath(QStringLiteral("other"))};
     action("itemSaveAs")->trigger();
     EXPECT_EQ(message, QStringLiteral("Файл проекта успешно сохранен"));
@@ -227,7 +230,7 @@ TEST_F(ProjectWiringTest, ExportToSpreadsheetWritesTheWorkbookOfTheReadProjectAn
     EXPECT_EQ(logged(QStringLiteral("Результаты экспортированы в файл ''wired.xlsx''")), 1);
 
     // With the Speed tab on show, a name ending in ".csv" writes that tab's table.
-    QTabBar* tabs = child<QTabWidget>(&main(), "sPageControl1")->tabBar();
+    QTabBar* tabs = child<QTabWidget>(&main(), widgets::resultPages)->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1 + int(tabIndex(ResultTab::Speed))).center());
     prompts->saveChoices = {dir.filePath(QStringLiteral("wired.csv"))};
     action("itemExportXlsx")->trigger();

@@ -9,11 +9,14 @@
 
 #include "ScriptedJobLink.h"
 #include "UiTestSupport.h"
+#include "WidgetNames.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+namespace widgets = ultrik2::test::widgets;
 
 namespace ultrik2 {
 namespace {
@@ -125,7 +128,8 @@ TEST_F(ReadWindowTest, RepeatsUnderTheGaugeThenTheOfferOfTheCellsFetched)
     // The offer follows the language switch, as every text of the window.
     ASSERT_TRUE(language.setLanguage(Language::English));
     EXPECT_EQ(offer->text(), QStringLiteral("Add the 1 cells read to the project?"));
-    EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Error reading data from device"));
+    EXPECT_EQ(child<QLabel>(&window, widgets::readMessageText)->text(),
+              QStringLiteral("Error reading data from device"));
     save("read_window_keep_cells_en");
     ASSERT_TRUE(language.setLanguage(Language::Russian));
     EXPECT_EQ(store.cellCount(), 0);
@@ -153,15 +157,15 @@ TEST_F(ReadWindowTest, KeepingACutReadSaysHowManySeriesAreIncomplete)
 
     test::clickChild(&window, "keepCellsButton");
     EXPECT_EQ(store.cellCount(), 1);
-    EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Считано: 1 ячейка"));
+    EXPECT_EQ(child<QLabel>(&window, widgets::readMessageText)->text(), QStringLiteral("Считано: 1 ячейка"));
     ASSERT_TRUE(incomplete->isVisible());
     EXPECT_EQ(incomplete->text(), QStringLiteral("Неполных серий: 1. Считайте прибор ещё раз, чтобы дополнить их"));
-    for (const char* name : {"sLabel1", "incompleteSeriesLabel", "sButton2"})
+    for (const char* name : {widgets::readMessageText, "incompleteSeriesLabel", widgets::readCloseButton})
         EXPECT_TRUE(window.rect().contains(child<QWidget>(&window, name)->geometry())) << name;
-    EXPECT_FALSE(child<QWidget>(&window, "sLabel1")->geometry().intersects(incomplete->geometry()));
-    EXPECT_FALSE(child<QWidget>(&window, "sButton2")->geometry().intersects(incomplete->geometry()));
+    EXPECT_FALSE(child<QWidget>(&window, widgets::readMessageText)->geometry().intersects(incomplete->geometry()));
+    EXPECT_FALSE(child<QWidget>(&window, widgets::readCloseButton)->geometry().intersects(incomplete->geometry()));
     save("read_window_incomplete_series");
-    test::clickChild(&window, "sButton2");
+    test::clickChild(&window, widgets::readCloseButton);
     EXPECT_FALSE(window.isVisible());
 }
 

@@ -22,6 +22,7 @@
 #include "QtPrinters.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "WidgetNames.h"
 
 #include <QChart>
 #include <QClipboard>
@@ -46,6 +47,8 @@
 #include <cmath>
 #include <map>
 #include <vector>
+
+namespace widgets = ultrik2::test::widgets;
 
 namespace ultrik2 {
 namespace {
@@ -158,7 +161,7 @@ TEST_F(ResultTabsTest, AnIncompleteSeriesIsMarkedWithWhatItLacks)
                                      CellFields{.key = 7, .position = 3, .size = 3, .value = 22, .speed = 4100},
                                      CellFields{.key = 8, .position = 1, .size = 1, .value = 30, .speed = 4200}});
     showPage(ResultTab::Strength);
-    auto* view = child<QTableView>(&main(), "StringGrid1");
+    auto* view = child<QTableView>(&main(), widgets::strengthTable);
     ASSERT_EQ(view->model()->rowCount(), 2);
     const QModelIndex first = view->model()->index(0, 0);
     const QModelIndex second = view->model()->index(1, 0);
@@ -168,9 +171,9 @@ TEST_F(ResultTabsTest, AnIncompleteSeriesIsMarkedWithWhatItLacks)
     EXPECT_TRUE(view->model()->index(0, 2).data(Qt::ToolTipRole).toString().contains(QStringLiteral("2 из 3")));
     EXPECT_EQ(second.data().toString(), QStringLiteral("2"));
     EXPECT_FALSE(second.data(Qt::ToolTipRole).toString().contains(QStringLiteral(" из ")));
-    child<QAction>(&main(), "N3")->trigger();
+    child<QAction>(&main(), widgets::languageEnglish)->trigger();
     EXPECT_TRUE(first.data(Qt::ToolTipRole).toString().contains(QStringLiteral("2 of 3")));
-    child<QAction>(&main(), "N2")->trigger();
+    child<QAction>(&main(), widgets::languageRussian)->trigger();
 }
 
 TEST_F(ResultTabsTest, TablesShowTheStoreTextsOfEveryTab)
@@ -494,7 +497,7 @@ TEST_F(ResultTabsTest, TheGraphWindowAndTheSignalCopyAgreeOnTheFirstArrival)
     test::importCellFields(store(), {{.key = 1, .position = 1, .size = 1, .value = 30, .more = markers}}, 1);
     showPage(ResultTab::Strength);
 
-    test::clickChild(&main(), "sSpeedButton2");
+    test::clickChild(&main(), widgets::strengthSignalCopyButton);
     const QStringList copy = clipboardText().split(u'\n');
     ASSERT_GT(copy.size(), 11);
     const auto copied = [&](int line, Text label) {
@@ -506,9 +509,9 @@ TEST_F(ResultTabsTest, TheGraphWindowAndTheSignalCopyAgreeOnTheFirstArrival)
     const int arrival = copied(10, Text::DetailsFirstArrivalMarker);
 
     auto* graph = &shell->signalGraphWindow();
-    test::clickChild(&main(), "sSpeedButton1");
+    test::clickChild(&main(), widgets::strengthGraphButton);
     ASSERT_TRUE(waitUntil([&] { return graph->isVisible(); }));
-    const QString label = child<QLabel>(graph, "sLabel1")->text();
+    const QString label = child<QLabel>(graph, widgets::graphReadout)->text();
     QTest::keyClick(graph, Qt::Key_Escape);
     ASSERT_TRUE(label.startsWith(textFor(Text::DetailsFirstArrivalMarker, Language::Russian))) << label.toStdString();
     const int shown = label.mid(textFor(Text::DetailsFirstArrivalMarker, Language::Russian).size()).toInt();

@@ -24,6 +24,7 @@
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "WidgetNames.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -46,6 +47,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+
+namespace widgets = ultrik2::test::widgets;
 
 namespace ultrik2 {
 namespace {
@@ -217,17 +220,18 @@ TEST_F(ScreenshotsTest, ReadWindowAfterAReadOfTheInstrument)
     child<QAction>(&shell->mainWindow(), "itemDeviceRead")->trigger();
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
-    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+    for (const auto& [language, suffix] :
+         {std::pair{widgets::languageRussian, "ru"}, std::pair{widgets::languageEnglish, "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
         const QImage image = grab(read, QStringLiteral("read_window_%1").arg(QLatin1String(suffix)));
         EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(ReadWindow::kClientWidth, ReadWindow::kClientHeight));
         // The result line and the Close button lie wholly inside the window.
-        for (const char* name : {"sLabel1", "sButton2"}) {
+        for (const char* name : {widgets::readMessageText, widgets::readCloseButton}) {
             const QWidget* control = child<QWidget>(&read, name);
             EXPECT_TRUE(read.rect().contains(control->geometry())) << name;
         }
     }
-    child<QAction>(&shell->mainWindow(), "N2")->trigger();
+    child<QAction>(&shell->mainWindow(), widgets::languageRussian)->trigger();
     test::clickChild(&read, "sButton2");
     EXPECT_FALSE(read.isVisible());
 }
@@ -247,7 +251,7 @@ TEST_F(ScreenshotsTest, ScreenWindowLiveAndPausedInBothLanguages)
             [&, suffix = QLatin1String(suffix)](QWidget* modal) {
                 ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 5; }, 30000));
                 // The frame rate line is refreshed twice a second: the picture waits for a rate.
-                const auto* rate = child<QLabel>(modal, "StatusBar1");
+                const auto* rate = child<QLabel>(modal, widgets::screenFrameRate);
                 ASSERT_TRUE(waitUntil([&] {
                     const QString t = rate->text();
                     return !t.isEmpty() && !t.endsWith(QLatin1String("0.0")) && !t.endsWith(QLatin1String("0,0"));
@@ -403,7 +407,8 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
               store.showsSignals() && store.tabHasSeries(ResultTab::Strength) ? 2000 : 0);
 
     // The context menu over the strength table, in both languages.
-    for (const auto& [language, suffix] : {std::pair{"N3", "en"}, std::pair{"N2", "ru"}}) {
+    for (const auto& [language, suffix] :
+         {std::pair{widgets::languageEnglish, "en"}, std::pair{widgets::languageRussian, "ru"}}) {
         child<QAction>(&main, language)->trigger();
         strength->prepareContextMenu();
         QMenu* menu = strength->contextMenu();
