@@ -1,7 +1,9 @@
 #include "ui/ElidingHeaderView.h"
 
+#include <QHelpEvent>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 
 namespace ultrik2 {
 
@@ -16,6 +18,25 @@ void ElidingHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int 
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
     const int room = std::max(0, sectionSize(logicalIndex) - 2 * margin);
     option->text = fontMetrics().elidedText(option->text, Qt::ElideRight, room);
+}
+
+bool ElidingHeaderView::viewportEvent(QEvent* event)
+{
+    // A header cut short shows its whole text when the pointer rests on it.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int section = logicalIndexAt(help->pos());
+        if (section >= 0 && model()) {
+            QStyleOptionHeader option;
+            initStyleOptionForIndex(&option, section);
+            const QString whole = model()->headerData(section, orientation(), Qt::DisplayRole).toString();
+            if (option.text != whole) {
+                QToolTip::showText(help->globalPos(), whole, this);
+                return true;
+            }
+        }
+    }
+    return QHeaderView::viewportEvent(event);
 }
 
 } // namespace ultrik2

@@ -1,5 +1,6 @@
 #include "ui/MainMenus.h"
 
+#include "ui/AccessLetters.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
 
@@ -188,6 +189,7 @@ void MainMenus::retranslate(Language l)
     }
     for (int i = 0; i < kThemeCount; ++i)
         themeItems_[std::size_t(i)]->setText(textFor(kThemes[std::size_t(i)].menuText, l));
+    markAccessLetters(window_.menuBar());
 }
 
 void MainMenus::showTheme(int index)

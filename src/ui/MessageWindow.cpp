@@ -22,6 +22,7 @@ MessageWindow::MessageWindow(QWidget* parent)
     , button_(new QPushButton(QStringLiteral("ОК"), this))
 {
     setObjectName(QStringLiteral("TForm5"));
+    recentreOnDesktopWhenFramed(this);
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
     label_->setObjectName(QStringLiteral("sLabel1"));

@@ -23,6 +23,7 @@ QuestionWindow::QuestionWindow(QWidget* parent)
     , no_(new QPushButton(this))
 {
     setObjectName(QStringLiteral("TForm7"));
+    recentreOnDesktopWhenFramed(this);
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
     label_->setObjectName(QStringLiteral("sLabel1"));

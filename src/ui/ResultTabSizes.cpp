@@ -19,6 +19,8 @@ namespace ultrik2 {
 
 namespace {
 constexpr int kGridLineWidth = 1;
+// The bar column gives way down to this before any other column of the series grid does.
+constexpr int kNarrowestBar = 24;
 } // namespace
 
 TabLayout ResultTabWidget::layout() const
@@ -59,6 +61,11 @@ void ResultTabWidget::applyPendingSizes()
         tableNeeds += table_->columnWidth(c);
     if (const int missing = gridNeeds - (width - left); missing > 0)
         left -= std::clamp(left - tableNeeds, 0, missing);
+    // On a small screen the table scrolls sideways rather than the grid losing columns (the bar
+    // column narrowed first), as long as the table keeps at least half the width.
+    const int gridLeast = hasBarColumn() ? gridNeeds - barColumnWidth_ + kNarrowestBar : gridNeeds;
+    if (const int missing = gridLeast - (width - left); missing > 0)
+        left = std::max(std::min(left, width / 2), left - missing);
     mainSplitter_->setSizes({left, std::max(0, width - left)});
     leftSplitter_->setSizes({std::max(0, height - handle - pending_.noteHeight), int(pending_.noteHeight)});
     rightSplitter_->setSizes({pending_.seriesGridHeight, std::max(0, height - handle - pending_.seriesGridHeight)});
@@ -99,7 +106,6 @@ void ResultTabWidget::fitSeriesGrid()
         used += w;
     // The bar column shows its chosen width where there is room, and what room there is
     // otherwise, so no column of the grid is ever scrolled out of sight.
-    constexpr int kNarrowestBar = 24;
     const int room = grid_->viewport()->width() - used;
     const int width = std::clamp(room, kNarrowestBar, std::max(int(barColumnWidth_), kNarrowestBar));
     if (grid_->columnWidth(int(fixed.size())) != width)

@@ -120,6 +120,9 @@ void SignalChart::followPalette()
         axis->setGridLineColor(p.color(QPalette::Mid));
         axis->setLinePenColor(p.color(QPalette::Mid));
     }
+    // The read-out's number is written on the chart's background, so in the text colour.
+    if (readOut_)
+        readOut_->setPointLabelsColor(p.color(QPalette::Text));
 }
 
 void SignalChart::clear()
@@ -143,6 +146,7 @@ void SignalChart::enableCursorReadout()
     chart()->addSeries(readOut_);
     readOut_->attachAxis(timeAxis_);
     readOut_->attachAxis(valueAxis_);
+    followPalette();
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 }

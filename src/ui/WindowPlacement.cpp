@@ -2,6 +2,7 @@
 
 #include "core/common/WindowGeometry.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRect>
@@ -34,7 +35,46 @@ void placeFrame(QWidget* window, const QRect& frame)
     window->move(frame.topLeft());
 }
 
+// Watches one window: after each show, the first move or resize that reveals a frame centres it.
+class FrameCentring : public QObject {
+public:
+    explicit FrameCentring(QWidget* window)
+        : QObject(window)
+        , window_(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_)
+            return false;
+        // Only while the frame is still unknown: a window moved by the user stays where it is.
+        if (event->type() == QEvent::Show) {
+            armed_ = !framed();
+        } else if (armed_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && framed()) {
+            armed_ = false;
+            centreOnDesktop(window_);
+        }
+        return false;
+    }
+    bool framed() const
+    {
+        const QRect frame = window_->frameGeometry();
+        return frame.width() > window_->width() || frame.height() > window_->height();
+    }
+
+private:
+    QWidget* window_;
+    bool armed_ = false;
+};
+
 } // namespace
+
+void recentreOnDesktopWhenFramed(QWidget* window)
+{
+    new FrameCentring(window);
+}
 
 MessageFrame fitMessage(QLabel* label, int minClientWidth, const QWidget* window)
 {

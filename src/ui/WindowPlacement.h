@@ -16,6 +16,10 @@ QRect availableAreaAt(const QRect& near);
 // to the available area when larger.
 void centreOnDesktop(QWidget* window);
 
+// Keeps a window centred on the desktop once the window manager has framed it: before the first
+// show only the client size is known, so each show centres the frame again when it appears.
+void recentreOnDesktopWhenFramed(QWidget* window);
+
 // Centres the window's frame over its owner's, kept inside the available area; on the desktop
 // when there is no owner on show.
 void centreOverOwner(QWidget* window, const QWidget* owner);

@@ -4,6 +4,7 @@
 
 #include "core/session/GuideFiles.h"
 #include "device/Discovery.h"
+#include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
 #include "ui/GuideWindow.h"
 #include "ui/MainWindow.h"
@@ -108,7 +109,7 @@ TEST_F(GuideWindowTest, F1TheMenuItemAndTheToolButtonOpenTheRussianGuideAndEscap
 {
     QAction* item = child<QAction>(&main(), "itemHelp");
     EXPECT_TRUE(item->isVisible());
-    EXPECT_EQ(item->text(), QStringLiteral("Руководство пользователя"));
+    EXPECT_EQ(withoutAccessLetter(item->text()), QStringLiteral("Руководство пользователя"));
     auto* button = child<QToolButton>(child<QToolBar>(&main(), "ToolBar1"), "ToolButton11");
     EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(button->toolTip(), QStringLiteral("Руководство пользователя"));

@@ -5,6 +5,7 @@
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/AboutBox.h"
+#include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
@@ -180,13 +181,13 @@ TEST_F(MainWindowTest, EnglishRelabelsEveryWindowOnceAndKeepsUserText)
         {"itemAbout", "About..."},
     };
     for (const auto& [name, text] : entries)
-        EXPECT_EQ(action(name)->text(), QString::fromUtf8(text)) << name;
+        EXPECT_EQ(withoutAccessLetter(action(name)->text()), QString::fromUtf8(text)) << name;
     const std::vector<std::pair<const char*, const char*>> menus = {
         {"menuFile", "File"}, {"menuDevice", "Device"},  {"menuSettings", "Settings"},
         {"menuHelp", "Help"}, {"N1", "Language (Язык)"}, {"itemAppearance", "Appearance"},
     };
     for (const auto& [name, text] : menus)
-        EXPECT_EQ(child<QMenu>(&main(), name)->title(), QString::fromUtf8(text)) << name;
+        EXPECT_EQ(withoutAccessLetter(child<QMenu>(&main(), name)->title()), QString::fromUtf8(text)) << name;
     EXPECT_EQ(child<QToolButton>(&main(), "ToolButton7")->toolTip(), QStringLiteral("Time Synchronization"));
     EXPECT_EQ(child<QTabWidget>(&main(), "sPageControl1")->tabText(6), QStringLiteral("Crack depth"));
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz"));
@@ -202,8 +203,8 @@ TEST_F(MainWindowTest, EnglishRelabelsEveryWindowOnceAndKeepsUserText)
 
     action("N2")->trigger();
     EXPECT_EQ(count(QStringLiteral("Выбран русский язык")), 1);
-    EXPECT_EQ(action("itemThema8")->text(), QStringLiteral("Тема 8"));
-    EXPECT_EQ(child<QMenu>(&main(), "N1")->title(), QStringLiteral("Язык (Language)"));
+    EXPECT_EQ(withoutAccessLetter(action("itemThema8")->text()), QStringLiteral("Тема 8"));
+    EXPECT_EQ(withoutAccessLetter(child<QMenu>(&main(), "N1")->title()), QStringLiteral("Язык (Language)"));
 }
 
 TEST_F(MainWindowTest, PickingATwiceLogsTwiceAndPaintsEveryWindow)
@@ -293,7 +294,7 @@ TEST_F(MainWindowTest, SettingsRoundTripLanguageThemePlacementAndMaximised)
 
     start();
     EXPECT_EQ(main().language(), Language::English);
-    EXPECT_EQ(action("itemNew")->text(), QStringLiteral("New Project"));
+    EXPECT_EQ(withoutAccessLetter(action("itemNew")->text()), QStringLiteral("New Project"));
     EXPECT_TRUE(action("itemThema6")->isChecked());
     EXPECT_TRUE(main().isMaximized());
     // What leaving the maximised state restores (the test platform has no window manager to do it).
@@ -407,6 +408,61 @@ TEST_F(MainWindowTest, TheKeyboardReachesTheDeviceListFromTheDescriptionAndTheTa
     ASSERT_TRUE(waitUntil([&] { return list->view()->isVisible(); }));
     QTest::keyClick(list->view(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !list->view()->isVisible(); }));
+}
+
+// The menus open by their access letters in both languages: Alt and a letter opens a menu, a
+// letter chooses its entry. The language is switched and switched back by keys alone.
+TEST_F(MainWindowTest, MenusOpenByAccessLettersInBothLanguages)
+{
+    start();
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    // A letter typed into the open menu (its text, which is how a menu matches an access letter).
+    const auto type = [](QChar letter) {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::sendKeyEvent(QTest::Click, popup, Qt::Key(letter.toUpper().unicode()), QString(letter), Qt::NoModifier);
+    };
+    const auto openMenu = [&](QChar letter, const char* menu) {
+        QTest::sendKeyEvent(QTest::Click, &main(), Qt::Key(letter.toUpper().unicode()), QString(letter),
+                            Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == child<QMenu>(&main(), menu); }))
+            << menu;
+    };
+    ASSERT_EQ(main().language(), Language::Russian);
+    // Настройки > Язык (Language) > English
+    openMenu(u'н', "menuSettings");
+    type(u'я');
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == child<QMenu>(&main(), "N1"); }));
+    type(u'e');
+    ASSERT_TRUE(waitUntil([&] { return main().language() == Language::English; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // Settings > Language (Язык) > Русский
+    openMenu(u's', "menuSettings");
+    type(u'l');
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == child<QMenu>(&main(), "N1"); }));
+    type(u'р');
+    EXPECT_TRUE(waitUntil([&] { return main().language() == Language::Russian; }));
+
+    // Every entry of every menu has its own letter, in both languages.
+    for (const char* language : {widgets::languageEnglish, widgets::languageRussian}) {
+        action(language)->trigger();
+        QList<QList<QAction*>> menus{main().menuBar()->actions()};
+        for (QMenu* menu : main().menuBar()->findChildren<QMenu*>())
+            menus << menu->actions();
+        for (const QList<QAction*>& entries : menus) {
+            QSet<QChar> letters;
+            for (const QAction* entry : entries) {
+                if (entry->isSeparator() || !entry->isVisible())
+                    continue;
+                const QKeySequence letter = QKeySequence::mnemonic(entry->text());
+                EXPECT_FALSE(letter.isEmpty()) << entry->text().toStdString();
+                const QChar key = entry->text().at(entry->text().indexOf(u'&') + 1).toLower();
+                EXPECT_FALSE(letters.contains(key)) << entry->text().toStdString();
+                letters.insert(key);
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, StatusLineShowsTheLatestMessageAndOpensTheHistory)

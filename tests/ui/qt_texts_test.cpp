@@ -2,6 +2,7 @@
 
 #include "core/session/MessageLog.h"
 #include "device/Discovery.h"
+#include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 
@@ -80,11 +81,11 @@ TEST_F(QtTextsTest, ReportAndExportEntriesStandAboveExitAndAnEmptyProjectOnlySay
     ASSERT_GE(report, 0);
     EXPECT_EQ(entries.value(report + 1), action("itemExportXlsx"));
     EXPECT_EQ(entries.value(report + 2), action("itemExit"));
-    EXPECT_EQ(action("itemReportPdf")->text(), QStringLiteral("Отчёт в PDF…"));
-    EXPECT_EQ(action("itemExportXlsx")->text(), QStringLiteral("Экспорт в Excel…"));
+    EXPECT_EQ(withoutAccessLetter(action("itemReportPdf")->text()), QStringLiteral("Отчёт в PDF…"));
+    EXPECT_EQ(withoutAccessLetter(action("itemExportXlsx")->text()), QStringLiteral("Экспорт в Excel…"));
     action("N3")->trigger();
-    EXPECT_EQ(action("itemReportPdf")->text(), QStringLiteral("Report to PDF…"));
-    EXPECT_EQ(action("itemExportXlsx")->text(), QStringLiteral("Export to spreadsheet…"));
+    EXPECT_EQ(withoutAccessLetter(action("itemReportPdf")->text()), QStringLiteral("Report to PDF…"));
+    EXPECT_EQ(withoutAccessLetter(action("itemExportXlsx")->text()), QStringLiteral("Export to spreadsheet…"));
 
     for (const char* entry : {"itemReportPdf", "itemExportXlsx"}) {
         SCOPED_TRACE(entry);

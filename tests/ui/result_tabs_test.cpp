@@ -43,6 +43,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <cmath>
 #include <map>
@@ -598,11 +599,10 @@ TEST_F(ResultTabsTest, SignalGraphWindowPlotsTheWholeSignalAndReadsOutThePointUn
     EXPECT_EQ(logged(u"График скопирован в буфер обмена"_s), 1);
 }
 
-// The strongest contrast ratio (as for text) between any pixel inside the button's bevel and the
-// colour most of that area has: how well the button's picture stands out.
-double pictureContrast(QToolButton* button)
+// The strongest contrast ratio (as for text) between any pixel of the image and the colour most of
+// it has: how well what is drawn there stands out.
+double pictureContrast(const QImage& image)
 {
-    const QImage image = button->grab().toImage().copy(button->rect().adjusted(4, 4, -4, -4));
     std::map<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -624,6 +624,70 @@ double pictureContrast(QToolButton* button)
         best = std::max(best, a > b ? a / b : b / a);
     }
     return best;
+}
+
+// Inside the button's bevel: how well the button's picture stands out.
+double pictureContrast(QToolButton* button)
+{
+    return pictureContrast(button->grab().toImage().copy(button->rect().adjusted(4, 4, -4, -4)));
+}
+
+// A header cut short by its column shows its whole text when the pointer rests on it; a header
+// that fits shows none.
+TEST_F(ResultTabsTest, ACutHeaderShowsItsWholeTextOnHover)
+{
+    load();
+    child<QAction>(&main(), widgets::languageEnglish)->trigger();
+    showPage(ResultTab::Strength);
+    QHeaderView* header = tab(ResultTab::Strength).table()->horizontalHeader();
+    const auto hover = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QHelpEvent event(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(header->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    int cut = -1;
+    for (int c = 0; c < header->count() && cut < 0; ++c)
+        if (header->model()->headerData(c, Qt::Horizontal).toString() == u"Measurement base, mm"_s)
+            cut = c;
+    ASSERT_GE(cut, 0);
+    EXPECT_EQ(hover(0), QString());
+    header->resizeSection(cut, 60);
+    EXPECT_EQ(hover(cut), u"Measurement base, mm"_s);
+}
+
+// The graph window's read-out: the pointer on the waveform shows the time there above a marker,
+// and that number stands out from the chart in every theme.
+TEST_F(ResultTabsTest, TheGraphReadOutStandsOutInEveryTheme)
+{
+    load();
+    showPage(ResultTab::Strength);
+    test::clickChild(&main(), widgets::strengthGraphButton);
+    SignalGraphWindow& graph = shell->signalGraphWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+    SignalChart* chart = graph.chart();
+    // A crest in the middle of the chart, clear of the axes' numbers.
+    const int count = chart->wave()->count();
+    int crest = count / 4;
+    for (int i = count / 4; i < 3 * count / 4; ++i)
+        if (chart->wave()->at(i).y() > chart->wave()->at(crest).y())
+            crest = i;
+    const QPointF target = chart->wave()->at(crest);
+    const QPoint at =
+        chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->mapToPosition(target, chart->wave())));
+    for (int theme = 0; theme < kThemeCount; ++theme) {
+        SCOPED_TRACE(theme + 1);
+        child<QAction>(&main(), kThemes[std::size_t(theme)].menuItemName.data())->trigger();
+        QCoreApplication::processEvents();
+        QTest::mouseMove(graph.windowHandle(), chart->viewport()->mapTo(&graph, at + QPoint(0, 1)));
+        QTest::mouseMove(graph.windowHandle(), chart->viewport()->mapTo(&graph, at));
+        ASSERT_EQ(chart->readOut()->count(), 1);
+        // The number stands just above the marker.
+        const QImage image = chart->viewport()->grab().toImage();
+        EXPECT_GE(pictureContrast(image.copy(QRect(at.x() - 12, at.y() - 17, 24, 8))), 4.5);
+    }
+    graph.close();
 }
 
 TEST_F(ResultTabsTest, ChartButtonsLookEnabledInEveryTheme)

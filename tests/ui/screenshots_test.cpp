@@ -436,6 +436,12 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
         ASSERT_EQ(chart->readOut()->count(), 1);
         EXPECT_LE(std::abs(chart->readOut()->at(0).x() - target.x()), 2.0);
         grab(graph, QStringLiteral("signal_graph"));
+        // The same read-out in a dark theme.
+        pickTheme(3);
+        QTest::mouseMove(graph.windowHandle(), chart->viewport()->mapTo(&graph, at + QPoint(1, 0)));
+        QTest::mouseMove(graph.windowHandle(), chart->viewport()->mapTo(&graph, at));
+        grab(graph, QStringLiteral("signal_graph_theme4"));
+        pickTheme(0);
         graph.close();
     }
 

@@ -7,12 +7,22 @@
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
+#include "ui/ResultTabWidget.h"
+#include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
 
+#include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "WidgetNames.h"
 
+#include <QAbstractAxis>
+#include <QChart>
 #include <QDateTime>
+#include <QDir>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace ultrik2 {
@@ -65,6 +75,37 @@ TEST_F(SmallScreenTest, AStoredPlacementIsKeptWhenItFitsAndMovedInWhenItDoesNot)
     EXPECT_TRUE(available().contains(main().frameGeometry()));
     EXPECT_LE(main().width(), 1024);
     EXPECT_LE(main().height(), 768);
+}
+
+// At the default layout of a 1024 x 768 screen a result tab shows every column of its series grid
+// (the big table scrolls sideways instead) and the chart's axis title whole, in both languages.
+TEST_F(SmallScreenTest, AResultTabShowsTheWholeSeriesGridAndTheAxisTitle)
+{
+    start(std::nullopt);
+    std::vector<test::CellFields> cells;
+    for (std::uint8_t p = 1; p <= 3; ++p)
+        cells.push_back({.key = 1, .position = p, .size = 3, .value = 30.0f + p, .timeUs = 40, .speed = 4000});
+    test::importCellFields(main().projectStore(), cells);
+    auto* pages = test::child<QTabWidget>(&main(), test::widgets::resultPages);
+    pages->setCurrentIndex(int(tabIndex(ResultTab::Strength)) + 1);
+    ResultTabWidget* tab = main().resultTab(ResultTab::Strength);
+    QTableView* grid = tab->seriesGrid();
+    QAbstractAxis* timeAxis = tab->findChild<SignalChart*>()->chart()->axes(Qt::Horizontal).value(0);
+    ASSERT_NE(timeAxis, nullptr);
+    for (const auto& [language, suffix] :
+         {std::pair{test::widgets::languageRussian, "ru"}, std::pair{test::widgets::languageEnglish, "en"}}) {
+        test::child<QAction>(&main(), language)->trigger();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(language);
+        const int last = grid->model()->columnCount() - 1;
+        EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        const QChart* chart = tab->findChild<SignalChart*>()->chart();
+        EXPECT_LE(QFontMetrics(timeAxis->titleFont()).horizontalAdvance(timeAxis->titleText()),
+                  chart->plotArea().width());
+        if (const QString out = qEnvironmentVariable("ULTRIK2_SCREENSHOT_DIR"); !out.isEmpty())
+            main().grab().save(QDir(out).filePath(QStringLiteral("main_1024x768_%1.png").arg(QLatin1String(suffix))));
+    }
 }
 
 TEST_F(SmallScreenTest, TheGraphWindowOpensCentredOverTheMainWindowAndEscapeClosesIt)
