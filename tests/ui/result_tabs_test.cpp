@@ -657,6 +657,35 @@ TEST_F(ResultTabsTest, ACutHeaderShowsItsWholeTextOnHover)
     EXPECT_EQ(hover(cut), u"Measurement base, mm"_s);
 }
 
+// The row picked in a result table stays marked when the focus moves on (to the note box here),
+// in every theme.
+TEST_F(ResultTabsTest, TheCurrentRowStaysMarkedWithoutFocus)
+{
+    load();
+    showPage(ResultTab::Strength);
+    QTableView* table = tab(ResultTab::Strength).table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+    ASSERT_EQ(table->currentIndex().row(), 1);
+    for (int theme = 0; theme < kThemeCount; ++theme) {
+        SCOPED_TRACE(theme + 1);
+        child<QAction>(&main(), kThemes[std::size_t(theme)].menuItemName.data())->trigger();
+        main().activateWindow();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Tab);
+        ASSERT_FALSE(table->hasFocus());
+        const QImage image = table->viewport()->grab().toImage();
+        // Beside the text of the first column: the row's own colour against an unpicked row's.
+        const auto colourOf = [&](int row) {
+            const QRect cell = table->visualRect(table->model()->index(row, 0));
+            return image.pixel(cell.left() + 3, cell.center().y());
+        };
+        const QRgb picked = colourOf(1);
+        const QRgb other = colourOf(0);
+        const auto lum = [](QRgb c) { return 0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c); };
+        EXPECT_GE(std::abs(lum(picked) - lum(other)), 12.0) << std::hex << picked << " " << other;
+    }
+}
+
 // The graph window's read-out: the pointer on the waveform shows the time there above a marker,
 // and that number stands out from the chart in every theme.
 TEST_F(ResultTabsTest, TheGraphReadOutStandsOutInEveryTheme)
