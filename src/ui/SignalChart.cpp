@@ -72,6 +72,9 @@ void SignalChart::setLanguage(Language language)
 void SignalChart::plot(const SignalPoints& points)
 {
     points_ = points.wave;
+    // A read-out belongs to the signal it was taken on.
+    if (readOut_)
+        readOut_->clear();
     wave_->replace(points.wave);
     marker_->replace(points.marker);
     if (points.wave.isEmpty())
@@ -128,6 +131,8 @@ void SignalChart::followPalette()
 void SignalChart::clear()
 {
     points_.clear();
+    if (readOut_)
+        readOut_->clear();
     wave_->clear();
     marker_->clear();
 }

@@ -717,6 +717,11 @@ TEST_F(ResultTabsTest, TheGraphReadOutStandsOutInEveryTheme)
         EXPECT_GE(pictureContrast(image.copy(QRect(at.x() - 12, at.y() - 17, 24, 8))), 4.5);
     }
     graph.close();
+    // Opened again, the window shows no read-out left over from the last time.
+    test::clickChild(&main(), widgets::strengthGraphButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+    EXPECT_EQ(chart->readOut()->count(), 0);
+    graph.close();
 }
 
 TEST_F(ResultTabsTest, ChartButtonsLookEnabledInEveryTheme)
