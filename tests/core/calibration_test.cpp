@@ -2,6 +2,7 @@
 // rejection, the refusals, the calibration file, the CSV of pairs and the dependency applied to the
 // series of a project file.
 #include "core/project/ProjectFile.h"
+#include "core/project/ProjectStore.h"
 
 #include "StoreFixture.h"
 #include "core/calibration/CalibrationApply.h"
@@ -565,6 +566,13 @@ TEST(CalibrationApply, ValuesEverySeriesOfAProjectFileWithTheRangeFlag)
         EXPECT_EQ(got.series[i].day, 5);
         EXPECT_EQ(got.series[i].year, 23);
     }
+
+    // A pair taken from a series carries its speed and where it came from.
+    ProjectStore store;
+    test::importCellFields(store, cells);
+    const CalibrationPair pair = pairFromSeries(store.series()[0], QStringLiteral("p.ultrik2"));
+    EXPECT_EQ(pair.speed, 4006.0);
+    EXPECT_EQ(pair.source, (PairSource{QStringLiteral("p.ultrik2"), QDate(2023, 3, 5), QTime(9, 7, 45), 0, 2}));
 
     QFile damaged(path);
     ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
