@@ -2,10 +2,11 @@
 
 #include "core/common/Win1251.h"
 
-#include <QLocale>
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -35,6 +36,13 @@ QChar separatorOf(const QString& line)
 QStringList splitFields(const QString& line, QChar separator)
 {
     QStringList fields;
+    if (!line.contains(u'"')) {
+        for (QStringView f : QStringView(line).split(separator))
+            fields << f.trimmed().toString();
+        while (fields.size() > 3 && fields.constLast().isEmpty())
+            fields.removeLast();
+        return fields;
+    }
     QString field;
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -59,15 +67,23 @@ QStringList splitFields(const QString& line, QChar separator)
     return fields;
 }
 
-std::optional<double> numberOf(QString text)
+std::optional<double> numberOf(QStringView text)
 {
-    // Spaces may group thousands: "4 250".
-    text.remove(u' ');
-    text.remove(QChar(0x00A0));
-    text.replace(u',', u'.');
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(v))
+    // Spaces may group thousands ("4 250"); either decimal separator reads.
+    std::array<char, 64> digits;
+    std::size_t n = 0;
+    for (QChar c : text) {
+        if (c == u' ' || c == QChar(0x00A0))
+            continue;
+        if (n == digits.size() || c.unicode() > 0x7F)
+            return std::nullopt;
+        digits[n++] = c == u',' ? '.' : char(c.unicode());
+    }
+    // from_chars takes no leading plus sign.
+    const std::size_t from = n > 0 && digits[0] == '+' ? 1 : 0;
+    double v = 0.0;
+    const auto [end, error] = std::from_chars(digits.data() + from, digits.data() + n, v);
+    if (from == n || error != std::errc() || end != digits.data() + n || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
