@@ -492,7 +492,7 @@ TEST(CalibrationCsv, NamesTheLineAndTheCause)
         {"not a number", "K-1;3800;30\nK-2;40OO;35\n", "line 2: not a number: 40OO"},
         {"two columns", "K-1;3800;30\nK-2;4000\n", "line 2: three columns expected: label, speed, strength"},
         {"decimal commas between commas", "K-1,3800,30,5\n",
-         "line 1: the comma separates both columns and decimals: separate the columns with ; or a tab"},
+         "line 1: the comma separates both columns and decimals: use ; or a tab between columns"},
         {"header in the middle", "K-1;3800;30\nlabel;speed;strength\n", "line 2: not a number: speed"},
         {"zero strength", "header;V;R\nK-1;3800;0\n", "line 2: not a positive number: 0"},
         {"negative speed", "K-1;-3800;30\n", "line 1: not a positive number: -3800"},

@@ -516,9 +516,8 @@ constexpr std::array<TextPairSource, kTextPairCount> kPairs = {{
      u8"three columns expected: label, speed, strength"},
     {Text::CalibCsvNotNumber, u8"не число: ", u8"not a number: "},
     {Text::CalibCsvNotPositive, u8"не положительное число: ", u8"not a positive number: "},
-    {Text::CalibCsvAmbiguousComma,
-     u8"запятая служит и разделителем столбцов, и десятичным знаком: разделите столбцы знаком ; или табуляцией",
-     u8"the comma separates both columns and decimals: separate the columns with ; or a tab"},
+    {Text::CalibCsvAmbiguousComma, u8"запятая и между столбцами, и в числах: разделяйте столбцы ; или табуляцией",
+     u8"the comma separates both columns and decimals: use ; or a tab between columns"},
     {Text::CalibCsvNoPairs, u8"в файле нет ни одной пары", u8"the file holds no pair"},
     {Text::CalibCsvReadError, u8"Ошибка чтения файла пар", u8"Error reading the file of pairs"},
 }};
