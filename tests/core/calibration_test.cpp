@@ -54,7 +54,7 @@ std::vector<double> speedsFrom(double first, double step, int count)
 // (Python's fractions: normal equations solved without rounding, the rejection rule written
 // afresh, S_T and r taken to 40 digits with decimal), printed to 17 significant digits. The strengths
 // are the heavy-concrete line -27.3 + 0.016 V, or material 4's cubic, plus hand-written noise,
-// rounded to 0.1 (0.01 for the cubic).
+// rounded to 0.1 (0.01 for the cubic). calibration_reference.py beside this file prints them again.
 struct FitCase {
     const char* name;
     std::vector<double> speeds;
