@@ -1,7 +1,9 @@
 // ultrik2-cli: lists the connected instruments, sets their clock, reads their archive into
 // project files, shows what project files hold, writes their PDF reports and spreadsheets, fetches the
-// instrument's screen and reads and writes its material table.
+// instrument's screen, reads and writes its material table and fits a material's strength
+// dependency to calibration pairs.
 
+#include "CalibrateCli.h"
 #include "Cli.h"
 #include "DeviceCli.h"
 #include "ExportCli.h"
@@ -23,8 +25,8 @@ namespace {
 const QList<Command>& commands()
 {
     static const QList<Command> all = {
-        devicesCommand(), clockCommand(),  readCommand(),   infoCommand(),       showCommand(),
-        signalCommand(),  reportCommand(), exportCommand(), screenshotCommand(), materialsCommand(),
+        devicesCommand(), clockCommand(),  readCommand(),       infoCommand(),      showCommand(),      signalCommand(),
+        reportCommand(),  exportCommand(), screenshotCommand(), materialsCommand(), calibrateCommand(),
     };
     return all;
 }

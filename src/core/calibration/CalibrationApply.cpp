@@ -1,0 +1,86 @@
+#include "core/calibration/CalibrationApply.h"
+
+#include "core/common/SafeFile.h"
+#include "core/project/ProjectStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace ultrik2 {
+
+std::optional<double> seriesMeanSpeed(const SeriesRecord& series)
+{
+    if (!series.used || series.foundCount == 0 || series.workMode == kWorkModeCrackDepth)
+        return std::nullopt;
+    if (series.quantity == kQuantitySpeed)
+        return double(series.meanResult);
+    return double(series.meanSpeed);
+}
+
+CalibrationPair pairFromSeries(const SeriesRecord& series, const QString& projectFileName)
+{
+    CalibrationPair p;
+    p.speed = seriesMeanSpeed(series).value_or(0.0);
+    p.source.projectFile = projectFileName;
+    const QDate date(2000 + series.year, series.month, series.day);
+    if (date.isValid())
+        p.source.date = date;
+    const QTime time(series.hour, series.minute, series.second);
+    if (time.isValid())
+        p.source.time = time;
+    p.source.seriesNumber = series.measurementNumber;
+    p.source.measurements = series.foundCount;
+    return p;
+}
+
+ProjectStrengths strengthsOfSeries(std::span<const SeriesRecord> series, const CalibrationResult& calibration)
+{
+    ProjectStrengths out;
+    out.outcome = ProjectLoadOutcome::Loaded;
+    for (const SeriesRecord& s : series) {
+        const auto speed = seriesMeanSpeed(s);
+        const auto tab = tabOfSeries(s);
+        if (!speed || !tab)
+            continue;
+        SeriesStrength r;
+        r.tab = *tab;
+        r.seriesKey = s.seriesKey;
+        r.number = s.measurementNumber;
+        r.day = s.day, r.month = s.month, r.year = s.year;
+        r.hour = s.hour, r.minute = s.minute, r.second = s.second;
+        r.speed = *speed;
+        r.strength = calibration.curve(*speed);
+        r.outOfRange = !calibration.inRange(*speed);
+        out.series.push_back(r);
+    }
+    return out;
+}
+
+ProjectStrengths strengthsOfProjectFile(const QString& path, const CalibrationResult& calibration)
+{
+    ProjectStrengths out;
+    QFile file;
+    if (const FileCause cause = openRegularFile(file, path); cause != FileCause::None) {
+        out.fault = projectFaultOf(cause);
+        return out;
+    }
+    // A store of its own builds the series and their statistics as the open project would.
+    std::vector<std::unique_ptr<MeasurementCell>> staged;
+    const ProjectLoadResult checked = readProject(file, ProjectCells::Skip, [&staged](std::size_t) {
+        return staged.emplace_back(std::make_unique<MeasurementCell>(kForOverwrite))->record.bytes.data();
+    });
+    if (checked.outcome != ProjectLoadOutcome::Loaded) {
+        out.outcome = checked.outcome;
+        out.fault = checked.fault;
+        return out;
+    }
+    ProjectStore store;
+    store.placeCells(std::move(staged));
+    store.setDeviceIdentity(checked.header.deviceModel, checked.header.deviceSerial);
+    store.rebuildSeries();
+    return strengthsOfSeries(store.series(), calibration);
+}
+
+} // namespace ultrik2

@@ -1,0 +1,47 @@
+#pragma once
+// A calibration applied to the series of a project file: each series' strength by the dependency
+// from its mean speed, the speed its result table shows, with the flag of a speed outside the
+// calibrated range. The project file is read on its own, apart from any open project.
+
+#include "core/project/ProjectFile.h"
+#include "core/project/SeriesRecord.h"
+
+#include "core/calibration/Calibration.h"
+#include "core/calibration/CalibrationFit.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace ultrik2 {
+
+// The mean speed of a series as its result table shows it in the column "V, m/s": the mean of
+// its measured speeds rounded to whole m/s, and on the speed tab the mean of its results (which
+// are speeds). Crack depth series and series without a measurement have none.
+std::optional<double> seriesMeanSpeed(const SeriesRecord& series);
+
+// A pair whose speed is that of `series`, with its origin; the strength is left to the user.
+CalibrationPair pairFromSeries(const SeriesRecord& series, const QString& projectFileName);
+
+struct SeriesStrength {
+    ResultTab tab = ResultTab::Strength;
+    std::uint32_t seriesKey = 0;
+    std::uint16_t number = 0;
+    std::uint8_t day = 0, month = 0, year = 0; // year minus 2000
+    std::uint8_t hour = 0, minute = 0, second = 0;
+    double speed = 0.0;    // m/s
+    double strength = 0.0; // MPa, by the dependency
+    bool outOfRange = false;
+};
+
+struct ProjectStrengths {
+    ProjectLoadOutcome outcome = ProjectLoadOutcome::ReadError;
+    ProjectFault fault = ProjectFault::None;
+    std::vector<SeriesStrength> series; // in series key order
+};
+
+ProjectStrengths strengthsOfSeries(std::span<const SeriesRecord> series, const CalibrationResult& calibration);
+ProjectStrengths strengthsOfProjectFile(const QString& path, const CalibrationResult& calibration);
+
+} // namespace ultrik2
