@@ -124,20 +124,20 @@ TEST(QuestionWindowTest, ButtonsSplitTheWidthAndOnlyAnAnswerCloses)
 {
     QuestionWindow window;
     auto* label = test::child<QLabel>(&window, names::questionText);
-    auto* yesButton = test::child<QPushButton>(&window, names::questionYes);
-    auto* noButton = test::child<QPushButton>(&window, names::questionNo);
+    auto* answerYes = test::child<QPushButton>(&window, names::questionYes);
+    auto* answerNo = test::child<QPushButton>(&window, names::questionNo);
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes);
         whenModalOpens(names::questionWindow, [&](QWidget*) {
             EXPECT_EQ(window.size(), QSize(300, 97));
             EXPECT_EQ(window.windowTitle(), QStringLiteral("Запрос"));
-            EXPECT_EQ(yesButton->text(), QStringLiteral("Да"));
-            EXPECT_EQ(noButton->text(), QStringLiteral("Нет"));
-            EXPECT_EQ(yesButton->geometry(), QRect(40, 56, 90, 28));
-            EXPECT_EQ(noButton->geometry(), QRect(170, 56, 90, 28));
+            EXPECT_EQ(answerYes->text(), QStringLiteral("Да"));
+            EXPECT_EQ(answerNo->text(), QStringLiteral("Нет"));
+            EXPECT_EQ(answerYes->geometry(), QRect(40, 56, 90, 28));
+            EXPECT_EQ(answerNo->geometry(), QRect(170, 56, 90, 28));
             EXPECT_EQ(label->x(), (300 - label->width()) / 2);
             tryToDismiss(&window);
-            (yes ? yesButton : noButton)->click();
+            (yes ? answerYes : answerNo)->click();
         });
         EXPECT_EQ(window.ask(QStringLiteral("Сохранить текущие настройки?"), Language::Russian), yes);
     }
