@@ -12,6 +12,7 @@
 #include "core/session/ProjectFileCommands.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
+#include "ui/ObjectNames.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
@@ -77,7 +78,7 @@ struct Fixture {
     }
 
     MainWindow& main() { return shell->mainWindow(); }
-    QTabWidget* pages() { return main().findChild<QTabWidget*>(QStringLiteral("sPageControl1")); }
+    QTabWidget* pages() { return main().findChild<QTabWidget*>(QString::fromLatin1(ui::names::pages)); }
 
     void open()
     {
@@ -134,7 +135,7 @@ void BM_SelectSeriesRowUntilChartPainted(benchmark::State& state)
         f.open();
     f.pages()->setCurrentIndex(1);
     ResultTabWidget* tab = f.main().resultTab(ResultTab::Strength);
-    auto* chart = tab->findChild<SignalChart*>(QStringLiteral("Chart1"));
+    auto* chart = tab->findChild<SignalChart*>(QString::fromLatin1(ui::names::strengthChart));
     const int rows = tab->table()->model()->rowCount();
     std::vector<double> times;
     QElapsedTimer clock;

@@ -21,7 +21,7 @@ void DiscoveryJob::run(JobLink& link)
         IdentifyJob identify(port);
         identify.run(link);
         if (const std::optional<InstrumentIdentity>& identity = identify.identity())
-            result.devices[result.deviceCount++] = DeviceEntry{1, port, identity->model, identity->serial};
+            result.devices[result.deviceCount++] = DeviceEntry{true, port, identity->model, identity->serial};
     }
     // A pass cut short would have the list report the instruments after the stop as gone.
     result.stopped = stopped();

@@ -1,6 +1,7 @@
 #include "ui/AboutBox.h"
 
 #include "core/session/AboutContacts.h"
+#include "ui/ObjectNames.h"
 #include "ui/WindowPlacement.h"
 
 #include <QDesktopServices>
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 constexpr int kLogoSize = 56;
@@ -57,7 +60,7 @@ AboutBox::AboutBox(const LanguageState& language, QWidget* parent)
     , logo_(new QLabel)
     , openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
-    setObjectName(QStringLiteral("TForm8"));
+    setObjectName(QString::fromLatin1(names::aboutWindow));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
     // The contact lines have to fit the fixed 314-pixel box.
@@ -66,33 +69,33 @@ AboutBox::AboutBox(const LanguageState& language, QWidget* parent)
     setFont(compact);
 
     auto* group = new QGroupBox(this);
-    group->setObjectName(QStringLiteral("sGroupBox1"));
-    logo_->setObjectName(QStringLiteral("sImage1"));
+    group->setObjectName(QString::fromLatin1(names::aboutContacts));
+    logo_->setObjectName(QString::fromLatin1(names::aboutLogo));
     logo_->setPixmap(drawLogo(kLogoSize));
     logo_->setFixedSize(kLogoSize, kLogoSize);
     logo_->setCursor(Qt::PointingHandCursor);
     logo_->installEventFilter(this);
 
-    name_ = makeLabel("sLabel1");
+    name_ = makeLabel(names::aboutProgramName);
     QFont bold = name_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     name_->setFont(bold);
-    version_ = makeLabel("sLabel2");
+    version_ = makeLabel(names::aboutVersion);
     version_->setWordWrap(true);
-    maker_ = makeLabel("sLabel3");
+    maker_ = makeLabel(names::aboutMaker);
     maker_->setWordWrap(true);
-    phoneCaption_ = makeLabel("sLabel4");
-    phone1_ = makeLabel("sLabel5");
-    phone2_ = makeLabel("sLabel6");
-    siteCaption_ = makeLabel("sLabel7");
-    siteLink_ = makeLink("sLabel8");
-    generalCaption_ = makeLabel("sLabel9");
-    mailLinks_[0] = makeLink("sLabel10");
-    supportCaption_ = makeLabel("sLabel11");
-    mailLinks_[1] = makeLink("sLabel12");
-    serviceCaption_ = makeLabel("sLabel13");
-    mailLinks_[2] = makeLink("sLabel14");
+    phoneCaption_ = makeLabel(names::aboutPhoneCaption);
+    phone1_ = makeLabel(names::aboutPhone1);
+    phone2_ = makeLabel(names::aboutPhone2);
+    siteCaption_ = makeLabel(names::aboutSiteCaption);
+    siteLink_ = makeLink(names::aboutSiteLink);
+    generalCaption_ = makeLabel(names::aboutGeneralMailCaption);
+    mailLinks_[0] = makeLink(names::aboutGeneralMailLink);
+    supportCaption_ = makeLabel(names::aboutSupportMailCaption);
+    mailLinks_[1] = makeLink(names::aboutSupportMailLink);
+    serviceCaption_ = makeLabel(names::aboutServiceMailCaption);
+    mailLinks_[2] = makeLink(names::aboutServiceMailLink);
 
     auto* grid = new QGridLayout(group);
     grid->setContentsMargins(8, 8, 6, 6);
@@ -117,7 +120,7 @@ AboutBox::AboutBox(const LanguageState& language, QWidget* parent)
     grid->setRowStretch(10, 1);
 
     closeButton_ = new QPushButton(this);
-    closeButton_->setObjectName(QStringLiteral("sBitBtn1"));
+    closeButton_->setObjectName(QString::fromLatin1(names::aboutCloseButton));
     closeButton_->setFixedSize(100, 25);
     connect(closeButton_, &QPushButton::clicked, this, &AboutBox::onCloseClicked);
 

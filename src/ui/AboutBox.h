@@ -1,5 +1,5 @@
 #pragma once
-// TForm8: program name, version and the maker's contacts; the site and mail lines are links.
+// The about box: program name, version and the maker's contacts; the site and mail lines are links.
 
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"

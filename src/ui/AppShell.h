@@ -71,7 +71,6 @@ public:
     DeviceWorker& worker() { return *worker_; }
     ProjectStore& projectStore() { return *store_; }
     Prompts& prompts() { return *prompts_; }
-    ProjectCommands& projectCommands() { return *projectCommands_; }
     MainWindow& mainWindow() { return *mainWindow_; }
     ScreenWindow& screenWindow() { return *screenWindow_; }
     HistoryWindow& historyWindow() { return *historyWindow_; }

@@ -13,7 +13,6 @@ public:
 
     void showPopup() override;
     void hidePopup() override;
-    bool popupShown() const { return popupShown_; }
 
     // Puts `texts` in place with entry `index` current, without telling anyone; an open list is
     // closed and opened again around it.

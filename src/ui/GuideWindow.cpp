@@ -1,6 +1,7 @@
 #include "ui/GuideWindow.h"
 
 #include "core/session/GuideFiles.h"
+#include "ui/ObjectNames.h"
 #include "ui/WindowPlacement.h"
 
 #include <QDesktopServices>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 
@@ -73,10 +76,10 @@ GuideWindow::GuideWindow(const LanguageState& language, QWidget* owner)
     , browser_(new GuideBrowser(this))
     , folders_(defaultGuideFolders())
 {
-    setObjectName(QStringLiteral("TFormGuide"));
+    setObjectName(QString::fromLatin1(names::guideWindow));
     setModal(false);
     resize(kClientWidth, kClientHeight);
-    browser_->setObjectName(QStringLiteral("GuideBrowser"));
+    browser_->setObjectName(QString::fromLatin1(names::guideBrowser));
     // Links between sections stay inside the window; web links go to the system's browser. The
     // browser's own handling would load the guide again for a section link and lose the anchors
     // its headings were given.

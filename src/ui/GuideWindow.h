@@ -28,7 +28,6 @@ public:
 
     // Where the guide is looked for, first folder first; defaults to defaultGuideFolders().
     void setSearchFolders(const QStringList& folders) { folders_ = folders; }
-    const QStringList& searchFolders() const { return folders_; }
 
     // Loads the guide of the current language and shows the window centred over its owner, or
     // brings it to the front when already open. False, and nothing shown, when it is not found.

@@ -1,6 +1,7 @@
 #include "ui/HistoryWindow.h"
 
 #include "core/session/MessageLog.h"
+#include "ui/ObjectNames.h"
 #include "ui/WindowPlacement.h"
 
 #include <QPlainTextEdit>
@@ -8,13 +9,15 @@
 
 namespace ultrik2 {
 
+namespace names = ui::names;
+
 HistoryWindow::HistoryWindow(MessageLog& log, const LanguageState& language, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , logView_(new QPlainTextEdit(this))
 {
-    setObjectName(QStringLiteral("TForm3"));
+    setObjectName(QString::fromLatin1(names::historyWindow));
     resize(kClientWidth, kClientHeight);
-    logView_->setObjectName(QStringLiteral("sMemo1"));
+    logView_->setObjectName(QString::fromLatin1(names::historyLog));
     logView_->setReadOnly(true);
     logView_->setLineWrapMode(QPlainTextEdit::NoWrap);
     logView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,5 +1,5 @@
 #pragma once
-// TForm3: every log line of the run, oldest first, shown beside the main window.
+// The history window: every log line of the run, oldest first, shown beside the main window.
 
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
@@ -22,8 +22,6 @@ public:
 
     // Shows the window centred on the desktop, or raises it when already open.
     void showHistory();
-
-    QPlainTextEdit* logView() const { return logView_; }
 
 private:
     void applyLanguage(Language language);

@@ -1,6 +1,7 @@
 #include "ui/MainMenus.h"
 
 #include "ui/AccessLetters.h"
+#include "ui/ObjectNames.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
 
@@ -15,6 +16,8 @@
 namespace ultrik2 {
 
 namespace {
+
+namespace names = ui::names;
 
 // The language submenu's icon: a small flag of the chosen language.
 QIcon languageIcon(Language language)
@@ -61,35 +64,35 @@ QAction* MainMenus::add(QMenu* menu, Item which, const char* name)
 void MainMenus::buildMenus()
 {
     QMenuBar* bar = window_.menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setObjectName(QString::fromLatin1(names::mainMenuBar));
     menuFile_ = bar->addMenu(QString());
-    menuFile_->setObjectName(QStringLiteral("menuFile"));
-    add(menuFile_, Item::New, "itemNew");
-    add(menuFile_, Item::Open, "itemOpen");
-    add(menuFile_, Item::Save, "itemSave");
-    add(menuFile_, Item::SaveAs, "itemSaveAs");
+    menuFile_->setObjectName(QString::fromLatin1(names::fileMenu));
+    add(menuFile_, Item::New, names::newProject);
+    add(menuFile_, Item::Open, names::openProject);
+    add(menuFile_, Item::Save, names::saveProject);
+    add(menuFile_, Item::SaveAs, names::saveProjectAs);
     menuFile_->addSeparator();
-    add(menuFile_, Item::Print, "itemPrint")->setVisible(false);
-    QAction* exit = add(menuFile_, Item::Exit, "itemExit");
+    add(menuFile_, Item::Print, names::printReport)->setVisible(false);
+    QAction* exit = add(menuFile_, Item::Exit, names::exitProgram);
     // With the other output, above Exit.
-    menuFile_->insertAction(exit, add(menuFile_, Item::ReportPdf, "itemReportPdf"));
-    menuFile_->insertAction(exit, add(menuFile_, Item::ExportXlsx, "itemExportXlsx"));
+    menuFile_->insertAction(exit, add(menuFile_, Item::ReportPdf, names::reportToPdf));
+    menuFile_->insertAction(exit, add(menuFile_, Item::ExportXlsx, names::exportToSpreadsheet));
 
     menuDevice_ = bar->addMenu(QString());
-    menuDevice_->setObjectName(QStringLiteral("menuDevice"));
-    add(menuDevice_, Item::DeviceRead, "itemDeviceRead");
-    add(menuDevice_, Item::TimeSync, "itemTimeSync");
-    add(menuDevice_, Item::MaterialEdit, "itemMaterialEdit");
-    add(menuDevice_, Item::Screen, "itemScreen");
+    menuDevice_->setObjectName(QString::fromLatin1(names::deviceMenu));
+    add(menuDevice_, Item::DeviceRead, names::readArchive);
+    add(menuDevice_, Item::TimeSync, names::setDeviceClock);
+    add(menuDevice_, Item::MaterialEdit, names::editMaterials);
+    add(menuDevice_, Item::Screen, names::showDeviceScreen);
 
     menuSettings_ = bar->addMenu(QString());
-    menuSettings_->setObjectName(QStringLiteral("menuSettings"));
+    menuSettings_->setObjectName(QString::fromLatin1(names::settingsMenu));
     menuLanguage_ = menuSettings_->addMenu(QString());
-    menuLanguage_->setObjectName(QStringLiteral("N1"));
-    add(menuLanguage_, Item::Russian, "N2")->setText(QStringLiteral("Русский"));
-    add(menuLanguage_, Item::English, "N3")->setText(QStringLiteral("English"));
+    menuLanguage_->setObjectName(QString::fromLatin1(names::languageMenu));
+    add(menuLanguage_, Item::Russian, names::languageRussian)->setText(QStringLiteral("Русский"));
+    add(menuLanguage_, Item::English, names::languageEnglish)->setText(QStringLiteral("English"));
     menuAppearance_ = menuSettings_->addMenu(QString());
-    menuAppearance_->setObjectName(QStringLiteral("itemAppearance"));
+    menuAppearance_->setObjectName(QString::fromLatin1(names::themeMenu));
     auto* themeGroup = new QActionGroup(&window_);
     themeGroup->setExclusive(true);
     for (int i = 0; i < kThemeCount; ++i) {
@@ -103,19 +106,19 @@ void MainMenus::buildMenus()
         connect(item, &QAction::triggered, this, [this, i] { emit themeChosen(i); });
         themeItems_[std::size_t(i)] = item;
     }
-    add(menuSettings_, Item::SaveSettings, "itemSaveIni");
-    add(menuSettings_, Item::AutoTime, "itemAutoTime")->setVisible(false);
+    add(menuSettings_, Item::SaveSettings, names::saveSettings);
+    add(menuSettings_, Item::AutoTime, names::autoTimeSetting)->setVisible(false);
 
     menuHelp_ = bar->addMenu(QString());
-    menuHelp_->setObjectName(QStringLiteral("menuHelp"));
-    add(menuHelp_, Item::Help, "itemHelp")->setShortcut(QKeySequence::HelpContents);
-    add(menuHelp_, Item::About, "itemAbout");
+    menuHelp_->setObjectName(QString::fromLatin1(names::helpMenu));
+    add(menuHelp_, Item::Help, names::userGuide)->setShortcut(QKeySequence::HelpContents);
+    add(menuHelp_, Item::About, names::aboutProgram);
 }
 
 void MainMenus::buildToolBar()
 {
     toolBar_ = window_.addToolBar(QString());
-    toolBar_->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar_->setObjectName(QString::fromLatin1(names::mainToolBar));
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
     toolBar_->toggleViewAction()->setVisible(false);
@@ -135,23 +138,22 @@ void MainMenus::buildToolBar()
     for (const auto& [which, icon] : icons)
         item(which)->setIcon(s->standardIcon(icon));
 
-    int number = 0;
-    auto addButton = [&](Item which) {
+    auto addButton = [&](Item which, const char* name) {
         toolBar_->addAction(item(which));
-        toolBar_->widgetForAction(item(which))->setObjectName(QStringLiteral("ToolButton%1").arg(++number));
+        toolBar_->widgetForAction(item(which))->setObjectName(QString::fromLatin1(name));
     };
-    auto addSeparator = [&] { toolBar_->addSeparator()->setObjectName(QStringLiteral("ToolButton%1").arg(++number)); };
-    addButton(Item::New);
-    addButton(Item::Open);
-    addButton(Item::Save);
-    addButton(Item::Print);
-    addSeparator();
-    addButton(Item::DeviceRead);
-    addButton(Item::TimeSync);
-    addButton(Item::MaterialEdit);
-    addButton(Item::Screen);
-    addSeparator();
-    addButton(Item::Help);
+    auto addSeparator = [&](const char* name) { toolBar_->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+    addButton(Item::New, names::newProjectButton);
+    addButton(Item::Open, names::openProjectButton);
+    addButton(Item::Save, names::saveProjectButton);
+    addButton(Item::Print, names::printReportButton);
+    addSeparator(names::deviceButtonsSeparator);
+    addButton(Item::DeviceRead, names::readArchiveButton);
+    addButton(Item::TimeSync, names::setDeviceClockButton);
+    addButton(Item::MaterialEdit, names::materialsEditorButton);
+    addButton(Item::Screen, names::showDeviceScreenButton);
+    addSeparator(names::helpButtonSeparator);
+    addButton(Item::Help, names::userGuideButton);
 }
 
 void MainMenus::retranslate(Language l)

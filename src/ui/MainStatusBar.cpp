@@ -6,6 +6,7 @@
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/DeviceComboBox.h"
+#include "ui/ObjectNames.h"
 #include "ui/StatusLineButton.h"
 
 #include <QCursor>
@@ -16,6 +17,8 @@
 #include <QStatusBar>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 
@@ -35,28 +38,28 @@ MainStatusBar::MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageL
     , documentsFolder_(documentsFolder)
 {
     QStatusBar* bar = window.statusBar();
-    bar->setObjectName(QStringLiteral("sStatusBar1"));
+    bar->setObjectName(QString::fromLatin1(names::mainStatusBar));
     bar->setSizeGripEnabled(false);
     // "Прибор не подключен" has to fit the 160-pixel device list.
     QFont barFont = bar->font();
     barFont.setPointSizeF(barFont.pointSizeF() * 0.85);
     bar->setFont(barFont);
 
-    auto* panel0 = new QWidget;
-    panel0->setFixedWidth(kLogPanelWidth);
-    logButton_ = new StatusLineButton(panel0);
-    logButton_->setObjectName(QStringLiteral("sSpeedButtonLog"));
+    auto* logPanel = new QWidget;
+    logPanel->setFixedWidth(kLogPanelWidth);
+    logButton_ = new StatusLineButton(logPanel);
+    logButton_->setObjectName(QString::fromLatin1(names::lastLogLine));
     logButton_->setFocusPolicy(Qt::NoFocus);
     logButton_->setFixedWidth(kLogButtonWidth);
-    auto* panel0Layout = new QHBoxLayout(panel0);
-    panel0Layout->setContentsMargins(0, 0, 0, 0);
-    panel0Layout->addWidget(logButton_);
-    panel0Layout->addStretch();
+    auto* logPanelLayout = new QHBoxLayout(logPanel);
+    logPanelLayout->setContentsMargins(0, 0, 0, 0);
+    logPanelLayout->addWidget(logButton_);
+    logPanelLayout->addStretch();
     connect(logButton_, &StatusLineButton::clicked, this, &MainStatusBar::historyRequested);
     connect(&log_, &MessageLog::messageLogged, logButton_, [this](const QString& text) { logButton_->setText(text); });
 
     deviceList_ = new DeviceComboBox;
-    deviceList_->setObjectName(QStringLiteral("sComboBox1"));
+    deviceList_->setObjectName(QString::fromLatin1(names::deviceList));
     deviceList_->setFixedWidth(kDevicePanelWidth);
     connect(deviceList_, &DeviceComboBox::dropDown, this, &MainStatusBar::onDropDown);
     connect(deviceList_, &DeviceComboBox::closeUp, this, &MainStatusBar::onDeviceChosen);
@@ -70,16 +73,16 @@ MainStatusBar::MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageL
     });
 
     deviceCount_ = new QLabel(QStringLiteral("0"));
-    deviceCount_->setObjectName(QStringLiteral("StatusPanel2"));
+    deviceCount_->setObjectName(QString::fromLatin1(names::deviceCount));
     deviceCount_->setFixedWidth(kCountPanelWidth);
     deviceCount_->setAlignment(Qt::AlignCenter);
 
     focusRest_ = new QLabel;
-    focusRest_->setObjectName(QStringLiteral("StatusPanel3"));
+    focusRest_->setObjectName(QString::fromLatin1(names::focusRest));
     focusRest_->setFixedWidth(kLastPanelWidth);
     focusRest_->setFocusPolicy(Qt::ClickFocus); // the inert place the focus goes after a choice
 
-    bar->addWidget(panel0);
+    bar->addWidget(logPanel);
     bar->addWidget(deviceList_);
     bar->addWidget(deviceCount_);
     bar->addWidget(focusRest_);

@@ -14,6 +14,7 @@
 #include "ui/MainCommands.h"
 #include "ui/MainMenus.h"
 #include "ui/MainStatusBar.h"
+#include "ui/ObjectNames.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/SignalGraphWindow.h"
 #include "ui/ThemeCatalog.h"
@@ -38,6 +39,8 @@
 Q_LOGGING_CATEGORY(lcStartup, "ultrik2.startup", QtWarningMsg)
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 
@@ -76,7 +79,7 @@ MainWindow::MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& stor
     , documentsFolder_(documentsFolder)
     , qtTranslator_(std::make_unique<QTranslator>())
 {
-    setObjectName(QStringLiteral("TForm1"));
+    setObjectName(QString::fromLatin1(names::mainWindow));
     menus_ = new MainMenus(*this);
     buildPages();
     statusBar_ = new MainStatusBar(*this, worker_, log_, language_, folders, documentsFolder_);
@@ -154,7 +157,7 @@ void MainWindow::connectMenus()
 void MainWindow::buildPages()
 {
     pages_ = new QTabWidget(this);
-    pages_->setObjectName(QStringLiteral("sPageControl1"));
+    pages_->setObjectName(QString::fromLatin1(names::pages));
     pages_->setTabPosition(QTabWidget::West);
     // The seven rotated captions have to fit the window's height side by side.
     QFont tabFont = pages_->tabBar()->font();
@@ -165,11 +168,11 @@ void MainWindow::buildPages()
     pages_->tabBar()->setStyle(tabStyle);
     for (int i = 0; i < kPageCount; ++i) {
         auto* page = new QWidget;
-        page->setObjectName(QStringLiteral("sTabSheet%1").arg(i + 1));
+        page->setObjectName(QString::fromLatin1(names::mainPages[std::size_t(i)]));
         pages_->addTab(page, QString());
     }
     description_ = new LimitedTextEdit(kDescriptionLimit, pages_->widget(0));
-    description_->setObjectName(QStringLiteral("sMemo1"));
+    description_->setObjectName(QString::fromLatin1(names::description));
     auto* layout = new QHBoxLayout(pages_->widget(0));
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(description_);

@@ -1,5 +1,5 @@
 #pragma once
-// The main window (TForm1): it builds the menus, the pages and the status bar and forwards their
+// The main window: it builds the menus, the pages and the status bar and forwards their
 // commands. The application object owns the language, the project folders, the project store,
 // the settings and the worker it shows, and connects the project actions to the project commands.
 
@@ -80,7 +80,6 @@ public:
 
     Language language() const;
     int theme() const { return theme_; }
-    const AppSettings& workSettings() const { return settings_; }
     const QString& documentsFolder() const { return documentsFolder_; }
     // The open project, from the window's creation to its destruction.
     ProjectStore& projectStore() { return store_; }

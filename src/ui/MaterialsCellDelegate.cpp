@@ -1,10 +1,14 @@
 #include "ui/MaterialsCellDelegate.h"
 
+#include "ui/ObjectNames.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 // Set on the editor by Enter: the next hand-over of its text is applied.
@@ -22,7 +26,7 @@ QWidget* MaterialsCellDelegate::createEditor(QWidget* parent, const QStyleOption
                                              const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
-    editor->setObjectName(QStringLiteral("InplaceEdit"));
+    editor->setObjectName(QString::fromLatin1(names::materialsCellEditor));
     editor->setAlignment(Qt::AlignCenter);
     editor->setFrame(false);
     editor->setProperty(kColumn, index.column());

@@ -5,6 +5,7 @@
 #include "ui/LimitedTextEdit.h"
 #include "ui/MaterialsCellDelegate.h"
 #include "ui/MaterialsGridModel.h"
+#include "ui/ObjectNames.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <functional>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 
@@ -59,7 +62,7 @@ MaterialsEditor::MaterialsEditor(const LanguageState& language, QWidget* parent)
     : QDialog(parent)
     , language_(language)
 {
-    setObjectName(QStringLiteral("TForm4"));
+    setObjectName(QString::fromLatin1(names::materialsWindow));
     // Only the system menu: no help button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
@@ -80,7 +83,7 @@ MaterialsEditor::~MaterialsEditor() = default;
 void MaterialsEditor::buildToolBar()
 {
     auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setObjectName(QString::fromLatin1(names::materialsToolBar));
     bar->setIconSize(QSize(22, 22));
     auto addButton = [&](const char* name, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(bar);
@@ -92,16 +95,16 @@ void MaterialsEditor::buildToolBar()
         bar->addWidget(b);
         return b;
     };
-    readFile_ = addButton("ToolButton2", QStyle::SP_DialogOpenButton);
-    saveFile_ = addButton("ToolButton3", QStyle::SP_DialogSaveButton);
+    readFile_ = addButton(names::materialsOpenFileButton, QStyle::SP_DialogOpenButton);
+    saveFile_ = addButton(names::materialsSaveFileButton, QStyle::SP_DialogSaveButton);
     bar->addSeparator();
-    readDevice_ = addButton("ToolButton5", QStyle::SP_ArrowDown);
-    writeDevice_ = addButton("ToolButton6", QStyle::SP_ArrowUp);
+    readDevice_ = addButton(names::materialsReadDeviceButton, QStyle::SP_ArrowDown);
+    writeDevice_ = addButton(names::materialsWriteDeviceButton, QStyle::SP_ArrowUp);
     bar->addSeparator();
-    defaults_ = addButton("ToolButton8", QStyle::SP_BrowserReload);
+    defaults_ = addButton(names::materialsDefaultTableButton, QStyle::SP_BrowserReload);
     // Why the last edit was refused, on the free part of the tool bar.
     refusal_ = new QLabel(bar);
-    refusal_->setObjectName(QStringLiteral("sLabel1"));
+    refusal_->setObjectName(QString::fromLatin1(names::materialsRefusal));
     refusal_->setContentsMargins(16, 0, 8, 0);
     refusal_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QPalette warning = refusal_->palette();
@@ -131,7 +134,7 @@ void MaterialsEditor::buildToolBar()
 void MaterialsEditor::buildPages()
 {
     pages_ = new QTabWidget(this);
-    pages_->setObjectName(QStringLiteral("sPageControl1"));
+    pages_->setObjectName(QString::fromLatin1(names::materialsPages));
     pages_->setTabPosition(QTabWidget::West);
     auto* tabStyle = new FixedTabStyle;
     tabStyle->setParent(pages_->tabBar());
@@ -143,9 +146,9 @@ void MaterialsEditor::buildPages()
     pages_->tabBar()->setUsesScrollButtons(false);
 
     auto* memoPage = new QWidget;
-    memoPage->setObjectName(QStringLiteral("sTabSheet1"));
+    memoPage->setObjectName(QString::fromLatin1(names::materialsDescriptionPage));
     description_ = new LimitedTextEdit(kDescriptionLimit, memoPage);
-    description_->setObjectName(QStringLiteral("sMemo1"));
+    description_->setObjectName(QString::fromLatin1(names::materialsDescription));
     description_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* memoLayout = new QVBoxLayout(memoPage);
     memoLayout->setContentsMargins(4, 4, 4, 4);
@@ -158,9 +161,9 @@ void MaterialsEditor::buildPages()
 
     for (int k = 0; k < kGridCount; ++k) {
         auto* page = new QWidget;
-        page->setObjectName(QStringLiteral("sTabSheet%1").arg(k + 2));
+        page->setObjectName(QString::fromLatin1(names::materialsGridPages[std::size_t(k)]));
         auto* grid = new QTableView(page);
-        grid->setObjectName(QStringLiteral("StringGrid%1").arg(k + 1));
+        grid->setObjectName(QString::fromLatin1(names::materialsGrids[std::size_t(k)]));
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->verticalHeader()->hide();

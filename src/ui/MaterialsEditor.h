@@ -1,5 +1,5 @@
 #pragma once
-// TForm4: the editor of the instrument's material table, shown modally. Four grids (one per
+// The editor of the instrument's material table, shown modally. Four grids (one per
 // quantity) and the description memo show the materials session's table; the tool bar, the cell
 // edits and the close check are handed to the session. The device buttons follow the device
 // list's selection as it is announced.

@@ -1,5 +1,6 @@
 #include "ui/MessageWindow.h"
 
+#include "ui/ObjectNames.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,8 @@
 #include <algorithm>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 constexpr int kLabelTop = 20;
@@ -21,13 +24,13 @@ MessageWindow::MessageWindow(QWidget* parent)
     , label_(new QLabel(this))
     , button_(new QPushButton(QStringLiteral("ОК"), this))
 {
-    setObjectName(QStringLiteral("TForm5"));
+    setObjectName(QString::fromLatin1(names::messageWindow));
     recentreOnDesktopWhenFramed(this);
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
-    label_->setObjectName(QStringLiteral("sLabel1"));
+    label_->setObjectName(QString::fromLatin1(names::messageText));
     label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    button_->setObjectName(QStringLiteral("sButton1"));
+    button_->setObjectName(QString::fromLatin1(names::messageOkButton));
     button_->setFixedSize(kButtonWidth, kButtonHeight);
     button_->setDefault(true);
     connect(button_, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,5 @@
 #pragma once
-// TForm5: the modal message window. It closes only through its button.
+// The modal message window. It closes only through its button.
 
 #include "core/common/Texts.h"
 
@@ -22,9 +22,6 @@ public:
 
     // Shows `text` modally and returns once the button was pressed.
     void showText(const QString& text, Language language);
-
-    QLabel* label() const { return label_; }
-    QPushButton* button() const { return button_; }
 
 public slots:
     void reject() override;

@@ -1,5 +1,6 @@
 #include "ui/QuestionWindow.h"
 
+#include "ui/ObjectNames.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,8 @@
 #include <algorithm>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 constexpr int kLabelTop = 20;
@@ -22,14 +25,14 @@ QuestionWindow::QuestionWindow(QWidget* parent)
     , yes_(new QPushButton(this))
     , no_(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("TForm7"));
+    setObjectName(QString::fromLatin1(names::questionWindow));
     recentreOnDesktopWhenFramed(this);
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
-    label_->setObjectName(QStringLiteral("sLabel1"));
+    label_->setObjectName(QString::fromLatin1(names::questionText));
     label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    yes_->setObjectName(QStringLiteral("sButton1"));
-    no_->setObjectName(QStringLiteral("sButton2"));
+    yes_->setObjectName(QString::fromLatin1(names::questionYes));
+    no_->setObjectName(QString::fromLatin1(names::questionNo));
     yes_->setFixedSize(kButtonWidth, kButtonHeight);
     no_->setFixedSize(kButtonWidth, kButtonHeight);
     connect(yes_, &QPushButton::clicked, this, [this] { answer(true); });

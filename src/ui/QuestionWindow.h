@@ -1,5 +1,5 @@
 #pragma once
-// TForm7: the modal yes/no question. It closes only through one of its two buttons.
+// The modal yes/no question. It closes only through one of its two buttons.
 
 #include "core/common/Texts.h"
 
@@ -22,10 +22,6 @@ public:
 
     // Shows the question modally; true for Yes, false for No.
     bool ask(const QString& question, Language language);
-
-    QLabel* label() const { return label_; }
-    QPushButton* yesButton() const { return yes_; }
-    QPushButton* noButton() const { return no_; }
 
 public slots:
     void reject() override;

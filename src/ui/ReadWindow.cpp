@@ -1,10 +1,14 @@
 #include "ui/ReadWindow.h"
 
+#include "ui/ObjectNames.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 constexpr int kGaugeLeft = 16;
@@ -27,42 +31,42 @@ ReadWindow::ReadWindow(const LanguageState& language, QWidget* parent)
     : QDialog(parent)
     , language_(language)
 {
-    setObjectName(QStringLiteral("TForm6"));
+    setObjectName(QString::fromLatin1(names::readWindow));
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
 
     gauge_ = new QProgressBar(this);
-    gauge_->setObjectName(QStringLiteral("sGauge1"));
+    gauge_->setObjectName(QString::fromLatin1(names::readProgress));
     gauge_->setRange(0, 100);
     gauge_->setFormat(QStringLiteral("%p%"));
     gauge_->setAlignment(Qt::AlignCenter);
     gauge_->setGeometry(kGaugeLeft, kGaugeTop, kClientWidth - 2 * kGaugeLeft, kGaugeHeight);
 
     label_ = new QLabel(this);
-    label_->setObjectName(QStringLiteral("sLabel1"));
+    label_->setObjectName(QString::fromLatin1(names::readMessageText));
 
     abort_ = new QPushButton(this);
-    abort_->setObjectName(QStringLiteral("sButton1"));
+    abort_->setObjectName(QString::fromLatin1(names::readAbortButton));
     abort_->resize(kButtonWidth, kButtonHeight);
     close_ = new QPushButton(this);
-    close_->setObjectName(QStringLiteral("sButton2"));
+    close_->setObjectName(QString::fromLatin1(names::readCloseButton));
     close_->resize(kButtonWidth, kButtonHeight);
     repeats_ = new QLabel(this);
-    repeats_->setObjectName(QStringLiteral("repeatsLabel"));
+    repeats_->setObjectName(QString::fromLatin1(names::readRepeatsText));
     offer_ = new QLabel(this);
-    offer_->setObjectName(QStringLiteral("keepCellsLabel"));
+    offer_->setObjectName(QString::fromLatin1(names::readKeepOffer));
     keep_ = new QPushButton(this);
-    keep_->setObjectName(QStringLiteral("keepCellsButton"));
+    keep_->setObjectName(QString::fromLatin1(names::readKeepButton));
     keep_->resize(kButtonWidth, kButtonHeight);
     incomplete_ = new QLabel(this);
-    incomplete_->setObjectName(QStringLiteral("incompleteSeriesLabel"));
+    incomplete_->setObjectName(QString::fromLatin1(names::readIncompleteSeries));
     incomplete_->setWordWrap(true);
     incomplete_->setAlignment(Qt::AlignCenter);
     incomplete_->setGeometry(kIncompleteMargin, kIncompleteTop, kClientWidth - 2 * kIncompleteMargin,
                              kIncompleteHeight);
     discard_ = new QPushButton(this);
-    discard_->setObjectName(QStringLiteral("discardCellsButton"));
+    discard_->setObjectName(QString::fromLatin1(names::readDiscardButton));
     discard_->resize(kButtonWidth, kButtonHeight);
     // Enter must not close the window behind the user's back while a read runs.
     for (QPushButton* button : {abort_, close_, keep_, discard_})

@@ -1,5 +1,5 @@
 #pragma once
-// TForm6: the read from the instrument's archive, shown modally. It only shows what the archive
+// The read window: the read from the instrument's archive, shown modally. It only shows what the archive
 // read session decides (progress, message or result) and hands the user's Abort and Close to it.
 // Under the gauge it counts the repeated exchanges once there are any; after a failed or aborted
 // read it asks whether the cells fetched are to be added to the project, and once they are, says

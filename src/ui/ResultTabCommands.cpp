@@ -5,6 +5,7 @@
 #include "core/results/TableTexts.h"
 #include "core/session/MessageLog.h"
 #include "ui/Clipboard.h"
+#include "ui/ObjectNames.h"
 #include "ui/ResultTabWidget.h"
 
 #include <QAction>
@@ -13,33 +14,35 @@
 
 namespace ultrik2 {
 
+namespace names = ui::names;
+
 void ResultTabWidget::buildMenu()
 {
     menu_ = new QMenu(this);
-    menu_->setObjectName(QStringLiteral("PopupMenu1"));
+    menu_->setObjectName(QString::fromLatin1(names::tableMenu));
     const auto add = [this](const char* name) {
         auto* item = menu_->addAction(QString());
         item->setObjectName(QString::fromLatin1(name));
         return item;
     };
-    itemWidth_ = add("itemPopupMenu1Width");
+    showWholeTableItem_ = add(names::showWholeTable);
     menu_->addSeparator();
-    QAction* copyAll = add("itemPopupMenu1CopyTabl");
-    QAction* copyAllSeries = add("itemPopupMenu1CopyTablSeries");
-    QAction* copyPart = add("itemPopupMenu1CopyPart");
-    QAction* copyPartSeries = add("itemPopupMenu1CopyPartSeries");
+    QAction* copyAll = add(names::copyTable);
+    QAction* copyAllSeries = add(names::copyTableWithSeries);
+    QAction* copyPart = add(names::copySelection);
+    QAction* copyPartSeries = add(names::copySelectionWithSeries);
     menu_->addSeparator();
-    QAction* remove = add("itemPopupMenu1Delete");
-    itemUndo_ = add("itemPopupMenu1Undo");
-    itemUndo_->setShortcut(QKeySequence::Undo);
+    QAction* remove = add(names::deleteResults);
+    undoItem_ = add(names::undoDeletion);
+    undoItem_->setShortcut(QKeySequence::Undo);
     dataItems_ = {copyAll, copyAllSeries, copyPart, copyPartSeries, remove};
-    connect(itemWidth_, &QAction::triggered, this, &ResultTabWidget::showWholeTable);
+    connect(showWholeTableItem_, &QAction::triggered, this, &ResultTabWidget::showWholeTable);
     connect(copyAll, &QAction::triggered, this, [this] { this->copyTable(false, SeriesData::Without); });
     connect(copyAllSeries, &QAction::triggered, this, [this] { this->copyTable(false, SeriesData::With); });
     connect(copyPart, &QAction::triggered, this, [this] { this->copyTable(true, SeriesData::Without); });
     connect(copyPartSeries, &QAction::triggered, this, [this] { this->copyTable(true, SeriesData::With); });
     connect(remove, &QAction::triggered, this, &ResultTabWidget::deleteSelectedResults);
-    connect(itemUndo_, &QAction::triggered, this, &ResultTabWidget::undoDeletion);
+    connect(undoItem_, &QAction::triggered, this, &ResultTabWidget::undoDeletion);
 
     // The keys users of table programs expect, while the table has the focus.
     auto* copyKey = new QAction(table_);
@@ -70,8 +73,8 @@ void ResultTabWidget::prepareContextMenu()
     const bool enabled = store_.tabHasSeries(tab_);
     for (QAction* item : dataItems_)
         item->setEnabled(enabled);
-    itemWidth_->setEnabled(true);
-    itemUndo_->setEnabled(store_.canUndoDeletion());
+    showWholeTableItem_->setEnabled(true);
+    undoItem_->setEnabled(store_.canUndoDeletion());
 }
 
 void ResultTabWidget::copyTable(bool selectionOnly, SeriesData seriesData)

@@ -142,8 +142,8 @@ private:
     QToolButton* copyButton_ = nullptr;
     SignalChart* chart_ = nullptr;
     QMenu* menu_ = nullptr;
-    QAction* itemWidth_ = nullptr;
-    QAction* itemUndo_ = nullptr;
+    QAction* showWholeTableItem_ = nullptr;
+    QAction* undoItem_ = nullptr;
     std::vector<QAction*> dataItems_;
 
     // Sizes to apply once the tab has its size (splitters share out space only when laid out).

@@ -3,6 +3,7 @@
 #include "core/session/Folders.h"
 #include "core/session/ScreenSession.h"
 #include "device/DeviceWorker.h"
+#include "ui/ObjectNames.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,8 @@
 
 namespace ultrik2 {
 
+namespace names = ui::names;
+
 namespace {
 constexpr int kRateIntervalMs = 500;
 // Images may arrive faster than a display refreshes: the view takes the newest one at most
@@ -27,7 +30,7 @@ constexpr int kButtonWidth = 130;
 ScreenView::ScreenView(QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Image1"));
+    setObjectName(QString::fromLatin1(names::screenImage));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(screen_bitmap::kWidth / 2, screen_bitmap::kHeight / 2);
 }
@@ -62,24 +65,24 @@ ScreenWindow::ScreenWindow(const LanguageState& language, QWidget* parent)
     : QDialog(parent)
     , language_(language)
 {
-    setObjectName(QStringLiteral("TForm2"));
+    setObjectName(QString::fromLatin1(names::screenWindow));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setSizeGripEnabled(true);
 
     view_ = new ScreenView(this);
     // An inert panel holds the keyboard focus, so no button reacts to Enter or Space by itself.
     panel_ = new QWidget(this);
-    panel_->setObjectName(QStringLiteral("Panel1"));
+    panel_->setObjectName(QString::fromLatin1(names::screenButtons));
     panel_->setFocusPolicy(Qt::StrongFocus);
 
     pause_ = new QPushButton(panel_);
-    pause_->setObjectName(QStringLiteral("sButton1"));
+    pause_->setObjectName(QString::fromLatin1(names::screenPauseButton));
     save_ = new QPushButton(panel_);
-    save_->setObjectName(QStringLiteral("sButton2"));
+    save_->setObjectName(QString::fromLatin1(names::screenSaveButton));
     copy_ = new QPushButton(panel_);
-    copy_->setObjectName(QStringLiteral("sButton3"));
+    copy_->setObjectName(QString::fromLatin1(names::screenCopyButton));
     close_ = new QPushButton(panel_);
-    close_->setObjectName(QStringLiteral("sButton4"));
+    close_->setObjectName(QString::fromLatin1(names::screenCloseButton));
     save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     copy_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     close_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -90,7 +93,7 @@ ScreenWindow::ScreenWindow(const LanguageState& language, QWidget* parent)
     }
 
     status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("StatusBar1"));
+    status_->setObjectName(QString::fromLatin1(names::screenFrameRate));
     status_->setFrameShape(QFrame::StyledPanel);
     status_->setFrameShadow(QFrame::Sunken);
 

@@ -1,5 +1,5 @@
 #pragma once
-// TForm2: the instrument's screen, shown modally. It shows the bitmap the screen session keeps
+// The instrument's screen, shown modally. It shows the bitmap the screen session keeps
 // (1:1 at first, scaled with the window keeping the aspect ratio and sharp pixels), and hands
 // the pause, save, copy and close buttons to the session. It closes itself once the session
 // has closed the port.

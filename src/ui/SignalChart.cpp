@@ -1,5 +1,7 @@
 #include "ui/SignalChart.h"
 
+#include "ui/ObjectNames.h"
+
 #include <QChart>
 #include <QEvent>
 #include <QLineSeries>
@@ -11,6 +13,8 @@
 #include <cmath>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 const QColor kWaveColour(60, 46, 233);
@@ -30,11 +34,11 @@ SignalChart::SignalChart(QWidget* parent)
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setBackgroundRoundness(0);
     wave_ = new QLineSeries(chart);
-    wave_->setObjectName(QStringLiteral("Series1"));
+    wave_->setObjectName(QString::fromLatin1(names::signalWave));
     wave_->setPen(QPen(kWaveColour, 2));
     wave_->setUseOpenGL(false);
     marker_ = new QLineSeries(chart);
-    marker_->setObjectName(QStringLiteral("Series2"));
+    marker_->setObjectName(QString::fromLatin1(names::signalMarker));
     marker_->setPen(QPen(Qt::red, 2));
     chart->addSeries(wave_);
     chart->addSeries(marker_);
@@ -140,7 +144,7 @@ void SignalChart::clear()
 void SignalChart::enableCursorReadout()
 {
     readOut_ = new QScatterSeries(chart());
-    readOut_->setObjectName(QStringLiteral("Series3"));
+    readOut_->setObjectName(QString::fromLatin1(names::signalCursorPoint));
     readOut_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     readOut_->setMarkerSize(10);
     readOut_->setColor(kReadOutColour);

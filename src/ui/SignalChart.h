@@ -24,7 +24,7 @@ public:
     void plot(const SignalPoints& points);
     void clear();
 
-    // Marks the point under the cursor (Series3) as the mouse moves.
+    // Marks the point under the cursor with a dot of its own as the mouse moves.
     void enableCursorReadout();
     // The read-out at a position of the view: the sample at the cursor's time when the cursor is
     // on the drawn line; false (the read-out left as it was) when it is not.

@@ -3,6 +3,7 @@
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/SignalPlot.h"
+#include "ui/ObjectNames.h"
 #include "ui/SignalChart.h"
 #include "ui/WindowPlacement.h"
 
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 namespace {
 constexpr int kWidth = 737;
@@ -25,7 +28,7 @@ SignalGraphWindow::SignalGraphWindow(const LanguageState& language, QWidget* par
     : QWidget(parent, Qt::Window)
     , language_(language)
 {
-    setObjectName(QStringLiteral("TForm9"));
+    setObjectName(QString::fromLatin1(names::graphWindow));
     setWindowModality(Qt::ApplicationModal);
     resize(kWidth, kHeight);
     auto* layout = new QVBoxLayout(this);
@@ -37,23 +40,23 @@ SignalGraphWindow::SignalGraphWindow(const LanguageState& language, QWidget* par
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(0);
     bevel_ = new QFrame(strip);
-    bevel_->setObjectName(QStringLiteral("sBevel2"));
+    bevel_->setObjectName(QString::fromLatin1(names::graphReadoutFrame));
     bevel_->setFrameShape(QFrame::Panel);
     bevel_->setFrameShadow(QFrame::Raised);
     auto* bevelLayout = new QHBoxLayout(bevel_);
     bevelLayout->setContentsMargins(10, 0, 10, 0);
     markerLabel_ = new QLabel(bevel_);
-    markerLabel_->setObjectName(QStringLiteral("sLabel1"));
+    markerLabel_->setObjectName(QString::fromLatin1(names::graphReadout));
     bevelLayout->addWidget(markerLabel_);
     timeLabel_ = new QLabel(strip);
-    timeLabel_->setObjectName(QStringLiteral("sLabel2"));
+    timeLabel_->setObjectName(QString::fromLatin1(names::graphTime));
     row->addWidget(bevel_);
     row->addSpacing(8);
     row->addWidget(timeLabel_);
     row->addStretch();
     layout->addWidget(strip);
     chart_ = new SignalChart(this);
-    chart_->setObjectName(QStringLiteral("Chart1"));
+    chart_->setObjectName(QString::fromLatin1(names::graphChart));
     chart_->enableCursorReadout();
     layout->addWidget(chart_, 1);
     applyLanguage(language_.language());

@@ -1,5 +1,5 @@
 #pragma once
-// TForm9: the received signal of one measurement in a window of its own: the whole signal from
+// The signal graph window: the received signal of one measurement in a window of its own: the whole signal from
 // the start marker, the first-arrival distance and the measured time above it, and the point
 // under the cursor marked with its time.
 

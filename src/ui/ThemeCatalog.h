@@ -2,6 +2,7 @@
 // The eight visual themes: index, menu item, skin name and log text.
 
 #include "core/common/Texts.h"
+#include "ui/ObjectNames.h"
 
 #include <array>
 #include <cstdint>
@@ -19,14 +20,14 @@ struct ThemeInfo {
 };
 
 inline constexpr std::array<ThemeInfo, kThemeCount> kThemes = {{
-    {"Aluminium (internal)", "itemThema1", Text::MenuTheme1, Text::LogTheme1},
-    {"BlueGauze (internal)", "itemThema2", Text::MenuTheme2, Text::LogTheme2},
-    {"iOS4 (internal)", "itemThema3", Text::MenuTheme3, Text::LogTheme3},
-    {"MetroUI (internal)", "itemThema4", Text::MenuTheme4, Text::LogTheme4},
-    {"Topaz (internal)", "itemThema5", Text::MenuTheme5, Text::LogTheme5},
-    {"Windows 8 (internal)", "itemThema6", Text::MenuTheme6, Text::LogTheme6},
-    {"WMP11 (internal)", "itemThema7", Text::MenuTheme7, Text::LogTheme7},
-    {"WOT (internal)", "itemThema8", Text::MenuTheme8, Text::LogTheme8},
+    {"Aluminium (internal)", ui::names::themeAluminium, Text::MenuTheme1, Text::LogTheme1},
+    {"BlueGauze (internal)", ui::names::themeBlueGauze, Text::MenuTheme2, Text::LogTheme2},
+    {"iOS4 (internal)", ui::names::themeIos4, Text::MenuTheme3, Text::LogTheme3},
+    {"MetroUI (internal)", ui::names::themeMetroUi, Text::MenuTheme4, Text::LogTheme4},
+    {"Topaz (internal)", ui::names::themeTopaz, Text::MenuTheme5, Text::LogTheme5},
+    {"Windows 8 (internal)", ui::names::themeWindows8, Text::MenuTheme6, Text::LogTheme6},
+    {"WMP11 (internal)", ui::names::themeWmp11, Text::MenuTheme7, Text::LogTheme7},
+    {"WOT (internal)", ui::names::themeWot, Text::MenuTheme8, Text::LogTheme8},
 }};
 
 // A stored index or menu tag outside 0..7 counts as the first theme.

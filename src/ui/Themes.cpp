@@ -1,5 +1,6 @@
 #include "ui/Themes.h"
 
+#include "ui/ObjectNames.h"
 #include "ui/ThemeCatalog.h"
 
 #include <QApplication>
@@ -63,8 +64,9 @@ constexpr std::array<const char*, kThemeCount> kToolBarBackgrounds = {
 
 QString themeStyleSheet(int index)
 {
-    return QStringLiteral("QToolBar#ToolBar1 { background: %1; border: none; padding: 2px; }")
-        .arg(QLatin1String(kToolBarBackgrounds[std::size_t(validThemeIndex(index))]));
+    return QStringLiteral("QToolBar#%1 { background: %2; border: none; padding: 2px; }")
+        .arg(QLatin1String(ui::names::mainToolBar),
+             QLatin1String(kToolBarBackgrounds[std::size_t(validThemeIndex(index))]));
 }
 
 QPalette themePalette(int index)

@@ -3,6 +3,7 @@
 #include "core/session/DeviceList.h"
 #include "core/session/ProjectFileCommands.h"
 #include "ui/MessageWindow.h"
+#include "ui/ObjectNames.h"
 #include "ui/QuestionWindow.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <algorithm>
 
 namespace ultrik2 {
+
+namespace names = ui::names;
 
 WindowPrompts::WindowPrompts(std::function<Language()> language, QWidget* dialogParent)
     : language_(std::move(language))
@@ -67,7 +70,7 @@ QString WindowPrompts::chooseFileToOpen(Text title, const QString& folder, Text 
 {
     const Language language = language_();
     QFileDialog dialog(dialogParent_, textFor(title, language), folder, dialogFilter(textFor(filter, language)));
-    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setObjectName(QString::fromLatin1(names::openFileDialog));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return chosenFile(dialog);
@@ -85,7 +88,7 @@ Prompts::SaveChoice WindowPrompts::chooseFileToSaveAs(Text title, const QString&
     const QString filters = dialogFilter(textFor(filter, language));
     // The dialog asks before overwriting and accepts only existing folders.
     QFileDialog dialog(dialogParent_, textFor(title, language), folder, filters);
-    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setObjectName(QString::fromLatin1(names::saveFileDialog));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(suggestedName);

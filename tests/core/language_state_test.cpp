@@ -46,7 +46,7 @@ TEST(LanguageState, TheLogAndTheDeviceListSpeakTheNewLanguageWhileItIsAnnounced)
     DeviceList list;
     list.followLanguage(state);
     DeviceTable devices;
-    devices[0] = DeviceEntry{1, QStringLiteral("/dev/pts/1"), 1, 7};
+    devices[0] = DeviceEntry{true, QStringLiteral("/dev/pts/1"), 1, 7};
     list.updateDeviceList(devices, 1);
 
     // What a listener of the switch sees: the log and the list already in the new language.

@@ -36,7 +36,7 @@ DeviceTable table(std::initializer_list<Instrument> instruments)
     DeviceTable t;
     std::size_t n = 0;
     for (const Instrument& i : instruments)
-        t[n++] = DeviceEntry{1, QString::fromUtf8(i.port), i.model, i.serial};
+        t[n++] = DeviceEntry{true, QString::fromUtf8(i.port), i.model, i.serial};
     return t;
 }
 

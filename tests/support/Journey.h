@@ -170,7 +170,7 @@ public:
     MainWindow& main() { return shell_->mainWindow(); }
     ScriptedPrompts& prompts() { return *prompts_; }
     QString folder() const { return folder_.path(); }
-    QComboBox* deviceList() { return child<QComboBox>(&main(), "sComboBox1"); }
+    QComboBox* deviceList() { return child<QComboBox>(&main(), ui::names::deviceList); }
 
     // --- What the user does ---------------------------------------------------------------------
 
@@ -285,19 +285,24 @@ inline void whenFound(std::function<QWidget*()> find, std::function<void(QWidget
 }
 
 // Answers the modal window `form` with its button `button` when it becomes the active modal
-// window, over any modal window already open (a message over the materials editor); its label
-// `sLabel1`, when it has one, goes to `text`. Fails when it did not open within `ms`.
+// window, over any modal window already open (a message over the materials editor); the text it
+// shows, when it is a message or a question, goes to `text`. Fails when it did not open within `ms`.
 inline void answerWhenShown(const char* form, const char* button, QString* text = nullptr, int ms = kJourneyWait)
 {
     const QString name = QString::fromLatin1(form);
     whenFound([name] { return modalInFront(name); },
               [button, text](QWidget* modal) {
                   if (text)
-                      if (auto* label = modal->findChild<QLabel*>(QStringLiteral("sLabel1")))
-                          *text = label->text();
+                      *text = shownText(modal);
                   QTest::mouseClick(child<QAbstractButton>(modal, button), Qt::LeftButton);
               },
               "the window " + std::string(form) + " did not open", ms);
+}
+
+// The next message window is closed with its OK button; its text goes to `text`.
+inline void answerMessage(QString* text = nullptr, int ms = kJourneyWait)
+{
+    answerWhenShown(ui::names::messageWindow, ui::names::messageOkButton, text, ms);
 }
 
 // Hands the modal window `form`, opened by the caller's next step, to `act` once it is the one in

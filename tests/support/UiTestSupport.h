@@ -5,6 +5,8 @@
 // The offscreen screen is 1920 x 1080 unless the test program defines ULTRIK2_TEST_SCREEN_SIZE
 // (width, height) before including this file, as a test of a small screen does.
 
+#include "ui/ObjectNames.h"
+
 #include "Wait.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +134,16 @@ inline void clickChild(QWidget* window, const char* name)
 {
     if (auto* button = child<QAbstractButton>(window, name))
         button->click();
+}
+
+// The text a message or question window shows.
+inline QString shownText(QWidget* window)
+{
+    for (const char* name : {ui::names::messageText, ui::names::questionText})
+        if (auto* label = window->findChild<QLabel*>(QString::fromLatin1(name)))
+            return label->text();
+    ADD_FAILURE() << window->objectName().toStdString() << " shows no text";
+    return {};
 }
 
 } // namespace ultrik2::test

@@ -4,6 +4,7 @@
 #include "ui/AboutBox.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MessageWindow.h"
+#include "ui/ObjectNames.h"
 #include "ui/QuestionWindow.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
@@ -16,6 +17,8 @@
 #include <QScreen>
 
 #include <algorithm>
+
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -34,18 +37,20 @@ void tryToDismiss(QWidget* window)
 TEST(MessageWindowTest, CentredLayoutAndOnlyTheButtonCloses)
 {
     MessageWindow window;
+    auto* label = test::child<QLabel>(&window, names::messageText);
+    auto* ok = test::child<QPushButton>(&window, names::messageOkButton);
     bool checked = false;
-    whenModalOpens("TForm5", [&](QWidget* modal) {
+    whenModalOpens(names::messageWindow, [&](QWidget* modal) {
         ASSERT_EQ(modal, &window);
         EXPECT_EQ(window.size(), QSize(300, 94));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Message"));
-        EXPECT_EQ(window.label()->text(), QStringLiteral("Device is not connected"));
-        EXPECT_EQ(window.label()->x(), (300 - window.label()->width()) / 2);
-        EXPECT_EQ(window.button()->geometry(), QRect(105, 56, 90, 25));
-        EXPECT_EQ(window.button()->text(), QStringLiteral("ОК"));
+        EXPECT_EQ(label->text(), QStringLiteral("Device is not connected"));
+        EXPECT_EQ(label->x(), (300 - label->width()) / 2);
+        EXPECT_EQ(ok->geometry(), QRect(105, 56, 90, 25));
+        EXPECT_EQ(ok->text(), QStringLiteral("ОК"));
         tryToDismiss(&window);
         checked = true;
-        window.button()->click();
+        ok->click();
     });
     window.showText(QStringLiteral("Device is not connected"), Language::English);
     EXPECT_TRUE(checked);
@@ -86,6 +91,11 @@ TEST(MessageWindowTest, LongTextsWrapInsideAWindowGrownToHoldThemInEveryTheme)
 {
     MessageWindow message;
     QuestionWindow question;
+    auto* messageText = test::child<QLabel>(&message, names::messageText);
+    auto* ok = test::child<QPushButton>(&message, names::messageOkButton);
+    auto* questionText = test::child<QLabel>(&question, names::questionText);
+    auto* yes = test::child<QPushButton>(&question, names::questionYes);
+    auto* no = test::child<QPushButton>(&question, names::questionNo);
     for (const Language language : {Language::Russian, Language::English}) {
         const QStringList texts = longestTexts(language, 3);
         ASSERT_GT(texts.front().size(), 60); // long enough to need more than the 300-pixel window
@@ -93,15 +103,15 @@ TEST(MessageWindowTest, LongTextsWrapInsideAWindowGrownToHoldThemInEveryTheme)
             applyThemeToApplication(theme);
             for (const QString& text : texts) {
                 SCOPED_TRACE(QStringLiteral("theme %1: %2").arg(theme + 1).arg(text).toStdString());
-                whenModalOpens("TForm5", [&](QWidget*) {
-                    expectTextFits(message, message.label(), {message.button()});
+                whenModalOpens(names::messageWindow, [&](QWidget*) {
+                    expectTextFits(message, messageText, {ok});
                     EXPECT_GT(message.width(), MessageWindow::kClientWidth);
-                    message.button()->click();
+                    ok->click();
                 });
                 message.showText(text, language);
-                whenModalOpens("TForm7", [&](QWidget*) {
-                    expectTextFits(question, question.label(), {question.yesButton(), question.noButton()});
-                    question.noButton()->click();
+                whenModalOpens(names::questionWindow, [&](QWidget*) {
+                    expectTextFits(question, questionText, {yes, no});
+                    no->click();
                 });
                 question.ask(text, language);
             }
@@ -113,18 +123,21 @@ TEST(MessageWindowTest, LongTextsWrapInsideAWindowGrownToHoldThemInEveryTheme)
 TEST(QuestionWindowTest, ButtonsSplitTheWidthAndOnlyAnAnswerCloses)
 {
     QuestionWindow window;
+    auto* label = test::child<QLabel>(&window, names::questionText);
+    auto* answerYes = test::child<QPushButton>(&window, names::questionYes);
+    auto* answerNo = test::child<QPushButton>(&window, names::questionNo);
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes);
-        whenModalOpens("TForm7", [&](QWidget*) {
+        whenModalOpens(names::questionWindow, [&](QWidget*) {
             EXPECT_EQ(window.size(), QSize(300, 97));
             EXPECT_EQ(window.windowTitle(), QStringLiteral("Запрос"));
-            EXPECT_EQ(window.yesButton()->text(), QStringLiteral("Да"));
-            EXPECT_EQ(window.noButton()->text(), QStringLiteral("Нет"));
-            EXPECT_EQ(window.yesButton()->geometry(), QRect(40, 56, 90, 28));
-            EXPECT_EQ(window.noButton()->geometry(), QRect(170, 56, 90, 28));
-            EXPECT_EQ(window.label()->x(), (300 - window.label()->width()) / 2);
+            EXPECT_EQ(answerYes->text(), QStringLiteral("Да"));
+            EXPECT_EQ(answerNo->text(), QStringLiteral("Нет"));
+            EXPECT_EQ(answerYes->geometry(), QRect(40, 56, 90, 28));
+            EXPECT_EQ(answerNo->geometry(), QRect(170, 56, 90, 28));
+            EXPECT_EQ(label->x(), (300 - label->width()) / 2);
             tryToDismiss(&window);
-            (yes ? window.yesButton() : window.noButton())->click();
+            (yes ? answerYes : answerNo)->click();
         });
         EXPECT_EQ(window.ask(QStringLiteral("Сохранить текущие настройки?"), Language::Russian), yes);
     }
@@ -136,13 +149,14 @@ TEST(HistoryWindowTest, KeepsEveryLineOldestFirst)
     LanguageState language;
     log.logMessage(QStringLiteral("first"));
     HistoryWindow window(log, language);
+    auto* view = test::child<QPlainTextEdit>(&window, names::historyLog);
     log.logMessage(QStringLiteral("second"));
     log.logMessage(QStringLiteral("second"));
-    const QStringList lines = window.logView()->toPlainText().split(u'\n');
+    const QStringList lines = view->toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].endsWith(QLatin1String(": first")));
     EXPECT_TRUE(lines[2].endsWith(QLatin1String(": second")));
-    EXPECT_TRUE(window.logView()->isReadOnly());
+    EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("История сообщений"));
     language.setLanguage(Language::English);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Message history"));
@@ -158,17 +172,18 @@ TEST(AboutBoxTest, EnglishTextsAndLinksOpenThroughTheSystem)
         opened.push_back(url);
         return true;
     });
-    whenModalOpens("TForm8", [&](QWidget*) {
+    whenModalOpens(names::aboutWindow, [&](QWidget*) {
         EXPECT_EQ(box.size(), QSize(314, 265));
         EXPECT_EQ(box.windowTitle(), QStringLiteral("About..."));
-        EXPECT_EQ(test::child<QLabel>(&box, "sLabel1")->text(), QStringLiteral("Ultrik-2.Ruririz"));
-        EXPECT_EQ(test::child<QLabel>(&box, "sLabel2")->text(), QStringLiteral("Version 1.1.1.0, April/20/2023"));
-        EXPECT_EQ(test::child<QLabel>(&box, "sLabel8")->text(), QStringLiteral("www.velimetrika.example"));
-        EXPECT_EQ(test::child<QPushButton>(&box, "sBitBtn1")->text(), QStringLiteral("Close     "));
-        QTest::mouseClick(test::child<QLabel>(&box, "sLabel8"), Qt::LeftButton);
-        QTest::mouseClick(test::child<QLabel>(&box, "sImage1"), Qt::LeftButton);
-        QTest::mouseClick(test::child<QLabel>(&box, "sLabel12"), Qt::LeftButton);
-        test::clickChild(&box, "sBitBtn1");
+        EXPECT_EQ(test::child<QLabel>(&box, names::aboutProgramName)->text(), QStringLiteral("Ultrik-2.Ruririz"));
+        EXPECT_EQ(test::child<QLabel>(&box, names::aboutVersion)->text(),
+                  QStringLiteral("Version 1.1.1.0, April/20/2023"));
+        EXPECT_EQ(test::child<QLabel>(&box, names::aboutSiteLink)->text(), QStringLiteral("www.velimetrika.example"));
+        EXPECT_EQ(test::child<QPushButton>(&box, names::aboutCloseButton)->text(), QStringLiteral("Close     "));
+        QTest::mouseClick(test::child<QLabel>(&box, names::aboutSiteLink), Qt::LeftButton);
+        QTest::mouseClick(test::child<QLabel>(&box, names::aboutLogo), Qt::LeftButton);
+        QTest::mouseClick(test::child<QLabel>(&box, names::aboutSupportMailLink), Qt::LeftButton);
+        test::clickChild(&box, names::aboutCloseButton);
     });
     language.setLanguage(Language::English);
     box.showAbout();
@@ -183,13 +198,14 @@ TEST(AboutBoxTest, RussianTextsAndHints)
 {
     LanguageState language;
     AboutBox box(language);
-    EXPECT_EQ(test::child<QLabel>(&box, "sLabel2")->text(), QStringLiteral("Версия 1.1.1.0 от 20 апреля 2023г."));
-    EXPECT_EQ(test::child<QLabel>(&box, "sLabel8")->text(), QStringLiteral("www.velimetrika-ru.example"));
-    EXPECT_EQ(test::child<QLabel>(&box, "sLabel8")->toolTip(), QStringLiteral("Открыть интернет страницу"));
-    for (const char* mail : {"sLabel10", "sLabel12", "sLabel14"})
+    EXPECT_EQ(test::child<QLabel>(&box, names::aboutVersion)->text(),
+              QStringLiteral("Версия 1.1.1.0 от 20 апреля 2023г."));
+    EXPECT_EQ(test::child<QLabel>(&box, names::aboutSiteLink)->text(), QStringLiteral("www.velimetrika-ru.example"));
+    EXPECT_EQ(test::child<QLabel>(&box, names::aboutSiteLink)->toolTip(), QStringLiteral("Открыть интернет страницу"));
+    for (const char* mail : {names::aboutGeneralMailLink, names::aboutSupportMailLink, names::aboutServiceMailLink})
         EXPECT_EQ(test::child<QLabel>(&box, mail)->toolTip(), QStringLiteral("Написать письмо"));
     language.setLanguage(Language::English);
-    EXPECT_EQ(test::child<QLabel>(&box, "sImage1")->toolTip(), QStringLiteral("Open website"));
+    EXPECT_EQ(test::child<QLabel>(&box, names::aboutLogo)->toolTip(), QStringLiteral("Open website"));
 }
 
 } // namespace

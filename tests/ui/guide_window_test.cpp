@@ -8,9 +8,9 @@
 #include "ui/AppShell.h"
 #include "ui/GuideWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/ObjectNames.h"
 
 #include "UiTestSupport.h"
-#include "WidgetNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@
 #include <map>
 #include <tuple>
 
-namespace widgets = ultrik2::test::widgets;
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -82,14 +82,14 @@ protected:
         shell = std::make_unique<AppShell>(docs.path() + QStringLiteral("/"));
         shell->start();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
-        guide = child<GuideWindow>(&main(), "TFormGuide");
+        guide = child<GuideWindow>(&main(), names::guideWindow);
         ASSERT_NE(guide, nullptr);
         // An installed copy elsewhere on this machine must not stand in for the guide under test.
         guide->setSearchFolders({kSourceDocs});
     }
 
     MainWindow& main() { return shell->mainWindow(); }
-    QTextBrowser* browser() { return child<QTextBrowser>(guide, "GuideBrowser"); }
+    QTextBrowser* browser() { return child<QTextBrowser>(guide, names::guideBrowser); }
 
     void expectGuideShown(Language language)
     {
@@ -107,10 +107,10 @@ protected:
 
 TEST_F(GuideWindowTest, F1TheMenuItemAndTheToolButtonOpenTheRussianGuideAndEscapeClosesIt)
 {
-    QAction* item = child<QAction>(&main(), "itemHelp");
+    QAction* item = child<QAction>(&main(), names::userGuide);
     EXPECT_TRUE(item->isVisible());
     EXPECT_EQ(withoutAccessLetter(item->text()), QStringLiteral("Руководство пользователя"));
-    auto* button = child<QToolButton>(child<QToolBar>(&main(), "ToolBar1"), "ToolButton11");
+    auto* button = child<QToolButton>(child<QToolBar>(&main(), names::mainToolBar), names::userGuideButton);
     EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(button->toolTip(), QStringLiteral("Руководство пользователя"));
 
@@ -144,8 +144,8 @@ TEST_F(GuideWindowTest, EveryPictureOfTheGuideIsFoundFitsThePageAndSpeaksItsLang
 {
     const QDir shots(kSourceDocs + QStringLiteral("/screenshots"));
     for (const auto& [language, item, own, other] :
-         {std::tuple{Language::Russian, widgets::languageRussian, "ru", "en"},
-          std::tuple{Language::English, widgets::languageEnglish, "en", "ru"}}) {
+         {std::tuple{Language::Russian, names::languageRussian, "ru", "en"},
+          std::tuple{Language::English, names::languageEnglish, "en", "ru"}}) {
         SCOPED_TRACE(own);
         child<QAction>(&main(), item)->trigger();
         main().activateWindow();
@@ -171,8 +171,8 @@ TEST_F(GuideWindowTest, EveryPictureOfTheGuideIsFoundFitsThePageAndSpeaksItsLang
 // that heading to the top of the page.
 TEST_F(GuideWindowTest, LinksBetweenSectionsLeadToTheirHeadings)
 {
-    for (const auto& [language, item] : {std::pair{Language::Russian, widgets::languageRussian},
-                                         std::pair{Language::English, widgets::languageEnglish}}) {
+    for (const auto& [language, item] :
+         {std::pair{Language::Russian, names::languageRussian}, std::pair{Language::English, names::languageEnglish}}) {
         SCOPED_TRACE(item);
         child<QAction>(&main(), item)->trigger();
         main().activateWindow();
@@ -216,7 +216,7 @@ TEST_F(GuideWindowTest, TheOpenGuideFollowsTheLanguageSwitch)
     QTest::keyClick(&main(), Qt::Key_F1);
     expectGuideShown(Language::Russian);
 
-    child<QAction>(&main(), "N3")->trigger();
+    child<QAction>(&main(), names::languageEnglish)->trigger();
     expectGuideShown(Language::English);
     EXPECT_FALSE(pictureNames(browser()->document()).isEmpty());
 
@@ -226,7 +226,7 @@ TEST_F(GuideWindowTest, TheOpenGuideFollowsTheLanguageSwitch)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
     QTest::keyClick(&main(), Qt::Key_F1);
     expectGuideShown(Language::English);
-    child<QAction>(&main(), "N2")->trigger();
+    child<QAction>(&main(), names::languageRussian)->trigger();
     expectGuideShown(Language::Russian);
 }
 
@@ -235,10 +235,10 @@ TEST_F(GuideWindowTest, AMissingGuideIsReportedAndNoWindowOpens)
     QTemporaryDir empty;
     guide->setSearchFolders({empty.path(), empty.path() + QStringLiteral("/nothing")});
     bool reported = false;
-    whenModalOpens("TForm5", [&](QWidget* message) {
+    whenModalOpens(names::messageWindow, [&](QWidget* message) {
         reported = true;
-        EXPECT_EQ(child<QLabel>(message, "sLabel1")->text(), textFor(Text::GuideNotFound, Language::Russian));
-        test::clickChild(message, "sButton1");
+        EXPECT_EQ(child<QLabel>(message, names::messageText)->text(), textFor(Text::GuideNotFound, Language::Russian));
+        test::clickChild(message, names::messageOkButton);
     });
     QTest::keyClick(&main(), Qt::Key_F1);
     EXPECT_TRUE(reported);

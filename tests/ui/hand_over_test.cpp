@@ -9,12 +9,12 @@
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
+#include "ui/ObjectNames.h"
 #include "ui/SingleInstance.h"
 
 #include "QtPrinters.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
-#include "WidgetNames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,7 +38,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace widgets = ultrik2::test::widgets;
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -185,10 +185,10 @@ TEST_F(HandOverTest, ALaterStartsFileOpensHereAsFileOpenWould)
     ASSERT_TRUE(shell->projectStore().projectState().modified);
     QString question;
     whenModalOpens(
-        "TForm7",
+        names::questionWindow,
         [&](QWidget* modal) {
-            question = child<QLabel>(modal, "sLabel1")->text();
-            test::clickChild(modal, "sButton2");
+            question = child<QLabel>(modal, names::questionText)->text();
+            test::clickChild(modal, names::questionNo);
         },
         kWait);
     auto second = launch({file("tower.ultrik2")});
@@ -198,19 +198,19 @@ TEST_F(HandOverTest, ALaterStartsFileOpensHereAsFileOpenWould)
     EXPECT_EQ(shell->projectStore().cellCount(), 2);
 
     // While a modal window is open the file waits; the minimised window comes back at once.
-    QAction* about = child<QAction>(&main(), "itemAbout");
+    QAction* about = child<QAction>(&main(), names::aboutProgram);
     ASSERT_NE(about, nullptr);
     bool restoredWhileModal = false;
     bool openedUnderModal = true;
     whenModalOpens(
-        "TForm8",
+        names::aboutWindow,
         [&](QWidget* modal) {
             main().showMinimized();
             auto third = launch({file("column.ultrik2")});
             EXPECT_EQ(exitCodeOf(*third), 0);
             restoredWhileModal = waitUntil([&] { return !main().isMinimized(); }, kWait);
             openedUnderModal = captionNames("column");
-            test::clickChild(modal, "sBitBtn1");
+            test::clickChild(modal, names::aboutCloseButton);
         },
         kWait);
     about->trigger();
@@ -240,10 +240,10 @@ TEST_F(HandOverTest, TheLongestPathHandedOverIsANameTooLong)
     path.truncate(qsizetype(kHandOverMaxPathBytes));
     QString shown;
     whenModalOpens(
-        widgets::messageWindow,
+        names::messageWindow,
         [&](QWidget* modal) {
-            shown = child<QLabel>(modal, widgets::messageText)->text();
-            test::clickChild(modal, widgets::messageOkButton);
+            shown = child<QLabel>(modal, names::messageText)->text();
+            test::clickChild(modal, names::messageOkButton);
         },
         kWait);
     auto later = launch({QString::fromLatin1(path)});
@@ -268,15 +268,15 @@ TEST_F(HandOverTest, FilesRefusedWhileAMessageIsOpenAreListedInOneMessage)
         if (busy || !modal || !modal->isVisible())
             return;
         busy = true;
-        EXPECT_EQ(modal->objectName(), QLatin1String(widgets::messageWindow));
-        messages.append(child<QLabel>(modal, widgets::messageText)->text());
+        EXPECT_EQ(modal->objectName(), QLatin1String(names::messageWindow));
+        messages.append(child<QLabel>(modal, names::messageText)->text());
         if (messages.size() == 1) {
             for (int i = 0; i < kLater; ++i) {
                 auto later = launch({file(QStringLiteral("missing%1.ultrik2").arg(i).toLatin1().constData())});
                 EXPECT_EQ(exitCodeOf(*later), 0) << i;
             }
         }
-        test::clickChild(modal, widgets::messageOkButton);
+        test::clickChild(modal, names::messageOkButton);
         busy = false;
     });
     guard.start(20);

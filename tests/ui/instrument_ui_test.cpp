@@ -5,6 +5,7 @@
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
+#include "ui/ObjectNames.h"
 
 #include "EmulatorProcess.h"
 #include "Journey.h"
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -36,8 +39,8 @@ protected:
         shell->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
     }
-    QComboBox* list() { return child<QComboBox>(&shell->mainWindow(), "sComboBox1"); }
-    QString countText() { return child<QLabel>(&shell->mainWindow(), "StatusPanel2")->text(); }
+    QComboBox* list() { return child<QComboBox>(&shell->mainWindow(), names::deviceList); }
+    QString countText() { return child<QLabel>(&shell->mainWindow(), names::deviceCount)->text(); }
     QAction* action(const char* name) { return child<QAction>(&shell->mainWindow(), name); }
     bool listShows(const QStringList& texts)
     {
@@ -74,9 +77,9 @@ TEST_F(InstrumentUiTest, ListFollowsTheInstrumentInBothLanguages)
     EXPECT_EQ(logged(QStringLiteral("Подключен прибор ''УЛЬТРИК-2.2 №123''")), 1);
     EXPECT_EQ(shell->log().history().size(), 1);
 
-    action("N3")->trigger();
+    action(names::languageEnglish)->trigger();
     EXPECT_EQ(list()->currentText(), QStringLiteral("ULTRIK-2.2 №123"));
-    action("N2")->trigger();
+    action(names::languageRussian)->trigger();
 
     emulator.stop();
     ASSERT_TRUE(listShows({QStringLiteral("Прибор не подключен")}));
@@ -147,27 +150,29 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
         start({emulator.port()});
         ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123")}));
 
-        const char* deviceActions[] = {"itemDeviceRead", "itemTimeSync", "itemMaterialEdit", "itemScreen"};
-        const char* deviceButtons[] = {"ToolButton6", "ToolButton7", "ToolButton8", "ToolButton9"};
+        const char* deviceActions[] = {names::readArchive, names::setDeviceClock, names::editMaterials,
+                                       names::showDeviceScreen};
+        const char* deviceButtons[] = {names::readArchiveButton, names::setDeviceClockButton,
+                                       names::materialsEditorButton, names::showDeviceScreenButton};
         QString shown;
         whenModalOpens(
-            "TForm5",
+            names::messageWindow,
             [&](QWidget* modal) {
-                shown = child<QLabel>(modal, "sLabel1")->text();
+                shown = child<QLabel>(modal, names::messageText)->text();
                 for (const char* name : deviceActions)
                     EXPECT_FALSE(action(name)->isEnabled()) << name;
                 for (const char* name : deviceButtons)
                     EXPECT_FALSE(child<QToolButton>(&shell->mainWindow(), name)->isEnabled()) << name;
-                EXPECT_TRUE(action("itemNew")->isEnabled());
+                EXPECT_TRUE(action(names::newProject)->isEnabled());
                 EXPECT_TRUE(shell->worker().discoveryPaused());
-                test::clickChild(modal, "sButton1");
+                test::clickChild(modal, names::messageOkButton);
             },
             kDiscoveryWait);
-        action("itemTimeSync")->trigger();
-        EXPECT_FALSE(action("itemTimeSync")->isEnabled()); // until the answer and its message
+        action(names::setDeviceClock)->trigger();
+        EXPECT_FALSE(action(names::setDeviceClock)->isEnabled()); // until the answer and its message
         ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, kDiscoveryWait));
         EXPECT_EQ(shown, QString::fromUtf8(c.text));
-        ASSERT_TRUE(waitUntil([&] { return action("itemTimeSync")->isEnabled(); }));
+        ASSERT_TRUE(waitUntil([&] { return action(names::setDeviceClock)->isEnabled(); }));
         for (const char* name : deviceActions)
             EXPECT_TRUE(action(name)->isEnabled()) << name;
         EXPECT_FALSE(shell->worker().discoveryPaused());

@@ -11,6 +11,7 @@
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
+#include "ui/ObjectNames.h"
 #include "ui/ScreenWindow.h"
 
 #include "EmulatorProcess.h"
@@ -30,6 +31,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 
@@ -113,7 +116,7 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
 
     bool checked = false;
     whenModalOpens(
-        "TForm2",
+        names::screenWindow,
         [&](QWidget* modal) {
             EXPECT_EQ(modal->windowTitle(), QStringLiteral("Экран прибора"));
             ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 1; }, kWait));
@@ -123,16 +126,16 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
             EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 255));
             EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 255, 255));
             // At its first size the image is shown 1:1.
-            EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
+            EXPECT_EQ(child<ScreenView>(modal, names::screenImage)->imageRect().size(), QSize(324, 244));
 
-            test::clickChild(modal, "sButton3");
+            test::clickChild(modal, names::screenCopyButton);
             EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(324, 244));
             EXPECT_EQ(pixelsDiffering(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
                                       picture),
                       0);
 
-            test::clickChild(modal, "sButton2");
-            test::clickChild(modal, "sButton2");
+            test::clickChild(modal, names::screenSaveButton);
+            test::clickChild(modal, names::screenSaveButton);
             EXPECT_EQ(QFileInfo(shots + QStringLiteral("shot.bmp")).size(), 237222);
             EXPECT_EQ(QFileInfo(shots + QStringLiteral("shot.BMP.bmp")).size(), 237222);
             EXPECT_FALSE(QFileInfo::exists(shots + QStringLiteral("shot.BMP")));
@@ -140,7 +143,7 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
             EXPECT_EQ(prompts.dialogs[0].folder, shots);
 
             // Stop: pieces keep coming, the image stays; Continue shows the next one.
-            auto* pause = child<QPushButton>(modal, "sButton1");
+            auto* pause = child<QPushButton>(modal, names::screenPauseButton);
             pause->click();
             EXPECT_EQ(pause->text(), QStringLiteral("Продолжить"));
             const int shownBefore = session.imagesShown();
@@ -152,17 +155,19 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
             EXPECT_TRUE(waitUntil([&] { return session.imagesShown() > shownBefore; }, kWait));
             EXPECT_TRUE(waitUntil(
                 [&] {
-                    return child<QLabel>(modal, "StatusBar1")->text() != QStringLiteral("Кадров в секунду: 0.0")
-                           && child<QLabel>(modal, "StatusBar1")->text() != QStringLiteral("Кадров в секунду: 0,0");
+                    return child<QLabel>(modal, names::screenFrameRate)->text()
+                               != QStringLiteral("Кадров в секунду: 0.0")
+                           && child<QLabel>(modal, names::screenFrameRate)->text()
+                                  != QStringLiteral("Кадров в секунду: 0,0");
                 },
                 kWait));
 
-            test::clickChild(modal, "sButton4");
+            test::clickChild(modal, names::screenCloseButton);
             EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, kWait));
             checked = true;
         },
         kWait);
-    action("itemScreen")->trigger();
+    action(names::showDeviceScreen)->trigger();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(logged(QStringLiteral("Открытие окна образа экрана прибора ''УЛЬТРИК-2.2 №042''")));
     EXPECT_TRUE(logged(QStringLiteral("Закрытие окна образа экрана прибора ''УЛЬТРИК-2.2 №042''")));
@@ -204,17 +209,17 @@ TEST_F(InstrumentWindowsTest, EditorReadsEditsWritesRefusesAndKeepsFiles)
 
     bool checked = false;
     whenModalOpens(
-        "TForm4",
+        names::materialsWindow,
         [&](QWidget* modal) {
             ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, kWait));
             EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsReadFromDevice});
-            auto* pages = child<QTabWidget>(modal, "sPageControl1");
+            auto* pages = child<QTabWidget>(modal, names::materialsPages);
             EXPECT_EQ(pages->currentIndex(), 1);
-            auto* strength = child<QTableView>(modal, "StringGrid1");
+            auto* strength = child<QTableView>(modal, names::materialsStrengthGrid);
             EXPECT_EQ(cell(strength, 1, 1), QStringLiteral("Бетон тяжелый (ис) В7.5-B35"));
             EXPECT_EQ(cell(strength, 1, 3), number("-2.7300E+01"));
             EXPECT_EQ(cell(strength, 7, 3), QString()); // materials 6..10 keep their strength coefficients hidden
-            EXPECT_TRUE(child<QToolButton>(modal, "ToolButton6")->isEnabled());
+            EXPECT_TRUE(child<QToolButton>(modal, names::materialsWriteDeviceButton)->isEnabled());
 
             // A name and a coefficient; a Latin letter cannot go into the Russian name.
             typeIntoCell(strength, 27, 1, QStringLiteral("Раствор M"));
@@ -229,7 +234,7 @@ TEST_F(InstrumentWindowsTest, EditorReadsEditsWritesRefusesAndKeepsFiles)
 
             // A value outside the rules is refused with its reason; the cell keeps its value.
             pages->setCurrentIndex(3);
-            auto* elastic = child<QTableView>(modal, "StringGrid3");
+            auto* elastic = child<QTableView>(modal, names::materialsElasticModulusGrid);
             typeIntoCell(elastic, 2, 3, QStringLiteral("10"));
             EXPECT_EQ(cell(elastic, 2, 3), number("0.00"));
             auto* editorWindow = static_cast<MaterialsEditor*>(modal);
@@ -240,18 +245,18 @@ TEST_F(InstrumentWindowsTest, EditorReadsEditsWritesRefusesAndKeepsFiles)
             EXPECT_TRUE(editorWindow->refusalText().isEmpty());
 
             // Written to the instrument, then replaced by the defaults, then read back.
-            test::clickChild(modal, "ToolButton6");
+            test::clickChild(modal, names::materialsWriteDeviceButton);
             ASSERT_TRUE(waitReady());
             EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsWrittenToDevice);
             // A tool bar button drops an edit left open.
             typeIntoCell(strength, 2, 3, QStringLiteral("7"), false);
-            test::clickChild(modal, "ToolButton8");
+            test::clickChild(modal, names::materialsDefaultTableButton);
             EXPECT_EQ(strength->indexWidget(strength->model()->index(1, 3)), nullptr);
             EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsDefaults);
             EXPECT_EQ(cell(strength, 2, 3), number("-3.7600E+01"));
             EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Noname-2"));
             EXPECT_EQ(cell(strength, 1, 3), number("-2.7300E+01"));
-            test::clickChild(modal, "ToolButton5");
+            test::clickChild(modal, names::materialsReadDeviceButton);
             ASSERT_TRUE(waitReady());
             EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsReadFromDevice);
             EXPECT_EQ(cell(strength, 27, 1), QStringLiteral("Раствор "));
@@ -261,26 +266,27 @@ TEST_F(InstrumentWindowsTest, EditorReadsEditsWritesRefusesAndKeepsFiles)
 
             // Saved to a file with its description, replaced, and loaded again.
             pages->setCurrentIndex(0);
-            child<QPlainTextEdit>(modal, "sMemo1")->setPlainText(QStringLiteral("Лаборатория 3"));
+            child<QPlainTextEdit>(modal, names::materialsDescription)->setPlainText(QStringLiteral("Лаборатория 3"));
             prompts.saveChoices = {dir.filePath(QStringLiteral("table"))};
-            test::clickChild(modal, "ToolButton3");
+            test::clickChild(modal, names::materialsSaveFileButton);
             EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsSaved);
             ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("table.multrik2"))));
-            test::clickChild(modal, "ToolButton8");
-            child<QPlainTextEdit>(modal, "sMemo1")->clear();
+            test::clickChild(modal, names::materialsDefaultTableButton);
+            child<QPlainTextEdit>(modal, names::materialsDescription)->clear();
             EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Noname-2"));
             prompts.openChoices = {dir.filePath(QStringLiteral("table.multrik2"))};
-            test::clickChild(modal, "ToolButton2");
+            test::clickChild(modal, names::materialsOpenFileButton);
             EXPECT_EQ(prompts.messages.back(), Text::MsgMaterialsReadFromFile);
             EXPECT_EQ(cell(strength, 27, 2), QStringLiteral("Mortar"));
-            EXPECT_EQ(child<QPlainTextEdit>(modal, "sMemo1")->toPlainText(), QStringLiteral("Лаборатория 3"));
+            EXPECT_EQ(child<QPlainTextEdit>(modal, names::materialsDescription)->toPlainText(),
+                      QStringLiteral("Лаборатория 3"));
 
             modal->close();
             EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, kWait));
             checked = true;
         },
         kWait);
-    action("itemMaterialEdit")->trigger();
+    action(names::editMaterials)->trigger();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(
         logged(QStringLiteral("Закрытие окна редактирования параметров материалов прибора ''УЛЬТРИК-2.2 №042''")));
@@ -300,21 +306,23 @@ TEST_F(InstrumentWindowsTest, EditorOpenedWithASilentInstrumentShowsTheDefaults)
     session.setPrompts(prompts);
     bool checked = false;
     whenModalOpens(
-        "TForm4",
+        names::materialsWindow,
         [&](QWidget* modal) {
             ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, kWait));
             EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsDefaults});
-            EXPECT_EQ(cell(child<QTableView>(modal, "StringGrid1"), 30, 2), QStringLiteral("Noname-5"));
+            EXPECT_EQ(cell(child<QTableView>(modal, names::materialsStrengthGrid), 30, 2), QStringLiteral("Noname-5"));
             // The device buttons follow the instrument: it goes away.
-            EXPECT_TRUE(child<QToolButton>(modal, "ToolButton5")->isEnabled());
+            EXPECT_TRUE(child<QToolButton>(modal, names::materialsReadDeviceButton)->isEnabled());
             emulator.stop();
-            EXPECT_TRUE(waitUntil([&] { return !child<QToolButton>(modal, "ToolButton5")->isEnabled(); }, kWait));
-            EXPECT_TRUE(child<QToolButton>(modal, "ToolButton8")->isEnabled());
+            EXPECT_TRUE(
+                waitUntil([&] { return !child<QToolButton>(modal, names::materialsReadDeviceButton)->isEnabled(); },
+                          kWait));
+            EXPECT_TRUE(child<QToolButton>(modal, names::materialsDefaultTableButton)->isEnabled());
             modal->close();
             checked = true;
         },
         kWait);
-    action("itemMaterialEdit")->trigger();
+    action(names::editMaterials)->trigger();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(logged(QStringLiteral("Ошибка чтения параметров материалов. Установлены значения по умолчанию")));
 }
@@ -328,15 +336,21 @@ TEST_F(InstrumentWindowsTest, LabelsFollowTheLanguageSwitch)
     MaterialsEditor& editor = shell->materialsEditor();
     auto texts = [&] {
         QStringList t = {screen.windowTitle()};
-        for (const char* name : {"sButton1", "sButton2", "sButton3", "sButton4"})
+        for (const char* name :
+             {names::screenPauseButton, names::screenSaveButton, names::screenCopyButton, names::screenCloseButton})
             t << child<QPushButton>(&screen, name)->text();
         t << editor.windowTitle();
-        auto* pages = child<QTabWidget>(&editor, "sPageControl1");
+        auto* pages = child<QTabWidget>(&editor, names::materialsPages);
         for (int i = 0; i < pages->count(); ++i)
             t << pages->tabText(i);
-        for (const char* name : {"ToolButton2", "ToolButton3", "ToolButton5", "ToolButton6", "ToolButton8"})
+        for (const char* name :
+             {names::materialsOpenFileButton, names::materialsSaveFileButton, names::materialsReadDeviceButton,
+              names::materialsWriteDeviceButton, names::materialsDefaultTableButton})
             t << child<QToolButton>(&editor, name)->toolTip();
-        t << child<QTableView>(&editor, "StringGrid3")->model()->headerData(3, Qt::Horizontal).toString();
+        t << child<QTableView>(&editor, names::materialsElasticModulusGrid)
+                 ->model()
+                 ->headerData(3, Qt::Horizontal)
+                 .toString();
         return t;
     };
     // The Russian read hints begin with a Latin C.
@@ -344,7 +358,7 @@ TEST_F(InstrumentWindowsTest, LabelsFollowTheLanguageSwitch)
                                     "Редактирование параметров материалов", "Описание", "Прочность", "Плотность",
                                     "Модуль упругости", "Звуковой индекс", "Cчитать из файла", "Записать в файл",
                                     "Cчитать из прибора", "Записать в прибор", "Значения по умолчанию", "Гамма"}));
-    action("N3")->trigger();
+    action(names::languageEnglish)->trigger();
     EXPECT_EQ(texts(), (QStringList{"Screenshot", "Stop", "Save to file...", "Copy to clipboard", "Close",
                                     "Materials parameters edit", "Description", "Strength", "Density",
                                     "Elastic modulus", "Sound index", "Read from file", "Save to file",

@@ -9,13 +9,13 @@
 #include "core/session/MaterialsSession.h"
 #include "core/session/ScreenSession.h"
 #include "ui/MaterialsEditor.h"
+#include "ui/ObjectNames.h"
 #include "ui/ReadWindow.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/ScreenWindow.h"
 
 #include "Journey.h"
 #include "QtPrinters.h"
-#include "WidgetNames.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -32,12 +32,12 @@
 
 #include <algorithm>
 
-namespace widgets = ultrik2::test::widgets;
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
 
-using test::answerWhenShown;
+using test::answerMessage;
 using test::child;
 using test::Journey;
 using test::JourneyInstrument;
@@ -56,12 +56,12 @@ QString selectedText(std::uint16_t serial)
 void readThroughTheMenu(Journey& j)
 {
     ReadWindow& read = j.shell().readWindow();
-    j.chooseMenu({"menuDevice", "itemDeviceRead"});
+    j.chooseMenu({names::deviceMenu, names::readArchive});
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, kJourneyWait));
     ArchiveReadSession& session = j.shell().archiveReadSession();
     ASSERT_TRUE(waitUntil([&] { return session.outcome() != ArchiveOutcome::Running; }, kJourneyWait));
     ASSERT_EQ(session.outcome(), ArchiveOutcome::Done);
-    QTest::mouseClick(child<QPushButton>(&read, "sButton2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&read, names::readCloseButton), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !read.isVisible() && !session.running(); }, kJourneyWait));
 }
 
@@ -91,8 +91,8 @@ TEST(Journeys, ThePickedInstrumentIsTheOneEveryDeviceCommandReaches)
 
     // The clock.
     QString clockMessage;
-    answerWhenShown("TForm5", "sButton1", &clockMessage);
-    j.chooseMenu({"menuDevice", "itemTimeSync"});
+    answerMessage(&clockMessage);
+    j.chooseMenu({names::deviceMenu, names::setDeviceClock});
     ASSERT_TRUE(waitUntil([&] { return !clockMessage.isEmpty(); }, kJourneyWait));
     EXPECT_EQ(clockMessage, QStringLiteral("Выполнена синхронизация времени прибора"));
 
@@ -103,30 +103,30 @@ TEST(Journeys, ThePickedInstrumentIsTheOneEveryDeviceCommandReaches)
     // The material table, read on opening and written back.
     MaterialsSession& materials = j.shell().materialsSession();
     // The message that the table was read comes at once, over the editor.
-    answerWhenShown("TForm5", "sButton1");
-    whenInFront("TForm4", [&](QWidget* editor) {
+    answerMessage();
+    whenInFront(names::materialsWindow, [&](QWidget* editor) {
         // The table was read and its message answered: the editor is on top again.
         ASSERT_TRUE(waitUntil(
             [&] { return materials.loaded() && !materials.busy() && QApplication::activeModalWidget() == editor; },
             kJourneyWait));
         QString written;
-        answerWhenShown("TForm5", "sButton1", &written);
-        QTest::mouseClick(child<QToolButton>(editor, "ToolButton6"), Qt::LeftButton);
+        answerMessage(&written);
+        QTest::mouseClick(child<QToolButton>(editor, names::materialsWriteDeviceButton), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }, kJourneyWait));
         EXPECT_EQ(written, textFor(Text::MsgMaterialsWrittenToDevice, Language::Russian));
         QTest::keyClick(editor, Qt::Key_Escape);
     });
-    j.chooseMenu({"menuDevice", "itemMaterialEdit"});
+    j.chooseMenu({names::deviceMenu, names::editMaterials});
 
     // The live screen.
     ScreenSession& screen = j.shell().screenSession();
     const int imagesBefore = screen.imagesShown();
-    whenInFront("TForm2", [&](QWidget* window) {
+    whenInFront(names::screenWindow, [&](QWidget* window) {
         ASSERT_TRUE(waitUntil([&] { return screen.imagesShown() > imagesBefore; }, kJourneyWait));
-        QTest::mouseClick(child<QPushButton>(window, "sButton4"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(window, names::screenCloseButton), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, kJourneyWait));
     });
-    j.chooseMenu({"menuDevice", "itemScreen"});
+    j.chooseMenu({names::deviceMenu, names::showDeviceScreen});
 
     for (const char* what : {"clock", "archive information", "materials read", "materials write", "screen piece"}) {
         SCOPED_TRACE(what);
@@ -179,12 +179,12 @@ TEST(Journeys, ReadWalkTheTabsCopyDeleteAndUndo)
     ProjectStore& store = j.main().projectStore();
     // Saved first: what the undo gives back is then the saved project.
     j.prompts().saveChoices = {j.folder() + QStringLiteral("/bridge")};
-    answerWhenShown("TForm5", "sButton1");
-    j.chooseMenu({"menuFile", "itemSave"});
+    answerMessage();
+    j.chooseMenu({names::fileMenu, names::saveProject});
     ASSERT_TRUE(waitUntil([&] { return !store.projectState().modified && !QApplication::activeModalWidget(); }));
 
     // Ctrl+PgDown walks every page and comes round to the description again.
-    auto* pages = child<QTabWidget>(&j.main(), "sPageControl1");
+    auto* pages = child<QTabWidget>(&j.main(), names::pages);
     for (int page = 1; page <= 7; ++page) {
         j.press(Qt::Key_PageDown, Qt::ControlModifier);
         EXPECT_EQ(pages->currentIndex(), page % 7);
@@ -205,19 +205,20 @@ TEST(Journeys, ReadWalkTheTabsCopyDeleteAndUndo)
     j.press(Qt::Key_Delete);
     EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 0);
     EXPECT_TRUE(store.projectState().modified);
-    for (const char* label : {"sLabel14", "sLabel13", "sLabel12", "sLabel11"})
+    for (const char* label :
+         {names::strengthA0Label, names::strengthA1Label, names::strengthA2Label, names::strengthA3Label})
         EXPECT_TRUE(child<QLabel>(&j.main(), label)->text().endsWith(QStringLiteral(" = ---"))) << label;
     j.press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(store.tabList(ResultTab::Strength).count(), rows);
     EXPECT_EQ(tableCopy(store, ResultTab::Strength), whole);
     EXPECT_FALSE(store.projectState().modified);
-    EXPECT_FALSE(child<QLabel>(&j.main(), "sLabel14")->text().endsWith(QStringLiteral(" = ---")));
+    EXPECT_FALSE(child<QLabel>(&j.main(), names::strengthA0Label)->text().endsWith(QStringLiteral(" = ---")));
     EXPECT_EQ(j.logged(QStringLiteral("Отменено удаление результатов")), 1);
 
     // One series through the context menu, and back through it.
-    chooseFromContextMenu(strength, 1, "itemPopupMenu1Delete");
+    chooseFromContextMenu(strength, 1, names::deleteResults);
     EXPECT_EQ(store.tabList(ResultTab::Strength).count(), rows - 1);
-    chooseFromContextMenu(strength, 0, "itemPopupMenu1Undo");
+    chooseFromContextMenu(strength, 0, names::undoDeletion);
     EXPECT_EQ(tableCopy(store, ResultTab::Strength), whole);
     EXPECT_FALSE(store.canUndoDeletion());
 }
@@ -236,18 +237,18 @@ TEST(Journeys, SaveNewOpenAgainAndFilesThatDoNotLoad)
     const QString path = j.folder() + QStringLiteral("/bridge.ultrik2");
     j.prompts().saveChoices = {j.folder() + QStringLiteral("/bridge")};
     QString saved;
-    answerWhenShown("TForm5", "sButton1", &saved);
-    j.chooseMenu({"menuFile", "itemSave"});
+    answerMessage(&saved);
+    j.chooseMenu({names::fileMenu, names::saveProject});
     ASSERT_TRUE(waitUntil([&] { return !saved.isEmpty(); }));
     EXPECT_EQ(saved, textFor(Text::MsgProjectSaved, Language::Russian));
     ASSERT_TRUE(QFileInfo::exists(path));
 
-    j.chooseMenu({"menuFile", "itemNew"});
+    j.chooseMenu({names::fileMenu, names::newProject});
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(j.main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz"));
 
     j.prompts().openChoices = {path};
-    j.chooseMenu({"menuFile", "itemOpen"});
+    j.chooseMenu({names::fileMenu, names::openProject});
     EXPECT_EQ(tableCopy(store, ResultTab::Strength), read);
     EXPECT_TRUE(j.main().windowTitle().endsWith(QStringLiteral("bridge"))) << j.main().windowTitle().toStdString();
 
@@ -261,19 +262,19 @@ TEST(Journeys, SaveNewOpenAgainAndFilesThatDoNotLoad)
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
     copy.close();
     QString message;
-    answerWhenShown("TForm5", "sButton1", &message);
+    answerMessage(&message);
     j.prompts().openChoices = {broken};
-    j.chooseMenu({"menuFile", "itemOpen"});
+    j.chooseMenu({names::fileMenu, names::openProject});
     ASSERT_TRUE(waitUntil([&] { return !message.isEmpty(); }));
     EXPECT_EQ(message, QStringLiteral("Ошибка чтения файла проекта ''broken.ultrik2'': файл повреждён"));
     EXPECT_EQ(tableCopy(store, ResultTab::Strength), read);
 
     // As "ultrik2 FILE" opens them at start.
-    j.chooseMenu({"menuFile", "itemNew"});
+    j.chooseMenu({names::fileMenu, names::newProject});
     j.shell().openFromCommandLine({QStringLiteral("ultrik2"), path});
     EXPECT_EQ(tableCopy(store, ResultTab::Strength), read);
     message.clear();
-    answerWhenShown("TForm5", "sButton1", &message);
+    answerMessage(&message);
     j.shell().openFromCommandLine({QStringLiteral("ultrik2"), j.folder() + QStringLiteral("/absent.ultrik2")});
     ASSERT_TRUE(waitUntil([&] { return !message.isEmpty(); }));
     EXPECT_EQ(message, QStringLiteral("Ошибка чтения файла проекта ''absent.ultrik2'': файл не найден"));
@@ -292,22 +293,22 @@ TEST(Journeys, OpeningAProjectSaysThatTheChosenUnitWentBackToTheSettings)
     const QString inMPa = tableCopy(store, ResultTab::Strength);
     const QString path = j.folder() + QStringLiteral("/units.ultrik2");
     j.prompts().saveChoices = {path};
-    answerWhenShown(widgets::messageWindow, widgets::messageOkButton);
-    j.chooseMenu({"menuFile", "itemSave"});
+    answerMessage();
+    j.chooseMenu({names::fileMenu, names::saveProject});
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path); }));
 
     j.press(Qt::Key_PageDown, Qt::ControlModifier);
-    auto* unit = child<QComboBox>(&j.main(), widgets::strengthUnitList);
+    auto* unit = child<QComboBox>(&j.main(), names::strengthUnitList);
     test::keyThroughList(unit, 2);
     ASSERT_EQ(unit->currentIndex(), 2);
     ASSERT_NE(tableCopy(store, ResultTab::Strength), inMPa);
 
     j.prompts().openChoices = {path};
-    j.chooseMenu({"menuFile", "itemOpen"});
+    j.chooseMenu({names::fileMenu, names::openProject});
     const QString said = textFor(Text::LogUnitsRestored, Language::Russian) + QStringLiteral("Прочность — МПа");
     ASSERT_TRUE(waitUntil([&] { return j.logged(said) == 1; }, kJourneyWait));
     EXPECT_EQ(j.shell().log().latest(), said);
-    EXPECT_EQ(child<QAbstractButton>(&j.main(), "sSpeedButtonLog")->text(), said);
+    EXPECT_EQ(child<QAbstractButton>(&j.main(), names::lastLogLine)->text(), said);
     EXPECT_EQ(unit->currentIndex(), 0);
     EXPECT_EQ(tableCopy(store, ResultTab::Strength), inMPa);
 }
@@ -324,12 +325,12 @@ TEST(Journeys, TheLanguageSwitchReachesTheTabOnShowAndTheMaterialsEditor)
     const auto header = [&] { return table->model()->headerData(1, Qt::Horizontal).toString(); };
     ASSERT_EQ(header(), QStringLiteral("Дата"));
 
-    j.chooseMenu({"menuSettings", "N1", "N3"});
+    j.chooseMenu({names::settingsMenu, names::languageMenu, names::languageEnglish});
     EXPECT_EQ(header(), QStringLiteral("Date"));
-    auto* pages = child<QTabWidget>(&j.main(), "sPageControl1");
+    auto* pages = child<QTabWidget>(&j.main(), names::pages);
     EXPECT_EQ(pages->currentIndex(), 1);
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Strength"));
-    EXPECT_EQ(child<QLabel>(&j.main(), "sLabel5")->text(), QStringLiteral("Gain: 30 dB"));
+    EXPECT_EQ(child<QLabel>(&j.main(), names::strengthGainLabel)->text(), QStringLiteral("Gain: 30 dB"));
     EXPECT_EQ(j.main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №007"));
     EXPECT_EQ(j.deviceList()->currentText(), QStringLiteral("ULTRIK-2.2 №007"));
     // The choice is logged once, in the language chosen, after everything followed it.
@@ -338,31 +339,36 @@ TEST(Journeys, TheLanguageSwitchReachesTheTabOnShowAndTheMaterialsEditor)
 
     // The materials editor opens in the language chosen, its messages too.
     QString readMessage;
-    answerWhenShown("TForm5", "sButton1", &readMessage);
+    answerMessage(&readMessage);
     QString caption;
     MaterialsSession& materials = j.shell().materialsSession();
     QString elasticHeader;
-    whenInFront("TForm4", [&](QWidget* editor) {
+    whenInFront(names::materialsWindow, [&](QWidget* editor) {
         caption = editor->windowTitle();
-        elasticHeader = child<QTableView>(editor, "StringGrid3")->model()->headerData(3, Qt::Horizontal).toString();
+        elasticHeader = child<QTableView>(editor, names::materialsElasticModulusGrid)
+                            ->model()
+                            ->headerData(3, Qt::Horizontal)
+                            .toString();
         // The editor stays open while it reads the table.
         ASSERT_TRUE(waitUntil([&] { return materials.loaded() && !materials.busy(); }, kJourneyWait));
         QTest::keyClick(editor, Qt::Key_Escape);
     });
-    j.chooseMenu({"menuDevice", "itemMaterialEdit"});
+    j.chooseMenu({names::deviceMenu, names::editMaterials});
     EXPECT_EQ(caption, textFor(Text::MaterialsCaption, Language::English));
     EXPECT_EQ(elasticHeader, QStringLiteral("Gamma"));
     EXPECT_EQ(readMessage, textFor(Text::MsgMaterialsReadFromDevice, Language::English));
 
-    j.chooseMenu({"menuSettings", "N1", "N2"});
+    j.chooseMenu({names::settingsMenu, names::languageMenu, names::languageRussian});
     EXPECT_EQ(header(), QStringLiteral("Дата"));
-    EXPECT_EQ(child<QLabel>(&j.main(), "sLabel5")->text(), QStringLiteral("Усиление: 30 дБ"));
+    EXPECT_EQ(child<QLabel>(&j.main(), names::strengthGainLabel)->text(), QStringLiteral("Усиление: 30 дБ"));
     EXPECT_EQ(j.deviceList()->currentText(), QStringLiteral("УЛЬТРИК-2.2 №007"));
     EXPECT_EQ(j.shell().materialsEditor().windowTitle(), textFor(Text::MaterialsCaption, Language::Russian));
-    EXPECT_EQ(child<QTableView>(&j.shell().materialsEditor(), "StringGrid3")->model()->headerData(3, Qt::Horizontal),
+    EXPECT_EQ(child<QTableView>(&j.shell().materialsEditor(), names::materialsElasticModulusGrid)
+                  ->model()
+                  ->headerData(3, Qt::Horizontal),
               QStringLiteral("Гамма"));
     // Choosing the language shown changes nothing and logs nothing.
-    j.chooseMenu({"menuSettings", "N1", "N2"});
+    j.chooseMenu({names::settingsMenu, names::languageMenu, names::languageRussian});
     EXPECT_EQ(j.logged(textFor(Text::LogLanguageSelected, Language::Russian)), 1);
 }
 
@@ -378,18 +384,18 @@ TEST(Journeys, TheMaterialsEditorsDeviceButtonsFollowTheSelectionAsItChanges)
 
     MaterialsSession& materials = j.shell().materialsSession();
     // The message that the table was read comes at once, over the editor.
-    answerWhenShown("TForm5", "sButton1");
-    whenInFront("TForm4", [&](QWidget* editor) {
+    answerMessage();
+    whenInFront(names::materialsWindow, [&](QWidget* editor) {
         ASSERT_TRUE(waitUntil(
             [&] { return materials.loaded() && !materials.busy() && QApplication::activeModalWidget() == editor; },
             kJourneyWait));
         const auto deviceButtonsOn = [&] {
-            return child<QToolButton>(editor, "ToolButton5")->isEnabled()
-                   && child<QToolButton>(editor, "ToolButton6")->isEnabled();
+            return child<QToolButton>(editor, names::materialsReadDeviceButton)->isEnabled()
+                   && child<QToolButton>(editor, names::materialsWriteDeviceButton)->isEnabled();
         };
         const auto deviceButtonsOff = [&] {
-            return !child<QToolButton>(editor, "ToolButton5")->isEnabled()
-                   && !child<QToolButton>(editor, "ToolButton6")->isEnabled();
+            return !child<QToolButton>(editor, names::materialsReadDeviceButton)->isEnabled()
+                   && !child<QToolButton>(editor, names::materialsWriteDeviceButton)->isEnabled();
         };
         EXPECT_TRUE(deviceButtonsOn());
 
@@ -405,10 +411,10 @@ TEST(Journeys, TheMaterialsEditorsDeviceButtonsFollowTheSelectionAsItChanges)
                               kJourneyWait));
         EXPECT_FALSE(j.shell().worker().selectedDevice().connected());
         EXPECT_TRUE(deviceButtonsOff());
-        EXPECT_TRUE(child<QToolButton>(editor, "ToolButton2")->isEnabled());
+        EXPECT_TRUE(child<QToolButton>(editor, names::materialsOpenFileButton)->isEnabled());
         QTest::keyClick(editor, Qt::Key_Escape);
     });
-    j.chooseMenu({"menuDevice", "itemMaterialEdit"});
+    j.chooseMenu({names::deviceMenu, names::editMaterials});
     EXPECT_FALSE(j.shell().materialsEditor().isVisible());
 }
 
@@ -424,18 +430,18 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
 
     ReadWindow& read = j.shell().readWindow();
     ArchiveReadSession& session = j.shell().archiveReadSession();
-    j.chooseMenu({"menuDevice", "itemDeviceRead"});
+    j.chooseMenu({names::deviceMenu, names::readArchive});
     ASSERT_TRUE(waitUntil([&] { return slow.answered(QStringLiteral("archive piece")) >= 20; }, kJourneyWait));
     slow.unplug();
     ASSERT_TRUE(waitUntil([&] { return session.outcome() != ArchiveOutcome::Running; }, kJourneyWait));
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
-    EXPECT_EQ(child<QLabel>(&read, "sLabel1")->text(), textFor(Text::ReadErrorMessage, Language::Russian));
+    EXPECT_EQ(child<QLabel>(&read, names::readMessageText)->text(), textFor(Text::ReadErrorMessage, Language::Russian));
     // The cells that came in before are offered, and kept.
-    auto* keep = child<QPushButton>(&read, "keepCellsButton");
+    auto* keep = child<QPushButton>(&read, names::readKeepButton);
     ASSERT_TRUE(waitUntil([&] { return keep->isVisible(); }));
     QTest::mouseClick(keep, Qt::LeftButton);
     EXPECT_GT(j.main().projectStore().cellCount(), 0);
-    QTest::mouseClick(child<QPushButton>(&read, "sButton2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&read, names::readCloseButton), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !read.isVisible(); }));
 
     // Discovery moves on to the instrument still there.
@@ -448,7 +454,7 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     ScreenSession& screen = j.shell().screenSession();
     bool closedByItself = false;
     QPointer<QWidget> screenWindow;
-    whenInFront("TForm2", [&](QWidget* window) {
+    whenInFront(names::screenWindow, [&](QWidget* window) {
         screenWindow = window;
         ASSERT_TRUE(waitUntil([&] { return screen.imagesShown() > 0; }, kJourneyWait));
         other.unplug();
@@ -456,15 +462,15 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     });
     QString told;
     bool screenGoneFirst = false;
-    whenFound([] { return modalInFront(QLatin1String(widgets::messageWindow)); },
+    whenFound([] { return modalInFront(QLatin1String(names::messageWindow)); },
               [&](QWidget* message) {
-                  told = child<QLabel>(message, widgets::messageText)->text();
+                  told = child<QLabel>(message, names::messageText)->text();
                   screenGoneFirst = screenWindow && !screenWindow->isVisible();
-                  QTest::mouseClick(child<QPushButton>(message, widgets::messageOkButton), Qt::LeftButton);
+                  QTest::mouseClick(child<QPushButton>(message, names::messageOkButton), Qt::LeftButton);
               },
               "no message that the instrument was disconnected", kJourneyWait);
     const qsizetype linesBefore = j.shell().log().history().size();
-    j.chooseMenu({"menuDevice", "itemScreen"});
+    j.chooseMenu({names::deviceMenu, names::showDeviceScreen});
     EXPECT_TRUE(closedByItself);
     EXPECT_TRUE(screenGoneFirst);
     EXPECT_EQ(told, QStringLiteral("Отключен прибор ''УЛЬТРИК-2.2 №007''"));

@@ -11,6 +11,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
 #include "ui/MessageWindow.h"
+#include "ui/ObjectNames.h"
 #include "ui/QuestionWindow.h"
 #include "ui/ReadWindow.h"
 #include "ui/ResultTabWidget.h"
@@ -22,7 +23,6 @@
 #include "Journey.h"
 #include "QtPrinters.h"
 #include "UiTestSupport.h"
-#include "WidgetNames.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -40,7 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace widgets = ultrik2::test::widgets;
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -74,8 +74,10 @@ protected:
     // Answers the question window that the settings save opens.
     void saveSettings(bool yes)
     {
-        whenModalOpens("TForm7", [yes](QWidget* modal) { test::clickChild(modal, yes ? "sButton1" : "sButton2"); });
-        action("itemSaveIni")->trigger();
+        whenModalOpens(names::questionWindow, [yes](QWidget* modal) {
+            test::clickChild(modal, yes ? names::questionYes : names::questionNo);
+        });
+        action(names::saveSettings)->trigger();
     }
 
     QTemporaryDir dir;
@@ -85,18 +87,18 @@ protected:
 TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
 {
     start();
-    EXPECT_EQ(main().objectName(), QStringLiteral("TForm1"));
+    EXPECT_EQ(main().objectName(), QString::fromLatin1(names::mainWindow));
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz"));
-    auto* list = child<QComboBox>(&main(), "sComboBox1");
+    auto* list = child<QComboBox>(&main(), names::deviceList);
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), QStringLiteral("Прибор не подключен"));
-    EXPECT_EQ(child<QLabel>(&main(), "StatusPanel2")->text(), QStringLiteral("0"));
+    EXPECT_EQ(child<QLabel>(&main(), names::deviceCount)->text(), QStringLiteral("0"));
     QSignalSpy discoveries(&shell->worker(), &DeviceWorker::discoveryFinished);
     ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000)); // a few passes, nothing logged
     EXPECT_TRUE(shell->log().history().isEmpty());
     EXPECT_TRUE(QFile::exists(docs() + QStringLiteral("Devices")));
 
-    auto* pages = child<QTabWidget>(&main(), "sPageControl1");
+    auto* pages = child<QTabWidget>(&main(), names::pages);
     ASSERT_EQ(pages->count(), 7);
     EXPECT_EQ(pages->tabPosition(), QTabWidget::West);
     EXPECT_EQ(pages->currentIndex(), 0);
@@ -113,20 +115,20 @@ TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
 TEST_F(MainWindowTest, HiddenEntriesAppearNeitherInTheMenuNorInTheToolBar)
 {
     start();
-    for (const char* name : {"itemPrint", "itemAutoTime"})
+    for (const char* name : {names::printReport, names::autoTimeSetting})
         EXPECT_FALSE(action(name)->isVisible()) << name;
-    auto* toolBar = child<QToolBar>(&main(), "ToolBar1");
-    EXPECT_FALSE(child<QToolButton>(toolBar, "ToolButton4")->isVisible());
+    auto* toolBar = child<QToolBar>(&main(), names::mainToolBar);
+    EXPECT_FALSE(child<QToolButton>(toolBar, names::printReportButton)->isVisible());
     // The visible buttons in order, with the menu captions as hints.
     const std::vector<std::pair<const char*, const char*>> visible = {
-        {"ToolButton1", "Новый проект"},
-        {"ToolButton2", "Открыть..."},
-        {"ToolButton3", "Сохранить"},
-        {"ToolButton6", "Чтение из прибора"},
-        {"ToolButton7", "Синхронизация времени"},
-        {"ToolButton8", "Редактирование параметров материалов"},
-        {"ToolButton9", "Чтение образа с экрана"},
-        {"ToolButton11", "Руководство пользователя"},
+        {names::newProjectButton, "Новый проект"},
+        {names::openProjectButton, "Открыть..."},
+        {names::saveProjectButton, "Сохранить"},
+        {names::readArchiveButton, "Чтение из прибора"},
+        {names::setDeviceClockButton, "Синхронизация времени"},
+        {names::materialsEditorButton, "Редактирование параметров материалов"},
+        {names::showDeviceScreenButton, "Чтение образа с экрана"},
+        {names::userGuideButton, "Руководство пользователя"},
     };
     int lastX = -1;
     for (const auto& [name, hint] : visible) {
@@ -142,8 +144,8 @@ TEST_F(MainWindowTest, HiddenEntriesAppearNeitherInTheMenuNorInTheToolBar)
         for (QAction* entry : menu->actions()) {
             if (entry->isSeparator())
                 continue;
-            const bool hidden = entry->objectName() == QLatin1String("itemPrint")
-                                || entry->objectName() == QLatin1String("itemAutoTime");
+            const bool hidden = entry->objectName() == QLatin1String(names::printReport)
+                                || entry->objectName() == QLatin1String(names::autoTimeSetting);
             EXPECT_EQ(menu->actionGeometry(entry).isEmpty(), hidden) << entry->objectName().toStdString();
         }
         menu->hide();
@@ -153,47 +155,52 @@ TEST_F(MainWindowTest, HiddenEntriesAppearNeitherInTheMenuNorInTheToolBar)
 TEST_F(MainWindowTest, EnglishRelabelsEveryWindowOnceAndKeepsUserText)
 {
     start();
-    auto* description = child<QPlainTextEdit>(&main(), "sMemo1");
+    auto* description = child<QPlainTextEdit>(&main(), names::description);
     description->setPlainText(QStringLiteral("Мост через реку"));
-    action("N3")->trigger();
-    action("N3")->trigger();
+    action(names::languageEnglish)->trigger();
+    action(names::languageEnglish)->trigger();
     EXPECT_EQ(count(QStringLiteral("English selected")), 1);
     EXPECT_EQ(shell->log().history().size(), 1);
 
     const std::vector<std::pair<const char*, const char*>> entries = {
-        {"itemNew", "New Project"},
-        {"itemOpen", "Open..."},
-        {"itemSave", "Save"},
-        {"itemSaveAs", "Save As..."},
-        {"itemPrint", "Print Report..."},
-        {"itemExit", "Exit"},
-        {"itemDeviceRead", "Read from Device"},
-        {"itemTimeSync", "Time Synchronization"},
-        {"itemMaterialEdit", "Materials parameters edit"},
-        {"itemScreen", "Screenshot"},
-        {"N2", "Русский"},
-        {"N3", "English"},
-        {"itemThema1", "Theme 1"},
-        {"itemThema8", "Theme 8"},
-        {"itemSaveIni", "Saving settings"},
-        {"itemAutoTime", "Automatic time setting"},
-        {"itemHelp", "User guide"},
-        {"itemAbout", "About..."},
+        {names::newProject, "New Project"},
+        {names::openProject, "Open..."},
+        {names::saveProject, "Save"},
+        {names::saveProjectAs, "Save As..."},
+        {names::printReport, "Print Report..."},
+        {names::exitProgram, "Exit"},
+        {names::readArchive, "Read from Device"},
+        {names::setDeviceClock, "Time Synchronization"},
+        {names::editMaterials, "Materials parameters edit"},
+        {names::showDeviceScreen, "Screenshot"},
+        {names::languageRussian, "Русский"},
+        {names::languageEnglish, "English"},
+        {names::themeAluminium, "Theme 1"},
+        {names::themeWot, "Theme 8"},
+        {names::saveSettings, "Saving settings"},
+        {names::autoTimeSetting, "Automatic time setting"},
+        {names::userGuide, "User guide"},
+        {names::aboutProgram, "About..."},
     };
     for (const auto& [name, text] : entries)
         EXPECT_EQ(withoutAccessLetter(action(name)->text()), QString::fromUtf8(text)) << name;
     const std::vector<std::pair<const char*, const char*>> menus = {
-        {"menuFile", "File"}, {"menuDevice", "Device"},  {"menuSettings", "Settings"},
-        {"menuHelp", "Help"}, {"N1", "Language (Язык)"}, {"itemAppearance", "Appearance"},
+        {names::fileMenu, "File"},
+        {names::deviceMenu, "Device"},
+        {names::settingsMenu, "Settings"},
+        {names::helpMenu, "Help"},
+        {names::languageMenu, "Language (Язык)"},
+        {names::themeMenu, "Appearance"},
     };
     for (const auto& [name, text] : menus)
         EXPECT_EQ(withoutAccessLetter(child<QMenu>(&main(), name)->title()), QString::fromUtf8(text)) << name;
-    EXPECT_EQ(child<QToolButton>(&main(), "ToolButton7")->toolTip(), QStringLiteral("Time Synchronization"));
-    EXPECT_EQ(child<QTabWidget>(&main(), "sPageControl1")->tabText(6), QStringLiteral("Crack depth"));
+    EXPECT_EQ(child<QToolButton>(&main(), names::setDeviceClockButton)->toolTip(),
+              QStringLiteral("Time Synchronization"));
+    EXPECT_EQ(child<QTabWidget>(&main(), names::pages)->tabText(6), QStringLiteral("Crack depth"));
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz"));
-    EXPECT_LE(child<QTabWidget>(&main(), "sPageControl1")->tabBar()->tabRect(6).bottom(),
-              child<QTabWidget>(&main(), "sPageControl1")->tabBar()->height());
-    EXPECT_EQ(child<QComboBox>(&main(), "sComboBox1")->currentText(), QStringLiteral("Device is not connected"));
+    EXPECT_LE(child<QTabWidget>(&main(), names::pages)->tabBar()->tabRect(6).bottom(),
+              child<QTabWidget>(&main(), names::pages)->tabBar()->height());
+    EXPECT_EQ(child<QComboBox>(&main(), names::deviceList)->currentText(), QStringLiteral("Device is not connected"));
     EXPECT_EQ(shell->historyWindow().windowTitle(), QStringLiteral("Message history"));
     EXPECT_EQ(shell->screenWindow().windowTitle(), QStringLiteral("Screenshot"));
     EXPECT_EQ(shell->materialsEditor().windowTitle(), QStringLiteral("Materials parameters edit"));
@@ -201,27 +208,28 @@ TEST_F(MainWindowTest, EnglishRelabelsEveryWindowOnceAndKeepsUserText)
     EXPECT_EQ(shell->signalGraphWindow().windowTitle(), QStringLiteral("Signal graph"));
     EXPECT_EQ(description->toPlainText(), QStringLiteral("Мост через реку"));
 
-    action("N2")->trigger();
+    action(names::languageRussian)->trigger();
     EXPECT_EQ(count(QStringLiteral("Выбран русский язык")), 1);
-    EXPECT_EQ(withoutAccessLetter(action("itemThema8")->text()), QStringLiteral("Тема 8"));
-    EXPECT_EQ(withoutAccessLetter(child<QMenu>(&main(), "N1")->title()), QStringLiteral("Язык (Language)"));
+    EXPECT_EQ(withoutAccessLetter(action(names::themeWot)->text()), QStringLiteral("Тема 8"));
+    EXPECT_EQ(withoutAccessLetter(child<QMenu>(&main(), names::languageMenu)->title()),
+              QStringLiteral("Язык (Language)"));
 }
 
 TEST_F(MainWindowTest, PickingATwiceLogsTwiceAndPaintsEveryWindow)
 {
     start();
-    action("itemThema3")->trigger();
-    action("itemThema3")->trigger();
+    action(names::themeIos4)->trigger();
+    action(names::themeIos4)->trigger();
     EXPECT_EQ(count(QStringLiteral("Выбран внешний вид: Тема 3")), 2);
-    EXPECT_TRUE(action("itemThema3")->isChecked());
-    EXPECT_FALSE(action("itemThema1")->isChecked());
+    EXPECT_TRUE(action(names::themeIos4)->isChecked());
+    EXPECT_FALSE(action(names::themeAluminium)->isChecked());
     EXPECT_EQ(main().theme(), 2);
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     // Every window takes the theme's palette once the change has gone round.
     auto windowColour = [](QWidget& w) { return w.palette().color(QPalette::Window); };
     EXPECT_TRUE(
         waitUntil([&] { return windowColour(shell->messageWindow()) == themePalette(2).color(QPalette::Window); }));
-    action("itemThema8")->trigger();
+    action(names::themeWot)->trigger();
     EXPECT_TRUE(waitUntil([&] { return windowColour(main()) == themePalette(7).color(QPalette::Window); }));
     EXPECT_TRUE(waitUntil([&] { return windowColour(shell->aboutBox()) == themePalette(7).color(QPalette::Window); }));
 }
@@ -231,10 +239,10 @@ TEST_F(MainWindowTest, PickingATwiceLogsTwiceAndPaintsEveryWindow)
 TEST_F(MainWindowTest, ToolBarSeparatorsTakeTheThemesColours)
 {
     start();
-    action("itemThema8")->trigger();
-    action("itemThema1")->trigger();
-    auto* bar = child<QToolBar>(&main(), "ToolBar1");
-    for (const char* name : {"ToolButton5", "ToolButton10"}) {
+    action(names::themeWot)->trigger();
+    action(names::themeAluminium)->trigger();
+    auto* bar = child<QToolBar>(&main(), names::mainToolBar);
+    for (const char* name : {names::deviceButtonsSeparator, names::helpButtonSeparator}) {
         QWidget* separator = bar->widgetForAction(child<QAction>(bar, name));
         ASSERT_NE(separator, nullptr) << name;
         const QImage image = separator->grab().toImage();
@@ -254,7 +262,7 @@ TEST_F(MainWindowTest, StoredThemeNineStartsWithTheFirstAndSavesZero)
     ASSERT_EQ(writeSettingsFile(docs() + kSettingsFileName, encodeSettingsFile(stored, QDateTime::currentDateTime())),
               SaveOutcome::done());
     start();
-    EXPECT_TRUE(action("itemThema1")->isChecked());
+    EXPECT_TRUE(action(names::themeAluminium)->isChecked());
     EXPECT_EQ(main().theme(), 0);
     saveSettings(true);
     const auto saved = readSettingsFile(docs() + kSettingsFileName);
@@ -274,8 +282,8 @@ TEST_F(MainWindowTest, AnsweringNoLeavesTheSettingsFileAlone)
 TEST_F(MainWindowTest, SettingsRoundTripLanguageThemePlacementAndMaximised)
 {
     start();
-    action("N3")->trigger();
-    action("itemThema6")->trigger();
+    action(names::languageEnglish)->trigger();
+    action(names::themeWindows8)->trigger();
     main().setGeometry(QRect(40, 30, 900, 600));
     QCoreApplication::processEvents();
     main().showMaximized();
@@ -294,8 +302,8 @@ TEST_F(MainWindowTest, SettingsRoundTripLanguageThemePlacementAndMaximised)
 
     start();
     EXPECT_EQ(main().language(), Language::English);
-    EXPECT_EQ(withoutAccessLetter(action("itemNew")->text()), QStringLiteral("New Project"));
-    EXPECT_TRUE(action("itemThema6")->isChecked());
+    EXPECT_EQ(withoutAccessLetter(action(names::newProject)->text()), QStringLiteral("New Project"));
+    EXPECT_TRUE(action(names::themeWindows8)->isChecked());
     EXPECT_TRUE(main().isMaximized());
     // What leaving the maximised state restores (the test platform has no window manager to do it).
     EXPECT_EQ(main().normalGeometry(), QRect(40, 30, 900, 600));
@@ -307,25 +315,25 @@ TEST_F(MainWindowTest, NoSettingsFileGivesTheDefaultPlacement)
     start();
     EXPECT_EQ(main().size(), QSize(1216 - MainWindow::kFrameExtraWidth, 712 - MainWindow::kFrameExtraHeight));
     EXPECT_FALSE(main().isMaximized());
-    EXPECT_TRUE(action("itemThema1")->isChecked());
+    EXPECT_TRUE(action(names::themeAluminium)->isChecked());
     EXPECT_EQ(main().language(), Language::Russian);
 }
 
 TEST_F(MainWindowTest, DeviceCommandsWithoutAnInstrumentOnlySayNotConnected)
 {
     start();
-    for (const char* name : {"itemTimeSync", "itemMaterialEdit", "itemScreen"}) {
+    for (const char* name : {names::setDeviceClock, names::editMaterials, names::showDeviceScreen}) {
         SCOPED_TRACE(name);
         QString shown;
-        whenModalOpens("TForm5", [&](QWidget* modal) {
-            shown = child<QLabel>(modal, "sLabel1")->text();
-            test::clickChild(modal, "sButton1");
+        whenModalOpens(names::messageWindow, [&](QWidget* modal) {
+            shown = child<QLabel>(modal, names::messageText)->text();
+            test::clickChild(modal, names::messageOkButton);
         });
         action(name)->trigger();
         EXPECT_EQ(shown, QStringLiteral("Прибор не подключен"));
         EXPECT_FALSE(shell->screenWindow().isVisible());
         EXPECT_FALSE(shell->materialsEditor().isVisible());
-        EXPECT_TRUE(action("itemTimeSync")->isEnabled());
+        EXPECT_TRUE(action(names::setDeviceClock)->isEnabled());
     }
     EXPECT_FALSE(shell->worker().discoveryPaused());
     EXPECT_TRUE(shell->log().history().isEmpty());
@@ -338,9 +346,9 @@ TEST_F(MainWindowTest, ClosingTheDeviceListRestsTheFocusAndReturnsThePointer)
     start();
     main().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
-    auto* list = child<QComboBox>(&main(), "sComboBox1");
-    auto* description = child<QPlainTextEdit>(&main(), "sMemo1");
-    const QWidget* logPanel = child<QWidget>(&main(), "sSpeedButtonLog")->parentWidget();
+    auto* list = child<QComboBox>(&main(), names::deviceList);
+    auto* description = child<QPlainTextEdit>(&main(), names::description);
+    const QWidget* logPanel = child<QWidget>(&main(), names::lastLogLine)->parentWidget();
     const struct {
         const char* how;
         std::function<void()> close;
@@ -360,7 +368,7 @@ TEST_F(MainWindowTest, ClosingTheDeviceListRestsTheFocusAndReturnsThePointer)
         way.close();
         QCoreApplication::processEvents(); // a close without a pick is told on the next turn
         ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("StatusPanel3"));
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(names::focusRest));
         EXPECT_EQ(QCursor::pos(), QPoint(logPanel->width() + main().x() + list->width() / 2, opening.y()));
     }
 }
@@ -372,7 +380,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesTheDeviceListFromTheDescriptionAndTheTa
     start();
     main().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
-    auto* description = child<QPlainTextEdit>(&main(), widgets::description);
+    auto* description = child<QPlainTextEdit>(&main(), names::description);
     description->setFocus();
     ASSERT_TRUE(waitUntil([&] { return description->hasFocus(); }));
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -392,7 +400,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesTheDeviceListFromTheDescriptionAndTheTa
     ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
     press(Qt::Key_Tab);
     EXPECT_FALSE(table->hasFocus());
-    auto* list = child<QComboBox>(&main(), widgets::deviceList);
+    auto* list = child<QComboBox>(&main(), names::deviceList);
     bool reached = false;
     for (int step = 0; step < 40 && !reached; ++step) {
         reached = list->hasFocus();
@@ -431,21 +439,23 @@ TEST_F(MainWindowTest, MenusOpenByAccessLettersInBothLanguages)
     };
     ASSERT_EQ(main().language(), Language::Russian);
     // Настройки > Язык (Language) > English
-    openMenu(u'н', "menuSettings");
+    openMenu(u'н', names::settingsMenu);
     type(u'я');
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == child<QMenu>(&main(), "N1"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return QApplication::activePopupWidget() == child<QMenu>(&main(), names::languageMenu); }));
     type(u'e');
     ASSERT_TRUE(waitUntil([&] { return main().language() == Language::English; }));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     // Settings > Language (Язык) > Русский
-    openMenu(u's', "menuSettings");
+    openMenu(u's', names::settingsMenu);
     type(u'l');
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == child<QMenu>(&main(), "N1"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return QApplication::activePopupWidget() == child<QMenu>(&main(), names::languageMenu); }));
     type(u'р');
     EXPECT_TRUE(waitUntil([&] { return main().language() == Language::Russian; }));
 
     // Every entry of every menu has its own letter, in both languages.
-    for (const char* language : {widgets::languageEnglish, widgets::languageRussian}) {
+    for (const char* language : {names::languageEnglish, names::languageRussian}) {
         action(language)->trigger();
         QList<QList<QAction*>> menus{main().menuBar()->actions()};
         for (QMenu* menu : main().menuBar()->findChildren<QMenu*>())
@@ -468,19 +478,19 @@ TEST_F(MainWindowTest, MenusOpenByAccessLettersInBothLanguages)
 TEST_F(MainWindowTest, StatusLineShowsTheLatestMessageAndOpensTheHistory)
 {
     start();
-    action("itemThema2")->trigger();
-    action("itemThema1")->trigger();
-    auto* button = child<QAbstractButton>(&main(), "sSpeedButtonLog");
+    action(names::themeBlueGauze)->trigger();
+    action(names::themeAluminium)->trigger();
+    auto* button = child<QAbstractButton>(&main(), names::lastLogLine);
     EXPECT_EQ(button->text(), QStringLiteral("Выбран внешний вид: Тема 1"));
     button->click();
     EXPECT_TRUE(shell->historyWindow().isVisible());
-    EXPECT_EQ(shell->historyWindow().logView()->toPlainText().count(u'\n'), 1);
+    EXPECT_EQ(child<QPlainTextEdit>(&shell->historyWindow(), names::historyLog)->toPlainText().count(u'\n'), 1);
 }
 
 TEST_F(MainWindowTest, DescriptionHoldsAtMostTwoThousandCharacters)
 {
     start();
-    auto* description = child<QPlainTextEdit>(&main(), "sMemo1");
+    auto* description = child<QPlainTextEdit>(&main(), names::description);
     description->setPlainText(QString(1999, u'a'));
     description->moveCursor(QTextCursor::End);
     QTest::keyClicks(description, QStringLiteral("bcd"));
@@ -493,7 +503,7 @@ TEST_F(MainWindowTest, ExitStopsTheWorkerAndEndsTheRun)
     start();
     bool closed = false;
     QObject::connect(&main(), &MainWindow::windowClosed, [&] { closed = true; });
-    action("itemExit")->trigger();
+    action(names::exitProgram)->trigger();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(shell->worker().isRunning());
     EXPECT_FALSE(main().isVisible());

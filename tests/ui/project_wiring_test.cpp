@@ -10,6 +10,7 @@
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
+#include "ui/ObjectNames.h"
 #include "ui/ReadWindow.h"
 #include "ui/WindowPrompts.h"
 #include "export/CsvTable.h"
@@ -18,7 +19,6 @@
 #include "EmulatorProcess.h"
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
-#include "WidgetNames.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -32,7 +32,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-namespace widgets = ultrik2::test::widgets;
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -64,7 +64,7 @@ protected:
     MainWindow& main() { return shell->mainWindow(); }
     ProjectStore& store() { return shell->projectStore(); }
     QAction* action(const char* name) { return child<QAction>(&main(), name); }
-    QPlainTextEdit* memo() { return child<QPlainTextEdit>(&main(), "sMemo1"); }
+    QPlainTextEdit* memo() { return child<QPlainTextEdit>(&main(), names::description); }
     int logged(const QString& text) const
     {
         return int(std::count_if(shell->log().history().begin(), shell->log().history().end(),
@@ -75,11 +75,11 @@ protected:
     int readArchive()
     {
         ReadWindow& read = shell->readWindow();
-        action("itemDeviceRead")->trigger();
+        action(names::readArchive)->trigger();
         EXPECT_TRUE(waitUntil([&] { return read.isVisible(); }, kWait));
         EXPECT_TRUE(waitUntil([&] { return shell->archiveReadSession().outcome() != ArchiveOutcome::Running; }, kWait));
         EXPECT_EQ(shell->archiveReadSession().outcome(), ArchiveOutcome::Done);
-        test::clickChild(&read, "sButton2");
+        test::clickChild(&read, names::readCloseButton);
         EXPECT_TRUE(waitUntil([&] { return !shell->archiveReadSession().running(); }, kWait));
         return store().cellCount();
     }
@@ -89,7 +89,7 @@ protected:
     {
         whenModalOpens(form, [=](QWidget* modal) {
             if (text)
-                *text = child<QLabel>(modal, "sLabel1")->text();
+                *text = test::shownText(modal);
             test::clickChild(modal, button);
         });
     }
@@ -104,7 +104,7 @@ TEST_F(ProjectWiringTest, ReadThroughTheMenuFillsTheProjectAndTheCaption)
 {
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz"));
     ReadWindow& read = shell->readWindow();
-    action("itemDeviceRead")->trigger();
+    action(names::readArchive)->trigger();
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, kWait));
     EXPECT_TRUE(read.isModal());
     ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().outcome() != ArchiveOutcome::Running; }, kWait));
@@ -112,17 +112,17 @@ TEST_F(ProjectWiringTest, ReadThroughTheMenuFillsTheProjectAndTheCaption)
     const int cells = store().cellCount();
     ASSERT_GT(cells, 0);
     EXPECT_EQ(cells, shell->archiveReadSession().cellsRead());
-    EXPECT_EQ(child<QLabel>(&read, "sLabel1")->text(), archiveResultText(cells, Language::Russian));
-    EXPECT_TRUE(child<QLabel>(&read, "sLabel1")->isVisible());
-    EXPECT_FALSE(child<QProgressBar>(&read, "sGauge1")->isVisible());
-    EXPECT_FALSE(child<QPushButton>(&read, "sButton1")->isVisible());
+    EXPECT_EQ(child<QLabel>(&read, names::readMessageText)->text(), archiveResultText(cells, Language::Russian));
+    EXPECT_TRUE(child<QLabel>(&read, names::readMessageText)->isVisible());
+    EXPECT_FALSE(child<QProgressBar>(&read, names::readProgress)->isVisible());
+    EXPECT_FALSE(child<QPushButton>(&read, names::readAbortButton)->isVisible());
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №123"));
-    test::clickChild(&read, "sButton2");
+    test::clickChild(&read, names::readCloseButton);
     EXPECT_FALSE(read.isVisible());
     EXPECT_EQ(logged(QStringLiteral("Закрытие окна чтения данных из прибора")), 1);
 
     // The caption follows the language.
-    action("N3")->trigger();
+    action(names::languageEnglish)->trigger();
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
 }
 
@@ -136,7 +136,7 @@ TEST_F(ProjectWiringTest, CloseWithUnsavedResultsAsksAndACancelledChoiceKeepsItO
     ASSERT_TRUE(store().projectState().modified);
 
     QString question;
-    answer("TForm7", "sButton1", &question);
+    answer(names::questionWindow, names::questionYes, &question);
     prompts->saveChoices = {QString()};
     EXPECT_FALSE(main().close());
     EXPECT_EQ(question, QStringLiteral("Сохранить данные текущего проекта?"));
@@ -153,9 +153,9 @@ TEST_F(ProjectWiringTest, NewSavesFirstWhenAskedThenOpenBringsItBack)
     // New offers to save first; the chosen file is written and the project emptied.
     const QString first = dir.filePath(QStringLiteral("bridge"));
     QString question;
-    answer("TForm7", "sButton1", &question);
+    answer(names::questionWindow, names::questionYes, &question);
     prompts->saveChoices = {first};
-    action("itemNew")->trigger();
+    action(names::newProject)->trigger();
     EXPECT_EQ(question, QStringLiteral("Сохранить данные текущего проекта?"));
     EXPECT_TRUE(QFile::exists(first + QStringLiteral(".ultrik2")));
     EXPECT_EQ(store().cellCount(), 0);
@@ -164,7 +164,7 @@ TEST_F(ProjectWiringTest, NewSavesFirstWhenAskedThenOpenBringsItBack)
 
     // Open brings it back, comment and all.
     prompts->openChoices = {first + QStringLiteral(".ultrik2")};
-    action("itemOpen")->trigger();
+    action(names::openProject)->trigger();
     EXPECT_EQ(store().cellCount(), cells);
     EXPECT_EQ(memo()->toPlainText(), QStringLiteral("Мост, опора 3"));
     EXPECT_FALSE(store().projectState().modified);
@@ -176,9 +176,9 @@ TEST_F(ProjectWiringTest, SaveAsWritesTheChosenFileAndSaysSo)
     ASSERT_GT(readArchive(), 0);
     const QString path = dir.filePath(QStringLiteral("copy.ultrik2"));
     QString message;
-    answer("TForm5", "sButton1", &message);
+    answer(names::messageWindow, names::messageOkButton, &message);
     prompts->saveChoices = {path};
-    action("itemSaveAs")->trigger();
+    action(names::saveProjectAs)->trigger();
     EXPECT_EQ(message, QStringLiteral("Файл проекта успешно сохранен"));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №123, файл copy"));
@@ -197,9 +197,9 @@ TEST_F(ProjectWiringTest, SaveAsOverAWriteProtectedFileSaysWhyAndAnotherNameSave
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadOther));
 
     QString message;
-    answer(widgets::messageWindow, widgets::messageOkButton, &message);
+    answer(names::messageWindow, names::messageOkButton, &message);
     prompts->saveChoices = {locked};
-    action("itemSaveAs")->trigger();
+    action(names::saveProjectAs)->trigger();
     EXPECT_EQ(message, fileFailureText(Text::MsgProjectWriteError, QStringLiteral("locked.ultrik2"),
                                        Text::FileCauseWriteProtected, Language::Russian));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -207,9 +207,9 @@ TEST_F(ProjectWiringTest, SaveAsOverAWriteProtectedFileSaysWhyAndAnotherNameSave
     old.close();
     EXPECT_FALSE(store().projectState().hasFile);
 
-    answer(widgets::messageWindow, widgets::messageOkButton, &message);
+    answer(names::messageWindow, names::messageOkButton, &message);
     prompts->saveChoices = {dir.filePath(QStringLiteral("other"))};
-    action("itemSaveAs")->trigger();
+    action(names::saveProjectAs)->trigger();
     EXPECT_EQ(message, QStringLiteral("Файл проекта успешно сохранен"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("other.ultrik2"))));
 }
@@ -218,7 +218,7 @@ TEST_F(ProjectWiringTest, ExportToSpreadsheetWritesTheWorkbookOfTheReadProjectAn
 {
     ASSERT_GT(readArchive(), 0);
     prompts->saveChoices = {dir.filePath(QStringLiteral("wired"))};
-    action("itemExportXlsx")->trigger();
+    action(names::exportToSpreadsheet)->trigger();
     ASSERT_EQ(prompts->saveDialogs.size(), 1u);
     EXPECT_EQ(prompts->saveDialogs[0].title, Text::MenuExportXlsx);
     EXPECT_EQ(prompts->saveDialogs[0].filter, Text::ExportXlsxFilter);
@@ -230,10 +230,10 @@ TEST_F(ProjectWiringTest, ExportToSpreadsheetWritesTheWorkbookOfTheReadProjectAn
     EXPECT_EQ(logged(QStringLiteral("Результаты экспортированы в файл ''wired.xlsx''")), 1);
 
     // With the Speed tab on show, a name ending in ".csv" writes that tab's table.
-    QTabBar* tabs = child<QTabWidget>(&main(), widgets::resultPages)->tabBar();
+    QTabBar* tabs = child<QTabWidget>(&main(), names::pages)->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1 + int(tabIndex(ResultTab::Speed))).center());
     prompts->saveChoices = {dir.filePath(QStringLiteral("wired.csv"))};
-    action("itemExportXlsx")->trigger();
+    action(names::exportToSpreadsheet)->trigger();
     const std::vector<ExportProject> projects{{&store(), exportProjectName(store(), Language::Russian)}};
     QFile csv(dir.filePath(QStringLiteral("wired.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
@@ -247,7 +247,7 @@ TEST(WindowPromptsDialogTest, TheSaveDialogReturnsTheNameTypedIntoItsBox)
     QTemporaryDir dir;
     WindowPrompts windows([] { return Language::Russian; }, nullptr);
     QString shownName;
-    whenModalOpens("SaveDialog", [&](QWidget* modal) {
+    whenModalOpens(names::saveFileDialog, [&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -269,7 +269,7 @@ TEST(WindowPromptsDialogTest, TheSaveDialogReportsTheFilterChosenInIt)
     QTemporaryDir dir;
     WindowPrompts windows([] { return Language::English; }, nullptr);
     QStringList offered;
-    whenModalOpens("SaveDialog", [&](QWidget* modal) {
+    whenModalOpens(names::saveFileDialog, [&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         offered = dialog->nameFilters();

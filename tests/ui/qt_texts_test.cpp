@@ -5,6 +5,7 @@
 #include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
+#include "ui/ObjectNames.h"
 
 #include "UiTestSupport.h"
 
@@ -15,6 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -61,11 +64,11 @@ TEST_F(QtTextsTest, FileDialogsAndStandardButtonsSpeakTheChosenLanguageAtOnce)
     EXPECT_EQ(plain(box.button(QMessageBox::No)), QStringLiteral("Нет"));
 
     // The switch reaches open widgets with the event loop's next turn.
-    action("N3")->trigger(); // English
+    action(names::languageEnglish)->trigger(); // English
     EXPECT_TRUE(waitUntil([&] { return plain(accept) == QStringLiteral("Open"); })) << accept->text().toStdString();
     EXPECT_EQ(plain(box.button(QMessageBox::No)), QStringLiteral("No"));
 
-    action("N2")->trigger(); // Russian again
+    action(names::languageRussian)->trigger(); // Russian again
     EXPECT_TRUE(waitUntil([&] { return plain(accept) == QStringLiteral("Открыть"); })) << accept->text().toStdString();
     QFileDialog fresh(nullptr, QString(), dir.path());
     fresh.setOption(QFileDialog::DontUseNativeDialog);
@@ -75,24 +78,25 @@ TEST_F(QtTextsTest, FileDialogsAndStandardButtonsSpeakTheChosenLanguageAtOnce)
 
 TEST_F(QtTextsTest, ReportAndExportEntriesStandAboveExitAndAnEmptyProjectOnlySaysSo)
 {
-    auto* file = child<QMenu>(&shell->mainWindow(), "menuFile");
+    auto* file = child<QMenu>(&shell->mainWindow(), names::fileMenu);
     const QList<QAction*> entries = file->actions();
-    const auto report = entries.indexOf(action("itemReportPdf"));
+    const auto report = entries.indexOf(action(names::reportToPdf));
     ASSERT_GE(report, 0);
-    EXPECT_EQ(entries.value(report + 1), action("itemExportXlsx"));
-    EXPECT_EQ(entries.value(report + 2), action("itemExit"));
-    EXPECT_EQ(withoutAccessLetter(action("itemReportPdf")->text()), QStringLiteral("Отчёт в PDF…"));
-    EXPECT_EQ(withoutAccessLetter(action("itemExportXlsx")->text()), QStringLiteral("Экспорт в Excel…"));
-    action("N3")->trigger();
-    EXPECT_EQ(withoutAccessLetter(action("itemReportPdf")->text()), QStringLiteral("Report to PDF…"));
-    EXPECT_EQ(withoutAccessLetter(action("itemExportXlsx")->text()), QStringLiteral("Export to spreadsheet…"));
+    EXPECT_EQ(entries.value(report + 1), action(names::exportToSpreadsheet));
+    EXPECT_EQ(entries.value(report + 2), action(names::exitProgram));
+    EXPECT_EQ(withoutAccessLetter(action(names::reportToPdf)->text()), QStringLiteral("Отчёт в PDF…"));
+    EXPECT_EQ(withoutAccessLetter(action(names::exportToSpreadsheet)->text()), QStringLiteral("Экспорт в Excel…"));
+    action(names::languageEnglish)->trigger();
+    EXPECT_EQ(withoutAccessLetter(action(names::reportToPdf)->text()), QStringLiteral("Report to PDF…"));
+    EXPECT_EQ(withoutAccessLetter(action(names::exportToSpreadsheet)->text()),
+              QStringLiteral("Export to spreadsheet…"));
 
-    for (const char* entry : {"itemReportPdf", "itemExportXlsx"}) {
+    for (const char* entry : {names::reportToPdf, names::exportToSpreadsheet}) {
         SCOPED_TRACE(entry);
         QString shown;
-        whenModalOpens("TForm5", [&](QWidget* modal) {
-            shown = child<QLabel>(modal, "sLabel1")->text();
-            test::clickChild(modal, "sButton1");
+        whenModalOpens(names::messageWindow, [&](QWidget* modal) {
+            shown = child<QLabel>(modal, names::messageText)->text();
+            test::clickChild(modal, names::messageOkButton);
         });
         action(entry)->trigger();
         EXPECT_EQ(shown, QStringLiteral("No data to save"));

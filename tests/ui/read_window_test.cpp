@@ -5,18 +5,18 @@
 #include "core/protocol/Messages.h"
 #include "core/session/ArchiveReadSession.h"
 #include "core/session/MessageLog.h"
+#include "ui/ObjectNames.h"
 #include "ui/ReadWindow.h"
 
 #include "ScriptedJobLink.h"
 #include "UiTestSupport.h"
-#include "WidgetNames.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
-namespace widgets = ultrik2::test::widgets;
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(ReadWindowTest, RepeatsUnderTheGaugeThenTheOfferOfTheCellsFetched)
 {
-    QLabel* repeats = child<QLabel>(&window, "repeatsLabel");
+    QLabel* repeats = child<QLabel>(&window, names::readRepeatsText);
     int opened = 0;
     link.onOpen = [&opened] { return ++opened == 1; }; // not again once the link broke
     // Cell 1 in nine pieces, the fourth after two more tries; cell 2 fails its tries.
@@ -117,29 +117,30 @@ TEST_F(ReadWindowTest, RepeatsUnderTheGaugeThenTheOfferOfTheCellsFetched)
     });
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
-    QLabel* offer = child<QLabel>(&window, "keepCellsLabel");
+    QLabel* offer = child<QLabel>(&window, names::readKeepOffer);
     ASSERT_TRUE(offer->isVisible());
     EXPECT_EQ(offer->text(), QStringLiteral("Добавить считанные ячейки (1) в проект?"));
-    EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Ошибка чтения данных из прибора"));
-    EXPECT_FALSE(child<QPushButton>(&window, "sButton2")->isVisible());
-    for (const char* name : {"sLabel1", "keepCellsLabel", "keepCellsButton", "discardCellsButton"})
+    EXPECT_EQ(child<QLabel>(&window, names::readMessageText)->text(),
+              QStringLiteral("Ошибка чтения данных из прибора"));
+    EXPECT_FALSE(child<QPushButton>(&window, names::readCloseButton)->isVisible());
+    for (const char* name :
+         {names::readMessageText, names::readKeepOffer, names::readKeepButton, names::readDiscardButton})
         EXPECT_TRUE(window.rect().contains(child<QWidget>(&window, name)->geometry())) << name;
     save("read_window_keep_cells_ru");
     // The offer follows the language switch, as every text of the window.
     ASSERT_TRUE(language.setLanguage(Language::English));
     EXPECT_EQ(offer->text(), QStringLiteral("Add the 1 cells read to the project?"));
-    EXPECT_EQ(child<QLabel>(&window, widgets::readMessageText)->text(),
-              QStringLiteral("Error reading data from device"));
+    EXPECT_EQ(child<QLabel>(&window, names::readMessageText)->text(), QStringLiteral("Error reading data from device"));
     save("read_window_keep_cells_en");
     ASSERT_TRUE(language.setLanguage(Language::Russian));
     EXPECT_EQ(store.cellCount(), 0);
 
-    test::clickChild(&window, "keepCellsButton");
+    test::clickChild(&window, names::readKeepButton);
     EXPECT_EQ(store.cellCount(), 1);
-    EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Считано: 1 ячейка"));
+    EXPECT_EQ(child<QLabel>(&window, names::readMessageText)->text(), QStringLiteral("Считано: 1 ячейка"));
     EXPECT_FALSE(offer->isVisible());
-    EXPECT_TRUE(child<QPushButton>(&window, "sButton2")->isVisible());
-    test::clickChild(&window, "sButton2");
+    EXPECT_TRUE(child<QPushButton>(&window, names::readCloseButton)->isVisible());
+    test::clickChild(&window, names::readCloseButton);
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -152,27 +153,27 @@ TEST_F(ReadWindowTest, KeepingACutReadSaysHowManySeriesAreIncomplete)
             return {SessionOutcome::Failure, {}, 3};
         return {SessionOutcome::Success, piece(offset, count), 1};
     });
-    QLabel* incomplete = child<QLabel>(&window, "incompleteSeriesLabel");
+    QLabel* incomplete = child<QLabel>(&window, names::readIncompleteSeries);
     EXPECT_FALSE(incomplete->isVisible());
 
-    test::clickChild(&window, "keepCellsButton");
+    test::clickChild(&window, names::readKeepButton);
     EXPECT_EQ(store.cellCount(), 1);
-    EXPECT_EQ(child<QLabel>(&window, widgets::readMessageText)->text(), QStringLiteral("Считано: 1 ячейка"));
+    EXPECT_EQ(child<QLabel>(&window, names::readMessageText)->text(), QStringLiteral("Считано: 1 ячейка"));
     ASSERT_TRUE(incomplete->isVisible());
     EXPECT_EQ(incomplete->text(), QStringLiteral("Неполных серий: 1. Считайте прибор ещё раз, чтобы дополнить их"));
-    for (const char* name : {widgets::readMessageText, "incompleteSeriesLabel", widgets::readCloseButton})
+    for (const char* name : {names::readMessageText, names::readIncompleteSeries, names::readCloseButton})
         EXPECT_TRUE(window.rect().contains(child<QWidget>(&window, name)->geometry())) << name;
-    EXPECT_FALSE(child<QWidget>(&window, widgets::readMessageText)->geometry().intersects(incomplete->geometry()));
-    EXPECT_FALSE(child<QWidget>(&window, widgets::readCloseButton)->geometry().intersects(incomplete->geometry()));
+    EXPECT_FALSE(child<QWidget>(&window, names::readMessageText)->geometry().intersects(incomplete->geometry()));
+    EXPECT_FALSE(child<QWidget>(&window, names::readCloseButton)->geometry().intersects(incomplete->geometry()));
     save("read_window_incomplete_series");
-    test::clickChild(&window, widgets::readCloseButton);
+    test::clickChild(&window, names::readCloseButton);
     EXPECT_FALSE(window.isVisible());
 }
 
 // Records are large: the gauge moves with every piece, not only once a whole cell is in.
 TEST_F(ReadWindowTest, GaugeMovesWithEveryPieceOfACell)
 {
-    auto* gauge = child<QProgressBar>(&window, "sGauge1");
+    auto* gauge = child<QProgressBar>(&window, names::readProgress);
     std::vector<int> seen; // the gauge as each piece is asked for
     read([&](std::uint16_t cell, std::uint16_t offset, std::uint16_t count) -> test::ScriptedJobLink::Answer {
         EXPECT_TRUE(gauge->isVisible());
@@ -194,9 +195,10 @@ TEST_F(ReadWindowTest, DecliningTheOfferLeavesTheProjectAsItWas)
         }
         return {SessionOutcome::Success, piece(offset, count), 1};
     });
-    ASSERT_TRUE(child<QLabel>(&window, "keepCellsLabel")->isVisible());
-    EXPECT_EQ(child<QLabel>(&window, "sLabel1")->text(), QStringLiteral("Прервано чтение данных из прибора"));
-    test::clickChild(&window, "discardCellsButton");
+    ASSERT_TRUE(child<QLabel>(&window, names::readKeepOffer)->isVisible());
+    EXPECT_EQ(child<QLabel>(&window, names::readMessageText)->text(),
+              QStringLiteral("Прервано чтение данных из прибора"));
+    test::clickChild(&window, names::readDiscardButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(store.cellCount(), 0);
 }

@@ -14,6 +14,7 @@
 #include "ui/AppShell.h"
 #include "ui/Clipboard.h"
 #include "ui/MainWindow.h"
+#include "ui/ObjectNames.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
@@ -22,7 +23,6 @@
 #include "QtPrinters.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
-#include "WidgetNames.h"
 
 #include <QChart>
 #include <QClipboard>
@@ -49,7 +49,7 @@
 #include <map>
 #include <vector>
 
-namespace widgets = ultrik2::test::widgets;
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -117,7 +117,7 @@ protected:
     MainWindow& main() { return shell->mainWindow(); }
     ProjectStore& store() { return main().projectStore(); }
     ResultTabWidget& tab(ResultTab t) { return *main().resultTab(t); }
-    QTabWidget* pages() { return child<QTabWidget>(&main(), "sPageControl1"); }
+    QTabWidget* pages() { return child<QTabWidget>(&main(), names::pages); }
     void showPage(ResultTab t)
     {
         pages()->setCurrentIndex(int(tabIndex(t)) + 1);
@@ -162,7 +162,7 @@ TEST_F(ResultTabsTest, AnIncompleteSeriesIsMarkedWithWhatItLacks)
                                      CellFields{.key = 7, .position = 3, .size = 3, .value = 22, .speed = 4100},
                                      CellFields{.key = 8, .position = 1, .size = 1, .value = 30, .speed = 4200}});
     showPage(ResultTab::Strength);
-    auto* view = child<QTableView>(&main(), widgets::strengthTable);
+    auto* view = child<QTableView>(&main(), names::strengthTable);
     ASSERT_EQ(view->model()->rowCount(), 2);
     const QModelIndex first = view->model()->index(0, 0);
     const QModelIndex second = view->model()->index(1, 0);
@@ -172,19 +172,19 @@ TEST_F(ResultTabsTest, AnIncompleteSeriesIsMarkedWithWhatItLacks)
     EXPECT_TRUE(view->model()->index(0, 2).data(Qt::ToolTipRole).toString().contains(QStringLiteral("2 из 3")));
     EXPECT_EQ(second.data().toString(), QStringLiteral("2"));
     EXPECT_FALSE(second.data(Qt::ToolTipRole).toString().contains(QStringLiteral(" из ")));
-    child<QAction>(&main(), widgets::languageEnglish)->trigger();
+    child<QAction>(&main(), names::languageEnglish)->trigger();
     EXPECT_TRUE(first.data(Qt::ToolTipRole).toString().contains(QStringLiteral("2 of 3")));
-    child<QAction>(&main(), widgets::languageRussian)->trigger();
+    child<QAction>(&main(), names::languageRussian)->trigger();
 }
 
 TEST_F(ResultTabsTest, TablesShowTheStoreTextsOfEveryTab)
 {
     load();
     // Every cell and header text is the store's table text (the density header drawn as ρ).
-    for (const auto& [t, name] : {std::pair{ResultTab::Strength, "StringGrid1"},
-                                  {ResultTab::Density, "StringGrid3"},
-                                  {ResultTab::ElasticModulus, "StringGrid5"},
-                                  {ResultTab::CrackDepth, "StringGrid11"}}) {
+    for (const auto& [t, name] : {std::pair{ResultTab::Strength, names::strengthTable},
+                                  {ResultTab::Density, names::densityTable},
+                                  {ResultTab::ElasticModulus, names::elasticModulusTable},
+                                  {ResultTab::CrackDepth, names::crackDepthTable}}) {
         SCOPED_TRACE(name);
         const QList<QStringList> texts = resultTableTexts(store(), t, Language::Russian, sep);
         auto* view = child<QTableView>(&main(), name);
@@ -198,23 +198,23 @@ TEST_F(ResultTabsTest, TablesShowTheStoreTextsOfEveryTab)
         for (int c = 0; c < texts[0].size(); ++c)
             EXPECT_EQ(header(name, c), t == ResultTab::Density && c == 7 ? u"ρ"_s : texts[0][c]);
     }
-    EXPECT_EQ(cell("StringGrid1", 0, 8), u"B25"_s); // mean 32.5 MPa
-    EXPECT_EQ(cell("StringGrid1", 1, 8), u"???"_s);
-    EXPECT_EQ(cell("StringGrid1", 1, 9), QString()); // one measurement: no W, H
-    EXPECT_EQ(cell("StringGrid1", 1, 10), QString());
-    EXPECT_EQ(cell("StringGrid1", 0, 1), u"05.03.23"_s);
-    EXPECT_EQ(cell("StringGrid1", 0, 7), formatFixed(32.5, 1, sep));
-    EXPECT_EQ(cell("StringGrid3", 0, 7), u"2400"_s);
-    EXPECT_EQ(cell("StringGrid11", 0, 5), formatFixed(37.5, 1, sep));
-    EXPECT_EQ(cell("StringGrid11", 0, 7), u"Русский"_s);
-    EXPECT_EQ(cell("StringGrid11", 0, 8), u"Сквозной"_s);
+    EXPECT_EQ(cell(names::strengthTable, 0, 8), u"B25"_s); // mean 32.5 MPa
+    EXPECT_EQ(cell(names::strengthTable, 1, 8), u"???"_s);
+    EXPECT_EQ(cell(names::strengthTable, 1, 9), QString()); // one measurement: no W, H
+    EXPECT_EQ(cell(names::strengthTable, 1, 10), QString());
+    EXPECT_EQ(cell(names::strengthTable, 0, 1), u"05.03.23"_s);
+    EXPECT_EQ(cell(names::strengthTable, 0, 7), formatFixed(32.5, 1, sep));
+    EXPECT_EQ(cell(names::densityTable, 0, 7), u"2400"_s);
+    EXPECT_EQ(cell(names::crackDepthTable, 0, 5), formatFixed(37.5, 1, sep));
+    EXPECT_EQ(cell(names::crackDepthTable, 0, 7), u"Русский"_s);
+    EXPECT_EQ(cell(names::crackDepthTable, 0, 8), u"Сквозной"_s);
     // Tabs without series: one blank row, the placeholder in a disabled note box.
-    EXPECT_EQ(child<QTableView>(&main(), "StringGrid9")->model()->rowCount(), 1);
-    EXPECT_EQ(cell("StringGrid9", 0, 0), QString());
-    auto* speedNote = child<QPlainTextEdit>(&main(), "sMemo6");
+    EXPECT_EQ(child<QTableView>(&main(), names::speedTable)->model()->rowCount(), 1);
+    EXPECT_EQ(cell(names::speedTable, 0, 0), QString());
+    auto* speedNote = child<QPlainTextEdit>(&main(), names::speedNote);
     EXPECT_FALSE(speedNote->isEnabled());
     EXPECT_EQ(speedNote->toPlainText(), u"Коментарий"_s);
-    EXPECT_TRUE(child<QPlainTextEdit>(&main(), "sMemo2")->isEnabled());
+    EXPECT_TRUE(child<QPlainTextEdit>(&main(), names::strengthNote)->isEnabled());
 }
 
 TEST_F(ResultTabsTest, UnitChoiceChangesDecimalsAndKeepsTheCurrentRow)
@@ -222,25 +222,25 @@ TEST_F(ResultTabsTest, UnitChoiceChangesDecimalsAndKeepsTheCurrentRow)
     load();
     showPage(ResultTab::Strength);
     tab(ResultTab::Strength).table()->selectRow(2);
-    auto* units = child<QComboBox>(&main(), "sComboBox2");
+    auto* units = child<QComboBox>(&main(), names::strengthUnitList);
     units->setCurrentIndex(2);
     emit units->activated(2); // kg/cm2: whole numbers
-    EXPECT_EQ(cell("StringGrid1", 0, 7), formatFixed(32.5 * 10.197162, 0, sep));
-    EXPECT_EQ(cell("StringGrid1", 0, 8), u"B25"_s);
+    EXPECT_EQ(cell(names::strengthTable, 0, 7), formatFixed(32.5 * 10.197162, 0, sep));
+    EXPECT_EQ(cell(names::strengthTable, 0, 8), u"B25"_s);
     EXPECT_EQ(tab(ResultTab::Strength).currentRow(), 3);
 
-    auto* density = child<QComboBox>(&main(), "sComboBox3");
+    auto* density = child<QComboBox>(&main(), names::densityUnitList);
     density->setCurrentIndex(1);
     emit density->activated(1); // t/m3: two decimals
-    EXPECT_EQ(cell("StringGrid3", 0, 7), formatFixed(2.4, 2, sep));
+    EXPECT_EQ(cell(names::densityTable, 0, 7), formatFixed(2.4, 2, sep));
     EXPECT_EQ(main().liveSettings().tabs[0].unitIndex, 2);
     EXPECT_EQ(main().liveSettings().tabs[1].unitIndex, 1);
 
     // The language switch relabels and refills, keeping the row too.
-    child<QAction>(&main(), "N3")->trigger();
-    EXPECT_EQ(header("StringGrid1", 1), u"Date"_s);
+    child<QAction>(&main(), names::languageEnglish)->trigger();
+    EXPECT_EQ(header(names::strengthTable, 1), u"Date"_s);
     EXPECT_EQ(units->itemText(2), u"kg/cm2"_s);
-    EXPECT_EQ(child<QPlainTextEdit>(&main(), "sMemo6")->toPlainText(), u"Comment"_s);
+    EXPECT_EQ(child<QPlainTextEdit>(&main(), names::speedNote)->toPlainText(), u"Comment"_s);
     EXPECT_EQ(tab(ResultTab::Strength).currentRow(), 3);
     EXPECT_EQ(tab(ResultTab::Strength).contextMenu()->actions().front()->text(), u"Show entire table by width"_s);
 }
@@ -250,8 +250,8 @@ TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
     load();
     showPage(ResultTab::Strength);
     ASSERT_TRUE(store().storeNote(ResultTab::Strength, 3, u"опора 3"));
-    auto* grid = child<QTableView>(&main(), "StringGrid2");
-    auto* chart = child<SignalChart>(&main(), "Chart1");
+    auto* grid = child<QTableView>(&main(), names::strengthSeriesGrid);
+    auto* chart = child<SignalChart>(&main(), names::strengthChart);
     // Row 1 after the rebuild: three positions, the second one empty and not selectable.
     ASSERT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(grid->model()->index(1, 0).data().toString(), u"2"_s);
@@ -260,8 +260,8 @@ TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
     EXPECT_EQ(chart->wave()->count(), 2000);
     ASSERT_EQ(chart->marker()->count(), 2);
     EXPECT_DOUBLE_EQ(chart->marker()->at(0).x(), 29.0);
-    EXPECT_EQ(child<QLabel>(&main(), "sLabel5")->text(), u"Усиление: 30 дБ"_s);
-    EXPECT_TRUE(child<QLabel>(&main(), "sLabel14")->text().startsWith(u"A0 = "_s));
+    EXPECT_EQ(child<QLabel>(&main(), names::strengthGainLabel)->text(), u"Усиление: 30 дБ"_s);
+    EXPECT_TRUE(child<QLabel>(&main(), names::strengthA0Label)->text().startsWith(u"A0 = "_s));
 
     // Clicking the empty position keeps the selection and the chart.
     const std::uint16_t shown = store().signalCell();
@@ -279,11 +279,11 @@ TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
     // Another row: its series, note and "---" coefficient-free gain for a cell without a signal.
     tab(ResultTab::Strength).table()->selectRow(2);
     EXPECT_EQ(grid->model()->rowCount(), 2);
-    EXPECT_EQ(child<QPlainTextEdit>(&main(), "sMemo2")->toPlainText(), u"опора 3"_s);
+    EXPECT_EQ(child<QPlainTextEdit>(&main(), names::strengthNote)->toPlainText(), u"опора 3"_s);
 
     // Leaving the note box stores its text, at most 1000 characters, and marks the project
     // modified; leaving it unchanged does not.
-    auto* note = child<QPlainTextEdit>(&main(), "sMemo2");
+    auto* note = child<QPlainTextEdit>(&main(), names::strengthNote);
     const auto editNote = [&](const QString& text) {
         focusTable(ResultTab::Strength);
         note->setFocus();
@@ -310,7 +310,7 @@ TEST_F(ResultTabsTest, ANoteTypedInTheBoxIsStoredByTheStoreWhichMarksTheProjectM
     showPage(ResultTab::Strength);
     QSignalSpy notes(&store(), &ProjectStore::noteChanged);
     QSignalSpy modified(&store(), &ProjectStore::modifiedChanged);
-    auto* note = child<QPlainTextEdit>(&main(), "sMemo2");
+    auto* note = child<QPlainTextEdit>(&main(), names::strengthNote);
     QTableView* table = tab(ResultTab::Strength).table();
     const auto leaveNote = [&] {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
@@ -350,23 +350,23 @@ TEST_F(ResultTabsTest, CopiesMatchTheClipboardTextsOfTheStore)
     strength.prepareContextMenu();
     // Everything but the undo, as nothing was deleted yet.
     for (QAction* a : menu->actions())
-        EXPECT_EQ(a->isSeparator() || a->isEnabled(), a != item("itemPopupMenu1Undo")) << a->objectName().toStdString();
+        EXPECT_EQ(a->isSeparator() || a->isEnabled(), a != item(names::undoDeletion)) << a->objectName().toStdString();
     EXPECT_TRUE(menu->actions().at(1)->isSeparator());
     EXPECT_TRUE(menu->actions().at(6)->isSeparator());
 
     const auto expected = [&](RowRange rows, SeriesData data) {
         return tableCopyText(store(), ResultTab::Strength, rows, data, Language::Russian, sep);
     };
-    item("itemPopupMenu1CopyTabl")->trigger();
+    item(names::copyTable)->trigger();
     EXPECT_EQ(clipboardText(), expected({1, 3}, SeriesData::Without));
-    item("itemPopupMenu1CopyTablSeries")->trigger();
+    item(names::copyTableWithSeries)->trigger();
     EXPECT_EQ(clipboardText(), expected({1, 3}, SeriesData::With));
     strength.table()->selectionModel()->select(QItemSelection(strength.table()->model()->index(1, 0),
                                                               strength.table()->model()->index(2, 0)),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    item("itemPopupMenu1CopyPart")->trigger();
+    item(names::copySelection)->trigger();
     EXPECT_EQ(clipboardText(), expected({2, 3}, SeriesData::Without));
-    item("itemPopupMenu1CopyPartSeries")->trigger();
+    item(names::copySelectionWithSeries)->trigger();
     EXPECT_EQ(clipboardText(), expected({2, 3}, SeriesData::With));
     EXPECT_EQ(logged(u"Данные таблицы скопированы в буфер"_s), 4);
 
@@ -403,29 +403,30 @@ TEST_F(ResultTabsTest, DeletionEmptiesATabAndMarksTheProjectModified)
     EXPECT_FALSE(store().tabHasSeries(ResultTab::Strength));
     EXPECT_EQ(store().cellCount(), 4);
     EXPECT_EQ(strength.table()->model()->rowCount(), 1);
-    EXPECT_EQ(cell("StringGrid1", 0, 0), QString());
-    auto* note = child<QPlainTextEdit>(&main(), "sMemo2");
+    EXPECT_EQ(cell(names::strengthTable, 0, 0), QString());
+    auto* note = child<QPlainTextEdit>(&main(), names::strengthNote);
     EXPECT_FALSE(note->isEnabled());
     EXPECT_EQ(note->toPlainText(), u"Коментарий"_s);
     QCoreApplication::processEvents();
     EXPECT_EQ(note->height(), 87);
-    EXPECT_EQ(child<QLabel>(&main(), "sLabel5")->text(), u"Усиление: --- дБ"_s);
+    EXPECT_EQ(child<QLabel>(&main(), names::strengthGainLabel)->text(), u"Усиление: --- дБ"_s);
     // The coefficients of the deleted series go with it, as after New.
-    for (const char* label : {"sLabel14", "sLabel13", "sLabel12", "sLabel11"})
+    for (const char* label :
+         {names::strengthA0Label, names::strengthA1Label, names::strengthA2Label, names::strengthA3Label})
         EXPECT_TRUE(child<QLabel>(&main(), label)->text().endsWith(u" = ---"_s)) << label;
-    EXPECT_FALSE(child<QToolButton>(&main(), "sSpeedButton1")->isEnabled());
-    EXPECT_EQ(child<SignalChart>(&main(), "Chart1")->wave()->count(), 0);
+    EXPECT_FALSE(child<QToolButton>(&main(), names::strengthGraphButton)->isEnabled());
+    EXPECT_EQ(child<SignalChart>(&main(), names::strengthChart)->wave()->count(), 0);
     strength.prepareContextMenu();
     for (QAction* a : strength.contextMenu()->actions()) {
         if (!a->isSeparator()) {
             // The deletion just made can be undone.
-            EXPECT_EQ(a->isEnabled(),
-                      a->objectName() == u"itemPopupMenu1Width"_s || a->objectName() == u"itemPopupMenu1Undo"_s)
+            EXPECT_EQ(a->isEnabled(), a->objectName() == QLatin1String(names::showWholeTable)
+                                          || a->objectName() == QLatin1String(names::undoDeletion))
                 << a->objectName().toStdString();
         }
     }
     // The other tabs keep their series.
-    EXPECT_EQ(cell("StringGrid3", 0, 7), u"2400"_s);
+    EXPECT_EQ(cell(names::densityTable, 0, 7), u"2400"_s);
 }
 
 TEST_F(ResultTabsTest, TheDefaultLayoutShowsEveryColumnOfBothTablesOnEveryTab)
@@ -473,17 +474,17 @@ TEST_F(ResultTabsTest, ColumnWidthsSnapBackAndTheWidthCommandFitsThePanel)
     EXPECT_EQ(grid->columnWidth(5), 100);
 
     // Saved settings carry the widths and units of the live controls.
-    whenModalOpens("TForm7", [](QWidget* modal) { test::clickChild(modal, "sButton1"); });
-    child<QAction>(&main(), "itemSaveIni")->trigger();
+    whenModalOpens(names::questionWindow, [](QWidget* modal) { test::clickChild(modal, names::questionYes); });
+    child<QAction>(&main(), names::saveSettings)->trigger();
     const AppSettings saved = loadSettingsFile(dir.path() + u'/' + kSettingsFileName);
     EXPECT_EQ(saved.tabs[0].columnWidths[4], 10);
     EXPECT_EQ(saved.tabs[0].seriesLastColumnWidth, 100);
-    EXPECT_EQ(saved.tabs[0].leftPanelWidth, child<QWidget>(&main(), "sPanel4")->width());
+    EXPECT_EQ(saved.tabs[0].leftPanelWidth, child<QWidget>(&main(), names::strengthLeftPanel)->width());
 
     tab(ResultTab::Strength).showWholeTable();
     EXPECT_EQ(table->columnWidth(4), 190);
     const int sum = 35 + 55 + 55 + 45 + 190 + 50 + 50 + 50 + 55 + 35 + 35 + 125 + 95;
-    EXPECT_EQ(child<QWidget>(&main(), "sPanel4")->width(), sum + 11 + 5);
+    EXPECT_EQ(child<QWidget>(&main(), names::strengthLeftPanel)->width(), sum + 11 + 5);
 }
 
 // The graph window counts the first arrival from the start marker; the signal copy gives both
@@ -498,7 +499,7 @@ TEST_F(ResultTabsTest, TheGraphWindowAndTheSignalCopyAgreeOnTheFirstArrival)
     test::importCellFields(store(), {{.key = 1, .position = 1, .size = 1, .value = 30, .more = markers}}, 1);
     showPage(ResultTab::Strength);
 
-    test::clickChild(&main(), widgets::strengthSignalCopyButton);
+    test::clickChild(&main(), names::strengthSignalCopyButton);
     const QStringList copy = clipboardText().split(u'\n');
     ASSERT_GT(copy.size(), 11);
     const auto copied = [&](int line, Text label) {
@@ -510,9 +511,9 @@ TEST_F(ResultTabsTest, TheGraphWindowAndTheSignalCopyAgreeOnTheFirstArrival)
     const int arrival = copied(10, Text::DetailsFirstArrivalMarker);
 
     auto* graph = &shell->signalGraphWindow();
-    test::clickChild(&main(), widgets::strengthGraphButton);
+    test::clickChild(&main(), names::strengthGraphButton);
     ASSERT_TRUE(waitUntil([&] { return graph->isVisible(); }));
-    const QString label = child<QLabel>(graph, widgets::graphReadout)->text();
+    const QString label = child<QLabel>(graph, names::graphReadout)->text();
     QTest::keyClick(graph, Qt::Key_Escape);
     ASSERT_TRUE(label.startsWith(textFor(Text::DetailsFirstArrivalMarker, Language::Russian))) << label.toStdString();
     const int shown = label.mid(textFor(Text::DetailsFirstArrivalMarker, Language::Russian).size()).toInt();
@@ -528,11 +529,11 @@ TEST_F(ResultTabsTest, SignalGraphWindowPlotsTheWholeSignalAndReadsOutThePointUn
     load();
     showPage(ResultTab::Strength);
     auto* graph = &shell->signalGraphWindow();
-    test::clickChild(&main(), "sSpeedButton1");
+    test::clickChild(&main(), names::strengthGraphButton);
     ASSERT_TRUE(waitUntil([&] { return graph->isVisible(); }));
-    EXPECT_EQ(graph->objectName(), u"TForm9"_s);
-    EXPECT_EQ(child<QLabel>(graph, "sLabel1")->text(), u"Маркер начала первого вступления: 580"_s);
-    EXPECT_EQ(child<QLabel>(graph, "sLabel2")->text(),
+    EXPECT_EQ(graph->objectName(), QLatin1String(names::graphWindow));
+    EXPECT_EQ(child<QLabel>(graph, names::graphReadout)->text(), u"Маркер начала первого вступления: 580"_s);
+    EXPECT_EQ(child<QLabel>(graph, names::graphTime)->text(),
               u"Измеренное время: "_s + formatFixed(123.456, 2, sep) + u" мкс"_s);
     SignalChart* chart = graph->chart();
     EXPECT_EQ(chart->wave()->count(), 21070);
@@ -588,13 +589,13 @@ TEST_F(ResultTabsTest, SignalGraphWindowPlotsTheWholeSignalAndReadsOutThePointUn
     chart->setFocus();
     QTest::keyClick(chart, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !graph->isVisible(); }));
-    test::clickChild(&main(), "sSpeedButton1");
+    test::clickChild(&main(), names::strengthGraphButton);
     ASSERT_TRUE(waitUntil([&] { return graph->isVisible(); }));
     QTest::keyClick(graph, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !graph->isVisible(); }));
 
     // The copy button puts the signal text on the clipboard and logs it.
-    test::clickChild(&main(), "sSpeedButton2");
+    test::clickChild(&main(), names::strengthSignalCopyButton);
     EXPECT_EQ(clipboardText(), signalCopyText(store(), ResultTab::Strength, 1, Language::Russian, sep));
     EXPECT_EQ(logged(u"График скопирован в буфер обмена"_s), 1);
 }
@@ -637,7 +638,7 @@ double pictureContrast(QToolButton* button)
 TEST_F(ResultTabsTest, ACutHeaderShowsItsWholeTextOnHover)
 {
     load();
-    child<QAction>(&main(), widgets::languageEnglish)->trigger();
+    child<QAction>(&main(), names::languageEnglish)->trigger();
     showPage(ResultTab::Strength);
     QHeaderView* header = tab(ResultTab::Strength).table()->horizontalHeader();
     const auto hover = [&](int column) {
@@ -692,7 +693,7 @@ TEST_F(ResultTabsTest, TheGraphReadOutStandsOutInEveryTheme)
 {
     load();
     showPage(ResultTab::Strength);
-    test::clickChild(&main(), widgets::strengthGraphButton);
+    test::clickChild(&main(), names::strengthGraphButton);
     SignalGraphWindow& graph = shell->signalGraphWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
     SignalChart* chart = graph.chart();
@@ -718,7 +719,7 @@ TEST_F(ResultTabsTest, TheGraphReadOutStandsOutInEveryTheme)
     }
     graph.close();
     // Opened again, the window shows no read-out left over from the last time.
-    test::clickChild(&main(), widgets::strengthGraphButton);
+    test::clickChild(&main(), names::strengthGraphButton);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
     EXPECT_EQ(chart->readOut()->count(), 0);
     graph.close();
@@ -731,7 +732,7 @@ TEST_F(ResultTabsTest, ChartButtonsLookEnabledInEveryTheme)
     for (int theme = 0; theme < kThemeCount; ++theme) {
         child<QAction>(&main(), kThemes[std::size_t(theme)].menuItemName.data())->trigger();
         QCoreApplication::processEvents();
-        for (const char* name : {"sSpeedButton1", "sSpeedButton2"}) {
+        for (const char* name : {names::strengthGraphButton, names::strengthSignalCopyButton}) {
             SCOPED_TRACE(QStringLiteral("theme %1, %2").arg(theme + 1).arg(QLatin1String(name)).toStdString());
             auto* button = child<QToolButton>(&main(), name);
             ASSERT_TRUE(button->isEnabled());
@@ -745,11 +746,12 @@ TEST_F(ResultTabsTest, ChartButtonsLookEnabledInEveryTheme)
     }
 }
 
-TEST_F(ResultTabsTest, FirstModelHidesChartsButtonsAndGainLabels)
+TEST_F(ResultTabsTest, FirstModelHidesChartGainLabelAndSignalButtons)
 {
     load(0);
     showPage(ResultTab::Strength);
-    for (const char* name : {"Chart1", "Chart6", "sSpeedButton1", "sSpeedButton12", "sLabel5", "sLabel10"})
+    for (const char* name : {names::strengthChart, names::crackDepthChart, names::strengthGraphButton,
+                             names::crackDepthSignalCopyButton, names::strengthGainLabel, names::crackDepthGainLabel})
         EXPECT_FALSE(child<QWidget>(&main(), name)->isVisible()) << name;
     EXPECT_EQ(store().signalCell(), kNoSignalCell);
 }
@@ -781,13 +783,13 @@ TEST_F(CommandLineTest, ProjectNamedOnTheCommandLineOpensAndCtrlPageDownShowsThe
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QTest::keyClick(&main, Qt::Key_PageDown, Qt::ControlModifier);
-    EXPECT_EQ(child<QTabWidget>(&main, "sPageControl1")->currentIndex(), 1);
-    QTableView* table = child<QTableView>(&main, "StringGrid1");
+    EXPECT_EQ(child<QTabWidget>(&main, names::pages)->currentIndex(), 1);
+    QTableView* table = child<QTableView>(&main, names::strengthTable);
     EXPECT_EQ(table->model()->rowCount(), 10);
     EXPECT_EQ(table->model()->index(9, 7).data().toString(), formatFixed(30, 1, systemDecimalSeparator()));
     EXPECT_TRUE(waitUntil([&] { return table->hasFocus(); }));
     QTest::keyClick(&main, Qt::Key_PageUp, Qt::ControlModifier);
-    EXPECT_EQ(child<QTabWidget>(&main, "sPageControl1")->currentIndex(), 0);
+    EXPECT_EQ(child<QTabWidget>(&main, names::pages)->currentIndex(), 0);
 }
 
 TEST_F(CommandLineTest, AFileThatDoesNotLoadGivesTheMessageAndAnEmptyProject)
@@ -801,14 +803,14 @@ TEST_F(CommandLineTest, AFileThatDoesNotLoadGivesTheMessageAndAnEmptyProject)
     shell.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.mainWindow()));
     QString message;
-    whenModalOpens("TForm5", [&](QWidget* modal) {
-        message = child<QLabel>(modal, "sLabel1")->text();
-        test::clickChild(modal, "sButton1");
+    whenModalOpens(names::messageWindow, [&](QWidget* modal) {
+        message = child<QLabel>(modal, names::messageText)->text();
+        test::clickChild(modal, names::messageOkButton);
     });
     shell.openFromCommandLine({u"ultrik2"_s, path});
     EXPECT_EQ(message, u"Ошибка чтения файла проекта ''broken.ultrik2'': файл слишком короткий"_s);
     EXPECT_EQ(shell.mainWindow().projectStore().cellCount(), 0);
-    EXPECT_EQ(child<QTableView>(&shell.mainWindow(), "StringGrid1")->model()->rowCount(), 1);
+    EXPECT_EQ(child<QTableView>(&shell.mainWindow(), names::strengthTable)->model()->rowCount(), 1);
 }
 
 } // namespace

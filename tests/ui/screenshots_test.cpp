@@ -14,6 +14,7 @@
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
+#include "ui/ObjectNames.h"
 #include "ui/ReadWindow.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/ScreenWindow.h"
@@ -24,7 +25,6 @@
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
-#include "WidgetNames.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -48,7 +48,7 @@
 #include <map>
 #include <set>
 
-namespace widgets = ultrik2::test::widgets;
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -69,8 +69,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
         // With an instrument named in ULTRIK2_PORTS, wait for it to be listed.
         if (!qEnvironmentVariableIsEmpty("ULTRIK2_PORTS"))
-            waitUntil([&] { return child<QLabel>(&shell->mainWindow(), "StatusPanel2")->text() != u'0'; }, 15000);
-        child<QPlainTextEdit>(&shell->mainWindow(), "sMemo1")
+            waitUntil([&] { return child<QLabel>(&shell->mainWindow(), names::deviceCount)->text() != u'0'; }, 15000);
+        child<QPlainTextEdit>(&shell->mainWindow(), names::description)
             ->setPlainText(QStringLiteral("Обследование плит перекрытия, 3-й этаж"));
     }
 
@@ -140,7 +140,8 @@ double textContrast(const QImage& image, const QRect& area)
 TEST_F(ScreenshotsTest, MainWindowInEveryThemeAndLanguage)
 {
     std::set<QRgb> backgrounds;
-    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+    for (const auto& [language, suffix] :
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
         for (int i = 0; i < kThemeCount; ++i) {
             pickTheme(i);
@@ -148,7 +149,7 @@ TEST_F(ScreenshotsTest, MainWindowInEveryThemeAndLanguage)
             ASSERT_FALSE(image.isNull());
             backgrounds.insert(statusBarColour(image));
             // The status line's text is drawn in the theme's colours.
-            auto* statusLine = child<QWidget>(&shell->mainWindow(), "sSpeedButtonLog");
+            auto* statusLine = child<QWidget>(&shell->mainWindow(), names::lastLogLine);
             const QRect area(statusLine->mapTo(&shell->mainWindow(), QPoint(0, 0)), statusLine->size());
             EXPECT_GE(textContrast(image, area), 4.5) << "theme " << i + 1;
         }
@@ -165,9 +166,9 @@ TEST_F(ScreenshotsTest, DialogsAndMenus)
     EXPECT_FALSE(grab(shell->historyWindow(), QStringLiteral("history")).isNull());
     shell->historyWindow().close();
 
-    QMenu* settings = child<QMenu>(&shell->mainWindow(), "menuSettings");
+    QMenu* settings = child<QMenu>(&shell->mainWindow(), names::settingsMenu);
     settings->popup(QPoint(0, 0));
-    QMenu* appearance = child<QMenu>(&shell->mainWindow(), "itemAppearance");
+    QMenu* appearance = child<QMenu>(&shell->mainWindow(), names::themeMenu);
     appearance->popup(QPoint(settings->width(), 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(appearance));
     grab(*settings, QStringLiteral("menu_settings"));
@@ -175,9 +176,9 @@ TEST_F(ScreenshotsTest, DialogsAndMenus)
     appearance->hide();
     settings->hide();
 
-    whenModalOpens("TForm5", [&](QWidget* modal) {
+    whenModalOpens(names::messageWindow, [&](QWidget* modal) {
         EXPECT_FALSE(grab(*modal, QStringLiteral("message")).isNull());
-        test::clickChild(modal, "sButton1");
+        test::clickChild(modal, names::messageOkButton);
     });
     shell->mainWindow().prompts().showMessage(Text::MsgClockDone);
 
@@ -186,27 +187,28 @@ TEST_F(ScreenshotsTest, DialogsAndMenus)
     for (std::size_t i = 0; i < kTextPairCount; ++i)
         if (textFor(Text(i), Language::Russian).size() > textFor(longest, Language::Russian).size())
             longest = Text(i);
-    whenModalOpens("TForm5", [&](QWidget* modal) {
+    whenModalOpens(names::messageWindow, [&](QWidget* modal) {
         grab(*modal, QStringLiteral("message_ru_long"));
-        auto* label = child<QLabel>(modal, "sLabel1");
+        auto* label = child<QLabel>(modal, names::messageText);
         EXPECT_TRUE(modal->rect().contains(label->geometry()));
-        test::clickChild(modal, "sButton1");
+        test::clickChild(modal, names::messageOkButton);
     });
     shell->mainWindow().prompts().showMessage(longest);
 
-    whenModalOpens("TForm7", [&](QWidget* modal) {
+    whenModalOpens(names::questionWindow, [&](QWidget* modal) {
         grab(*modal, QStringLiteral("question"));
-        test::clickChild(modal, "sButton2");
+        test::clickChild(modal, names::questionNo);
     });
-    child<QAction>(&shell->mainWindow(), "itemSaveIni")->trigger();
+    child<QAction>(&shell->mainWindow(), names::saveSettings)->trigger();
 
-    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+    for (const auto& [language, suffix] :
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
-        whenModalOpens("TForm8", [&, suffix = suffix](QWidget* modal) {
+        whenModalOpens(names::aboutWindow, [&, suffix = suffix](QWidget* modal) {
             grab(*modal, QStringLiteral("about_%1").arg(QLatin1String(suffix)));
-            test::clickChild(modal, "sBitBtn1");
+            test::clickChild(modal, names::aboutCloseButton);
         });
-        child<QAction>(&shell->mainWindow(), "itemAbout")->trigger();
+        child<QAction>(&shell->mainWindow(), names::aboutProgram)->trigger();
     }
     EXPECT_FALSE(shell->aboutBox().isVisible());
 }
@@ -217,22 +219,22 @@ TEST_F(ScreenshotsTest, ReadWindowAfterAReadOfTheInstrument)
         GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
     ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
     ReadWindow& read = shell->readWindow();
-    child<QAction>(&shell->mainWindow(), "itemDeviceRead")->trigger();
+    child<QAction>(&shell->mainWindow(), names::readArchive)->trigger();
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
     for (const auto& [language, suffix] :
-         {std::pair{widgets::languageRussian, "ru"}, std::pair{widgets::languageEnglish, "en"}}) {
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
         const QImage image = grab(read, QStringLiteral("read_window_%1").arg(QLatin1String(suffix)));
         EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(ReadWindow::kClientWidth, ReadWindow::kClientHeight));
         // The result line and the Close button lie wholly inside the window.
-        for (const char* name : {widgets::readMessageText, widgets::readCloseButton}) {
+        for (const char* name : {names::readMessageText, names::readCloseButton}) {
             const QWidget* control = child<QWidget>(&read, name);
             EXPECT_TRUE(read.rect().contains(control->geometry())) << name;
         }
     }
-    child<QAction>(&shell->mainWindow(), widgets::languageRussian)->trigger();
-    test::clickChild(&read, "sButton2");
+    child<QAction>(&shell->mainWindow(), names::languageRussian)->trigger();
+    test::clickChild(&read, names::readCloseButton);
     EXPECT_FALSE(read.isVisible());
 }
 
@@ -243,48 +245,50 @@ TEST_F(ScreenshotsTest, ScreenWindowLiveAndPausedInBothLanguages)
     ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
     pickTheme(0);
     ScreenSession& session = shell->screenSession();
-    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+    for (const auto& [language, suffix] :
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
         bool shown = false;
         whenModalOpens(
-            "TForm2",
+            names::screenWindow,
             [&, suffix = QLatin1String(suffix)](QWidget* modal) {
                 ASSERT_TRUE(waitUntil([&] { return session.imagesShown() >= 5; }, 30000));
                 // The frame rate line is refreshed twice a second: the picture waits for a rate.
-                const auto* rate = child<QLabel>(modal, widgets::screenFrameRate);
+                const auto* rate = child<QLabel>(modal, names::screenFrameRate);
                 ASSERT_TRUE(waitUntil([&] {
                     const QString t = rate->text();
                     return !t.isEmpty() && !t.endsWith(QLatin1String("0.0")) && !t.endsWith(QLatin1String("0,0"));
                 }));
                 const QImage live = grab(*modal, QStringLiteral("screen_live_%1").arg(suffix));
                 // The picture is drawn 1:1 and every button lies inside the window.
-                EXPECT_EQ(child<ScreenView>(modal, "Image1")->imageRect().size(), QSize(324, 244));
-                for (const char* name : {"sButton1", "sButton2", "sButton3", "sButton4", "StatusBar1"}) {
+                EXPECT_EQ(child<ScreenView>(modal, names::screenImage)->imageRect().size(), QSize(324, 244));
+                for (const char* name : {names::screenPauseButton, names::screenSaveButton, names::screenCopyButton,
+                                         names::screenCloseButton, names::screenFrameRate}) {
                     const QWidget* w = child<QWidget>(modal, name);
                     EXPECT_TRUE(modal->rect().contains(QRect(w->mapTo(modal, QPoint(0, 0)), w->size()))) << name;
                 }
-                test::clickChild(modal, "sButton1");
+                test::clickChild(modal, names::screenPauseButton);
                 const int fetched = session.imagesFetched();
                 EXPECT_TRUE(waitUntil([&] { return session.imagesFetched() > fetched + 3; }, 30000));
                 grab(*modal, QStringLiteral("screen_paused_%1").arg(suffix));
-                test::clickChild(modal, "sButton1");
+                test::clickChild(modal, names::screenPauseButton);
                 // Enlarged, the picture keeps its aspect ratio.
                 modal->resize(modal->width() + 300, modal->height() + 300);
                 QCoreApplication::processEvents();
-                const QRect enlarged = child<ScreenView>(modal, "Image1")->imageRect();
+                const QRect enlarged = child<ScreenView>(modal, names::screenImage)->imageRect();
                 EXPECT_NEAR(double(enlarged.width()) / enlarged.height(), 324.0 / 244.0, 0.01);
                 EXPECT_GT(enlarged.width(), 324);
                 grab(*modal, QStringLiteral("screen_enlarged_%1").arg(suffix));
                 EXPECT_FALSE(live.isNull());
-                test::clickChild(modal, "sButton4");
+                test::clickChild(modal, names::screenCloseButton);
                 EXPECT_TRUE(waitUntil([&] { return !modal->isVisible(); }, 30000));
                 shown = true;
             },
             30000);
-        child<QAction>(&shell->mainWindow(), "itemScreen")->trigger();
+        child<QAction>(&shell->mainWindow(), names::showDeviceScreen)->trigger();
         EXPECT_TRUE(shown);
     }
-    child<QAction>(&shell->mainWindow(), "N2")->trigger();
+    child<QAction>(&shell->mainWindow(), names::languageRussian)->trigger();
 }
 
 TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
@@ -296,31 +300,31 @@ TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
     MaterialsSession& session = shell->materialsSession();
     test::ScriptedPrompts prompts;
     session.setPrompts(prompts);
-    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+    for (const auto& [language, suffix] :
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
         bool shown = false;
         whenModalOpens(
-            "TForm4",
+            names::materialsWindow,
             [&, suffix = QLatin1String(suffix)](QWidget* modal) {
                 ASSERT_TRUE(waitUntil([&] { return session.loaded() && !session.busy(); }, 30000));
                 EXPECT_EQ(modal->size(), QSize(MaterialsEditor::kClientWidth, MaterialsEditor::kClientHeight));
-                auto* pages = child<QTabWidget>(modal, "sPageControl1");
+                auto* pages = child<QTabWidget>(modal, names::materialsPages);
                 for (int page = 0; page < 5; ++page) {
                     pages->setCurrentIndex(page);
                     if (page == 0)
-                        child<QPlainTextEdit>(modal, "sMemo1")
+                        child<QPlainTextEdit>(modal, names::materialsDescription)
                             ->setPlainText(QStringLiteral("Лаборатория неразрушающего контроля"));
                     grab(*modal, QStringLiteral("materials_%1_tab%2").arg(suffix).arg(page));
                     if (page == 0)
                         continue;
                     // All 30 rows and every column fit the grid.
-                    auto* grid =
-                        child<QTableView>(modal, QStringLiteral("StringGrid%1").arg(page).toLatin1().constData());
+                    auto* grid = child<QTableView>(modal, names::materialsGrids[std::size_t(page - 1)]);
                     const QModelIndex last = grid->model()->index(29, grid->model()->columnCount() - 1);
                     EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(last))) << page;
                 }
                 pages->setCurrentIndex(3);
-                auto* grid = child<QTableView>(modal, "StringGrid3");
+                auto* grid = child<QTableView>(modal, names::materialsElasticModulusGrid);
                 const QModelIndex gamma = grid->model()->index(1, 3);
                 grid->setCurrentIndex(gamma);
                 grid->edit(gamma);
@@ -328,7 +332,7 @@ TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
                 ASSERT_NE(editor, nullptr);
                 test::typeText(editor, QStringLiteral("12"));
                 QTest::keyClick(editor, Qt::Key_Return);
-                const QLabel* refusal = child<QLabel>(modal, "sLabel1");
+                const QLabel* refusal = child<QLabel>(modal, names::materialsRefusal);
                 EXPECT_FALSE(refusal->text().isEmpty());
                 EXPECT_TRUE(modal->rect().contains(refusal->geometry()));
                 EXPECT_LE(refusal->sizeHint().width(), refusal->width());
@@ -337,10 +341,10 @@ TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
                 shown = true;
             },
             30000);
-        child<QAction>(&shell->mainWindow(), "itemMaterialEdit")->trigger();
+        child<QAction>(&shell->mainWindow(), names::editMaterials)->trigger();
         EXPECT_TRUE(shown);
     }
-    child<QAction>(&shell->mainWindow(), "N2")->trigger();
+    child<QAction>(&shell->mainWindow(), names::languageRussian)->trigger();
 }
 
 // A project made by the record writer when no instrument is attached: series on every tab, each
@@ -382,16 +386,17 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
     ProjectStore& store = main.projectStore();
     if (!qEnvironmentVariableIsEmpty("ULTRIK2_PORTS")) {
         ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
-        child<QAction>(&main, "itemDeviceRead")->trigger();
+        child<QAction>(&main, names::readArchive)->trigger();
         ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
-        test::clickChild(&shell->readWindow(), "sButton2");
+        test::clickChild(&shell->readWindow(), names::readCloseButton);
     } else {
         importGeneratedProject(store);
     }
     ASSERT_GT(store.cellCount(), 0);
     pickTheme(0);
-    auto* pages = child<QTabWidget>(&main, "sPageControl1");
-    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+    auto* pages = child<QTabWidget>(&main, names::pages);
+    for (const auto& [language, suffix] :
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&main, language)->trigger();
         for (ResultTab tab : kResultTabs) {
             pages->setCurrentIndex(int(tabIndex(tab)) + 1);
@@ -400,15 +405,15 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
             grab(main, QStringLiteral("tab%1_%2").arg(int(tabIndex(tab)) + 1).arg(QLatin1String(suffix)));
         }
     }
-    child<QAction>(&main, "N2")->trigger();
+    child<QAction>(&main, names::languageRussian)->trigger();
     pages->setCurrentIndex(1);
     ResultTabWidget* strength = main.resultTab(ResultTab::Strength);
-    EXPECT_EQ(strength->findChild<SignalChart*>(QStringLiteral("Chart1"))->wave()->count(),
+    EXPECT_EQ(strength->findChild<SignalChart*>(QString::fromLatin1(names::strengthChart))->wave()->count(),
               store.showsSignals() && store.tabHasSeries(ResultTab::Strength) ? 2000 : 0);
 
     // The context menu over the strength table, in both languages.
     for (const auto& [language, suffix] :
-         {std::pair{widgets::languageEnglish, "en"}, std::pair{widgets::languageRussian, "ru"}}) {
+         {std::pair{names::languageEnglish, "en"}, std::pair{names::languageRussian, "ru"}}) {
         child<QAction>(&main, language)->trigger();
         strength->prepareContextMenu();
         QMenu* menu = strength->contextMenu();
@@ -420,7 +425,7 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
 
     // The signal graph window with the read-out at a point of the waveform.
     if (store.showsSignals()) {
-        test::clickChild(strength, "sSpeedButton1");
+        test::clickChild(strength, names::strengthGraphButton);
         SignalGraphWindow& graph = shell->signalGraphWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
         SignalChart* chart = graph.chart();
@@ -448,7 +453,7 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
     // One dark theme, and the chart's strip with its two buttons in two dark themes.
     pickTheme(3);
     grab(main, QStringLiteral("tab1_ru_dark"));
-    QWidget* strip = child<QWidget>(strength, "sSpeedButton1")->parentWidget();
+    QWidget* strip = child<QWidget>(strength, names::strengthGraphButton)->parentWidget();
     grab(*strip, QStringLiteral("chart_buttons_theme4"));
     pickTheme(7);
     grab(*strip, QStringLiteral("chart_buttons_theme8"));
@@ -459,12 +464,13 @@ TEST_F(ScreenshotsTest, UserGuideInBothLanguages)
 {
     pickTheme(0);
     MainWindow& main = shell->mainWindow();
-    auto* guide = child<GuideWindow>(&main, "TFormGuide");
-    for (const auto& [language, suffix] : {std::pair{"N2", "ru"}, std::pair{"N3", "en"}}) {
+    auto* guide = child<GuideWindow>(&main, names::guideWindow);
+    for (const auto& [language, suffix] :
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&main, language)->trigger();
-        child<QAction>(&main, "itemHelp")->trigger();
+        child<QAction>(&main, names::userGuide)->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(guide));
-        auto* browser = child<QTextBrowser>(guide, "GuideBrowser");
+        auto* browser = child<QTextBrowser>(guide, names::guideBrowser);
         EXPECT_TRUE(browser->toPlainText().startsWith(suffix == std::string_view("ru")
                                                           ? QStringLiteral("Ультрик-2.Ruririz")
                                                           : QStringLiteral("Ultrik-2.Ruririz")));
@@ -473,7 +479,7 @@ TEST_F(ScreenshotsTest, UserGuideInBothLanguages)
         grab(*guide, QStringLiteral("guide_%1").arg(QLatin1String(suffix)));
         guide->close();
     }
-    child<QAction>(&main, "N2")->trigger();
+    child<QAction>(&main, names::languageRussian)->trigger();
 }
 
 } // namespace

@@ -7,13 +7,13 @@
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
+#include "ui/ObjectNames.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
 
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
-#include "WidgetNames.h"
 
 #include <QAbstractAxis>
 #include <QChart>
@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+
+namespace names = ultrik2::ui::names;
 
 namespace ultrik2 {
 namespace {
@@ -86,14 +88,14 @@ TEST_F(SmallScreenTest, AResultTabShowsTheWholeSeriesGridAndTheAxisTitle)
     for (std::uint8_t p = 1; p <= 3; ++p)
         cells.push_back({.key = 1, .position = p, .size = 3, .value = 30.0f + p, .timeUs = 40, .speed = 4000});
     test::importCellFields(main().projectStore(), cells);
-    auto* pages = test::child<QTabWidget>(&main(), test::widgets::resultPages);
+    auto* pages = test::child<QTabWidget>(&main(), names::pages);
     pages->setCurrentIndex(int(tabIndex(ResultTab::Strength)) + 1);
     ResultTabWidget* tab = main().resultTab(ResultTab::Strength);
     QTableView* grid = tab->seriesGrid();
     QAbstractAxis* timeAxis = tab->findChild<SignalChart*>()->chart()->axes(Qt::Horizontal).value(0);
     ASSERT_NE(timeAxis, nullptr);
     for (const auto& [language, suffix] :
-         {std::pair{test::widgets::languageRussian, "ru"}, std::pair{test::widgets::languageEnglish, "en"}}) {
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         test::child<QAction>(&main(), language)->trigger();
         QCoreApplication::processEvents();
         SCOPED_TRACE(language);

@@ -11,7 +11,7 @@
 
 namespace ultrik2 {
 
-// Pages of the editor; page k > 0 shows grid StringGrid<k>.
+// Pages of the editor: the description, then one grid per quantity.
 enum class MaterialPage : int {
     Description = 0,
     Strength = 1,       // A0..A3 in columns 3..6

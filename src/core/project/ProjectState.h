@@ -1,6 +1,6 @@
 #pragma once
-// The main window's project state: whether the results changed since the last save or load, and
-// which file the project belongs to.
+// The open project's state, kept by the project store: whether the results changed since the
+// last save or load, and which file the project belongs to.
 
 #include <QString>
 

@@ -50,16 +50,6 @@ QString DeviceList::selectedPort() const
     return selectedDevice().port;
 }
 
-std::uint16_t DeviceList::selectedSerial() const
-{
-    return selectedDevice().serial;
-}
-
-std::uint8_t DeviceList::selectedModel() const
-{
-    return selectedDevice().model;
-}
-
 void DeviceList::setSelection(SelectedDevice selection)
 {
     {
@@ -82,13 +72,13 @@ DeviceListUpdate DeviceList::updateDeviceList(const DeviceTable& devices, std::u
     const std::size_t count = std::min<std::size_t>(deviceCount, kMaxDevices);
     const auto listed = [&](const DeviceTable& table, std::size_t n, const DeviceEntry& e) {
         return std::any_of(table.begin(), table.begin() + std::ptrdiff_t(n),
-                           [&](const DeviceEntry& d) { return d.present == 1 && d.sameInstrument(e); });
+                           [&](const DeviceEntry& d) { return d.present && d.sameInstrument(e); });
     };
 
     if (count == 0) {
         if (selectedPort() != noPortName()) {
             for (const DeviceEntry& e : previousDevices_)
-                if (e.present == 1)
+                if (e.present)
                     update.log.push_back({Text::LogDeviceDisconnected, e.serial, e.model});
             setSelection({});
             listCount_ = 1;
@@ -101,7 +91,7 @@ DeviceListUpdate DeviceList::updateDeviceList(const DeviceTable& devices, std::u
         }
     } else if (devices != previousDevices_) {
         for (const DeviceEntry& e : previousDevices_)
-            if (e.present == 1 && !listed(devices, count, e))
+            if (e.present && !listed(devices, count, e))
                 update.log.push_back({Text::LogDeviceDisconnected, e.serial, e.model});
         for (std::size_t n = 0; n < count; ++n)
             if (!listed(previousDevices_, kMaxDevices, devices[n]))

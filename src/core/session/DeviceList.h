@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxDevices = 256;
 QString noPortName();
 
 struct DeviceEntry {
-    std::uint8_t present = 0; // 1 identified
+    bool present = false; // identified
     QString portName = noPortName();
     std::uint8_t model = 0;
     std::uint16_t serial = 0;
@@ -66,7 +66,7 @@ QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language langua
 QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language);
 QString deviceMessageText(const DeviceLogLine& line, Language language);
 
-// What the drop-down shows: its entries, the selected one, and the count in status panel 2.
+// What the drop-down shows: its entries, the selected one, and the count beside it.
 struct DeviceListView {
     QStringList texts;
     int index = 0;
@@ -101,8 +101,6 @@ public:
     // The selection; safe from any thread.
     SelectedDevice selectedDevice() const;
     QString selectedPort() const;
-    std::uint16_t selectedSerial() const;
-    std::uint8_t selectedModel() const;
 
     std::uint16_t listCount() const { return listCount_; }
     int listIndex() const { return listIndex_; }
@@ -125,7 +123,7 @@ private:
     std::uint16_t listCount_ = 0;
     int listIndex_ = 0;
     std::array<std::pair<QString, QString>, kMaxDevices> listTexts_;
-    int shownCount_ = 0; // the number shown in status panel 2
+    int shownCount_ = 0; // the number shown beside the list
 };
 
 } // namespace ultrik2

@@ -156,7 +156,6 @@ void ScreenSession::onImageFetched(const std::shared_ptr<ScreenImageResult>& res
         ++imagesShown_;
         emit imageShown();
     }
-    emit imageFetched();
     timer_.start(kImageIntervalMs);
 }
 

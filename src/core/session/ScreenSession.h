@@ -100,8 +100,6 @@ public:
 signals:
     // A new image is in the bitmap.
     void imageShown();
-    // An image is complete (shown or not, when paused).
-    void imageFetched();
     // The port is closed (or was never opened) and discovery goes on: the window closes itself.
     // deviceLost() tells why.
     void closed();
