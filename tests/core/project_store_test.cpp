@@ -1,4 +1,5 @@
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectCaption.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
@@ -298,7 +299,7 @@ TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
     EXPECT_FALSE(store.projectState().hasFile);
     EXPECT_EQ(seen.resets, 1);
     EXPECT_EQ(seen.captions, 1);
-    EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz"));
+    EXPECT_EQ(projectCaption(store, Language::English), QStringLiteral("Ultrik-2.Ruririz"));
 }
 
 // --- Import ---------------------------------------------------------------------------------
@@ -820,14 +821,14 @@ TEST(SelectSignal, FirstModelStoresNoSignals)
 TEST(Caption, NamesTheDeviceAndTheFile)
 {
     ProjectStore store;
-    EXPECT_EQ(store.captionText(Language::Russian), QStringLiteral("Ультрик-2.Ruririz"));
+    EXPECT_EQ(projectCaption(store, Language::Russian), QStringLiteral("Ультрик-2.Ruririz"));
     importCellFields(store, {{.key = 1}}, 1, 123);
-    EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
+    EXPECT_EQ(projectCaption(store, Language::English), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
     store.projectState().hasFile = true;
     store.projectState().projectPath = QStringLiteral("/data/projects/Bridge.ultrik2");
-    EXPECT_EQ(store.captionText(Language::English),
+    EXPECT_EQ(projectCaption(store, Language::English),
               QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123, file Bridge"));
     importCellFields(store, {{.key = 2}}, 0, 5);
-    EXPECT_EQ(store.captionText(Language::Russian),
+    EXPECT_EQ(projectCaption(store, Language::Russian),
               QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.1 №005, файл Bridge"));
 }

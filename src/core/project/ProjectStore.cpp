@@ -1,9 +1,6 @@
 #include "core/project/ProjectStore.h"
 
-#include "core/common/Format.h"
 #include "core/project/SeriesStatistics.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -338,23 +335,6 @@ std::optional<RecordView> ProjectStore::recordOnShow() const noexcept
     if (const MeasurementCell* c = cell(signalCell_))
         return RecordView(c->record);
     return std::nullopt;
-}
-
-// --- Caption -------------------------------------------------------------------------------------
-
-QString ProjectStore::captionText(Language language) const
-{
-    QString caption = textFor(Text::AppTitle, language);
-    if (cellCount() != 0) {
-        caption += QStringLiteral(" - ") + textFor(Text::CaptionDevice, language) + QLatin1Char(' ')
-                   + textFor(showsSignals() ? Text::CaptionModel22 : Text::CaptionModel21, language)
-                   + QStringLiteral(" №") + formatDeviceNumber(instrument().serial);
-    }
-    if (work_.hasFile) {
-        caption += QStringLiteral(", ") + textFor(Text::CaptionFile, language) + QLatin1Char(' ')
-                   + QFileInfo(work_.projectPath).completeBaseName();
-    }
-    return caption;
 }
 
 } // namespace ultrik2

@@ -194,16 +194,12 @@ public:
     // or the project's model stores no signals.
     bool selectSignal(ResultTab tab, int tableRow, int position);
 
-    // --- Caption -------------------------------------------------------------------------------
-
-    // "Ultrik-2.Ruririz - Device ULTRIK-2.2 №123, file Bridge" and its shorter forms.
-    QString captionText(Language language) const;
-
 signals:
     // The project was emptied or replaced (New, a load, another instrument's read).
     void viewsReset();
     // The series were rebuilt: every table, grid and chart reads the project again.
     void viewsRefreshed();
+    // What the caption names changed: the device, whether the project holds cells, its file.
     void captionChanged();
     // A deletion became undoable, or no deletion is undoable any more.
     void undoChanged();
