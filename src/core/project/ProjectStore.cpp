@@ -78,8 +78,7 @@ void ProjectStore::markSaved(const QString& path)
 
 bool ProjectStore::setComment(QStringView text)
 {
-    // The comment is no result: editing it leaves the modified flag as it is, as a note's would
-    // in the original program.
+    // The comment is not a result: editing it leaves the modified flag as it is.
     return document_.setComment(text);
 }
 

@@ -8,6 +8,7 @@
 // its derived series before anything is announced. The store owns the project's rules: each step
 // decides the modified flag itself and announces the change; windows, the report and the texts
 // only listen and read.
+
 #include "core/common/InstrumentId.h"
 #include "core/common/Texts.h"
 #include "core/project/KnownSeries.h"
