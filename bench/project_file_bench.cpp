@@ -157,6 +157,31 @@ void BM_SaveProject(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.size);
 }
 
+// The program's save: the open project (loaded into the store) written through saveProjectFile,
+// its cells taken from where the store keeps them.
+void BM_SaveProjectFromStore(benchmark::State& state)
+{
+    struct Silent : Prompts {
+        void showMessage(Text) override {}
+        void showFileMessage(Text, const QString&, Text) override {}
+        bool askYesNo(Text) override { return false; }
+        QString chooseFileToOpen(Text, const QString&, Text) override { return {}; }
+        QString chooseFileToSave(Text, const QString&, const QString&, Text) override { return {}; }
+    };
+    Fixture& f = fixture();
+    ProjectStore store;
+    ProjectFolders folders;
+    MessageLog log;
+    Silent prompts;
+    if (loadProjectFile(store, folders, f.path, log, prompts) != ProjectLoadOutcome::Loaded)
+        state.SkipWithError("load failed");
+    for (auto _ : state) {
+        if (saveProjectFile(store, folders, f.scratch) != SaveOutcome::done())
+            state.SkipWithError("save failed");
+    }
+    state.SetBytesProcessed(state.iterations() * f.size);
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadIntoMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -164,4 +189,5 @@ BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadProjectIntoStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteSyncRename)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveProjectFromStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -2,7 +2,8 @@
 // the six tab lists and every series' statistics. The store's key-ordered rebuild against the
 // straightforward scan of every cell for every key.
 
-#include "core/project/ProjectStore.h"
+#include "core/project/ProjectDocument.h"
+#include "core/project/SeriesBuilding.h"
 
 #include "ReferenceSeriesScan.h"
 #include "StoreFixture.h"
@@ -17,10 +18,16 @@ using namespace ultrik2;
 
 namespace {
 
-ProjectStore& fullStore()
+// The project as a document, and the units the series are built in.
+struct Project {
+    ProjectDocument document;
+    UnitSelection units{{2, 0, 0}};
+};
+
+Project& fullProject()
 {
-    static ProjectStore* store = [] {
-        auto* s = new ProjectStore;
+    static Project* project = [] {
+        auto* p = new Project;
         std::vector<std::uint32_t> keys(kStoreCellCapacity);
         std::iota(keys.begin(), keys.end(), 1000u);
         std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
@@ -37,34 +44,37 @@ ProjectStore& fullStore()
                 .setMaterialNameRu(QStringView(u"Бетон тяжелый"))
                 .setMaterialNameEn(QStringView(u"Heavy concrete"));
             const RecordView view(*record);
-            s->placeCells(std::span(&view, 1));
+            p->document.placeCells(std::span(&view, 1));
         }
-        s->selectUnit(kQuantityStrength, 2);
-        s->rebuildSeries();
-        s->refreshViews();
-        return s;
+        // The notes the first build gives every series are there for every later one, as in the store.
+        SeriesSet first = buildSeries(p->document.cellSlots(), p->units);
+        p->document.attachNotes(first.series);
+        return p;
     }();
-    return *store;
+    return *project;
 }
 
+// What the store does after each change: the series and lists built from the cells, the notes attached.
 void BM_RebuildByKeyOrder(benchmark::State& state)
 {
-    ProjectStore& store = fullStore();
+    Project& project = fullProject();
+    std::size_t series = 0;
     for (auto _ : state) {
-        store.rebuildSeries();
-        store.refreshViews();
-        benchmark::DoNotOptimize(store.series().data());
+        SeriesSet set = buildSeries(project.document.cellSlots(), project.units);
+        project.document.attachNotes(set.series);
+        series = set.series.size();
+        benchmark::DoNotOptimize(set.series.data());
     }
-    state.counters["series"] = store.seriesCount();
+    state.counters["series"] = double(series);
 }
 BENCHMARK(BM_RebuildByKeyOrder)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildByScanPerKey(benchmark::State& state)
 {
-    const ProjectStore& store = fullStore();
+    const Project& project = fullProject();
     std::size_t series = 0;
     for (auto _ : state) {
-        const reference::Rebuilt r = reference::rebuildByScan(store);
+        const reference::Rebuilt r = reference::rebuildByScan(project.document, project.units);
         series = r.series.size();
         benchmark::DoNotOptimize(r.series.data());
     }

@@ -3,6 +3,7 @@
 #include "core/common/LanguageState.h"
 #include "core/common/WindowGeometry.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectCaption.h"
 #include "core/results/TableTexts.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
@@ -253,7 +254,7 @@ void MainWindow::announceRestoredUnits()
 
 void MainWindow::updateCaption()
 {
-    setWindowTitle(store_.captionText(language_.language()));
+    setWindowTitle(projectCaption(store_, language_.language()));
 }
 
 void MainWindow::placeWindow()

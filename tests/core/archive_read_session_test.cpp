@@ -831,12 +831,14 @@ TEST_F(ArchiveSession, BadRecordsAndKnownSeriesAreLeftOut)
 TEST_F(ArchiveSession, NoRoomBeyondFiveThousandCellsChangesNothing)
 {
     MeasurementRecord r = makeRecord(1);
+    ProjectDocument document;
     for (std::uint32_t key = 1; key <= 4999; ++key) {
         RecordWriter(r).setSeriesKey(key);
         const RecordView v(r);
-        ASSERT_TRUE(store.placeCells(std::span<const RecordView>(&v, 1)));
+        ASSERT_TRUE(document.placeCells(std::span<const RecordView>(&v, 1)));
     }
-    store.setDeviceIdentity(1, 123);
+    document.setInstrument(1, 123);
+    store.openDocument(std::move(document));
     archive.records.emplace(1, makeRecord(100000));
     archive.records.emplace(2, makeRecord(100001));
     read();

@@ -50,8 +50,10 @@ TEST(TableCopy, TwoSeriesWithEmptyNotes)
 TEST(TableCopy, NotesBecomeOneFieldAndSeriesWithoutNoteEndAtTheirCells)
 {
     ProjectStore store;
+    ProjectDocument document;
     for (std::uint32_t k = 0; k < kStoreNoteCapacity - 1; ++k)
-        store.placeNote(100000 + k, u"");
+        document.placeNote(100000 + k, u"");
+    store.openDocument(std::move(document));
     importCellFields(store, {{.key = 1}, {.key = 2}}); // key 2 finds no free note
     ASSERT_TRUE(store.storeNote(ResultTab::Strength, 1, u"a\r\nb\tc"));
     ASSERT_EQ(store.noteOfSeries(store.series()[1]), nullptr);

@@ -1,5 +1,6 @@
 // Saving and loading the project with the store, and the project commands over scripted prompts.
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectCaption.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectCommands.h"
@@ -183,7 +184,7 @@ TEST_F(ProjectTest, SaveThenLoadGivesTheSameProject)
     EXPECT_EQ(store.projectState().projectPath, p);
     EXPECT_EQ(folders.projectsFolder, dir.path() + QStringLiteral("/sub/"));
     EXPECT_GE(captions, 1);
-    EXPECT_TRUE(store.captionText(Language::English).endsWith(QStringLiteral(", file Мост")));
+    EXPECT_TRUE(projectCaption(store, Language::English).endsWith(QStringLiteral(", file Мост")));
 
     ProjectStore loaded;
     ProjectFolders f;

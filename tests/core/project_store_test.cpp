@@ -1,4 +1,5 @@
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectCaption.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
@@ -53,15 +54,13 @@ std::vector<std::int16_t> entryCells(const SeriesRecord& s)
     return out;
 }
 
-// Places `count` cells of distinct keys starting at `firstKey`, reusing one record buffer.
-void placeDistinctKeys(ProjectStore& store, std::uint32_t firstKey, int count)
+// Opens a project of `count` cells of distinct keys starting at `firstKey`.
+void openDistinctKeys(ProjectStore& store, std::uint32_t firstKey, int count)
 {
-    auto record = test::makeRecord({});
-    for (int i = 0; i < count; ++i) {
-        RecordWriter(*record).setSeriesKey(firstKey + std::uint32_t(i));
-        const RecordView view(*record);
-        ASSERT_TRUE(store.placeCells(std::span(&view, 1)));
-    }
+    std::vector<CellFields> cells;
+    for (int i = 0; i < count; ++i)
+        cells.push_back({.key = firstKey + std::uint32_t(i)});
+    ASSERT_TRUE(test::openProject(store, test::makeRecords(cells).views));
 }
 
 } // namespace
@@ -182,17 +181,21 @@ TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
                                 .speed = float(rng() % 5000)});
         // Cells go in one by one so that keys interleave in store order.
         const test::Records records = test::makeRecords(cellList);
-        ASSERT_TRUE(store.placeCells(records.views));
-        // Free a few cells and bring notes of which some have no cells.
+        ProjectDocument document;
+        ASSERT_TRUE(document.placeCells(records.views));
+        // Bring notes of which some have no cells, and free a few cells.
         for (int i = 0; i < 3; ++i)
-            store.placeNote(std::uint32_t(rng() % keys) * 0x01000193u, u"n");
-        store.placeNote(0xABCDEFu, u"orphan");
-        store.deleteSeriesByKey(std::uint32_t(rng() % keys) * 0x01000193u);
-        store.selectUnit(std::uint8_t(rng() % 3), int(rng() % 3));
+            document.placeNote(std::uint32_t(rng() % keys) * 0x01000193u, u"n");
+        document.placeNote(0xABCDEFu, u"orphan");
+        const std::uint32_t doomed = std::uint32_t(rng() % keys) * 0x01000193u;
+        SeriesDeletion(document, std::span(&doomed, 1), 1);
+        UnitSelection units;
+        units.index[rng() % 3] = std::uint8_t(rng() % 3);
 
-        const reference::Rebuilt expected = reference::rebuildByScan(store);
-        store.rebuildSeries();
-        store.refreshViews();
+        const reference::Rebuilt expected = reference::rebuildByScan(document, units);
+        for (std::uint8_t q = 0; q < 3; ++q)
+            store.selectUnit(q, units.index[q]);
+        store.openDocument(std::move(document));
 
         ASSERT_EQ(store.seriesCount(), expected.series.size()) << round;
         for (std::size_t i = 0; i < expected.series.size(); ++i) {
@@ -259,11 +262,6 @@ TEST(RefreshViews, ListsSeriesByWorkModeAndQuantity)
     EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 3), nullptr);
     EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 0), nullptr);
     EXPECT_EQ(store.seriesAtRow(ResultTab::ElasticModulus, 1), nullptr);
-
-    // Between a rebuild and the next refresh the lists no longer describe the series.
-    store.rebuildSeries();
-    EXPECT_FALSE(store.listsBuilt());
-    EXPECT_EQ(store.seriesAtRow(ResultTab::Strength, 1), nullptr);
 }
 
 TEST(RefreshViews, SeriesGridRowsFollowTheStatedSizeUpToTenPositions)
@@ -301,7 +299,7 @@ TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
     EXPECT_FALSE(store.projectState().hasFile);
     EXPECT_EQ(seen.resets, 1);
     EXPECT_EQ(seen.captions, 1);
-    EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz"));
+    EXPECT_EQ(projectCaption(store, Language::English), QStringLiteral("Ultrik-2.Ruririz"));
 }
 
 // --- Import ---------------------------------------------------------------------------------
@@ -310,9 +308,7 @@ TEST(ImportCells, DropsKeysAlreadyHeldAndFillsTheLowestFreeCells)
 {
     ProjectStore store;
     importCellFields(store, {{.key = 1}, {.key = 2}, {.key = 3}});
-    store.deleteSeriesByKey(2);
-    store.rebuildSeries();
-    store.refreshViews();
+    store.deleteResultRows(ResultTab::Strength, 2, 2);
     ASSERT_EQ(store.cellState(1), 0);
 
     const ImportResult r =
@@ -345,9 +341,7 @@ TEST(ImportCells, NothingNewLeavesIdentityAndViewsAlone)
 TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
 {
     ProjectStore store;
-    placeDistinctKeys(store, 1000, 4999);
-    store.rebuildSeries();
-    store.refreshViews();
+    openDistinctKeys(store, 1000, 4999);
     ASSERT_EQ(store.cellCount(), 4999);
 
     const ImportResult refused = importCellFields(store, {{.key = 1}, {.key = 2}}, 1, 5);
@@ -363,7 +357,7 @@ TEST(ImportCells, RefusesTheWholeBatchBeyondFiveThousandCells)
     EXPECT_EQ(store.cellCount(), 5000);
     EXPECT_EQ(store.seriesCount(), 5000);
     EXPECT_EQ(store.noteCount(), 5000);
-    EXPECT_FALSE(store.placeCells(std::span<const RecordView>(test::makeRecords({{.key = 2}}).views)));
+    EXPECT_TRUE(importCellFields(store, {{.key = 2}}, 1, 5).refused);
 }
 
 // What a full read and a read made of parts must agree on: every cell in its place, every series
@@ -476,10 +470,12 @@ TEST(ImportCells, ASeriesHeldWholeIsDroppedAndOneHeldInPartTakesOnlyThePositions
 TEST(DeviceIdentity, AnySecondModelByteIsKeptAsOne)
 {
     ProjectStore store;
-    store.setDeviceIdentity(2, 300);
+    importCellFields(store, {{.key = 1}}, 2, 300);
     EXPECT_EQ(store.deviceModel(), 1);
     EXPECT_TRUE(store.showsSignals());
-    store.setDeviceIdentity(0, 300);
+    ProjectDocument document;
+    document.setInstrument(0, 300);
+    store.openDocument(std::move(document));
     EXPECT_FALSE(store.showsSignals());
 }
 
@@ -488,7 +484,8 @@ TEST(DeviceIdentity, AnySecondModelByteIsKeptAsOne)
 TEST(Notes, FollowTheirKeyThroughRebuildsAndLeaveWithTheirSeries)
 {
     ProjectStore store;
-    store.placeNote(42, u"orphan"); // a note whose key has no cells, as a file may bring
+    // A note whose key has no cells, as a file may bring.
+    ASSERT_TRUE(test::openProject(store, {}, {{42, QStringLiteral("orphan")}}));
     importCellFields(store, {{.key = 5}, {.key = 9}});
     ASSERT_EQ(store.noteCount(), 3);
     EXPECT_EQ(store.series()[0].noteIndex, 1);
@@ -516,9 +513,11 @@ TEST(Notes, FollowTheirKeyThroughRebuildsAndLeaveWithTheirSeries)
 TEST(Notes, ASeriesWithoutAFreeNoteShowsNone)
 {
     ProjectStore store;
+    ProjectDocument document;
     for (std::uint32_t k = 0; k < kStoreNoteCapacity; ++k)
-        ASSERT_TRUE(store.placeNote(100000 + k, u""));
-    EXPECT_FALSE(store.placeNote(1, u""));
+        ASSERT_TRUE(document.placeNote(100000 + k, u""));
+    EXPECT_FALSE(document.placeNote(1, u""));
+    store.openDocument(std::move(document));
     importCellFields(store, {{.key = 100000}, {.key = 7}});
     EXPECT_EQ(store.series()[0].noteIndex, -1);
     EXPECT_EQ(store.series()[1].noteIndex, 0);
@@ -551,7 +550,7 @@ TEST(DeleteResultRows, FreesTheCellsAndNotesOfTheSelectedSeries)
     EXPECT_EQ(store.cellCount(), 1);
     // Freed cells at the end of the store are given back.
     EXPECT_EQ(store.cellSlotCount(), 5u);
-    store.deleteSeriesByKey(4);
+    store.deleteResultRows(ResultTab::Density, 1, 1);
     EXPECT_EQ(store.cellCount(), 0);
     EXPECT_EQ(store.cellSlotCount(), 0u);
 }
@@ -822,14 +821,14 @@ TEST(SelectSignal, FirstModelStoresNoSignals)
 TEST(Caption, NamesTheDeviceAndTheFile)
 {
     ProjectStore store;
-    EXPECT_EQ(store.captionText(Language::Russian), QStringLiteral("Ультрик-2.Ruririz"));
+    EXPECT_EQ(projectCaption(store, Language::Russian), QStringLiteral("Ультрик-2.Ruririz"));
     importCellFields(store, {{.key = 1}}, 1, 123);
-    EXPECT_EQ(store.captionText(Language::English), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
+    EXPECT_EQ(projectCaption(store, Language::English), QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123"));
     store.projectState().hasFile = true;
     store.projectState().projectPath = QStringLiteral("/data/projects/Bridge.ultrik2");
-    EXPECT_EQ(store.captionText(Language::English),
+    EXPECT_EQ(projectCaption(store, Language::English),
               QStringLiteral("Ultrik-2.Ruririz - Device ULTRIK-2.2 №123, file Bridge"));
-    store.setDeviceIdentity(0, 5);
-    EXPECT_EQ(store.captionText(Language::Russian),
+    importCellFields(store, {{.key = 2}}, 0, 5);
+    EXPECT_EQ(projectCaption(store, Language::Russian),
               QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.1 №005, файл Bridge"));
 }

@@ -162,7 +162,7 @@ TEST(ResultTable, RowsInKeyOrderAndOnlyTheHeaderWithoutSeries)
     EXPECT_EQ(table[2][7], QStringLiteral("10.0"));
     EXPECT_EQ(resultTableTexts(store, ResultTab::Density, Language::English, kPoint).size(), 1);
 
-    store.rebuildSeries(); // lists not rebuilt yet: no data rows
+    store.resetStore(); // New: no lists, no data rows
     EXPECT_EQ(resultTableTexts(store, ResultTab::Strength, Language::English, kPoint).size(), 1);
 }
 

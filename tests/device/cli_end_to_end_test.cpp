@@ -288,13 +288,14 @@ TEST_F(CliEndToEnd, FaultInjectedReadCompletesOrLeavesTheProjectUnchanged)
     }
     const std::uint32_t firstKey = partial.series()[0].seriesKey;
     const std::uint32_t lastKey = partial.series()[partial.seriesCount() - 1].seriesKey;
-    partial.deleteSeriesByKeys(std::vector<std::uint32_t>{firstKey, lastKey});
     ProjectImage image;
     image.deviceModel = 1;
     image.deviceSerial = 123;
+    // The project without its first and last series.
     for (std::size_t i = 0; i < partial.cellSlotCount(); ++i)
         if (const MeasurementCell* c = partial.cell(i))
-            image.cells.push_back(*c);
+            if (const std::uint32_t key = RecordView(c->record).seriesKey(); key != firstKey && key != lastKey)
+                image.cells.push_back(*c);
     const QString before = path("partial.ultrik2");
     ASSERT_EQ(saveProjectImage(before, image, QDateTime::currentDateTime()), SaveOutcome::done());
     const QByteArray beforeBytes = fileBytes(before);

@@ -4,7 +4,9 @@
 // series; notes are found and allocated by scanning the note table. Slow (cells x series visits)
 // and obviously right, so the store's rebuild is compared against it and measured against it.
 
+#include "core/project/ProjectDocument.h"
 #include "core/project/ProjectStore.h"
+#include "core/project/SeriesBuilding.h"
 #include "core/project/SeriesStatistics.h"
 
 #include <array>
@@ -24,7 +26,7 @@ struct Rebuilt {
     std::array<std::vector<std::uint16_t>, kResultTabCount> lists;
 };
 
-inline std::optional<std::uint32_t> keyOf(const ProjectStore& store, std::size_t i)
+inline std::optional<std::uint32_t> keyOf(const ProjectDocument& store, std::size_t i)
 {
     const MeasurementCell* c = store.cell(i);
     if (!c)
@@ -33,7 +35,7 @@ inline std::optional<std::uint32_t> keyOf(const ProjectStore& store, std::size_t
 }
 
 // Smallest key above `after` (or the smallest of all) and the first cell holding it.
-inline std::optional<std::pair<std::uint32_t, std::size_t>> nextKey(const ProjectStore& store,
+inline std::optional<std::pair<std::uint32_t, std::size_t>> nextKey(const ProjectDocument& store,
                                                                     std::optional<std::uint32_t> after)
 {
     std::optional<std::pair<std::uint32_t, std::size_t>> best;
@@ -47,7 +49,8 @@ inline std::optional<std::pair<std::uint32_t, std::size_t>> nextKey(const Projec
     return best;
 }
 
-inline Rebuilt rebuildByScan(const ProjectStore& store)
+// The series of a document as they would be built in `units`, and the notes after attaching.
+inline Rebuilt rebuildByScan(const ProjectDocument& store, const UnitSelection& units)
 {
     Rebuilt out;
     for (const SeriesNote& n : store.notes())
@@ -100,11 +103,16 @@ inline Rebuilt rebuildByScan(const ProjectStore& store)
         next = nextKey(store, key);
     }
 
-    recomputeSeriesStatistics(out.series, store.units());
+    recomputeSeriesStatistics(out.series, units);
     for (std::size_t i = 0; i < out.series.size(); ++i)
         if (const auto tab = tabOfSeries(out.series[i]))
             out.lists[tabIndex(*tab)].push_back(std::uint16_t(i));
     return out;
+}
+
+inline Rebuilt rebuildByScan(const ProjectStore& store)
+{
+    return rebuildByScan(store.document(), store.units());
 }
 
 } // namespace ultrik2::reference

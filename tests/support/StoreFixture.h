@@ -3,7 +3,10 @@
 // through the archive import.
 
 #include "core/project/MeasurementRecord.h"
+#include "core/project/ProjectDocument.h"
 #include "core/project/ProjectStore.h"
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -65,6 +68,26 @@ inline ImportResult importCellFields(ProjectStore& store, const std::vector<Cell
 {
     const Records records = makeRecords(cellList);
     return store.importCells(records.views, model, serial);
+}
+
+// Takes a project in whole, as a load does: `records` in store order, the `notes` (key, text)
+// placed before the series are given theirs, the cells of instrument (model, serial).
+struct NoteFields {
+    std::uint32_t key = 0;
+    QString text;
+};
+inline bool openProject(ProjectStore& store, std::span<const RecordView> records,
+                        const std::vector<NoteFields>& notes = {}, std::uint8_t model = 0, std::uint16_t serial = 0)
+{
+    ProjectDocument document;
+    if (!document.placeCells(records))
+        return false;
+    for (const NoteFields& n : notes)
+        if (!document.placeNote(n.key, n.text))
+            return false;
+    document.setInstrument(model, serial);
+    store.openDocument(std::move(document));
+    return true;
 }
 
 } // namespace ultrik2::test

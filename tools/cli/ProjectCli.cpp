@@ -297,7 +297,7 @@ Output readArchive(const Invocation& a)
         file = defaultProjectFileName(QDateTime::currentDateTime(), device.serial);
 
     ProjectStore& store = p.store;
-    if (store.cellCount() != 0 && !store.holdsCellsOf(device.instrument())) {
+    if (store.holdsCellsOfAnother(device.instrument())) {
         worker->stop();
         return failure(textFor(Text::CliOtherInstrument, l)
                            .arg(QFileInfo(file).fileName(), deviceText(store.deviceModel(), store.deviceSerial(), l),

@@ -1,7 +1,7 @@
 #include "core/calibration/CalibrationApply.h"
 
 #include "core/common/SafeFile.h"
-#include "core/project/ProjectStore.h"
+#include "core/project/SeriesBuilding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +66,7 @@ ProjectStrengths strengthsOfProjectFile(const QString& path, const CalibrationRe
         out.fault = projectFaultOf(cause);
         return out;
     }
-    // A store of its own builds the series and their statistics as the open project would.
+    // The series and their statistics are built as the open project's are, apart from it.
     std::vector<std::unique_ptr<MeasurementCell>> staged;
     const ProjectLoadResult checked = readProject(file, ProjectCells::Skip, [&staged](std::size_t) {
         return staged.emplace_back(std::make_unique<MeasurementCell>(kForOverwrite))->record.bytes.data();
@@ -76,11 +76,9 @@ ProjectStrengths strengthsOfProjectFile(const QString& path, const CalibrationRe
         out.fault = checked.fault;
         return out;
     }
-    ProjectStore store;
-    store.placeCells(std::move(staged));
-    store.setDeviceIdentity(checked.header.deviceModel, checked.header.deviceSerial);
-    store.rebuildSeries();
-    return strengthsOfSeries(store.series(), calibration);
+    // Speeds are the same in every unit choice.
+    const SeriesSet built = buildSeries(staged, UnitSelection{});
+    return strengthsOfSeries(built.series, calibration);
 }
 
 } // namespace ultrik2

@@ -48,6 +48,19 @@ inline void storeLE(std::uint8_t* p, T value) noexcept
         p[i] = std::uint8_t(v >> (8 * i));
 }
 
+// The three-byte little-endian numbers of the screen exchanges (pixel positions and counts).
+inline std::uint32_t loadLE24(const std::uint8_t* p) noexcept
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+}
+
+inline void storeLE24(std::uint8_t* p, std::uint32_t value) noexcept
+{
+    p[0] = std::uint8_t(value);
+    p[1] = std::uint8_t(value >> 8);
+    p[2] = std::uint8_t(value >> 16);
+}
+
 template <typename T>
 inline std::optional<T> readLE(Bytes data, std::size_t offset) noexcept
 {

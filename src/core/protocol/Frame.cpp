@@ -139,9 +139,7 @@ std::vector<std::uint8_t> makeArchiveEndRequest(std::uint8_t sequence)
 std::vector<std::uint8_t> makeScreenImageRequest(std::uint32_t startPixel, std::uint8_t sequence)
 {
     std::array<std::uint8_t, 6> args{};
-    args[0] = static_cast<std::uint8_t>(startPixel);
-    args[1] = static_cast<std::uint8_t>(startPixel >> 8);
-    args[2] = static_cast<std::uint8_t>(startPixel >> 16);
+    storeLE24(args.data(), startPixel);
     return requestOf(cmdScreenImage, args, sequence);
 }
 

@@ -204,8 +204,7 @@ std::optional<std::uint32_t> decodeScreenImageRequest(Bytes request) noexcept
     const Bytes c = frameContent(request);
     if (c.size() < kScreenRequestStart + 3)
         return std::nullopt;
-    return std::uint32_t(c[kScreenRequestStart]) | std::uint32_t(c[kScreenRequestStart + 1]) << 8
-           | std::uint32_t(c[kScreenRequestStart + 2]) << 16;
+    return loadLE24(c.data() + kScreenRequestStart);
 }
 
 } // namespace ultrik2

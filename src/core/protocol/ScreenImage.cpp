@@ -91,18 +91,6 @@ constexpr std::size_t inPayload(std::size_t frameOffset) noexcept
     return frameOffset - kStartOffset;
 }
 
-constexpr std::uint32_t load24(const std::uint8_t* p) noexcept
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-}
-
-void store24(std::uint8_t* p, std::uint32_t value) noexcept
-{
-    p[0] = std::uint8_t(value);
-    p[1] = std::uint8_t(value >> 8);
-    p[2] = std::uint8_t(value >> 16);
-}
-
 } // namespace
 
 ScreenPieceResult decodeScreenPiece(Bytes answer, ScreenPixelSpan pixels) noexcept
@@ -110,8 +98,8 @@ ScreenPieceResult decodeScreenPiece(Bytes answer, ScreenPixelSpan pixels) noexce
     if (!fits(answer, 0, kPaletteOffset))
         return {ScreenPieceStatus::ShortAnswer, 0};
 
-    const std::uint32_t start = load24(answer.data() + kStartOffset);
-    const std::uint32_t count = load24(answer.data() + kCountOffset);
+    const std::uint32_t start = loadLE24(answer.data() + kStartOffset);
+    const std::uint32_t count = loadLE24(answer.data() + kCountOffset);
     const unsigned paletteSize = answer[kPaletteSizeOffset];
     const unsigned runBits = answer[kRunBitsOffset];
     const std::uint32_t startShown = start < kScreenPixelCount ? start : 0;
@@ -197,8 +185,8 @@ std::optional<ScreenPieceEncoding> encodeScreenPiece(ConstScreenPixelSpan pixels
     auto& out = piece.payload;
     out.reserve(headerBytes + CodeWriter::bytesFor(codes.size() * codeBits));
     out.resize(headerBytes, 0);
-    store24(out.data() + inPayload(kStartOffset), start);
-    store24(out.data() + inPayload(kCountOffset), piece.count);
+    storeLE24(out.data() + inPayload(kStartOffset), start);
+    storeLE24(out.data() + inPayload(kCountOffset), piece.count);
     out[inPayload(kPaletteSizeOffset)] = std::uint8_t(palette.size());
     out[inPayload(kRunBitsOffset)] = std::uint8_t(runBits);
     for (std::size_t i = 0; i < palette.size(); ++i)

@@ -182,7 +182,7 @@ void ProjectCommands::readArchive()
         prompts_.showMessage(Text::MsgDeviceNotConnected);
         return;
     }
-    const bool otherDevice = store_.cellCount() != 0 && !store_.holdsCellsOf(selected.instrument());
+    const bool otherDevice = store_.holdsCellsOfAnother(selected.instrument());
     if (otherDevice && store_.projectState().modified) {
         bool answeredNo = false;
         if (!offerToSave(Caller::Read, &answeredNo))

@@ -109,9 +109,9 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     QFile file;
     if (const FileCause cause = openRegularFile(file, path); cause != FileCause::None)
         return fail(ProjectLoadOutcome::ReadError, projectFaultOf(cause));
-    // The cells are read once, each straight into a cell the store will own, and kept aside until
-    // the whole file has been accepted; only then does the open project change.
-    // The read fills every record completely, so none is cleared first.
+    // The cells are read once, each straight into a cell the new document will own, and kept
+    // aside until the whole file has been accepted; the read fills every record completely, so
+    // none is cleared first.
     std::vector<std::unique_ptr<MeasurementCell>> staged;
     const ProjectLoadResult checked = readProject(file, ProjectCells::Skip, [&staged](std::size_t) {
         return staged.emplace_back(std::make_unique<MeasurementCell>(kForOverwrite))->record.bytes.data();
@@ -120,19 +120,15 @@ ProjectLoadOutcome loadProjectFile(ProjectStore& store, ProjectFolders& folders,
     if (checked.outcome != ProjectLoadOutcome::Loaded)
         return fail(checked.outcome, checked.fault);
 
-    const ProjectHeader& header = checked.header;
-    store.resetStore();
-    store.placeCells(std::move(staged));
-
-    store.setComment(fromWindows1251(checked.image.comment));
+    // The new project is built whole beside the open one, which changes only when it is swapped in.
+    ProjectDocument document;
+    document.placeCells(staged);
+    document.setComment(fromWindows1251(checked.image.comment));
     for (const ProjectNote& note : checked.image.notes)
-        store.placeNote(note.seriesKey, fromWindows1251(note.text));
-    store.setDeviceIdentity(header.deviceModel, header.deviceSerial);
+        document.placeNote(note.seriesKey, fromWindows1251(note.text));
+    document.setInstrument(checked.header.deviceModel, checked.header.deviceSerial);
     folders.projectsFolder = folderOfFile(path);
-
-    store.rebuildSeries();
-    store.refreshViews();
-    store.markLoaded(path);
+    store.loadDocument(std::move(document), path);
     log.logMessage(withFileName(textFor(Text::LogFileRead, language), path));
     if (fault)
         *fault = ProjectFault::None;
