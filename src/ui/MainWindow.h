@@ -22,6 +22,7 @@ class QTranslator;
 namespace ultrik2 {
 
 class AboutBox;
+class CalibrationWindow;
 class DeviceWorker;
 class HistoryWindow;
 class LanguageState;
@@ -120,6 +121,7 @@ private:
     void chooseLanguage(Language language);
     void onThemeChosen(int index);
     void onSaveSettings();
+    void showCalibration();
     void setDeviceCommandsEnabled(bool enabled);
     void connectProjectStore();
     void showProjectComment();
@@ -145,6 +147,7 @@ private:
     MainMenus* menus_ = nullptr;
     MainStatusBar* statusBar_ = nullptr;
     MainCommands* commands_ = nullptr;
+    CalibrationWindow* calibration_ = nullptr;
     QTabWidget* pages_ = nullptr;
     LimitedTextEdit* description_ = nullptr;
     std::array<ResultTabWidget*, kResultTabCount> resultTabs_{};
