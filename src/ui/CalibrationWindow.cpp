@@ -104,6 +104,7 @@ QTableWidget* newTable(QWidget* parent, const char* name, int columns)
     table->setObjectName(QString::fromLatin1(name));
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     return table;
 }
 
@@ -244,33 +245,31 @@ void CalibrationWindow::build()
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     buildChart();
-    rightLayout->addWidget(chartView_, 3);
+    rightLayout->addWidget(chartView_, 1);
     refusal_ = new QLabel(right);
     refusal_->setObjectName(QString::fromLatin1(names::calibrationRefusalLabel));
     refusal_->setWordWrap(true);
     rightLayout->addWidget(refusal_);
-    auto* tables = new QHBoxLayout;
-    auto* figuresColumn = new QVBoxLayout;
+    // The figures and the checks one above the other at full width, each as tall as its rows.
     figuresTitle_ = new QLabel(right);
     figures_ = newTable(right, names::calibrationFiguresTable, 2);
-    figures_->horizontalHeader()->setVisible(false);
-    figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    figuresColumn->addWidget(figuresTitle_);
-    figuresColumn->addWidget(figures_);
-    auto* checksColumn = new QVBoxLayout;
     checksTitle_ = new QLabel(right);
     checks_ = newTable(right, names::calibrationChecksTable, 3);
-    checks_->horizontalHeader()->setVisible(false);
-    checks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    checksColumn->addWidget(checksTitle_);
-    checksColumn->addWidget(checks_);
+    for (QTableWidget* table : {figures_, checks_}) {
+        table->horizontalHeader()->setVisible(false);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table->setWordWrap(false);
+    }
+    rightLayout->addWidget(figuresTitle_);
+    rightLayout->addWidget(figures_);
+    rightLayout->addWidget(checksTitle_);
+    rightLayout->addWidget(checks_);
     coefficients_ = new QLabel(right);
     coefficients_->setObjectName(QString::fromLatin1(names::calibrationCoefficientsLabel));
     coefficients_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    checksColumn->addWidget(coefficients_);
-    tables->addLayout(figuresColumn, 1);
-    tables->addLayout(checksColumn, 1);
-    rightLayout->addLayout(tables, 2);
+    rightLayout->addWidget(coefficients_);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("calibrationSplitter"));
@@ -313,6 +312,8 @@ void CalibrationWindow::buildChart()
     chartView_->setMinimumHeight(260);
     speedAxis_ = new QValueAxis(chart_);
     strengthAxis_ = new QValueAxis(chart_);
+    speedAxis_->setLabelFormat(QStringLiteral("%.0f"));
+    strengthAxis_->setLabelFormat(QStringLiteral("%.0f"));
     chart_->addAxis(speedAxis_, Qt::AlignBottom);
     chart_->addAxis(strengthAxis_, Qt::AlignLeft);
     auto attach = [this](QXYSeries* series, const char* name) {
@@ -355,8 +356,10 @@ void CalibrationWindow::followPalette()
         axis->setLinePenColor(p.color(QPalette::Mid));
     }
     curve_->setPen(QPen(p.color(QPalette::Text), 2));
-    const QPen band(p.color(QPalette::Mid).isValid() ? p.color(QPalette::Dark) : p.color(QPalette::Text), 1,
-                    Qt::DashLine);
+    // The band in the text colour, thinned and dashed, so it reads on light and dark themes alike.
+    QColor bandColour = p.color(QPalette::Text);
+    bandColour.setAlpha(170);
+    const QPen band(bandColour, 1.5, Qt::DashLine);
     bandLow_->setPen(band);
     bandHigh_->setPen(band);
     retained_->setColor(p.color(QPalette::Highlight));
@@ -482,6 +485,8 @@ void CalibrationWindow::refreshPairs()
     if (currentRow >= 0 && currentRow < pairs_->rowCount())
         pairs_->setCurrentCell(currentRow, std::max(currentColumn, 0));
     pairs_->resizeColumnsToContents();
+    // A long origin is elided rather than pushing the rejection off the table.
+    pairs_->setColumnWidth(Source, std::min(pairs_->columnWidth(Source), 190));
     refreshing_ = false;
 }
 
@@ -522,10 +527,15 @@ void CalibrationWindow::refreshFigures()
         refusal_->setText(textFor(Text::CalibNoFit, l) + calibrationRefusalText(refused, l));
         refusal_->show();
         coefficients_->clear();
+        // The reason stands in place of the figures.
+        for (QWidget* w : std::initializer_list<QWidget*>{figuresTitle_, figures_, checksTitle_, checks_})
+            w->hide();
         return;
     }
     refusal_->clear();
     refusal_->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{figuresTitle_, figures_, checksTitle_, checks_})
+        w->show();
     const auto figures = calibrationFigureTexts(*result, l, sep);
     figures_->setRowCount(int(figures.size()));
     for (int i = 0; i < int(figures.size()); ++i) {
@@ -541,8 +551,11 @@ void CalibrationWindow::refreshFigures()
         // A mark as well as the word, so the verdict reads at a glance in every theme.
         checks_->setItem(i, 2, readOnlyItem((c.met ? QStringLiteral("✔ ") : QStringLiteral("✘ ")) + c.verdict));
     }
-    figures_->resizeColumnsToContents();
-    checks_->resizeColumnsToContents();
+    for (QTableWidget* table : {figures_, checks_}) {
+        table->resizeColumnsToContents();
+        table->setFixedHeight(table->rowCount() * table->verticalHeader()->defaultSectionSize()
+                              + 2 * table->frameWidth());
+    }
     coefficients_->setText(calibrationFormText(result->degree) + u'\n'
                            + calibrationCoefficientTexts(*result, sep).join(QStringLiteral("   ")));
 }
