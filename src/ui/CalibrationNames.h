@@ -30,6 +30,7 @@ inline constexpr char calibrationFiguresTable[] = "calibrationFiguresTable";
 inline constexpr char calibrationChecksTable[] = "calibrationChecksTable";
 inline constexpr char calibrationCoefficientsLabel[] = "calibrationCoefficientsLabel";
 inline constexpr char calibrationRefusalLabel[] = "calibrationRefusalLabel";
+inline constexpr char calibrationEvidenceLabel[] = "calibrationEvidenceLabel";
 inline constexpr char calibrationStatusLabel[] = "calibrationStatusLabel";
 inline constexpr char calibrationStrengthsTable[] = "calibrationStrengthsTable";
 inline constexpr char calibrationLabFields[] = "calibrationLabFields";

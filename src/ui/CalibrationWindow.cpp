@@ -270,6 +270,10 @@ void CalibrationWindow::build()
     coefficients_->setObjectName(QString::fromLatin1(names::calibrationCoefficientsLabel));
     coefficients_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     rightLayout->addWidget(coefficients_);
+    evidence_ = new QLabel(right);
+    evidence_->setObjectName(QString::fromLatin1(names::calibrationEvidenceLabel));
+    evidence_->setWordWrap(true);
+    rightLayout->addWidget(evidence_);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("calibrationSplitter"));
@@ -612,6 +616,10 @@ void CalibrationWindow::refreshStrengths()
     const Language l = language();
     const QChar sep = systemDecimalSeparator();
     const CalibrationResult* result = session_->result();
+    // Whether the open project's instrument computes strength in the form a calibration writes.
+    const FormEvidence evidence = strengthFormEvidence(store_);
+    evidence_->setText(textFor(Text::CalibEvidenceAgree, l) + QString::number(evidence.agreeing) + QStringLiteral(", ")
+                       + textFor(Text::CalibEvidenceDisagree, l) + QString::number(evidence.disagreeing));
     strengths_->setRowCount(0);
     if (!result)
         return;

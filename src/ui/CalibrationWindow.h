@@ -103,6 +103,7 @@ private:
     QTableWidget* checks_ = nullptr;
     QLabel* coefficients_ = nullptr;
     QLabel* refusal_ = nullptr;
+    QLabel* evidence_ = nullptr;
     QLabel* strengthsTitle_ = nullptr;
     QTableWidget* strengths_ = nullptr;
     QLabel* status_ = nullptr;

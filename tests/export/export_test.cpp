@@ -519,8 +519,11 @@ TEST_F(ExportTest, ACalibrationAddsTheSheetOfEverySeriesStrengthByIt)
     ProjectFolders folders;
     ASSERT_EQ(saveProjectFile(store, folders, path(QStringLiteral("p.ultrik2"))), SaveOutcome::done());
     CalibrationDocument document;
-    for (int i = 0; i < 14; ++i)
-        document.pairs.push_back({.speed = 3600.0 + 50 * i, .strength = 0.02 * (3600.0 + 50 * i) - 50 + (i % 3) * 0.4});
+    for (int i = 0; i < 14; ++i) {
+        CalibrationPair& p = document.pairs.emplace_back();
+        p.speed = 3600.0 + 50 * i;
+        p.strength = 0.02 * p.speed - 50 + (i % 3) * 0.4;
+    }
     ASSERT_EQ(saveCalibrationFile(path(QStringLiteral("c.ultrik2cal")), document), SaveOutcome::done());
     const auto& result = std::get<CalibrationResult>(calibrate(document));
 

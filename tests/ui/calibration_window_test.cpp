@@ -167,8 +167,11 @@ protected:
     static CalibrationDocument expectedDocument(int outlier = -1)
     {
         CalibrationDocument d;
-        for (int i = 0; i < kSeries; ++i)
-            d.pairs.push_back({.speed = speedOf(i), .strength = i == outlier ? strengthOf(i) + 12 : strengthOf(i)});
+        for (int i = 0; i < kSeries; ++i) {
+            CalibrationPair& p = d.pairs.emplace_back();
+            p.speed = speedOf(i);
+            p.strength = i == outlier ? strengthOf(i) + 12 : strengthOf(i);
+        }
         return d;
     }
     // What the window shows equals the texts of the core's fit of `document`.
@@ -242,6 +245,8 @@ TEST_F(CalibrationWindowTest, PickedSeriesAndTypedStrengthsShowTheCoreFit)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(text(checks(), i, 2).endsWith(u" выполнено"_s)) << i;
     EXPECT_EQ(series(names::calibrationRetainedSeries)->count(), kSeries);
+    // The fixture's results are no polynomial of their speeds: every strength cell disagrees.
+    EXPECT_TRUE(child<QLabel>(window, names::calibrationEvidenceLabel)->text().endsWith(u"несогласных: 14"_s));
 
     auto* degree = child<QComboBox>(window, names::calibrationDegreeList);
     degree->setFocus();
