@@ -7,6 +7,9 @@
 #include "core/results/TableTexts.h"
 #include "core/session/DeviceList.h"
 
+#include "core/calibration/CalibrationApply.h"
+#include "core/calibration/CalibrationTexts.h"
+
 #include <QDate>
 #include <QFileInfo>
 #include <QTime>
@@ -193,6 +196,37 @@ ExportSheet projectsSheet(const std::vector<ExportProject>& projects, const Expo
     return sheet;
 }
 
+ExportSheet calibrationSheet(const std::vector<ExportProject>& projects, const CalibrationResult& calibration,
+                             Language l)
+{
+    ExportSheet sheet{textFor(Text::CalibWindowTitle, l), {}};
+    sheet.rows.append({headerCell(Text::ExportProjectFile, l), headerCell(Text::ExportDeviceNumber, l),
+                       headerCell(Text::CalibColumnTab, l), headerCell(Text::CalibColumnDate, l),
+                       headerCell(Text::CalibColumnTime, l), headerCell(Text::CalibColumnNumber, l),
+                       headerCell(Text::CalibColumnSpeed, l), headerCell(Text::CalibColumnStrength, l),
+                       headerCell(Text::CalibColumnRange, l), textCell(calibrationFormText(calibration.degree))});
+    const QStringList coefficients = calibrationCoefficientTexts(calibration, kPoint);
+    int coefficient = 0;
+    for (const ExportProject& p : projects) {
+        const std::span<const SeriesRecord> series = p.store->series();
+        const ProjectStrengths strengths = strengthsOfSeries(series, calibration);
+        for (const SeriesStrength& s : strengths.series) {
+            const auto record = std::find_if(series.begin(), series.end(),
+                                             [&](const SeriesRecord& r) { return r.seriesKey == s.seriesKey; });
+            QList<ExportCell> line = projectCells(p);
+            line << textCell(resultTabTitle(s.tab, l)) << dateCell(*record, formatDate(s.day, s.month, s.year))
+                 << timeCell(*record, formatTime(s.hour, s.minute, s.second))
+                 << numberCell(QString::number(s.number), 0) << numberCell(formatFixed(s.speed, 0, kPoint), 0)
+                 << numberCell(formatFixed(s.strength, 1, kPoint), 1)
+                 << textCell(textFor(s.outOfRange ? Text::CalibOutOfRange : Text::CalibInRange, l))
+                 // The coefficients beside the first rows, so the sheet says what made its strengths.
+                 << (coefficient < coefficients.size() ? textCell(coefficients[coefficient++]) : ExportCell{});
+            sheet.rows.append(line);
+        }
+    }
+    return sheet;
+}
+
 std::vector<ExportSheet> workbookSheets(const std::vector<ExportProject>& projects, const ExportRequest& request)
 {
     std::vector<ExportSheet> sheets;
@@ -205,6 +239,8 @@ std::vector<ExportSheet> workbookSheets(const std::vector<ExportProject>& projec
     }
     sheets.push_back(seriesDataSheet(projects, request));
     sheets.push_back(projectsSheet(projects, request));
+    if (request.calibration)
+        sheets.push_back(calibrationSheet(projects, *request.calibration, request.language));
     return sheets;
 }
 

@@ -9,6 +9,8 @@
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
 
+#include "core/calibration/CalibrationFit.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -45,6 +47,8 @@ struct ExportRequest {
     Language language = Language::Russian;
     std::optional<ResultTab> onlyTab; // every tab with series when unset
     QDateTime exportDate;
+    // With a calibration, a sheet of every series' strength by it.
+    const CalibrationResult* calibration = nullptr;
 };
 
 // The file name a project shows in the rows: its file's name, or "не сохранён"/"not saved".
@@ -60,7 +64,13 @@ ExportSheet seriesDataSheet(const std::vector<ExportProject>& projects, const Ex
 // One row per project: file, device number, device, the project's description, export date.
 ExportSheet projectsSheet(const std::vector<ExportProject>& projects, const ExportRequest& request);
 
-// The sheets of a workbook: the result tables that have rows, then series data and projects.
+// Every series with a speed in every project, its strength by the calibration and whether its
+// speed lies outside the calibrated range; the form and coefficients head the sheet's rows.
+ExportSheet calibrationSheet(const std::vector<ExportProject>& projects, const CalibrationResult& calibration,
+                             Language language);
+
+// The sheets of a workbook: the result tables that have rows, then series data and projects, and
+// the calibration's sheet when the request has one.
 std::vector<ExportSheet> workbookSheets(const std::vector<ExportProject>& projects, const ExportRequest& request);
 
 // A text that is empty or the missing-value mark "---" gives an empty cell (so sums work); a

@@ -7,6 +7,9 @@
 #include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
 #include "core/session/DeviceList.h"
+#include "report/CalibrationProtocol.h"
+
+#include "core/calibration/CalibrationTexts.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <numeric>
 
 namespace ultrik2 {
@@ -98,33 +102,21 @@ QString dateTimeText(const QDateTime& when)
     return formatDate(d.day(), d.month(), d.year() - 2000) + u' ' + formatTime(t.hour(), t.minute(), t.second());
 }
 
-class ReportLayout {
+// Lines, labelled values, tables and drawings placed on pages: what the report and the calibration
+// protocol are both made of.
+class DocumentLayout {
 public:
-    ReportLayout(const ProjectStore& store, const ReportRequest& request, QPaintDevice& device, double width,
-                 double height)
-        : store_(store)
-        , request_(request)
-        , device_(device)
+    DocumentLayout(QPaintDevice& device, double width, double height)
+        : device_(device)
         , width_(width)
         , flow_(height)
     {
     }
-
-    void build()
-    {
-        titleBlock();
-        for (ResultTab tab : reportedTabs(store_, request_.onlyTab)) {
-            seriesTable(tab);
-            if (store_.showsSignals())
-                signalCharts(tab);
-        }
-    }
+    virtual ~DocumentLayout() = default;
 
     const std::vector<std::vector<Placed>>& pages() const { return flow_.pages(); }
 
-private:
-    QString text(Text t) const { return textFor(t, request_.language); }
-
+protected:
     double lineHeight(const QFont& font) const { return QFontMetricsF(font, &device_).height(); }
 
     // One line of text; elided at the right when it does not fit.
@@ -191,24 +183,6 @@ private:
         return out;
     }
 
-    void titleBlock()
-    {
-        const Language l = request_.language;
-        line(text(Text::ReportTitle), reportFont(16, true), mm(1));
-        line(text(Text::AppTitle), reportFont(10), mm(4));
-        const QFont body = reportFont(9.5);
-        labelled(text(Text::CaptionDevice), deviceIdentity(store_.deviceSerial(), store_.deviceModel(), l), body);
-        const ProjectState& work = store_.projectState();
-        labelled(text(Text::ReportProjectFile),
-                 work.hasFile ? QFileInfo(work.projectPath).fileName() : text(Text::ReportUnsavedProject), body);
-        labelled(text(Text::ReportDate), dateTimeText(request_.reportDate), body);
-        labelled(text(Text::TabDescription), store_.comment(), body);
-        flow_.put(mm(4), [](QPainter& p, const QRectF& r) {
-            p.setPen(QPen(QColor(0x80, 0x80, 0x80), mm(0.3)));
-            p.drawLine(QPointF(r.left(), r.top() + mm(1.5)), QPointF(r.right(), r.top() + mm(1.5)));
-        });
-    }
-
     // Column widths that fit the page: each column as wide as its widest cell and its header (its
     // longest header word when the header is long), scaled to the page width.
     std::vector<double> columnWidths(const QList<QStringList>& table, const QFont& font, const QFont& headerFont) const
@@ -236,13 +210,9 @@ private:
         return widths;
     }
 
-    void seriesTable(ResultTab tab)
+    // A table under its heading; the first row is the header, repeated on every page it runs over.
+    void table(const QList<QStringList>& rows, const QString& heading)
     {
-        QList<QStringList> table = resultTableTexts(store_, tab, request_.language, request_.decimalSeparator);
-        if (table.size() < 2)
-            return;
-        // On paper no unit selector stands beside the table: the result column names its unit.
-        table.front() = resultHeaderTextsWithUnit(tab, store_.units(), request_.language);
         // The widest tables get a smaller type before anything is elided.
         QFont font = reportFont(7.5);
         QFont headerFont = reportFont(7.5, true);
@@ -250,25 +220,25 @@ private:
             font = reportFont(points);
             headerFont = reportFont(points, true);
             const QFontMetricsF m(font, &device_);
-            std::vector<double> natural = columnWidths(table, font, headerFont);
+            std::vector<double> natural = columnWidths(rows, font, headerFont);
             double needed = 0;
-            for (qsizetype c = 0; c < table.front().size(); ++c) {
+            for (qsizetype c = 0; c < rows.front().size(); ++c) {
                 double w = 0;
-                for (qsizetype r = 1; r < table.size(); ++r)
-                    if (c < table[r].size())
-                        w = std::max(w, m.horizontalAdvance(table[r][c]));
+                for (qsizetype r = 1; r < rows.size(); ++r)
+                    if (c < rows[r].size())
+                        w = std::max(w, m.horizontalAdvance(rows[r][c]));
                 needed = std::max(needed, (w + mm(1.6)) / natural[std::size_t(c)]);
             }
             if (needed <= 1.0)
                 break;
         }
-        const std::vector<double> widths = columnWidths(table, font, headerFont);
+        const std::vector<double> widths = columnWidths(rows, font, headerFont);
 
         double headerHeight = 0;
-        for (qsizetype c = 0; c < table.front().size(); ++c)
+        for (qsizetype c = 0; c < rows.front().size(); ++c)
             headerHeight =
                 std::max(headerHeight,
-                         double(wrapped(table.front()[c], headerFont, widths[std::size_t(c)] - mm(1.2)).size()));
+                         double(wrapped(rows.front()[c], headerFont, widths[std::size_t(c)] - mm(1.2)).size()));
         headerHeight = headerHeight * lineHeight(headerFont) + mm(1.6);
         const double rowHeight = lineHeight(font) + mm(1.2);
 
@@ -277,9 +247,9 @@ private:
         if (!flow_.fits(mm(6) + headingHeight + headerHeight + rowHeight))
             flow_.newPage();
         flow_.skip(mm(6));
-        line(resultTabTitle(tab, request_.language), headingFont, mm(2));
+        line(heading, headingFont, mm(2));
 
-        const QStringList header = table.front();
+        const QStringList header = rows.front();
         auto putHeader = [&] {
             flow_.put(headerHeight, [=, this](QPainter& p, const QRectF& r) {
                 p.fillRect(r, QColor(0xe4, 0xea, 0xf3));
@@ -287,12 +257,12 @@ private:
             });
         };
         putHeader();
-        for (qsizetype i = 1; i < table.size(); ++i) {
+        for (qsizetype i = 1; i < rows.size(); ++i) {
             if (!flow_.fits(rowHeight)) {
                 flow_.newPage();
                 putHeader();
             }
-            const QStringList row = table[i];
+            const QStringList row = rows[i];
             const bool shaded = i % 2 == 0;
             flow_.put(rowHeight, [=, this](QPainter& p, const QRectF& r) {
                 if (shaded)
@@ -325,6 +295,68 @@ private:
             }
             x += widths[c];
         }
+    }
+
+    // A thin grey rule across the page.
+    void rule()
+    {
+        flow_.put(mm(4), [](QPainter& p, const QRectF& r) {
+            p.setPen(QPen(QColor(0x80, 0x80, 0x80), mm(0.3)));
+            p.drawLine(QPointF(r.left(), r.top() + mm(1.5)), QPointF(r.right(), r.top() + mm(1.5)));
+        });
+    }
+
+    QPaintDevice& device_;
+    double width_;
+    PageFlow flow_;
+};
+
+class ReportLayout : public DocumentLayout {
+public:
+    ReportLayout(const ProjectStore& store, const ReportRequest& request, QPaintDevice& device, double width,
+                 double height)
+        : DocumentLayout(device, width, height)
+        , store_(store)
+        , request_(request)
+    {
+    }
+
+    void build()
+    {
+        titleBlock();
+        for (ResultTab tab : reportedTabs(store_, request_.onlyTab)) {
+            seriesTable(tab);
+            if (store_.showsSignals())
+                signalCharts(tab);
+        }
+    }
+
+private:
+    QString text(Text t) const { return textFor(t, request_.language); }
+
+    void seriesTable(ResultTab tab)
+    {
+        QList<QStringList> table = resultTableTexts(store_, tab, request_.language, request_.decimalSeparator);
+        if (table.size() < 2)
+            return;
+        // On paper no unit selector stands beside the table: the result column names its unit.
+        table.front() = resultHeaderTextsWithUnit(tab, store_.units(), request_.language);
+        this->table(table, resultTabTitle(tab, request_.language));
+    }
+
+    void titleBlock()
+    {
+        const Language l = request_.language;
+        line(text(Text::ReportTitle), reportFont(16, true), mm(1));
+        line(text(Text::AppTitle), reportFont(10), mm(4));
+        const QFont body = reportFont(9.5);
+        labelled(text(Text::CaptionDevice), deviceIdentity(store_.deviceSerial(), store_.deviceModel(), l), body);
+        const ProjectState& work = store_.projectState();
+        labelled(text(Text::ReportProjectFile),
+                 work.hasFile ? QFileInfo(work.projectPath).fileName() : text(Text::ReportUnsavedProject), body);
+        labelled(text(Text::ReportDate), dateTimeText(request_.reportDate), body);
+        labelled(text(Text::TabDescription), store_.comment(), body);
+        rule();
     }
 
     // The first measurement of a series that has a cell: its position and cell index.
@@ -463,10 +495,151 @@ private:
 
     const ProjectStore& store_;
     const ReportRequest& request_;
-    QPaintDevice& device_;
-    double width_;
-    PageFlow flow_;
     mutable std::vector<std::uint16_t> samples_ = std::vector<std::uint16_t>(kMaxSignalSamples);
+};
+
+class ProtocolLayout : public DocumentLayout {
+public:
+    ProtocolLayout(const CalibrationDocument& document, const CalibrationResult& result, const ProtocolRequest& request,
+                   QPaintDevice& device, double width, double height)
+        : DocumentLayout(device, width, height)
+        , document_(document)
+        , result_(result)
+        , request_(request)
+    {
+    }
+
+    void build()
+    {
+        const Language l = request_.language;
+        const QChar sep = request_.decimalSeparator;
+        line(text(Text::CalibProtocolTitle), reportFont(14, true), mm(1));
+        line(text(Text::AppTitle), reportFont(10), mm(4));
+        const QFont body = reportFont(9.5);
+        labelled(text(Text::CalibProtocolDate), dateTimeText(request_.date), body);
+        const CalibrationLab& lab = request_.lab;
+        const std::pair<Text, QString> fields[] = {
+            {Text::CalibLabOrganization, lab.organization},
+            {Text::CalibLabObject, lab.object},
+            {Text::CalibLabStructure, lab.structure},
+            {Text::CalibLabConcrete, lab.concrete},
+            {Text::CalibLabMethod, lab.method},
+            {Text::CalibLabInstrument, lab.instrument},
+        };
+        for (const auto& [name, value] : fields)
+            labelled(text(name), value, body);
+        rule();
+
+        QList<QStringList> pairs = {{QStringLiteral("№"), text(Text::CalibColumnLabel), text(Text::CalibColumnSpeed),
+                                     text(Text::CalibColumnStrength), text(Text::CalibColumnMethod),
+                                     text(Text::CalibColumnDeviation), text(Text::CalibColumnRejection)}};
+        for (std::size_t i = 0; i < document_.pairs.size(); ++i) {
+            const CalibrationPair& p = document_.pairs[i];
+            const PairOutcome& o = result_.pairs[i];
+            const QString state = pairStateText(p, o, l, sep);
+            pairs.append({QString::number(i + 1), p.label, formatFixed(p.speed, 0, sep),
+                          formatFixed(p.strength, 2, sep), textFor(destructiveMethodText(p.method), l),
+                          formatFixed(o.residual, 2, sep), state.isEmpty() ? text(Text::CalibRetainedMark) : state});
+        }
+        table(pairs, text(Text::CalibPairsTitle));
+
+        flow_.skip(mm(5));
+        line(text(Text::CalibFiguresTitle), reportFont(12, true), mm(2));
+        labelled(text(Text::CalibProtocolForm), calibrationFormText(result_.degree), body);
+        labelled(text(Text::CalibCoefficients), calibrationCoefficientTexts(result_, sep).join(QStringLiteral("   ")),
+                 body);
+        for (const CalibrationFigure& f : calibrationFigureTexts(result_, l, sep))
+            labelled(f.name, f.value, body);
+
+        QList<QStringList> checks = {{text(Text::CalibChecksTitle), QString(), QString()}};
+        for (const CalibrationCheckText& c : calibrationCheckTexts(result_, l, sep))
+            checks.append({c.name, c.value, c.verdict});
+        table(checks, text(Text::CalibChecksTitle));
+
+        const double chartHeight = mm(95);
+        if (!flow_.fits(mm(6) + chartHeight))
+            flow_.newPage();
+        flow_.skip(mm(6));
+        flow_.put(chartHeight, [this](QPainter& p, const QRectF& r) { drawChart(p, r.adjusted(0, 0, 0, -mm(3))); });
+    }
+
+private:
+    QString text(Text t) const { return textFor(t, request_.language); }
+
+    void drawChart(QPainter& p, const QRectF& area) const
+    {
+        const QChar sep = request_.decimalSeparator;
+        const QFont small = reportFont(7);
+        const double smallHeight = lineHeight(small);
+        const QRectF plot(area.left() + mm(12), area.top() + mm(2), area.width() - mm(14),
+                          area.height() - 2 * smallHeight - mm(4));
+        const double st2 = 2 * result_.st;
+        double v0 = result_.speedMin, v1 = result_.speedMax;
+        double r0 = result_.strengthAtMin - st2, r1 = result_.strengthAtMax + st2;
+        for (const CalibrationPair& pair : document_.pairs) {
+            v0 = std::min(v0, pair.speed), v1 = std::max(v1, pair.speed);
+            r0 = std::min(r0, pair.strength), r1 = std::max(r1, pair.strength);
+        }
+        const double dv = std::max((v1 - v0) * 0.05, 10.0), dr = std::max((r1 - r0) * 0.08, 1.0);
+        v0 -= dv, v1 += dv, r0 -= dr, r1 += dr;
+        auto px = [&](double v) { return plot.left() + (v - v0) / (v1 - v0) * plot.width(); };
+        auto py = [&](double r) { return plot.bottom() - (r - r0) / (r1 - r0) * plot.height(); };
+
+        p.fillRect(plot, Qt::white);
+        p.setFont(small);
+        for (int k = 0; k <= 5; ++k) {
+            const double v = v0 + (v1 - v0) * k / 5, r = r0 + (r1 - r0) * k / 5;
+            p.setPen(QPen(QColor(0xd8, 0xd8, 0xd8), mm(0.12)));
+            p.drawLine(QPointF(px(v), plot.top()), QPointF(px(v), plot.bottom()));
+            p.drawLine(QPointF(plot.left(), py(r)), QPointF(plot.right(), py(r)));
+            p.setPen(Qt::black);
+            p.drawText(QRectF(px(v) - mm(8), plot.bottom() + mm(0.5), mm(16), smallHeight), Qt::AlignCenter,
+                       formatFixed(v, 0, sep));
+            p.drawText(QRectF(area.left(), py(r) - smallHeight / 2, mm(11), smallHeight),
+                       Qt::AlignRight | Qt::AlignVCenter, formatFixed(r, 1, sep));
+        }
+        p.drawText(QRectF(plot.left(), plot.bottom() + mm(0.5) + smallHeight, plot.width(), smallHeight),
+                   Qt::AlignHCenter | Qt::AlignTop,
+                   text(Text::CalibColumnSpeed) + QStringLiteral("   (") + text(Text::CalibColumnStrength) + u')');
+
+        p.save();
+        p.setClipRect(plot);
+        QPolygonF curve, low, high;
+        constexpr int steps = 120;
+        for (int k = 0; k <= steps; ++k) {
+            const double v = result_.speedMin + (result_.speedMax - result_.speedMin) * k / steps;
+            const double r = result_.curve(v);
+            curve << QPointF(px(v), py(r));
+            low << QPointF(px(v), py(r - st2));
+            high << QPointF(px(v), py(r + st2));
+        }
+        p.setPen(QPen(QColor(0x70, 0x70, 0x70), mm(0.2), Qt::DashLine));
+        p.drawPolyline(low);
+        p.drawPolyline(high);
+        p.setPen(QPen(Qt::black, mm(0.35)));
+        p.drawPolyline(curve);
+        const double radius = mm(0.9);
+        for (std::size_t i = 0; i < document_.pairs.size(); ++i) {
+            const QPointF at(px(document_.pairs[i].speed), py(document_.pairs[i].strength));
+            if (result_.pairs[i].rejected) {
+                p.setPen(QPen(QColor(0xc0, 0x20, 0x20), mm(0.3)));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius));
+            } else {
+                p.setPen(QPen(QColor(0x20, 0x40, 0xa0), mm(0.15)));
+                p.setBrush(QColor(0x20, 0x40, 0xa0));
+                p.drawEllipse(at, radius, radius);
+            }
+        }
+        p.restore();
+        p.setPen(QPen(QColor(0x60, 0x60, 0x60), mm(0.15)));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(plot);
+    }
+
+    const CalibrationDocument& document_;
+    const CalibrationResult& result_;
+    const ProtocolRequest& request_;
 };
 
 } // namespace
@@ -480,23 +653,27 @@ std::vector<ResultTab> reportedTabs(const ProjectStore& store, std::optional<Res
     return out;
 }
 
-SaveOutcome writePdfReport(const ProjectStore& store, const ReportRequest& request, QIODevice& device)
+namespace {
+
+using LayoutFactory = std::function<std::unique_ptr<DocumentLayout>(QPaintDevice&, double width, double height)>;
+
+// A4 pages of the layout `make` builds, numbered "Page n of N".
+SaveOutcome writePages(QIODevice& device, const QString& title, Language language, const LayoutFactory& make)
 {
     QPdfWriter writer(&device);
     writer.setResolution(kDpi);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
-    writer.setTitle(textFor(Text::ReportTitle, request.language));
-    writer.setCreator(textFor(Text::AppTitle, request.language));
+    writer.setTitle(title);
+    writer.setCreator(textFor(Text::AppTitle, language));
 
     const double width = writer.width();
     const QFont footerFont = reportFont(8);
     const double footerHeight = QFontMetricsF(footerFont, &writer).height() + mm(3);
     const double bodyHeight = writer.height() - footerHeight;
 
-    ReportLayout layout(store, request, writer, width, bodyHeight);
-    layout.build();
-    const auto& pages = layout.pages();
+    const std::unique_ptr<DocumentLayout> layout = make(writer, width, bodyHeight);
+    const auto& pages = layout->pages();
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -512,23 +689,59 @@ SaveOutcome writePdfReport(const ProjectStore& store, const ReportRequest& reque
         painter.setPen(Qt::black);
         painter.drawText(QRectF(0, writer.height() - footerHeight + mm(3), width, footerHeight - mm(3)),
                          Qt::AlignHCenter | Qt::AlignTop,
-                         textFor(Text::ReportPage, request.language).arg(n + 1).arg(pages.size()));
+                         textFor(Text::ReportPage, language).arg(n + 1).arg(pages.size()));
     }
     return painter.end() ? SaveOutcome::done() : SaveOutcome::failed(FileCause::WriteFailed);
 }
 
-SaveOutcome savePdfReport(const ProjectStore& store, const ReportRequest& request, const QString& path)
+// The PDF writer does not report a failed write of its device (a full disk), so the document is
+// made in memory and its bytes are written, and checked, in one piece.
+SaveOutcome savePages(const QString& path, const std::function<SaveOutcome(QIODevice&)>& write)
 {
     // Nothing is drawn that could not be saved there.
     if (const FileCause refused = roomForFile(path, 0); refused != FileCause::None)
         return SaveOutcome::failed(refused);
-    // The PDF writer does not report a failed write of its device (a full disk), so the document
-    // is made in memory and its bytes are written, and checked, in one piece.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (const SaveOutcome drawn = writePdfReport(store, request, buffer); !drawn.saved())
+    if (const SaveOutcome drawn = write(buffer); !drawn.saved())
         return drawn;
     return saveAtomically(path, buffer.data());
+}
+
+} // namespace
+
+SaveOutcome writePdfReport(const ProjectStore& store, const ReportRequest& request, QIODevice& device)
+{
+    return writePages(device, textFor(Text::ReportTitle, request.language), request.language,
+                      [&](QPaintDevice& writer, double width, double height) {
+                          auto layout = std::make_unique<ReportLayout>(store, request, writer, width, height);
+                          layout->build();
+                          return layout;
+                      });
+}
+
+SaveOutcome savePdfReport(const ProjectStore& store, const ReportRequest& request, const QString& path)
+{
+    return savePages(path, [&](QIODevice& device) { return writePdfReport(store, request, device); });
+}
+
+SaveOutcome writeCalibrationProtocol(const CalibrationDocument& document, const CalibrationResult& result,
+                                     const ProtocolRequest& request, QIODevice& device)
+{
+    return writePages(device, textFor(Text::CalibProtocolTitle, request.language), request.language,
+                      [&](QPaintDevice& writer, double width, double height) {
+                          auto layout =
+                              std::make_unique<ProtocolLayout>(document, result, request, writer, width, height);
+                          layout->build();
+                          return layout;
+                      });
+}
+
+SaveOutcome saveCalibrationProtocol(const CalibrationDocument& document, const CalibrationResult& result,
+                                    const ProtocolRequest& request, const QString& path)
+{
+    return savePages(path,
+                     [&](QIODevice& device) { return writeCalibrationProtocol(document, result, request, device); });
 }
 
 } // namespace ultrik2

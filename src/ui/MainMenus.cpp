@@ -109,6 +109,10 @@ void MainMenus::buildMenus()
     add(menuSettings_, Item::SaveSettings, names::saveSettings);
     add(menuSettings_, Item::AutoTime, names::autoTimeSetting)->setVisible(false);
 
+    menuTools_ = bar->addMenu(QString());
+    menuTools_->setObjectName(QString::fromLatin1(names::calibrationMenu));
+    add(menuTools_, Item::Calibration, names::calibrationMenuItem);
+
     menuHelp_ = bar->addMenu(QString());
     menuHelp_->setObjectName(QString::fromLatin1(names::helpMenu));
     add(menuHelp_, Item::Help, names::userGuide)->setShortcut(QKeySequence::HelpContents);
@@ -161,10 +165,11 @@ void MainMenus::retranslate(Language l)
     menuFile_->setTitle(textFor(Text::MenuFile, l));
     menuDevice_->setTitle(textFor(Text::MenuDevice, l));
     menuSettings_->setTitle(textFor(Text::MenuSettings, l));
+    menuTools_->setTitle(textFor(Text::MenuTools, l));
     menuHelp_->setTitle(textFor(Text::MenuHelp, l));
     menuLanguage_->setIcon(languageIcon(l));
 
-    const std::array<std::pair<QAction*, Text>, 18> items = {{
+    const std::array<std::pair<QAction*, Text>, 19> items = {{
         {item(Item::New), Text::MenuNewProject},
         {item(Item::Open), Text::MenuOpen},
         {item(Item::Save), Text::MenuSave},
@@ -181,6 +186,7 @@ void MainMenus::retranslate(Language l)
         {item(Item::AutoTime), Text::MenuAutoTimeSetting},
         {item(Item::Help), Text::MenuHelpContents},
         {item(Item::About), Text::MenuAbout},
+        {item(Item::Calibration), Text::MenuCalibration},
         {menuAppearance_->menuAction(), Text::MenuAppearance},
         {item(Item::SaveSettings), Text::MenuSaveSettings},
     }};

@@ -38,6 +38,7 @@ public:
         AutoTime,
         Help,
         About,
+        Calibration,
         Count
     };
 
@@ -65,6 +66,7 @@ private:
     QMenu* menuFile_ = nullptr;
     QMenu* menuDevice_ = nullptr;
     QMenu* menuSettings_ = nullptr;
+    QMenu* menuTools_ = nullptr;
     QMenu* menuHelp_ = nullptr;
     QMenu* menuLanguage_ = nullptr;
     QMenu* menuAppearance_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/session/SettingsCommand.h"
 #include "device/DeviceCommands.h"
 #include "device/DeviceWorker.h"
+#include "ui/CalibrationWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/LimitedTextEdit.h"
 #include "ui/MainCommands.h"
@@ -152,7 +153,18 @@ void MainWindow::connectMenus()
     on(Item::SaveSettings, [this] { onSaveSettings(); });
     on(Item::Help, [this] { commands_->userGuide(); });
     on(Item::About, [this] { commands_->about(); });
+    on(Item::Calibration, [this] { showCalibration(); });
     connect(menus_, &MainMenus::themeChosen, this, &MainWindow::onThemeChosen);
+}
+
+void MainWindow::showCalibration()
+{
+    // Made on first use and kept, so the calibration on show survives closing the window.
+    if (!calibration_)
+        calibration_ = new CalibrationWindow(store_, prompts_, language_, documentsFolder_, this);
+    calibration_->show();
+    calibration_->raise();
+    calibration_->activateWindow();
 }
 
 void MainWindow::buildPages()
@@ -373,7 +385,8 @@ void MainWindow::paintEvent(QPaintEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (mayClose_ && !mayClose_()) {
+    // An open calibration with unsaved changes asks first, as the project does.
+    if ((calibration_ && calibration_->isVisible() && !calibration_->close()) || (mayClose_ && !mayClose_())) {
         event->ignore();
         return;
     }

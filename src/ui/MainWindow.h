@@ -22,6 +22,7 @@ class QTranslator;
 namespace ultrik2 {
 
 class AboutBox;
+class CalibrationWindow;
 class DeviceWorker;
 class HistoryWindow;
 class LanguageState;
@@ -119,6 +120,7 @@ private:
     void chooseLanguage(Language language);
     void onThemeChosen(int index);
     void onSaveSettings();
+    void showCalibration();
     void setDeviceCommandsEnabled(bool enabled);
     void connectProjectStore();
     void showProjectComment();
@@ -144,6 +146,7 @@ private:
     MainMenus* menus_ = nullptr;
     MainStatusBar* statusBar_ = nullptr;
     MainCommands* commands_ = nullptr;
+    CalibrationWindow* calibration_ = nullptr;
     QTabWidget* pages_ = nullptr;
     LimitedTextEdit* description_ = nullptr;
     std::array<ResultTabWidget*, kResultTabCount> resultTabs_{};

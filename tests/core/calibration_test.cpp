@@ -583,3 +583,28 @@ TEST(CalibrationApply, ValuesEverySeriesOfAProjectFileWithTheRangeFlag)
     EXPECT_EQ(refused.outcome, ProjectLoadOutcome::NotAccepted);
     EXPECT_TRUE(refused.series.empty());
 }
+
+// Cells whose strength is their own polynomial at their own speed agree; another result, another
+// unit, a result of 1 MPa or less and other quantities are not counted as agreeing.
+TEST(CalibrationApply, CountsTheStrengthCellsThatFollowTheirOwnPolynomial)
+{
+    const std::array<float, 10> a = {-26.7f, 0.0158f, 1.0e-7f, -2.0e-11f};
+    auto withCoefficients = [&](RecordWriter& w) { w.setCoefficients(a); };
+    auto own = [&](float v) {
+        const double x = v;
+        return float(a[0] + a[1] * x + a[2] * x * x + a[3] * x * x * x);
+    };
+    ProjectStore store;
+    test::importCellFields(store,
+                           {
+                               {.key = 1, .value = own(4000), .speed = 4000, .more = withCoefficients},
+                               {.key = 2, .value = own(4500), .speed = 4500, .more = withCoefficients},
+                               {.key = 3, .value = own(4200) + 0.5f, .speed = 4200, .more = withCoefficients},
+                               {.key = 4, .unit = 2, .value = own(4100), .speed = 4100, .more = withCoefficients},
+                               {.key = 5, .value = 0.9f, .speed = 1500, .more = withCoefficients},
+                               {.key = 6, .quantity = kQuantityDensity, .value = 2400, .speed = 4000},
+                           });
+    const FormEvidence e = strengthFormEvidence(store);
+    EXPECT_EQ(e.agreeing, 2);
+    EXPECT_EQ(e.disagreeing, 1);
+}

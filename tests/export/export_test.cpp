@@ -19,6 +19,9 @@
 #include "FileTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
+#include "core/calibration/CalibrationApply.h"
+#include "core/calibration/CalibrationFile.h"
+#include "core/calibration/CalibrationTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -504,6 +507,54 @@ TEST_F(ExportTest, ThreeProjectsGiveOneWorkbookAndADamagedOneIsNamedAndSkipped)
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(none.err.count(u'\n'), 2) << none.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none.xlsx"))));
+}
+
+// With a calibration file the workbook gains its sheet: every series with a speed, its strength by
+// the dependency at the series' mean speed, and the flag of a speed outside the calibrated range.
+TEST_F(ExportTest, ACalibrationAddsTheSheetOfEverySeriesStrengthByIt)
+{
+    REQUIRE_READER();
+    ProjectStore store;
+    ASSERT_EQ(importCellFields(store, sixTabs()).copied, sixTabs().size());
+    ProjectFolders folders;
+    ASSERT_EQ(saveProjectFile(store, folders, path(QStringLiteral("p.ultrik2"))), SaveOutcome::done());
+    CalibrationDocument document;
+    for (int i = 0; i < 14; ++i) {
+        CalibrationPair& p = document.pairs.emplace_back();
+        p.speed = 3600.0 + 50 * i;
+        p.strength = 0.02 * p.speed - 50 + (i % 3) * 0.4;
+    }
+    ASSERT_EQ(saveCalibrationFile(path(QStringLiteral("c.ultrik2cal")), document), SaveOutcome::done());
+    const auto& result = std::get<CalibrationResult>(calibrate(document));
+
+    const QString out = path(QStringLiteral("calibrated.xlsx"));
+    const CliRun run = cli({QStringLiteral("export"), path(QStringLiteral("p.ultrik2")), QStringLiteral("-o"), out,
+                            QStringLiteral("--calibration"), path(QStringLiteral("c.ultrik2cal"))});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const std::vector<Sheet> sheets = readWorkbook(out);
+    const Sheet* sheet = sheetNamed(sheets, textFor(Text::CalibWindowTitle, Language::Russian));
+    ASSERT_NE(sheet, nullptr);
+    const ProjectStrengths expected = strengthsOfSeries(store.series(), result);
+    ASSERT_FALSE(expected.series.empty());
+    ASSERT_EQ(sheet->rows.size(), qsizetype(expected.series.size() + 1));
+    for (std::size_t i = 0; i < expected.series.size(); ++i) {
+        const SeriesStrength& s = expected.series[i];
+        const int row = int(i) + 1;
+        EXPECT_EQ(screenText(sheet->cell(row, 0)), QStringLiteral("p.ultrik2"));
+        EXPECT_EQ(screenText(sheet->cell(row, 2)), resultTabTitle(s.tab, Language::Russian));
+        EXPECT_EQ(screenText(sheet->cell(row, 6)), formatFixed(s.speed, 0, u'.'));
+        EXPECT_EQ(screenText(sheet->cell(row, 7)), formatFixed(s.strength, 1, u'.'));
+        EXPECT_EQ(screenText(sheet->cell(row, 8)),
+                  textFor(s.outOfRange ? Text::CalibOutOfRange : Text::CalibInRange, Language::Russian));
+    }
+    EXPECT_EQ(screenText(sheet->cell(1, 9)), calibrationCoefficientTexts(result, u'.')[0]);
+
+    // A CSV holds one table: the calibration's sheet has no place there.
+    EXPECT_EQ(cli({QStringLiteral("export"), path(QStringLiteral("p.ultrik2")), QStringLiteral("-o"),
+                   path(QStringLiteral("t.csv")), QStringLiteral("--tab"), QStringLiteral("strength"),
+                   QStringLiteral("--calibration"), path(QStringLiteral("c.ultrik2cal"))})
+                  .code,
+              2);
 }
 
 TEST_F(ExportTest, CliUsageErrors)

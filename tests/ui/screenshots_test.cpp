@@ -3,6 +3,7 @@
 
 #include "core/project/ProjectStore.h"
 #include "core/session/ArchiveReadSession.h"
+#include "core/session/CalibrationSession.h"
 #include "core/session/MaterialsSession.h"
 #include "core/session/MessageLog.h"
 #include "core/session/Prompts.h"
@@ -10,6 +11,7 @@
 #include "device/DeviceWorker.h"
 #include "ui/AboutBox.h"
 #include "ui/AppShell.h"
+#include "ui/CalibrationWindow.h"
 #include "ui/GuideWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
@@ -25,6 +27,7 @@
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "core/calibration/CalibrationApply.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -458,6 +461,51 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
     pickTheme(7);
     grab(*strip, QStringLiteral("chart_buttons_theme8"));
     pickTheme(0);
+}
+
+// The calibration window over fifteen strength series with their destructive strengths, one of
+// them rejected, in both languages and a dark theme, where its texts keep their contrast.
+TEST_F(ScreenshotsTest, CalibrationWindowInBothLanguagesAndADarkTheme)
+{
+    std::vector<test::CellFields> cells;
+    for (int i = 0; i < 15; ++i)
+        cells.push_back({.key = std::uint32_t(i + 1), .value = 30, .timeUs = 50, .speed = float(3500 + 90 * i)});
+    test::importCellFields(shell->projectStore(), cells);
+    MainWindow& main = shell->mainWindow();
+    child<QAction>(&main, names::calibrationMenuItem)->trigger();
+    auto* window = main.findChild<CalibrationWindow*>(QString::fromLatin1(names::calibrationWindow));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    std::vector<CalibrationPair> pairs;
+    for (const SeriesRecord& s : shell->projectStore().series()) {
+        CalibrationPair p = pairFromSeries(s, QStringLiteral("Мост.ultrik2"));
+        const int i = int(pairs.size());
+        p.label = QStringLiteral("К-%1").arg(i + 1);
+        p.strength = std::round((0.0158 * p.speed - 26.7 + (i == 7 ? 8.0 : 0.4 * std::sin(i * 1.7))) * 10) / 10;
+        pairs.push_back(p);
+    }
+    window->session().addPairs(pairs);
+    const char* const lab[] = {"calibrationOrganizationEdit", "calibrationObjectEdit", "calibrationStructureEdit",
+                               "calibrationConcreteEdit"};
+    const char* const labTexts[] = {"ООО «Стройлаборатория»", "Мост через р. Каменку", "Опоры, ростверки", "B30"};
+    for (std::size_t i = 0; i < std::size(lab); ++i)
+        child<QLineEdit>(window, lab[i])->setText(QString::fromUtf8(labTexts[i]));
+    window->resize(1240, 780);
+    auto* figures = child<QWidget>(window, names::calibrationFiguresTable);
+    const QRect figuresArea(figures->mapTo(window, QPoint(0, 0)), figures->size());
+    for (const auto& [language, suffix] :
+         {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
+        child<QAction>(&main, language)->trigger();
+        const QImage image = grab(*window, QStringLiteral("calibration_%1").arg(QLatin1String(suffix)));
+        EXPECT_GT(textContrast(image, figuresArea), 4.5) << suffix;
+    }
+    child<QAction>(&main, names::languageRussian)->trigger();
+    pickTheme(3);
+    const QImage dark = grab(*window, QStringLiteral("calibration_theme4"));
+    EXPECT_GT(textContrast(dark, figuresArea), 4.5);
+    pickTheme(0);
+    // Hidden, not closed: closing would ask about the unsaved calibration.
+    window->hide();
 }
 
 TEST_F(ScreenshotsTest, UserGuideInBothLanguages)

@@ -6,6 +6,7 @@
 #include "core/results/TableTexts.h"
 #include "core/session/ProjectFileCommands.h"
 
+#include "Pages.h"
 #include "core/calibration/CalibrationApply.h"
 #include "core/calibration/CalibrationCsv.h"
 #include "core/calibration/CalibrationFile.h"
@@ -265,12 +266,24 @@ Output calibrateCommandRun(const Invocation& a)
     const CalibrationResult& result = std::get<CalibrationResult>(fitted);
 
     Output out;
+    if (a.isSet(QStringLiteral("pdf"))) {
+        QString error;
+        const PagesApi* pages = loadPages(error);
+        if (!pages)
+            return failure(error);
+        QString said;
+        const ProtocolOrder order{in.document, withExtension(a.value(QStringLiteral("pdf")), QStringLiteral(".pdf")),
+                                  l == Language::English};
+        if (pages->writeProtocol(order, said) != kExitSuccess)
+            return failure(said);
+        out.err += said + u'\n';
+    }
     out.out = a.isSet(QStringLiteral("json")) ? jsonLine(figuresJson(result)) : figuresText(result, in, l).toUtf8();
     if (!output.isEmpty()) {
         if (const SaveOutcome saved = saveCalibrationFile(output, in.document); !saved.saved())
             return failure(textFor(Text::CalibFileWriteError, l) + QStringLiteral(" ''") + output
                            + QStringLiteral("'': ") + textFor(fileCauseText(saved.cause), l));
-        out.err = withFileName(textFor(Text::CalibFileSaved, l), output) + u'\n';
+        out.err += withFileName(textFor(Text::CalibFileSaved, l), output) + u'\n';
     }
     return out;
 }
@@ -279,27 +292,32 @@ Output calibrateCommandRun(const Invocation& a)
 
 Command calibrateCommand()
 {
-    return {QStringLiteral("calibrate"),
-            QStringLiteral("PAIRS.csv|FILE [--degree 1|2|3] [-o FILE] [--json] | apply FILE PROJECT [--json]"),
-            QStringLiteral("Fits a material's strength dependency R = A0 + A1 V + A2 V^2 + A3 V^3 (V m/s,\n"
-                           "R MPa) to pairs of speed and destructive strength: a CSV table of label, speed,\n"
-                           "strength (\";\", tab or \",\" between columns, \".\" or \",\" decimals, a header line\n"
-                           "skipped) or a calibration file. Pairs beyond 2 S_T of the first fit are rejected\n"
-                           "and the rest fitted again; prints the coefficients, S_T, r, the mean strength,\n"
-                           "S_T/R, the speed range and the checks; -o saves the calibration file. With\n"
-                           "--json one object (stRatio as a fraction, rejected as 1-based positions).\n"
-                           "apply FILE PROJECT: every series' strength by it, flagged out of range."),
-            [] {
-                return QList<QCommandLineOption>{
-                    {QStringLiteral("degree"), QStringLiteral("Degree of the dependency: 1 (default), 2 or 3."),
-                     QStringLiteral("1|2|3")},
-                    {{QStringLiteral("o"), QStringLiteral("output")},
-                     QStringLiteral("Save the calibration file (.ultrik2cal, added when missing)."),
-                     QStringLiteral("FILE")},
-                    {QStringLiteral("json"), QStringLiteral("Print one JSON object.")},
-                };
-            },
-            calibrateCommandRun};
+    return {
+        QStringLiteral("calibrate"),
+        QStringLiteral(
+            "PAIRS.csv|FILE [--degree 1|2|3] [-o FILE] [--pdf PROTOCOL.pdf] [--json] | apply FILE PROJECT [--json]"),
+        QStringLiteral("Fits a material's strength dependency R = A0 + A1 V + A2 V^2 + A3 V^3 (V m/s,\n"
+                       "R MPa) to pairs of speed and destructive strength: a CSV table of label, speed,\n"
+                       "strength (\";\", tab or \",\" between columns, \".\" or \",\" decimals, a header line\n"
+                       "skipped) or a calibration file. Pairs beyond 2 S_T of the first fit are rejected\n"
+                       "and the rest fitted again; prints the coefficients, S_T, r, the mean strength,\n"
+                       "S_T/R, the speed range and the checks; -o saves the calibration file, --pdf\n"
+                       "writes its protocol (pairs, figures, checks, chart). With\n"
+                       "--json one object (stRatio as a fraction, rejected as 1-based positions).\n"
+                       "apply FILE PROJECT: every series' strength by it, flagged out of range."),
+        [] {
+            return QList<QCommandLineOption>{
+                {QStringLiteral("degree"), QStringLiteral("Degree of the dependency: 1 (default), 2 or 3."),
+                 QStringLiteral("1|2|3")},
+                {{QStringLiteral("o"), QStringLiteral("output")},
+                 QStringLiteral("Save the calibration file (.ultrik2cal, added when missing)."),
+                 QStringLiteral("FILE")},
+                {QStringLiteral("pdf"), QStringLiteral("Write the calibration protocol (.pdf added when missing)."),
+                 QStringLiteral("PROTOCOL.pdf")},
+                {QStringLiteral("json"), QStringLiteral("Print one JSON object.")},
+            };
+        },
+        calibrateCommandRun};
 }
 
 } // namespace ultrik2::cli

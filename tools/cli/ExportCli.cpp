@@ -10,6 +10,8 @@
 #include "export/XlsxWorkbook.h"
 
 #include "ProjectCli.h"
+#include "core/calibration/CalibrationFile.h"
+#include "core/calibration/CalibrationFit.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -84,7 +86,23 @@ Output exportProjects(const Invocation& a)
     std::vector<ExportProject> projects;
     for (const auto& p : loaded)
         projects.push_back({&p->store, p->name});
-    const ExportRequest request{l, tab, QDateTime::currentDateTime()};
+    ExportRequest request{l, tab, QDateTime::currentDateTime()};
+    std::optional<CalibrationResult> calibration;
+    if (a.isSet(QStringLiteral("calibration"))) {
+        if (csv)
+            return a.usageError(QStringLiteral("--calibration adds a sheet to a workbook, not to a CSV file"));
+        const QString file = a.value(QStringLiteral("calibration"));
+        const CalibrationLoadResult read = loadCalibrationFile(file);
+        if (!read.ok())
+            return {QByteArray(), calibrationLoadFailureText(file, read, l) + u'\n', kExitFailed};
+        CalibrationOutcome fitted = calibrate(*read.document);
+        if (const auto* refused = std::get_if<CalibrationRefused>(&fitted))
+            return {QByteArray(),
+                    QFileInfo(file).fileName() + QStringLiteral(": ") + calibrationRefusalText(*refused, l) + u'\n',
+                    kExitFailed};
+        calibration = std::get<CalibrationResult>(std::move(fitted));
+        request.calibration = &*calibration;
+    }
     const SaveOutcome outcome = csv ? saveCsv(resultTableSheet(projects, *tab, l), output)
                                     : saveWorkbook(projects, request, output);
     if (!outcome.saved())
@@ -99,13 +117,15 @@ Output exportProjects(const Invocation& a)
 
 Command exportCommand()
 {
-    return {QStringLiteral("export"), QStringLiteral("FILE... -o OUT.xlsx|OUT.csv [--tab TAB] [--unit Q=N,...]"),
+    return {QStringLiteral("export"),
+            QStringLiteral("FILE... -o OUT.xlsx|OUT.csv [--tab TAB] [--unit Q=N,...] [--calibration FILE]"),
             QStringLiteral("Project files as one spreadsheet workbook: a sheet per tab with series (or TAB\n"
                            "only), every row led by its project file and device number, a sheet of the\n"
                            "series' measurements and one of the projects. OUT.csv writes the table of TAB\n"
                            "as CSV (UTF-8, \".\" decimals). A FILE that does not load is named on standard\n"
                            "error and left out; the exit code is then 1. --unit strength=N,density=N,\n"
-                           "elastic=N picks the units 0..2 of those results."),
+                           "elastic=N picks the units 0..2 of those results. --calibration FILE adds a sheet\n"
+                           "of every series' strength by that calibration, flagged out of its range."),
             [] {
                 return QList<QCommandLineOption>{
                     {{QStringLiteral("o"), QStringLiteral("output")},
@@ -113,6 +133,9 @@ Command exportCommand()
                      QStringLiteral("OUT")},
                     tabOption(),
                     unitsOption(),
+                    {QStringLiteral("calibration"),
+                     QStringLiteral("Add a sheet of every series' strength by this calibration file."),
+                     QStringLiteral("FILE")},
                 };
             },
             exportProjects};

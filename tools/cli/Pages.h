@@ -6,6 +6,8 @@
 
 #include "core/common/SaveOutcome.h"
 
+#include "core/calibration/Calibration.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -25,6 +27,13 @@ struct ReportOrder {
     std::array<int, 3> units{-1, -1, -1};
 };
 
+// What `ultrik2-cli calibrate --pdf` asks of the module: the protocol of a calibration that fits.
+struct ProtocolOrder {
+    CalibrationDocument document;
+    QString output;
+    bool english = false;
+};
+
 // The module's entry points, found by name when it is loaded.
 struct PagesApi {
     // The application object of a command that lays out text (the report): it takes the font
@@ -34,6 +43,8 @@ struct PagesApi {
     int (*writeReport)(const ReportOrder& order, QString& text);
     // A screen image in the instrument's bitmap file layout, as a PNG of the same picture.
     SaveOutcome (*writePng)(const std::uint8_t* bitmapFile, std::size_t size, const QString& path);
+    // The calibration protocol: 0 with the line to print, or 1 with the reason to show.
+    int (*writeProtocol)(const ProtocolOrder& order, QString& text);
 };
 
 // The module's one exported symbol: its entry points.

@@ -9,6 +9,7 @@
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
+#include "report/CalibrationProtocol.h"
 #include "report/PdfReport.h"
 
 #include "Cli.h"
@@ -65,7 +66,30 @@ SaveOutcome writePng(const std::uint8_t* bitmapFile, std::size_t size, const QSt
     return saveAtomically(path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); });
 }
 
-constexpr PagesApi kApi{createApplication, writeReport, writePng};
+int writeProtocol(const ProtocolOrder& order, QString& text)
+{
+    const Language l = order.english ? Language::English : Language::Russian;
+    const CalibrationOutcome fitted = calibrate(order.document);
+    if (const auto* refused = std::get_if<CalibrationRefused>(&fitted)) {
+        text = calibrationRefusalText(*refused, l);
+        return kExitFailed;
+    }
+    ProtocolRequest request;
+    request.language = l;
+    request.date = QDateTime::currentDateTime();
+    request.decimalSeparator = systemDecimalSeparator();
+    const SaveOutcome written =
+        saveCalibrationProtocol(order.document, std::get<CalibrationResult>(fitted), request, order.output);
+    if (!written.saved()) {
+        text = textFor(Text::CalibProtocolWriteError, l) + QStringLiteral(" ''") + order.output + QStringLiteral("'': ")
+               + textFor(fileCauseText(written.cause), l);
+        return kExitFailed;
+    }
+    text = withFileName(textFor(Text::CalibProtocolSaved, l), order.output);
+    return kExitSuccess;
+}
+
+constexpr PagesApi kApi{createApplication, writeReport, writePng, writeProtocol};
 
 } // namespace
 } // namespace ultrik2::cli

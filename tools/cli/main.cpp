@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -134,7 +135,7 @@ Output run(const QStringList& arguments)
 
 } // namespace
 
-// The report lays out text, which takes the font database of a GUI application from the drawing
+// The report and the calibration protocol lay out text, which takes the font database of a GUI application from the drawing
 // module; every other command runs on the core application alone.
 bool drawsPages(int argc, char* argv[])
 {
@@ -142,7 +143,15 @@ bool drawsPages(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const auto index = commandIndex(arguments);
-    return index && arguments[*index] == QLatin1String("report");
+    if (!index)
+        return false;
+    if (arguments[*index] == QLatin1String("report"))
+        return true;
+    // A calibration draws only when it writes its protocol.
+    return arguments[*index] == QLatin1String("calibrate")
+           && std::any_of(arguments.begin() + *index, arguments.end(), [](const QString& a) {
+                  return a == QLatin1String("--pdf") || a.startsWith(QLatin1String("--pdf="));
+              });
 }
 
 } // namespace ultrik2::cli

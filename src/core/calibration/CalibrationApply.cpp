@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace ultrik2 {
@@ -33,6 +35,33 @@ CalibrationPair pairFromSeries(const SeriesRecord& series, const QString& projec
     p.source.seriesNumber = series.measurementNumber;
     p.source.measurements = series.foundCount;
     return p;
+}
+
+FormEvidence strengthFormEvidence(const ProjectStore& store)
+{
+    FormEvidence out;
+    for (std::size_t i = 0; i < store.cellSlotCount(); ++i) {
+        const MeasurementCell* cell = store.cell(i);
+        if (!cell)
+            continue;
+        const RecordView r(cell->record);
+        const double value = r.resultValue();
+        if (r.quantity() != kQuantityStrength || r.workMode() == kWorkModeCrackDepth || r.unitIndex() != 0
+            || !(value > 1.0))
+            continue;
+        const double v = r.measuredSpeed();
+        double polynomial = 0.0, magnitude = std::abs(value), power = 1.0;
+        for (std::size_t k = 0; k < 4; ++k, power *= v) {
+            const double term = double(r.coefficient(k)) * power;
+            polynomial += term;
+            magnitude += std::abs(term);
+        }
+        // The instrument sums the terms in float: a few units of float rounding of the largest.
+        const bool agrees = std::abs(polynomial - value)
+                            <= 8 * double(std::numeric_limits<float>::epsilon()) * magnitude;
+        ++(agrees ? out.agreeing : out.disagreeing);
+    }
+    return out;
 }
 
 ProjectStrengths strengthsOfSeries(std::span<const SeriesRecord> series, const CalibrationResult& calibration)

@@ -16,6 +16,8 @@
 
 namespace ultrik2 {
 
+class ProjectStore;
+
 // The mean speed of a series as its result table shows it in the column "V, m/s": the mean of
 // its measured speeds rounded to whole m/s, and on the speed tab the mean of its results (which
 // are speeds). Crack depth series and series without a measurement have none.
@@ -40,6 +42,16 @@ struct ProjectStrengths {
     ProjectFault fault = ProjectFault::None;
     std::vector<SeriesStrength> series; // in series key order
 };
+
+// Whether the instrument that measured a project computes strength by R = A0 + A1*V + A2*V^2 +
+// A3*V^3: its strength cells in MPa whose result is their own coefficients' polynomial at their own
+// speed (within float rounding), and those whose result is not. Results of 1 MPa or less prove
+// nothing either way (the instrument clamps small strengths) and are not counted.
+struct FormEvidence {
+    int agreeing = 0;
+    int disagreeing = 0;
+};
+FormEvidence strengthFormEvidence(const ProjectStore& store);
 
 ProjectStrengths strengthsOfSeries(std::span<const SeriesRecord> series, const CalibrationResult& calibration);
 ProjectStrengths strengthsOfProjectFile(const QString& path, const CalibrationResult& calibration);

@@ -1,0 +1,43 @@
+#pragma once
+// The protocol of a calibration on A4 pages: the title and date, the lab's particulars, every pair
+// (retained and rejected, with its deviation from the dependency), the form and coefficients, the
+// figures, each check met or not, and the chart of the pairs, the curve and the ±2·S_T band.
+
+#include "core/common/SaveOutcome.h"
+#include "core/common/Texts.h"
+
+#include "core/calibration/Calibration.h"
+#include "core/calibration/CalibrationFit.h"
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+
+class QIODevice;
+
+namespace ultrik2 {
+
+// What the lab types for the protocol; an empty field is printed empty.
+struct CalibrationLab {
+    QString organization;
+    QString object;
+    QString structure;
+    QString concrete; // class or mix
+    QString method;   // the destructive method as the lab names it
+    QString instrument;
+};
+
+struct ProtocolRequest {
+    Language language = Language::Russian;
+    QDateTime date;
+    QChar decimalSeparator = u'.';
+    CalibrationLab lab;
+};
+
+SaveOutcome writeCalibrationProtocol(const CalibrationDocument& document, const CalibrationResult& result,
+                                     const ProtocolRequest& request, QIODevice& device);
+// Through a temporary file: a failed write leaves what was there and tells its cause.
+SaveOutcome saveCalibrationProtocol(const CalibrationDocument& document, const CalibrationResult& result,
+                                    const ProtocolRequest& request, const QString& path);
+
+} // namespace ultrik2
