@@ -160,10 +160,10 @@ void CalibrationWindow::build()
     button(newButton_, names::calibrationNewButton, [this] { showStatus(session_->newCalibration(language())); });
     button(openButton_, names::calibrationOpenButton, [this] { showStatus(session_->open(folder(), language())); });
     button(saveButton_, names::calibrationSaveButton, [this] { showStatus(session_->save(folder(), language())); });
-    button(saveAsButton_, names::calibrationSaveAsButton,
+    button(saveUnderButton_, names::calibrationSaveUnderButton,
            [this] { showStatus(session_->saveAs(folder(), language())); });
     buttons->addSpacing(12);
-    button(addSeriesButton_, names::calibrationAddSeriesButton, [this] { addSeries(); });
+    button(seriesPickerButton_, names::calibrationSeriesPickerButton, [this] { addSeries(); });
     button(importButton_, names::calibrationImportCsvButton,
            [this] { showStatus(session_->importCsv(folder(), language())); });
     button(deleteButton_, names::calibrationDeleteButton, [this] { deleteSelected(); });
@@ -269,7 +269,7 @@ void CalibrationWindow::build()
     rightLayout->addWidget(checksTitle_);
     rightLayout->addWidget(checks_);
     coefficients_ = new QLabel(right);
-    coefficients_->setObjectName(QString::fromLatin1(names::calibrationCoefficientsLabel));
+    coefficients_->setObjectName(QString::fromLatin1(names::calibrationCoefficientsText));
     coefficients_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     rightLayout->addWidget(coefficients_);
     evidence_ = new QLabel(right);
@@ -285,7 +285,7 @@ void CalibrationWindow::build()
     splitter->setStretchFactor(1, 1);
 
     status_ = new QLabel(this);
-    status_->setObjectName(QString::fromLatin1(names::calibrationStatusLabel));
+    status_->setObjectName(QString::fromLatin1(names::calibrationStatusText));
     status_->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -294,8 +294,9 @@ void CalibrationWindow::build()
     layout->addWidget(status_);
 
     // Keys walk the window in reading order: commands, pairs, degree, lab fields, the rest.
-    QWidget* order[] = {newButton_,    openButton_, saveButton_,     saveAsButton_, addSeriesButton_, importButton_,
-                        deleteButton_, undoButton_, protocolButton_, pairs_,        degree_};
+    QWidget* order[] = {newButton_,          openButton_,   saveButton_,   saveUnderButton_,
+                        seriesPickerButton_, importButton_, deleteButton_, undoButton_,
+                        protocolButton_,     pairs_,        degree_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     QWidget* previous = degree_;
@@ -400,8 +401,8 @@ void CalibrationWindow::retranslate()
         {newButton_, Text::CalibNew},
         {openButton_, Text::CalibOpen},
         {saveButton_, Text::CalibSave},
-        {saveAsButton_, Text::CalibSaveAs},
-        {addSeriesButton_, Text::CalibAddSeries},
+        {saveUnderButton_, Text::CalibSaveAs},
+        {seriesPickerButton_, Text::CalibAddSeries},
         {importButton_, Text::CalibImportCsv},
         {deleteButton_, Text::CalibDeletePairs},
         {undoButton_, Text::CalibUndo},

@@ -73,8 +73,8 @@ private:
     QPushButton* newButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
-    QPushButton* saveAsButton_ = nullptr;
-    QPushButton* addSeriesButton_ = nullptr;
+    QPushButton* saveUnderButton_ = nullptr;
+    QPushButton* seriesPickerButton_ = nullptr;
     QPushButton* importButton_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;

@@ -119,7 +119,7 @@ protected:
             QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
             QTest::mouseClick(child<QPushButton>(dialog, names::calibrationSeriesAddButton), Qt::LeftButton);
         });
-        click(names::calibrationAddSeriesButton);
+        click(names::calibrationSeriesPickerButton);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
     // Clicks the cell, opens its editor with F2, types over its text and confirms with Enter.
@@ -193,7 +193,7 @@ protected:
             EXPECT_EQ(text(checks(), i, 1), checkTexts[std::size_t(i)].value);
             EXPECT_TRUE(text(checks(), i, 2).endsWith(checkTexts[std::size_t(i)].verdict));
         }
-        const QString coefficients = child<QLabel>(window, names::calibrationCoefficientsLabel)->text();
+        const QString coefficients = child<QLabel>(window, names::calibrationCoefficientsText)->text();
         for (const QString& a : calibrationCoefficientTexts(result, sep))
             EXPECT_TRUE(coefficients.contains(a)) << a.toStdString() << " in " << coefficients.toStdString();
     }
@@ -305,7 +305,7 @@ TEST_F(CalibrationWindowTest, PairsComeFromACsvChosenInThePrompt)
         f.write(bytes);
     }
     prompts->openChoices = {bad, good};
-    auto* status = child<QLabel>(window, names::calibrationStatusLabel);
+    auto* status = child<QLabel>(window, names::calibrationStatusText);
     click(names::calibrationImportCsvButton);
     EXPECT_EQ(pairs->rowCount(), 0);
     EXPECT_TRUE(status->text().contains(u"строка 2"_s)) << status->text().toStdString();
