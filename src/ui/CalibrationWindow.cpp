@@ -5,6 +5,7 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/TableTexts.h"
 #include "core/session/CalibrationSession.h"
+#include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 #include "ui/ObjectNames.h"
 #include "report/CalibrationProtocol.h"
@@ -50,7 +51,6 @@ namespace {
 
 constexpr std::array<DestructiveMethod, 4> kMethods = {DestructiveMethod::Cores, DestructiveMethod::PullOut,
                                                        DestructiveMethod::Specimens, DestructiveMethod::Other};
-constexpr int kCurvePoints = 120;
 
 // The method column edits in a list of the four methods, chosen by keys or mouse.
 class MethodDelegate : public QStyledItemDelegate {
@@ -223,9 +223,9 @@ void CalibrationWindow::build()
     labBox->setObjectName(QString::fromLatin1(names::calibrationLabFields));
     labForm_ = new QFormLayout(labBox);
     labForm_->setContentsMargins(0, 0, 0, 0);
-    static const char* const labNames[] = {"calibrationOrganizationEdit", "calibrationObjectEdit",
-                                           "calibrationStructureEdit",    "calibrationConcreteEdit",
-                                           "calibrationMethodEdit",       "calibrationInstrumentEdit"};
+    static const char* const labNames[] = {names::calibrationOrganizationEdit, names::calibrationObjectEdit,
+                                           names::calibrationStructureEdit,    names::calibrationConcreteEdit,
+                                           names::calibrationMethodEdit,       names::calibrationInstrumentEdit};
     for (std::size_t i = 0; i < lab_.size(); ++i) {
         lab_[i] = new QLineEdit(labBox);
         lab_[i]->setObjectName(QString::fromLatin1(labNames[i]));
@@ -307,73 +307,6 @@ void CalibrationWindow::build()
     setTabOrder(previous, strengths_);
     setTabOrder(strengths_, figures_);
     setTabOrder(figures_, checks_);
-}
-
-void CalibrationWindow::buildChart()
-{
-    chart_ = new QChart;
-    chart_->legend()->setAlignment(Qt::AlignBottom);
-    chartView_ = new QChartView(chart_, this);
-    chartView_->setObjectName(QString::fromLatin1(names::calibrationChart));
-    chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumHeight(260);
-    speedAxis_ = new QValueAxis(chart_);
-    strengthAxis_ = new QValueAxis(chart_);
-    speedAxis_->setLabelFormat(QStringLiteral("%.0f"));
-    strengthAxis_->setLabelFormat(QStringLiteral("%.0f"));
-    chart_->addAxis(speedAxis_, Qt::AlignBottom);
-    chart_->addAxis(strengthAxis_, Qt::AlignLeft);
-    auto attach = [this](QXYSeries* series, const char* name) {
-        series->setObjectName(QString::fromLatin1(name));
-        chart_->addSeries(series);
-        series->attachAxis(speedAxis_);
-        series->attachAxis(strengthAxis_);
-    };
-    bandLow_ = new QLineSeries(chart_);
-    bandHigh_ = new QLineSeries(chart_);
-    curve_ = new QLineSeries(chart_);
-    retained_ = new QScatterSeries(chart_);
-    retained_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    retained_->setMarkerSize(9);
-    rejected_ = new QScatterSeries(chart_);
-    rejected_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    rejected_->setMarkerSize(11);
-    attach(bandLow_, names::calibrationBandLowSeries);
-    attach(bandHigh_, names::calibrationBandHighSeries);
-    attach(curve_, names::calibrationCurveSeries);
-    attach(retained_, names::calibrationRetainedSeries);
-    attach(rejected_, names::calibrationRejectedSeries);
-    // One legend entry for the band.
-    chart_->legend()->markers(bandHigh_).front()->setVisible(false);
-    followPalette();
-}
-
-void CalibrationWindow::followPalette()
-{
-    // Every colour comes from the theme's palette, so the chart reads on dark themes too.
-    const QPalette p = palette();
-    chart_->setBackgroundBrush(p.color(QPalette::Base));
-    chart_->setTitleBrush(p.color(QPalette::Text));
-    chart_->legend()->setLabelColor(p.color(QPalette::Text));
-    chartView_->setBackgroundBrush(p.color(QPalette::Window));
-    for (QValueAxis* axis : {speedAxis_, strengthAxis_}) {
-        axis->setLabelsBrush(p.color(QPalette::Text));
-        axis->setTitleBrush(p.color(QPalette::Text));
-        axis->setGridLineColor(p.color(QPalette::Mid));
-        axis->setLinePenColor(p.color(QPalette::Mid));
-    }
-    curve_->setPen(QPen(p.color(QPalette::Text), 2));
-    // The band in the text colour, thinned and dashed, so it reads on light and dark themes alike.
-    QColor bandColour = p.color(QPalette::Text);
-    bandColour.setAlpha(170);
-    const QPen band(bandColour, 1.5, Qt::DashLine);
-    bandLow_->setPen(band);
-    bandHigh_->setPen(band);
-    retained_->setColor(p.color(QPalette::Highlight));
-    retained_->setBorderColor(p.color(QPalette::Text));
-    rejected_->setColor(p.color(QPalette::Base));
-    rejected_->setBorderColor(p.color(QPalette::Text));
-    rejected_->setPen(QPen(p.color(QPalette::Text), 2));
 }
 
 void CalibrationWindow::changeEvent(QEvent* event)
@@ -567,53 +500,6 @@ void CalibrationWindow::refreshFigures()
                            + calibrationCoefficientTexts(*result, sep).join(QStringLiteral("   ")));
 }
 
-void CalibrationWindow::refreshChart()
-{
-    for (QXYSeries* s : std::initializer_list<QXYSeries*>{retained_, rejected_, curve_, bandLow_, bandHigh_})
-        s->clear();
-    const CalibrationDocument& document = session_->document();
-    const CalibrationResult* result = session_->result();
-    double vMin = 0, vMax = 0, rMin = 0, rMax = 0;
-    bool any = false;
-    auto extend = [&](double v, double r) {
-        if (!std::isfinite(v) || !std::isfinite(r))
-            return;
-        vMin = any ? std::min(vMin, v) : v, vMax = any ? std::max(vMax, v) : v;
-        rMin = any ? std::min(rMin, r) : r, rMax = any ? std::max(rMax, r) : r;
-        any = true;
-    };
-    for (std::size_t i = 0; i < document.pairs.size(); ++i) {
-        const CalibrationPair& p = document.pairs[i];
-        if (p.strength <= 0)
-            continue;
-        const bool dropped = result && result->pairs[i].rejected;
-        (dropped ? rejected_ : retained_)->append(p.speed, p.strength);
-        extend(p.speed, p.strength);
-    }
-    if (result && result->speedMax > result->speedMin) {
-        for (int k = 0; k <= kCurvePoints; ++k) {
-            const double v = result->speedMin + (result->speedMax - result->speedMin) * k / kCurvePoints;
-            const double r = result->curve(v);
-            curve_->append(v, r);
-            bandLow_->append(v, r - 2 * result->st);
-            bandHigh_->append(v, r + 2 * result->st);
-            extend(v, r - 2 * result->st);
-            extend(v, r + 2 * result->st);
-        }
-    }
-    if (!any) {
-        speedAxis_->setRange(3000, 5000);
-        strengthAxis_->setRange(0, 50);
-        return;
-    }
-    const double dv = std::max((vMax - vMin) * 0.05, 10.0);
-    const double dr = std::max((rMax - rMin) * 0.08, 1.0);
-    speedAxis_->setRange(vMin - dv, vMax + dv);
-    strengthAxis_->setRange(rMin - dr, rMax + dr);
-    speedAxis_->applyNiceNumbers();
-    strengthAxis_->applyNiceNumbers();
-}
-
 void CalibrationWindow::refreshStrengths()
 {
     const Language l = language();
@@ -643,64 +529,6 @@ void CalibrationWindow::refreshStrengths()
     strengths_->resizeColumnsToContents();
 }
 
-void CalibrationWindow::addSeries()
-{
-    const Language l = language();
-    const QChar sep = systemDecimalSeparator();
-    std::vector<const SeriesRecord*> offered;
-    for (const SeriesRecord& s : store_.series()) {
-        const auto tab = tabOfSeries(s);
-        if (tab && (*tab == ResultTab::Strength || *tab == ResultTab::Speed) && seriesMeanSpeed(s))
-            offered.push_back(&s);
-    }
-    if (offered.empty()) {
-        showStatus(textFor(Text::CalibNoSeries, l));
-        return;
-    }
-    QDialog dialog(this);
-    dialog.setObjectName(QString::fromLatin1(names::calibrationSeriesDialog));
-    dialog.setWindowTitle(textFor(Text::CalibPickSeriesTitle, l));
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QString::fromLatin1(names::calibrationSeriesList));
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (const SeriesRecord* s : offered) {
-        list->addItem(resultTabTitle(*tabOfSeries(*s), l) + QStringLiteral("   ")
-                      + formatDate(s->day, s->month, s->year) + u' ' + formatTime(s->hour, s->minute, s->second)
-                      + QStringLiteral("   №") + QString::number(s->measurementNumber) + QStringLiteral("   V = ")
-                      + formatFixed(*seriesMeanSpeed(*s), 0, sep) + u' ' + textFor(Text::CalibColumnSpeed, l).mid(3));
-    }
-    list->setCurrentRow(0);
-    auto* box = new QDialogButtonBox(&dialog);
-    QPushButton* add = box->addButton(textFor(Text::CalibPickAdd, l), QDialogButtonBox::AcceptRole);
-    add->setObjectName(QString::fromLatin1(names::calibrationSeriesAddButton));
-    QPushButton* cancel = box->addButton(textFor(Text::CalibPickCancel, l), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QString::fromLatin1(names::calibrationSeriesCancelButton));
-    connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(list);
-    layout->addWidget(box);
-    dialog.resize(520, 360);
-    const int answer = dialog.exec();
-    // Back to this window, whose table takes the strengths next.
-    activateWindow();
-    if (answer != QDialog::Accepted)
-        return;
-    const QString projectFile = store_.projectState().hasFile ? QFileInfo(store_.projectState().projectPath).fileName()
-                                                              : QString();
-    std::vector<CalibrationPair> pairs;
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->isSelected())
-            pairs.push_back(pairFromSeries(*offered[std::size_t(row)], projectFile));
-    session_->addPairs(pairs);
-    // The strength is what the user types next.
-    if (!pairs.empty()) {
-        pairs_->setFocus();
-        pairs_->setCurrentCell(pairs_->rowCount() - int(pairs.size()), Strength);
-    }
-}
-
 void CalibrationWindow::deleteSelected()
 {
     std::set<int> rows;
@@ -711,7 +539,35 @@ void CalibrationWindow::deleteSelected()
     session_->deletePairs({rows.begin(), rows.end()});
 }
 
-void CalibrationWindow::writeProtocol() {}
+void CalibrationWindow::writeProtocol()
+{
+    const Language l = language();
+    // Without a dependency there is nothing to state: the reason is on show in place of the figures.
+    const CalibrationResult* result = session_->result();
+    if (!result) {
+        showStatus(textFor(Text::CalibNoFit, l)
+                   + calibrationRefusalText(std::get<CalibrationRefused>(session_->outcome()), l));
+        return;
+    }
+    const QString suggested =
+        QFileInfo(session_->filePath().isEmpty() ? textFor(Text::CalibUntitled, l) : session_->filePath())
+            .completeBaseName()
+        + QStringLiteral(".pdf");
+    QString path = prompts_.chooseFileToSave(Text::CalibProtocolPdf, folder(), suggested, Text::ReportPdfFilter);
+    if (path.isEmpty())
+        return;
+    path = withExtension(path, QStringLiteral(".pdf"));
+    ProtocolRequest request{l, QDateTime::currentDateTime(), systemDecimalSeparator(), {}};
+    request.lab = {lab_[0]->text(), lab_[1]->text(), lab_[2]->text(),
+                   lab_[3]->text(), lab_[4]->text(), lab_[5]->text()};
+    const SaveOutcome written = saveCalibrationProtocol(session_->document(), *result, request, path);
+    const QString name = QFileInfo(path).fileName();
+    if (!written.saved()) {
+        prompts_.showFileMessage(Text::CalibProtocolWriteError, name, fileCauseText(written.cause));
+        return;
+    }
+    showStatus(withFileName(textFor(Text::CalibProtocolSaved, l), path));
+}
 
 void CalibrationWindow::showStatus(const QString& text)
 {

@@ -307,4 +307,11 @@ inline constexpr char calibrationSeriesList[] = "calibrationSeriesList";
 inline constexpr char calibrationSeriesAddButton[] = "calibrationSeriesAddButton";
 inline constexpr char calibrationSeriesCancelButton[] = "calibrationSeriesCancelButton";
 
+inline constexpr char calibrationOrganizationEdit[] = "calibrationOrganizationEdit";
+inline constexpr char calibrationObjectEdit[] = "calibrationObjectEdit";
+inline constexpr char calibrationStructureEdit[] = "calibrationStructureEdit";
+inline constexpr char calibrationConcreteEdit[] = "calibrationConcreteEdit";
+inline constexpr char calibrationMethodEdit[] = "calibrationMethodEdit";
+inline constexpr char calibrationInstrumentEdit[] = "calibrationInstrumentEdit";
+
 } // namespace ultrik2::ui::names

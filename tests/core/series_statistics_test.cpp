@@ -1,3 +1,4 @@
+#include "core/common/StrengthClasses.h"
 #include "core/project/ProjectStore.h"
 #include "core/project/SeriesStatistics.h"
 #include "core/results/ResultLabels.h"

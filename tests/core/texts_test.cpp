@@ -1,3 +1,4 @@
+#include "core/common/StrengthClasses.h"
 #include "core/common/Texts.h"
 #include "core/common/Win1251.h"
 

@@ -24,9 +24,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTableWidget>
@@ -351,6 +353,28 @@ TEST_F(CalibrationWindowTest, ACalibrationSavedOpensAgainTheSame)
     EXPECT_EQ(prompts->questions, std::vector<Text>{Text::CalibQuestionSave});
     EXPECT_EQ(pairs->rowCount(), 0);
     EXPECT_EQ(loadCalibrationFile(path + u".ultrik2cal"_s).document, typed);
+}
+
+// The protocol button writes the PDF of the fit on show, with the lab's particulars as typed.
+TEST_F(CalibrationWindowTest, TheProtocolButtonWritesThePdfWithTheLabFields)
+{
+    pickAllSeries();
+    typeStrengths();
+    auto* organization = child<QLineEdit>(window, names::calibrationOrganizationEdit);
+    QTest::mouseClick(organization, Qt::LeftButton);
+    test::typeText(organization, u"Лаборатория №7"_s);
+    prompts->saveChoices = {dir.filePath(u"beam"_s)};
+    click(names::calibrationProtocolButton);
+    const QString pdf = dir.filePath(u"beam.pdf"_s);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << "pdftotext failed on " << pdf.toStdString();
+    const QString shown = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    for (const QString& expected : {textFor(Text::CalibProtocolTitle, Language::Russian), u"Лаборатория №7"_s,
+                                    calibrationCoefficientTexts(*session().result(), systemDecimalSeparator()).front()})
+        EXPECT_TRUE(shown.contains(expected)) << expected.toStdString() << "\n" << shown.toStdString();
+    EXPECT_TRUE(child<QLabel>(window, names::calibrationStatusText)->text().contains(u"beam.pdf"_s));
 }
 
 // The language switch relabels the window and its figures.

@@ -1,6 +1,7 @@
 #include "core/calibration/CalibrationApply.h"
 
 #include "core/common/SafeFile.h"
+#include "core/project/ProjectStore.h"
 #include "core/project/SeriesBuilding.h"
 
 #include <QFile>

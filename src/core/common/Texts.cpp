@@ -1,5 +1,7 @@
 #include "core/common/Texts.h"
 
+#include "core/common/StrengthClasses.h"
+
 namespace ultrik2 {
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/results/TableTexts.h"
 
 #include "core/common/Format.h"
+#include "core/common/StrengthClasses.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/TabFacts.h"
 
