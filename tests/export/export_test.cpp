@@ -525,7 +525,8 @@ TEST_F(ExportTest, ACalibrationAddsTheSheetOfEverySeriesStrengthByIt)
         p.strength = 0.02 * p.speed - 50 + (i % 3) * 0.4;
     }
     ASSERT_EQ(saveCalibrationFile(path(QStringLiteral("c.ultrik2cal")), document), SaveOutcome::done());
-    const auto& result = std::get<CalibrationResult>(calibrate(document));
+    const CalibrationOutcome outcome = calibrate(document);
+    const auto& result = std::get<CalibrationResult>(outcome);
 
     const QString out = path(QStringLiteral("calibrated.xlsx"));
     const CliRun run = cli({QStringLiteral("export"), path(QStringLiteral("p.ultrik2")), QStringLiteral("-o"), out,
