@@ -96,16 +96,18 @@ void BM_LoadProject(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.size);
 }
 
+// Prompts that ask nothing: the benchmarks' loads and saves have no user to answer.
+struct Silent : Prompts {
+    void showMessage(Text) override {}
+    void showFileMessage(Text, const QString&, Text) override {}
+    bool askYesNo(Text) override { return false; }
+    QString chooseFileToOpen(Text, const QString&, Text) override { return {}; }
+    QString chooseFileToSave(Text, const QString&, const QString&, Text) override { return {}; }
+};
+
 // The program's own open: checked, handed to the store, series rebuilt.
 void BM_LoadProjectIntoStore(benchmark::State& state)
 {
-    struct Silent : Prompts {
-        void showMessage(Text) override {}
-        void showFileMessage(Text, const QString&, Text) override {}
-        bool askYesNo(Text) override { return false; }
-        QString chooseFileToOpen(Text, const QString&, Text) override { return {}; }
-        QString chooseFileToSave(Text, const QString&, const QString&, Text) override { return {}; }
-    };
     Fixture& f = fixture();
     ProjectStore store;
     ProjectFolders folders;
@@ -161,13 +163,6 @@ void BM_SaveProject(benchmark::State& state)
 // its cells taken from where the store keeps them.
 void BM_SaveProjectFromStore(benchmark::State& state)
 {
-    struct Silent : Prompts {
-        void showMessage(Text) override {}
-        void showFileMessage(Text, const QString&, Text) override {}
-        bool askYesNo(Text) override { return false; }
-        QString chooseFileToOpen(Text, const QString&, Text) override { return {}; }
-        QString chooseFileToSave(Text, const QString&, const QString&, Text) override { return {}; }
-    };
     Fixture& f = fixture();
     ProjectStore store;
     ProjectFolders folders;
