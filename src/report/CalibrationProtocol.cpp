@@ -7,6 +7,8 @@
 #include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
 #include "core/session/DeviceList.h"
+#include "core/session/ProjectFileCommands.h"
+#include "core/session/Prompts.h"
 #include "report/DocumentLayout.h"
 
 #include "core/calibration/CalibrationTexts.h"
@@ -195,6 +197,27 @@ SaveOutcome saveCalibrationProtocol(const CalibrationDocument& document, const C
 {
     return savePages(path,
                      [&](QIODevice& device) { return writeCalibrationProtocol(document, result, request, device); });
+}
+
+QString protocolToPdf(const CalibrationDocument& document, const CalibrationResult& result,
+                      const ProtocolRequest& request, const QString& calibrationPath, const QString& folder,
+                      Prompts& prompts)
+{
+    const Language l = request.language;
+    const QString suggested =
+        QFileInfo(calibrationPath.isEmpty() ? textFor(Text::CalibUntitled, l) : calibrationPath).completeBaseName()
+        + QStringLiteral(".pdf");
+    QString path = prompts.chooseFileToSave(Text::CalibProtocolPdf, folder, suggested, Text::ReportPdfFilter);
+    if (path.isEmpty())
+        return {};
+    path = withExtension(path, QStringLiteral(".pdf"));
+    const SaveOutcome written = saveCalibrationProtocol(document, result, request, path);
+    if (!written.saved()) {
+        prompts.showFileMessage(Text::CalibProtocolWriteError, QFileInfo(path).fileName(),
+                                fileCauseText(written.cause));
+        return {};
+    }
+    return withFileName(textFor(Text::CalibProtocolSaved, l), path);
 }
 
 } // namespace ultrik2

@@ -17,6 +17,8 @@ class QIODevice;
 
 namespace ultrik2 {
 
+class Prompts;
+
 // What the lab types for the protocol; an empty field is printed empty.
 struct CalibrationLab {
     QString organization;
@@ -39,5 +41,12 @@ SaveOutcome writeCalibrationProtocol(const CalibrationDocument& document, const 
 // Through a temporary file: a failed write leaves what was there and tells its cause.
 SaveOutcome saveCalibrationProtocol(const CalibrationDocument& document, const CalibrationResult& result,
                                     const ProtocolRequest& request, const QString& path);
+
+// The protocol as a user asks for it: a file chosen through `prompts` in `folder` (named after the
+// calibration file, ".pdf" added when missing), written, a failure shown. The status line's text
+// on success; empty when the choice was cancelled or the write failed.
+QString protocolToPdf(const CalibrationDocument& document, const CalibrationResult& result,
+                      const ProtocolRequest& request, const QString& calibrationPath, const QString& folder,
+                      Prompts& prompts);
 
 } // namespace ultrik2

@@ -5,7 +5,6 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/TableTexts.h"
 #include "core/session/CalibrationSession.h"
-#include "core/session/ProjectFileCommands.h"
 #include "core/session/Prompts.h"
 #include "ui/ObjectNames.h"
 #include "report/CalibrationProtocol.h"
@@ -549,24 +548,10 @@ void CalibrationWindow::writeProtocol()
                    + calibrationRefusalText(std::get<CalibrationRefused>(session_->outcome()), l));
         return;
     }
-    const QString suggested =
-        QFileInfo(session_->filePath().isEmpty() ? textFor(Text::CalibUntitled, l) : session_->filePath())
-            .completeBaseName()
-        + QStringLiteral(".pdf");
-    QString path = prompts_.chooseFileToSave(Text::CalibProtocolPdf, folder(), suggested, Text::ReportPdfFilter);
-    if (path.isEmpty())
-        return;
-    path = withExtension(path, QStringLiteral(".pdf"));
     ProtocolRequest request{l, QDateTime::currentDateTime(), systemDecimalSeparator(), {}};
     request.lab = {lab_[0]->text(), lab_[1]->text(), lab_[2]->text(),
                    lab_[3]->text(), lab_[4]->text(), lab_[5]->text()};
-    const SaveOutcome written = saveCalibrationProtocol(session_->document(), *result, request, path);
-    const QString name = QFileInfo(path).fileName();
-    if (!written.saved()) {
-        prompts_.showFileMessage(Text::CalibProtocolWriteError, name, fileCauseText(written.cause));
-        return;
-    }
-    showStatus(withFileName(textFor(Text::CalibProtocolSaved, l), path));
+    showStatus(protocolToPdf(session_->document(), *result, request, session_->filePath(), folder(), prompts_));
 }
 
 void CalibrationWindow::showStatus(const QString& text)
