@@ -4,10 +4,11 @@
 // temporary folder that is removed at exit.
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
+
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,15 +7,16 @@
 
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/ObjectNames.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/SignalChart.h"
 #include "ui/SignalGraphWindow.h"
+
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
 
 #include <benchmark/benchmark.h>
 

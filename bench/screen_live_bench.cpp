@@ -5,10 +5,11 @@
 //
 //   ULTRIK2_PORTS=PORT screen_live_bench [SECONDS]
 
-#include "core/session/ScreenSession.h"
 #include "device/DeviceWorker.h"
 #include "ui/AppShell.h"
 #include "ui/ScreenWindow.h"
+
+#include "core/instrument/ScreenSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

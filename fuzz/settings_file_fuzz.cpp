@@ -2,7 +2,8 @@
 // both checksums made to fit. Besides the sanitizers' checks: only a file with the right size,
 // length field, magic and terminator is taken, and what is taken is written and read unchanged.
 #include "core/common/Checksum.h"
-#include "core/session/SettingsFile.h"
+
+#include "core/app/SettingsFile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,10 @@
 // Ultrik-2.Ruririz: one instance per user session. A later start hands its file to the running
 // copy and ends with code 0; without a file, or when nobody answers, it ends with code 1.
 
-#include "core/session/Folders.h"
 #include "ui/AppShell.h"
 #include "ui/SingleInstance.h"
+
+#include "core/app/Folders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

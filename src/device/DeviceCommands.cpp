@@ -2,9 +2,10 @@
 
 #include "core/protocol/ClockJob.h"
 #include "core/protocol/ClockOutcome.h"
-#include "core/session/MessageLog.h"
-#include "core/session/Prompts.h"
 #include "device/DeviceWorker.h"
+
+#include "core/app/MessageLog.h"
+#include "core/app/Prompts.h"
 
 namespace ultrik2 {
 

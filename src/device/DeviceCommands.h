@@ -2,7 +2,7 @@
 // The main window's device commands without their windows: the guard shared by the device
 // commands and the clock setting with its outcome.
 
-#include "core/session/DeviceList.h"
+#include "core/instrument/DeviceList.h"
 
 #include <QObject>
 

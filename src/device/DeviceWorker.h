@@ -11,9 +11,10 @@
 #include "core/protocol/DeviceJob.h"
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/Transport.h"
-#include "core/session/DeviceList.h"
 #include "device/Discovery.h"
 #include "device/DiscoveryJob.h"
+
+#include "core/instrument/DeviceList.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "device/Discovery.h"
 
-#include "core/session/ProjectFileCommands.h"
+#include "core/app/ProjectFileCommands.h"
 
 #include <QDir>
 #include <QFile>

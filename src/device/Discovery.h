@@ -4,7 +4,8 @@
 // (DiscoveryJob) asks each one to identify.
 
 #include "core/common/Texts.h"
-#include "core/session/DeviceList.h"
+
+#include "core/instrument/DeviceList.h"
 
 #include <QList>
 #include <QString>

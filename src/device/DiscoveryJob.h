@@ -7,7 +7,8 @@
 // never disagree with what a pass found.
 
 #include "core/protocol/DeviceJob.h"
-#include "core/session/DeviceList.h"
+
+#include "core/instrument/DeviceList.h"
 
 #include <QObject>
 #include <QStringList>

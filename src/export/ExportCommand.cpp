@@ -1,11 +1,12 @@
 #include "export/ExportCommand.h"
 
 #include "core/project/ProjectStore.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
 #include "export/CsvTable.h"
 #include "export/XlsxWorkbook.h"
+
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 
 #include <QFileInfo>
 

@@ -5,10 +5,10 @@
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TabFacts.h"
 #include "core/results/TableTexts.h"
-#include "core/session/DeviceList.h"
 
 #include "core/calibration/CalibrationApply.h"
 #include "core/calibration/CalibrationTexts.h"
+#include "core/instrument/DeviceList.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -6,12 +6,12 @@
 #include "core/results/ResultLabels.h"
 #include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
-#include "core/session/DeviceList.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
 #include "report/DocumentLayout.h"
 
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 #include "core/calibration/CalibrationTexts.h"
+#include "core/instrument/DeviceList.h"
 
 #include <QBuffer>
 #include <QFileInfo>

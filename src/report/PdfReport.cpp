@@ -6,8 +6,9 @@
 #include "core/results/ResultLabels.h"
 #include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
-#include "core/session/DeviceList.h"
 #include "report/DocumentLayout.h"
+
+#include "core/instrument/DeviceList.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -2,10 +2,11 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
 #include "report/PdfReport.h"
+
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 
 #include <QFileInfo>
 

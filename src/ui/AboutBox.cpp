@@ -1,8 +1,9 @@
 #include "ui/AboutBox.h"
 
-#include "core/session/AboutContacts.h"
 #include "ui/ObjectNames.h"
 #include "ui/WindowPlacement.h"
+
+#include "core/app/AboutContacts.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

@@ -2,11 +2,6 @@
 
 #include "core/common/LanguageState.h"
 #include "core/project/ProjectStore.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/MaterialsSession.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectCommands.h"
-#include "core/session/ScreenSession.h"
 #include "device/DeviceWorker.h"
 #include "ui/AboutBox.h"
 #include "ui/HistoryWindow.h"
@@ -18,6 +13,12 @@
 #include "ui/ScreenWindow.h"
 #include "ui/SignalGraphWindow.h"
 #include "ui/WindowPrompts.h"
+
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectCommands.h"
+#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/ScreenSession.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,8 +4,8 @@
 // connects the project actions of the main window to the project commands with the archive read
 // session behind them.
 
-#include "core/session/Folders.h"
-#include "core/session/SettingsFile.h"
+#include "core/app/Folders.h"
+#include "core/app/SettingsFile.h"
 
 #include <QString>
 #include <QStringList>

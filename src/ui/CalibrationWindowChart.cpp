@@ -3,13 +3,13 @@
 #include "core/common/LanguageState.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/TableTexts.h"
-#include "core/session/CalibrationSession.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/ObjectNames.h"
 #include "report/CalibrationProtocol.h"
 
+#include "core/app/CalibrationSession.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 #include "core/calibration/CalibrationApply.h"
 #include "core/calibration/CalibrationTexts.h"
 

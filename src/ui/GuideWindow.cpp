@@ -1,8 +1,9 @@
 #include "ui/GuideWindow.h"
 
-#include "core/session/GuideFiles.h"
 #include "ui/ObjectNames.h"
 #include "ui/WindowPlacement.h"
+
+#include "core/app/GuideFiles.h"
 
 #include <QDesktopServices>
 #include <QImage>

@@ -1,8 +1,9 @@
 #include "ui/HistoryWindow.h"
 
-#include "core/session/MessageLog.h"
 #include "ui/ObjectNames.h"
 #include "ui/WindowPlacement.h"
+
+#include "core/app/MessageLog.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>

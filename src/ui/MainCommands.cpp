@@ -1,7 +1,5 @@
 #include "ui/MainCommands.h"
 
-#include "core/session/Folders.h"
-#include "core/session/Prompts.h"
 #include "device/DeviceCommands.h"
 #include "device/DeviceWorker.h"
 #include "ui/AboutBox.h"
@@ -10,6 +8,9 @@
 #include "ui/ScreenWindow.h"
 #include "report/ReportCommand.h"
 #include "export/ExportCommand.h"
+
+#include "core/app/Folders.h"
+#include "core/app/Prompts.h"
 
 namespace ultrik2 {
 

@@ -1,13 +1,14 @@
 #include "ui/MainStatusBar.h"
 
 #include "core/common/LanguageState.h"
-#include "core/session/DeviceSelection.h"
-#include "core/session/MessageLog.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/DeviceComboBox.h"
 #include "ui/ObjectNames.h"
 #include "ui/StatusLineButton.h"
+
+#include "core/app/MessageLog.h"
+#include "core/instrument/DeviceSelection.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

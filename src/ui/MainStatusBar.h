@@ -4,7 +4,7 @@
 // shows the worker's device list in the current language and hands the user's pick to the
 // selection, which moves the projects folder to the instrument's own.
 
-#include "core/session/Folders.h"
+#include "core/app/Folders.h"
 
 #include <QObject>
 

@@ -5,9 +5,6 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ProjectCaption.h"
 #include "core/results/TableTexts.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/SettingsCommand.h"
 #include "device/DeviceCommands.h"
 #include "device/DeviceWorker.h"
 #include "ui/CalibrationWindow.h"
@@ -22,6 +19,10 @@
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
 #include "ui/WindowPlacement.h"
+
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/SettingsCommand.h"
 
 #include <QAction>
 #include <QCloseEvent>

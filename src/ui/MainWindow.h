@@ -5,7 +5,8 @@
 
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
-#include "core/session/SettingsFile.h"
+
+#include "core/app/SettingsFile.h"
 
 #include <QMainWindow>
 

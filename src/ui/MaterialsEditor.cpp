@@ -1,11 +1,12 @@
 #include "ui/MaterialsEditor.h"
 
-#include "core/session/MaterialsSession.h"
 #include "device/DeviceWorker.h"
 #include "ui/LimitedTextEdit.h"
 #include "ui/MaterialsCellDelegate.h"
 #include "ui/MaterialsGridModel.h"
 #include "ui/ObjectNames.h"
+
+#include "core/instrument/MaterialsSession.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -7,7 +7,8 @@
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 #include "core/materials/MaterialRules.h"
-#include "core/session/MaterialsSession.h"
+
+#include "core/instrument/MaterialsSession.h"
 
 #include <QDialog>
 

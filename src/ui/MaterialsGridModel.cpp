@@ -1,7 +1,8 @@
 #include "ui/MaterialsGridModel.h"
 
 #include "core/materials/MaterialTable.h"
-#include "core/session/MaterialsSession.h"
+
+#include "core/instrument/MaterialsSession.h"
 
 #include <QLocale>
 

@@ -7,7 +7,8 @@
 
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
-#include "core/session/ArchiveReadSession.h"
+
+#include "core/instrument/ArchiveReadSession.h"
 
 #include <QDialog>
 

@@ -3,10 +3,11 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
-#include "core/session/MessageLog.h"
 #include "ui/Clipboard.h"
 #include "ui/ObjectNames.h"
 #include "ui/ResultTabWidget.h"
+
+#include "core/app/MessageLog.h"
 
 #include <QAction>
 #include <QMenu>

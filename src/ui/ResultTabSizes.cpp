@@ -2,9 +2,10 @@
 // when the tab is first laid out, and how the series grid fits its panel.
 #include "core/results/SeriesGridTexts.h"
 #include "core/results/TableTexts.h"
-#include "core/session/SettingsFile.h"
 #include "ui/ResultTabWidget.h"
 #include "ui/ResultTableModel.h"
+
+#include "core/app/SettingsFile.h"
 
 #include <QComboBox>
 #include <QScrollBar>

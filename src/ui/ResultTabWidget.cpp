@@ -7,7 +7,6 @@
 #include "core/results/SignalPlot.h"
 #include "core/results/TabFacts.h"
 #include "core/results/TableTexts.h"
-#include "core/session/MessageLog.h"
 #include "ui/Clipboard.h"
 #include "ui/DeviationBarDelegate.h"
 #include "ui/ElidingHeaderView.h"
@@ -17,6 +16,8 @@
 #include "ui/ResultTableModel.h"
 #include "ui/SeriesGridModel.h"
 #include "ui/SignalChart.h"
+
+#include "core/app/MessageLog.h"
 
 #include <QAction>
 #include <QComboBox>

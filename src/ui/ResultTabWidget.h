@@ -9,7 +9,8 @@
 #include "core/project/SeriesRecord.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/results/SeriesGridTexts.h"
-#include "core/session/SettingsFile.h"
+
+#include "core/app/SettingsFile.h"
 
 #include <QWidget>
 

@@ -1,9 +1,10 @@
 #include "ui/ScreenWindow.h"
 
-#include "core/session/Folders.h"
-#include "core/session/ScreenSession.h"
 #include "device/DeviceWorker.h"
 #include "ui/ObjectNames.h"
+
+#include "core/app/Folders.h"
+#include "core/instrument/ScreenSession.h"
 
 #include <QApplication>
 #include <QClipboard>

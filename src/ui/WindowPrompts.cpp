@@ -1,10 +1,11 @@
 #include "ui/WindowPrompts.h"
 
-#include "core/session/DeviceList.h"
-#include "core/session/ProjectFileCommands.h"
 #include "ui/MessageWindow.h"
 #include "ui/ObjectNames.h"
 #include "ui/QuestionWindow.h"
+
+#include "core/app/ProjectFileCommands.h"
+#include "core/instrument/DeviceList.h"
 
 #include <QDir>
 #include <QFileDialog>

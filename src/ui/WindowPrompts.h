@@ -1,7 +1,7 @@
 #pragma once
 // The prompts of the running program: the message and question windows and the file dialogs.
 
-#include "core/session/Prompts.h"
+#include "core/app/Prompts.h"
 
 #include <functional>
 

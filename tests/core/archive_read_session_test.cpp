@@ -3,13 +3,13 @@
 #include "core/project/ProjectStore.h"
 #include "core/protocol/Frame.h"
 #include "core/protocol/Messages.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/MessageLog.h"
 
 #include "OutcomePrinters.h"
 #include "QtPrinters.h"
 #include "ScriptedJobLink.h"
 #include "ScriptedTransport.h"
+#include "core/app/MessageLog.h"
+#include "core/instrument/ArchiveReadSession.h"
 
 #include <gtest/gtest.h>
 

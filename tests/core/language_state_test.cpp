@@ -1,7 +1,8 @@
 // The one language object of a run: what it announces, and the log and device list that follow it.
 #include "core/common/LanguageState.h"
-#include "core/session/DeviceList.h"
-#include "core/session/MessageLog.h"
+
+#include "core/app/MessageLog.h"
+#include "core/instrument/DeviceList.h"
 
 #include <gtest/gtest.h>
 

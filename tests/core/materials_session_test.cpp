@@ -7,11 +7,11 @@
 #include "core/materials/MaterialFile.h"
 #include "core/protocol/Frame.h"
 #include "core/protocol/Messages.h"
-#include "core/session/MaterialsSession.h"
-#include "core/session/MessageLog.h"
 
 #include "CoreApplication.h"
 #include "ScriptedPrompts.h"
+#include "core/app/MessageLog.h"
+#include "core/instrument/MaterialsSession.h"
 
 #include <gtest/gtest.h>
 

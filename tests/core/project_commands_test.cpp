@@ -1,15 +1,15 @@
 // Saving and loading the project with the store, and the project commands over scripted prompts.
 #include "core/project/ProjectStore.h"
 #include "core/results/ProjectCaption.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectCommands.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
 
 #include "FileTestSupport.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectCommands.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // undo that lasts until the project is replaced.
 #include "core/project/ProjectStore.h"
 #include "core/project/SeriesBuilding.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
 
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
 #include "SeriesDigest.h"
 #include "StoreFixture.h"
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ProjectCaption.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
 
 #include "QtPrinters.h"
 #include "ReferenceSeriesScan.h"
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
 
 #include <gtest/gtest.h>
 

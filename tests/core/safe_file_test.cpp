@@ -4,10 +4,10 @@
 #include "core/common/SafeFile.h"
 #include "core/project/ProjectFile.h"
 #include "core/materials/MaterialFile.h"
-#include "core/session/ScreenSession.h"
-#include "core/session/SettingsFile.h"
 
 #include "FileTestSupport.h"
+#include "core/app/SettingsFile.h"
+#include "core/instrument/ScreenSession.h"
 
 #include <gtest/gtest.h>
 

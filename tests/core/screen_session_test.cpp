@@ -3,12 +3,12 @@
 
 #include "core/protocol/Frame.h"
 #include "core/protocol/Messages.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ScreenSession.h"
 
 #include "CoreApplication.h"
 #include "ScriptedJobLink.h"
 #include "ScriptedPrompts.h"
+#include "core/app/MessageLog.h"
+#include "core/instrument/ScreenSession.h"
 
 #include <gtest/gtest.h>
 

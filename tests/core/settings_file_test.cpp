@@ -1,7 +1,7 @@
 #include "core/common/Checksum.h"
-#include "core/session/SettingsFile.h"
 
 #include "FileTestSupport.h"
+#include "core/app/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,6 @@
 #include "core/results/TableTexts.h"
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/Messages.h"
-#include "core/session/ArchiveReadSession.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
 
@@ -16,6 +15,7 @@
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
 #include "QtPrinters.h"
+#include "core/instrument/ArchiveReadSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The device list, the user's choice, the folders and the candidate ports, without a thread or a port.
 #include "core/protocol/ClockOutcome.h"
-#include "core/session/DeviceList.h"
-#include "core/session/DeviceSelection.h"
-#include "core/session/Folders.h"
 #include "device/Discovery.h"
 
 #include "QtPrinters.h"
+#include "core/app/Folders.h"
+#include "core/instrument/DeviceList.h"
+#include "core/instrument/DeviceSelection.h"
 
 #include <gtest/gtest.h>
 

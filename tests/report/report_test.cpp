@@ -6,11 +6,6 @@
 #include "core/results/ResultLabels.h"
 #include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
-#include "core/session/DeviceList.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
 #include "report/PdfReport.h"
 #include "report/ReportCommand.h"
 
@@ -19,6 +14,11 @@
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
+#include "core/instrument/DeviceList.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 // and items and on buttons, keys and shortcuts, modal windows answered with their buttons. File
 // choices are scripted (no live file dialog); message and question windows are the real ones.
 
-#include "core/session/MessageLog.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
@@ -14,6 +13,7 @@
 #include "EmulatorProcess.h"
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
+#include "core/app/MessageLog.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 // to those prompts instead (the real message and question windows of a widget test), while file
 // choices stay scripted, so no test ever drives a live file dialog.
 
-#include "core/session/DeviceList.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
+#include "core/instrument/DeviceList.h"
 
 #include <gtest/gtest.h>
 

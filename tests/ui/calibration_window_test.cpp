@@ -4,7 +4,6 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
-#include "core/session/CalibrationSession.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
@@ -15,6 +14,7 @@
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "core/app/CalibrationSession.h"
 #include "core/calibration/CalibrationApply.h"
 #include "core/calibration/CalibrationFile.h"
 #include "core/calibration/CalibrationTexts.h"

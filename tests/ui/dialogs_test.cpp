@@ -1,6 +1,5 @@
 // The message, question, history and about windows.
 
-#include "core/session/MessageLog.h"
 #include "ui/AboutBox.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MessageWindow.h"
@@ -10,6 +9,7 @@
 #include "ui/Themes.h"
 
 #include "UiTestSupport.h"
+#include "core/app/MessageLog.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

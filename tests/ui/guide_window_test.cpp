@@ -2,7 +2,6 @@
 // current language with its pictures, it follows the language switch, Escape closes it, and a
 // missing guide is reported instead of an empty window.
 
-#include "core/session/GuideFiles.h"
 #include "device/Discovery.h"
 #include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
@@ -11,6 +10,7 @@
 #include "ui/ObjectNames.h"
 
 #include "UiTestSupport.h"
+#include "core/app/GuideFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,6 @@
 // the real program started in the same runtime folder.
 
 #include "core/project/ProjectStore.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
@@ -15,6 +12,9 @@
 #include "QtPrinters.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
 
 #include <QDir>
 #include <QElapsedTimer>

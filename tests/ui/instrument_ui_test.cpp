@@ -1,6 +1,5 @@
 // The main window with emulated instruments: the device list, the user's choice, the clock.
 
-#include "core/session/MessageLog.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
@@ -10,6 +9,7 @@
 #include "EmulatorProcess.h"
 #include "Journey.h"
 #include "UiTestSupport.h"
+#include "core/app/MessageLog.h"
 
 #include <QComboBox>
 #include <QDir>

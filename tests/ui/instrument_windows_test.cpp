@@ -3,9 +3,6 @@
 // written to the instrument and read back, a refused value, defaults, and material files.
 
 #include "core/materials/MaterialDefaults.h"
-#include "core/session/MaterialsSession.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ScreenSession.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
@@ -17,6 +14,9 @@
 #include "EmulatorProcess.h"
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
+#include "core/app/MessageLog.h"
+#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/ScreenSession.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -5,9 +5,6 @@
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/MaterialsSession.h"
-#include "core/session/ScreenSession.h"
 #include "ui/MaterialsEditor.h"
 #include "ui/ObjectNames.h"
 #include "ui/ReadWindow.h"
@@ -16,6 +13,9 @@
 
 #include "Journey.h"
 #include "QtPrinters.h"
+#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/ScreenSession.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

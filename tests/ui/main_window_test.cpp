@@ -1,7 +1,6 @@
 // The main window with no instrument attached: menus and tool bar, language, themes, settings,
 // the device command guard, the status bar.
 
-#include "core/session/MessageLog.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/AboutBox.h"
@@ -23,6 +22,7 @@
 #include "Journey.h"
 #include "QtPrinters.h"
 #include "UiTestSupport.h"
+#include "core/app/MessageLog.h"
 
 #include <QComboBox>
 #include <QCursor>

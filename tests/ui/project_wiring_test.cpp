@@ -4,8 +4,6 @@
 // File choices are scripted; the message and question windows are the real ones.
 
 #include "core/project/ProjectStore.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/MessageLog.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
@@ -19,6 +17,8 @@
 #include "EmulatorProcess.h"
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
+#include "core/app/MessageLog.h"
+#include "core/instrument/ArchiveReadSession.h"
 
 #include <QComboBox>
 #include <QFile>

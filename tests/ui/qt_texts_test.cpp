@@ -1,6 +1,5 @@
 // Qt's own dialogs follow the program's language at once, and the File menu's report entry.
 
-#include "core/session/MessageLog.h"
 #include "device/Discovery.h"
 #include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
@@ -8,6 +7,7 @@
 #include "ui/ObjectNames.h"
 
 #include "UiTestSupport.h"
+#include "core/app/MessageLog.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -3,13 +3,13 @@
 #include "core/project/ProjectStore.h"
 #include "core/protocol/Frame.h"
 #include "core/protocol/Messages.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/MessageLog.h"
 #include "ui/ObjectNames.h"
 #include "ui/ReadWindow.h"
 
 #include "ScriptedJobLink.h"
 #include "UiTestSupport.h"
+#include "core/app/MessageLog.h"
+#include "core/instrument/ArchiveReadSession.h"
 
 #include <QDir>
 #include <QLabel>

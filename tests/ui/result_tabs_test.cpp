@@ -6,10 +6,6 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/SettingsFile.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/Clipboard.h"
@@ -23,6 +19,10 @@
 #include "QtPrinters.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/SettingsFile.h"
 
 #include <QChart>
 #include <QClipboard>

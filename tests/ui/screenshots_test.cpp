@@ -2,12 +2,6 @@
 // with ULTRIK2_SCREENSHOT_DIR set it also writes the pictures there (scripts/screenshots).
 
 #include "core/project/ProjectStore.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/CalibrationSession.h"
-#include "core/session/MaterialsSession.h"
-#include "core/session/MessageLog.h"
-#include "core/session/Prompts.h"
-#include "core/session/ScreenSession.h"
 #include "device/DeviceWorker.h"
 #include "ui/AboutBox.h"
 #include "ui/AppShell.h"
@@ -27,7 +21,13 @@
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "core/app/CalibrationSession.h"
+#include "core/app/MessageLog.h"
+#include "core/app/Prompts.h"
 #include "core/calibration/CalibrationApply.h"
+#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/ScreenSession.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,16 +1,16 @@
 // The shell's logic without windows: log lines, links of the about box, saving the settings,
 // the themes' palettes.
 
-#include "core/session/AboutContacts.h"
-#include "core/session/MessageLog.h"
-#include "core/session/Prompts.h"
-#include "core/session/SettingsCommand.h"
 #include "ui/ThemeCatalog.h"
 #include "ui/Themes.h"
 #include "ui/WindowPrompts.h"
 
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
+#include "core/app/AboutContacts.h"
+#include "core/app/MessageLog.h"
+#include "core/app/Prompts.h"
+#include "core/app/SettingsCommand.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,6 @@
 // graph window opens centred over the main window.
 
 #define ULTRIK2_TEST_SCREEN_SIZE 1024, 768
-#include "core/session/SettingsFile.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
@@ -14,6 +13,7 @@
 
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
+#include "core/app/SettingsFile.h"
 
 #include <QAbstractAxis>
 #include <QChart>

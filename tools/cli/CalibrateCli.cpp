@@ -4,9 +4,9 @@
 #include "core/common/Format.h"
 #include "core/common/SafeFile.h"
 #include "core/results/TableTexts.h"
-#include "core/session/ProjectFileCommands.h"
 
 #include "Pages.h"
+#include "core/app/ProjectFileCommands.h"
 #include "core/calibration/CalibrationApply.h"
 #include "core/calibration/CalibrationCsv.h"
 #include "core/calibration/CalibrationFile.h"

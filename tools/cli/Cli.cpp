@@ -1,10 +1,11 @@
 #include "Cli.h"
 
-#include "core/session/DeviceList.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "device/DiscoveryJob.h"
 #include "device/SerialTransport.h"
+
+#include "core/instrument/DeviceList.h"
 
 #include <QEventLoop>
 

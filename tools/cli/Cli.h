@@ -3,8 +3,9 @@
 // invocation, and the worker start-up with the choice of instrument.
 
 #include "core/common/Texts.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
+
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 
 #include <QByteArray>
 #include <QCommandLineOption>

@@ -2,8 +2,9 @@
 
 #include "core/protocol/ClockJob.h"
 #include "core/protocol/ClockOutcome.h"
-#include "core/session/DeviceList.h"
 #include "device/DeviceWorker.h"
+
+#include "core/instrument/DeviceList.h"
 
 #include <QEventLoop>
 

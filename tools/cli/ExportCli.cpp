@@ -2,14 +2,14 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/project/ProjectStore.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
 #include "export/CsvTable.h"
 #include "export/ExportSheets.h"
 #include "export/XlsxWorkbook.h"
 
 #include "ProjectCli.h"
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
 #include "core/calibration/CalibrationFile.h"
 #include "core/calibration/CalibrationFit.h"
 

@@ -7,12 +7,12 @@
 #include "core/protocol/Frame.h"
 #include "core/protocol/MaterialsJob.h"
 #include "core/protocol/Messages.h"
-#include "core/session/MaterialsSession.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ScreenSession.h"
 #include "device/DeviceWorker.h"
 
 #include "Pages.h"
+#include "core/app/MessageLog.h"
+#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/ScreenSession.h"
 
 #include <QDateTime>
 #include <QEventLoop>

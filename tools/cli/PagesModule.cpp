@@ -6,14 +6,14 @@
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
 #include "core/protocol/ScreenImage.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
 #include "report/CalibrationProtocol.h"
 #include "report/PdfReport.h"
 
 #include "Cli.h"
 #include "Pages.h"
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

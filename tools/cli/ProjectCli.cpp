@@ -5,12 +5,13 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
 #include "core/results/TableTexts.h"
-#include "core/session/ArchiveReadSession.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectCommands.h"
-#include "core/session/ProjectFileCommands.h"
 #include "device/DeviceWorker.h"
+
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectCommands.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/instrument/ArchiveReadSession.h"
 
 #include <QDateTime>
 #include <QDir>

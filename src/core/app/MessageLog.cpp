@@ -1,6 +1,6 @@
-#include "core/session/MessageLog.h"
+#include "core/app/MessageLog.h"
 
-#include "core/session/DeviceList.h"
+#include "core/common/InstrumentNames.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
-#include "core/session/SettingsCommand.h"
+#include "core/app/SettingsCommand.h"
 
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 
 #include <QFileInfo>
 

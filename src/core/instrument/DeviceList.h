@@ -5,6 +5,7 @@
 // every change of the selection, so nothing has to poll it.
 
 #include "core/common/InstrumentId.h"
+#include "core/common/InstrumentNames.h"
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
@@ -22,9 +23,6 @@ namespace ultrik2 {
 
 inline constexpr std::size_t kMaxDevices = 256;
 
-// The port name of no instrument.
-QString noPortName();
-
 struct DeviceEntry {
     bool present = false; // identified
     QString portName = noPortName();
@@ -39,32 +37,6 @@ struct DeviceEntry {
 };
 
 using DeviceTable = std::array<DeviceEntry, kMaxDevices>;
-
-struct SelectedDevice {
-    QString port = noPortName();
-    std::uint16_t serial = 0;
-    std::uint8_t model = 0;
-
-    bool connected() const { return port != noPortName(); }
-    InstrumentId instrument() const { return InstrumentId::fromModelByte(model, serial); }
-    friend bool operator==(const SelectedDevice&, const SelectedDevice&) = default;
-};
-
-// A log line naming an instrument: the pair's text, then the instrument's identity.
-struct DeviceLogLine {
-    Text text;
-    std::uint16_t serial = 0;
-    std::uint8_t model = 0;
-    friend bool operator==(const DeviceLogLine&, const DeviceLogLine&) = default;
-};
-
-// "УЛЬТРИК-2.1" for model byte 0, "УЛЬТРИК-2.2" for any other (English "ULTRIK-2.x").
-QString modelName(std::uint8_t model, Language language);
-// Model name + " №" + device number: the device list's entry, "УЛЬТРИК-2.2 №123".
-QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language language);
-// The text of a log line about an instrument: Device connected ''ULTRIK-2.2 №123''.
-QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language);
-QString deviceMessageText(const DeviceLogLine& line, Language language);
 
 // What the drop-down shows: its entries, the selected one, and the count beside it.
 struct DeviceListView {

@@ -1,4 +1,4 @@
-#include "core/session/ArchiveReadJob.h"
+#include "core/instrument/ArchiveReadJob.h"
 
 #include <algorithm>
 

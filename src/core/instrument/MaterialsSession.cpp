@@ -1,14 +1,15 @@
-#include "core/session/MaterialsSession.h"
+#include "core/instrument/MaterialsSession.h"
 
 #include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
 #include "core/protocol/Frame.h"
 #include "core/protocol/Messages.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
+
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // Saving the settings on the user's request: ask, write the image, log the outcome.
 
-#include "core/session/SettingsFile.h"
+#include "core/app/SettingsFile.h"
 
 #include <QDateTime>
 #include <QString>

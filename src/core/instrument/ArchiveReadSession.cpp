@@ -1,7 +1,8 @@
-#include "core/session/ArchiveReadSession.h"
+#include "core/instrument/ArchiveReadSession.h"
 
 #include "core/project/ProjectStore.h"
-#include "core/session/MessageLog.h"
+
+#include "core/app/MessageLog.h"
 
 #include <algorithm>
 #include <vector>

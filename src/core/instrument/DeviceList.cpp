@@ -1,36 +1,10 @@
-#include "core/session/DeviceList.h"
+#include "core/instrument/DeviceList.h"
 
 #include "core/common/Format.h"
 
 #include <algorithm>
 
 namespace ultrik2 {
-
-QString noPortName()
-{
-    return QStringLiteral("None");
-}
-
-QString modelName(std::uint8_t model, Language language)
-{
-    return textFor(model == 0 ? Text::CaptionModel21 : Text::CaptionModel22, language);
-}
-
-QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language language)
-{
-    return modelName(model, language) + QStringLiteral(" №") + formatDeviceNumber(serial);
-}
-
-QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language)
-{
-    return textFor(text, language) + QStringLiteral(" ''") + deviceIdentity(serial, model, language)
-           + QStringLiteral("''");
-}
-
-QString deviceMessageText(const DeviceLogLine& line, Language language)
-{
-    return deviceMessageText(line.text, line.serial, line.model, language);
-}
 
 DeviceList::DeviceList(QObject* parent)
     : QObject(parent)

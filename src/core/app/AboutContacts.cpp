@@ -1,4 +1,4 @@
-#include "core/session/AboutContacts.h"
+#include "core/app/AboutContacts.h"
 
 #include <QUrlQuery>
 

@@ -1,12 +1,13 @@
-#include "core/session/ProjectFileCommands.h"
+#include "core/app/ProjectFileCommands.h"
 
+#include "core/common/InstrumentNames.h"
 #include "core/common/SafeFile.h"
 #include "core/common/Win1251.h"
 #include "core/project/ProjectStore.h"
-#include "core/session/DeviceList.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/Prompts.h"
+
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/Prompts.h"
 
 #include <QDir>
 #include <QFile>

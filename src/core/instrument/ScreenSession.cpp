@@ -1,11 +1,12 @@
-#include "core/session/ScreenSession.h"
+#include "core/instrument/ScreenSession.h"
 
 #include "core/common/AtomicSave.h"
 #include "core/protocol/Frame.h"
-#include "core/session/DeviceList.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
+
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
+#include "core/instrument/DeviceList.h"
 
 #include <QFileInfo>
 

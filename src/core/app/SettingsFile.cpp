@@ -1,4 +1,4 @@
-#include "core/session/SettingsFile.h"
+#include "core/app/SettingsFile.h"
 
 #include "core/common/AtomicSave.h"
 #include "core/common/SafeFile.h"

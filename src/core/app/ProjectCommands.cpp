@@ -1,11 +1,12 @@
-#include "core/session/ProjectCommands.h"
+#include "core/app/ProjectCommands.h"
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
-#include "core/session/Folders.h"
-#include "core/session/MessageLog.h"
-#include "core/session/ProjectFileCommands.h"
-#include "core/session/Prompts.h"
+
+#include "core/app/Folders.h"
+#include "core/app/MessageLog.h"
+#include "core/app/ProjectFileCommands.h"
+#include "core/app/Prompts.h"
 
 #include <QFileInfo>
 

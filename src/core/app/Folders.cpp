@@ -1,4 +1,4 @@
-#include "core/session/Folders.h"
+#include "core/app/Folders.h"
 
 #include "core/common/Format.h"
 

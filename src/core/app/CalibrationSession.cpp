@@ -1,8 +1,8 @@
-#include "core/session/CalibrationSession.h"
+#include "core/app/CalibrationSession.h"
 
 #include "core/common/SafeFile.h"
-#include "core/session/Prompts.h"
 
+#include "core/app/Prompts.h"
 #include "core/calibration/CalibrationCsv.h"
 #include "core/calibration/CalibrationFile.h"
 

@@ -1,4 +1,4 @@
-#include "core/session/DeviceSelection.h"
+#include "core/instrument/DeviceSelection.h"
 
 namespace ultrik2 {
 

@@ -4,8 +4,8 @@
 // saved or loaded is never discarded without asking "Сохранить данные текущего проекта?".
 // Everything the user is asked or told goes through Prompts; log lines through MessageLog.
 
+#include "core/common/InstrumentNames.h"
 #include "core/common/SaveOutcome.h"
-#include "core/session/DeviceList.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,8 +2,8 @@
 // The user's choice in the device list: the selection moves to that instrument, the choice is
 // logged, and the projects folder moves to the instrument's own folder.
 
-#include "core/session/DeviceList.h"
-#include "core/session/Folders.h"
+#include "core/app/Folders.h"
+#include "core/instrument/DeviceList.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "core/session/GuideFiles.h"
+#include "core/app/GuideFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,8 @@
 
 #include "core/common/Texts.h"
 #include "core/project/MeasurementRecord.h"
-#include "core/session/ArchiveReadJob.h"
+
+#include "core/instrument/ArchiveReadJob.h"
 
 #include <QObject>
 #include <QString>

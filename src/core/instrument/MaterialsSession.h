@@ -10,7 +10,8 @@
 #include "core/materials/MaterialRules.h"
 #include "core/materials/MaterialTable.h"
 #include "core/protocol/MaterialsJob.h"
-#include "core/session/DeviceList.h"
+
+#include "core/instrument/DeviceList.h"
 
 #include <QObject>
 #include <QString>

@@ -1,0 +1,43 @@
+#pragma once
+// How an instrument is named to the user and in the log, and the selection that names its port:
+// shared by the device list, the message log and the project commands.
+
+#include "core/common/InstrumentId.h"
+#include "core/common/Texts.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace ultrik2 {
+
+// The port name of no instrument.
+QString noPortName();
+
+struct SelectedDevice {
+    QString port = noPortName();
+    std::uint16_t serial = 0;
+    std::uint8_t model = 0;
+
+    bool connected() const { return port != noPortName(); }
+    InstrumentId instrument() const { return InstrumentId::fromModelByte(model, serial); }
+    friend bool operator==(const SelectedDevice&, const SelectedDevice&) = default;
+};
+
+// A log line naming an instrument: the pair's text, then the instrument's identity.
+struct DeviceLogLine {
+    Text text;
+    std::uint16_t serial = 0;
+    std::uint8_t model = 0;
+    friend bool operator==(const DeviceLogLine&, const DeviceLogLine&) = default;
+};
+
+// "УЛЬТРИК-2.1" for model byte 0, "УЛЬТРИК-2.2" for any other (English "ULTRIK-2.x").
+QString modelName(std::uint8_t model, Language language);
+// Model name + " №" + device number: the device list's entry, "УЛЬТРИК-2.2 №123".
+QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language language);
+// The text of a log line about an instrument: Device connected ''ULTRIK-2.2 №123''.
+QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language);
+QString deviceMessageText(const DeviceLogLine& line, Language language);
+
+} // namespace ultrik2
