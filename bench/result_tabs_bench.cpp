@@ -7,6 +7,7 @@
 
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 #include "core/session/Folders.h"
 #include "core/session/MessageLog.h"
 #include "core/session/ProjectFileCommands.h"
@@ -155,7 +156,7 @@ void BM_SelectSeriesRowUntilChartPainted(benchmark::State& state)
 void BM_OpenSignalGraphWindow(benchmark::State& state)
 {
     Fixture& f = fixture();
-    if (f.main().projectStore().signalCell() == kNoSignalCell)
+    if (f.main().projectView().signalCell() == kNoSignalCell)
         f.open();
     SignalGraphWindow& graph = f.shell->signalGraphWindow();
     for (auto _ : state) {
