@@ -160,7 +160,7 @@ void BM_OpenSignalGraphWindow(benchmark::State& state)
         f.open();
     SignalGraphWindow& graph = f.shell->signalGraphWindow();
     for (auto _ : state) {
-        graph.showSignal(f.main().projectStore());
+        graph.showSignal(f.main().projectView());
         graph.repaint();
         state.PauseTiming();
         graph.close();
