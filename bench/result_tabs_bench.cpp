@@ -7,6 +7,7 @@
 
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/ObjectNames.h"
@@ -156,11 +157,11 @@ void BM_SelectSeriesRowUntilChartPainted(benchmark::State& state)
 void BM_OpenSignalGraphWindow(benchmark::State& state)
 {
     Fixture& f = fixture();
-    if (f.main().projectStore().signalCell() == kNoSignalCell)
+    if (f.main().projectView().signalCell() == kNoSignalCell)
         f.open();
     SignalGraphWindow& graph = f.shell->signalGraphWindow();
     for (auto _ : state) {
-        graph.showSignal(f.main().projectStore());
+        graph.showSignal(f.main().projectView());
         graph.repaint();
         state.PauseTiming();
         graph.close();

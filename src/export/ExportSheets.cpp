@@ -99,7 +99,7 @@ QString exportProjectName(const ProjectStore& store, Language language)
 ExportSheet resultTableSheet(const std::vector<ExportProject>& projects, ResultTab tab, Language language)
 {
     ExportSheet sheet{resultTabTitle(tab, language), {}};
-    const UnitSelection units = projects.empty() ? UnitSelection{} : projects.front().store->units();
+    const UnitSelection units = projects.empty() ? UnitSelection{} : projects.front().store->seriesUnits();
     QList<ExportCell> header{headerCell(Text::ExportProjectFile, language),
                              headerCell(Text::ExportDeviceNumber, language)};
     const int columns = resultColumnCount(tab);
@@ -115,11 +115,11 @@ ExportSheet resultTableSheet(const std::vector<ExportProject>& projects, ResultT
         const int rows = store.tabList(tab).count();
         for (int row = 1; row <= rows; ++row) {
             const SeriesRecord& s = *store.seriesAtRow(tab, row);
-            const QStringList texts = resultRowTexts(s, row, tab, language, store.units(), kPoint);
+            const QStringList texts = resultRowTexts(s, row, tab, language, store.seriesUnits(), kPoint);
             QList<ExportCell> line = projectCells(p);
             line.reserve(columns + 3);
             for (int c = 0; c < columns; ++c)
-                line.append(tableCell(s, texts[c], tab, c, store.units()));
+                line.append(tableCell(s, texts[c], tab, c, store.seriesUnits()));
             const SeriesNote* note = store.noteOfSeries(s);
             line.append(note ? textCell(flattenNote(note->text)) : ExportCell{});
             sheet.rows.append(line);
@@ -142,7 +142,7 @@ ExportSheet seriesDataSheet(const std::vector<ExportProject>& projects, const Ex
         for (ResultTab tab : kResultTabs) {
             if ((request.onlyTab && *request.onlyTab != tab) || !store.tabHasSeries(tab))
                 continue;
-            const UnitSelection& units = store.units();
+            const UnitSelection& units = store.seriesUnits();
             const QString title = resultTabTitle(tab, l);
             const bool hasResult = tabFacts(tab).hasResultField();
             const QString quantity = hasResult ? resultHeaderWithUnit(tab, units, l) : QString();

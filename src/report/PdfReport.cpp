@@ -112,7 +112,7 @@ private:
         if (table.size() < 2)
             return;
         // On paper no unit selector stands beside the table: the result column names its unit.
-        table.front() = resultHeaderTextsWithUnit(tab, store_.units(), request_.language);
+        table.front() = resultHeaderTextsWithUnit(tab, store_.seriesUnits(), request_.language);
         this->table(table, resultTabTitle(tab, request_.language));
     }
 

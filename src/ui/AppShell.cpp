@@ -2,6 +2,7 @@
 
 #include "core/common/LanguageState.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 #include "device/DeviceWorker.h"
 #include "ui/AboutBox.h"
 #include "ui/HistoryWindow.h"
@@ -85,6 +86,7 @@ AppShell::AppShell(const QString& documentsFolder, Options options)
     , log_(std::make_unique<MessageLog>())
     , worker_(options.worker ? std::move(options.worker) : std::make_unique<DeviceWorker>())
     , store_(std::make_unique<ProjectStore>())
+    , view_(std::make_unique<ProjectView>(*store_, [this] { return storedUnits(settings_); }))
 {
     // A folder that cannot be created is not fatal: saves into it report their own failure.
     QDir().mkpath(documentsFolder + QStringLiteral("Devices/"));
@@ -95,8 +97,8 @@ AppShell::AppShell(const QString& documentsFolder, Options options)
         wrappedPrompts_ = options.prompts(*windowPrompts_);
     prompts_ = wrappedPrompts_ ? wrappedPrompts_.get() : windowPrompts_.get();
 
-    mainWindow_ = std::make_unique<MainWindow>(*worker_, *log_, *store_, *prompts_, settings_, *language_, folders_,
-                                               documentsFolder);
+    mainWindow_ = std::make_unique<MainWindow>(*worker_, *log_, *store_, *view_, *prompts_, settings_, *language_,
+                                               folders_, documentsFolder);
     windowPrompts_->setDialogParent(mainWindow_.get());
     screenWindow_ = std::make_unique<ScreenWindow>(*language_);
     historyWindow_ = std::make_unique<HistoryWindow>(*log_, *language_);

@@ -1,6 +1,6 @@
 #pragma once
-// The running program: it owns the language, the message log, the worker, the project store, the
-// settings, the project folders and the prompts, creates the nine windows in their order, and
+// The running program: it owns the language, the message log, the worker, the project store and
+// the view of it the windows share, the settings, the project folders and the prompts, creates the nine windows in their order, and
 // connects the project actions of the main window to the project commands with the archive read
 // session behind them.
 
@@ -28,6 +28,7 @@ class MessageLog;
 class MessageWindow;
 class ProjectCommands;
 class ProjectStore;
+class ProjectView;
 class Prompts;
 class QuestionWindow;
 class ReadWindow;
@@ -70,6 +71,9 @@ public:
     MessageLog& log() { return *log_; }
     DeviceWorker& worker() { return *worker_; }
     ProjectStore& projectStore() { return *store_; }
+    // What of the project is on show: the units (returned to the settings' on every New or load)
+    // and the measurement whose signal is shown.
+    ProjectView& projectView() { return *view_; }
     Prompts& prompts() { return *prompts_; }
     MainWindow& mainWindow() { return *mainWindow_; }
     ScreenWindow& screenWindow() { return *screenWindow_; }
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<MessageLog> log_;
     std::unique_ptr<DeviceWorker> worker_;
     std::unique_ptr<ProjectStore> store_;
+    std::unique_ptr<ProjectView> view_;
     std::unique_ptr<WindowPrompts> windowPrompts_;
     std::unique_ptr<Prompts> wrappedPrompts_;
     Prompts* prompts_ = nullptr;

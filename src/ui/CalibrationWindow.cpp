@@ -127,8 +127,8 @@ CalibrationWindow::CalibrationWindow(ProjectStore& store, Prompts& prompts, Lang
         retranslate();
         refresh();
     });
-    connect(&store_, &ProjectStore::viewsReset, this, &CalibrationWindow::refreshStrengths);
-    connect(&store_, &ProjectStore::viewsRefreshed, this, &CalibrationWindow::refreshStrengths);
+    connect(&store_, &ProjectStore::projectReplaced, this, &CalibrationWindow::refreshStrengths);
+    connect(&store_, &ProjectStore::seriesRebuilt, this, &CalibrationWindow::refreshStrengths);
     retranslate();
     refresh();
     resize(1200, 760);

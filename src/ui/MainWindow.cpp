@@ -4,6 +4,7 @@
 #include "core/common/WindowGeometry.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ProjectCaption.h"
+#include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
 #include "device/DeviceCommands.h"
 #include "device/DeviceWorker.h"
@@ -69,13 +70,14 @@ public:
 
 } // namespace
 
-MainWindow::MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
+MainWindow::MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, ProjectView& view, Prompts& prompts,
                        AppSettings& settings, LanguageState& language, ProjectFolders& folders,
                        const QString& documentsFolder, QWidget* parent)
     : QMainWindow(parent)
     , worker_(worker)
     , log_(log)
     , store_(store)
+    , view_(view)
     , prompts_(prompts)
     , settings_(settings)
     , language_(language)
@@ -201,14 +203,14 @@ void MainWindow::buildResultTabs()
 {
     for (std::size_t t = 0; t < kResultTabCount; ++t) {
         QWidget* page = pages_->widget(int(t) + 1);
-        auto* tab = new ResultTabWidget(kResultTabs[t], store_, log_, language_, settings_.tabs[t], page);
+        auto* tab = new ResultTabWidget(kResultTabs[t], store_, view_, log_, language_, settings_.tabs[t], page);
         auto* layout = new QHBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(tab);
         resultTabs_[t] = tab;
         connect(tab, &ResultTabWidget::graphRequested, this, [this] {
             if (windows_.graph)
-                windows_.graph->showSignal(store_, this);
+                windows_.graph->showSignal(view_, this);
         });
         connect(tab, &ResultTabWidget::unitRestored, this, [this](ResultTab restored) {
             restoredUnits_.push_back(restored);
@@ -240,8 +242,8 @@ void MainWindow::onPageChanged(int page)
 void MainWindow::connectProjectStore()
 {
     connect(&store_, &ProjectStore::captionChanged, this, &MainWindow::updateCaption);
-    connect(&store_, &ProjectStore::viewsReset, this, &MainWindow::showProjectComment);
-    connect(&store_, &ProjectStore::viewsRefreshed, this, &MainWindow::showProjectComment);
+    connect(&store_, &ProjectStore::projectReplaced, this, &MainWindow::showProjectComment);
+    connect(&store_, &ProjectStore::seriesRebuilt, this, &MainWindow::showProjectComment);
 }
 
 void MainWindow::showProjectComment()
@@ -259,7 +261,7 @@ void MainWindow::announceRestoredUnits()
     QStringList units;
     for (ResultTab tab : restoredUnits_)
         units.append(resultTabTitle(tab, language) + QStringLiteral(" — ")
-                     + resultUnitText(tab, store_.units(), language));
+                     + resultUnitText(tab, view_.units(), language));
     restoredUnits_.clear();
     if (!units.isEmpty())
         log_.logMessage(textFor(Text::LogUnitsRestored, language) + units.join(QStringLiteral(", ")));

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: it builds the menus, the pages and the status bar and forwards their
-// commands. The application object owns the language, the project folders, the project store,
-// the settings and the worker it shows, and connects the project actions to the project commands.
+// commands. The application object owns the language, the project folders, the project store and
+// what of it is on show, the settings and the worker it shows, and connects the project actions to the project commands.
 
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
@@ -35,6 +35,7 @@ class MaterialsEditor;
 class MessageLog;
 class MessageWindow;
 class ProjectStore;
+class ProjectView;
 class Prompts;
 class QuestionWindow;
 class ReadWindow;
@@ -70,8 +71,8 @@ public:
 
     // The creation steps: the loaded settings, theme, placement, limits. The worker is started by
     // the caller once every window exists.
-    MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, Prompts& prompts, AppSettings& settings,
-               LanguageState& language, ProjectFolders& folders, const QString& documentsFolder,
+    MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, ProjectView& view, Prompts& prompts,
+               AppSettings& settings, LanguageState& language, ProjectFolders& folders, const QString& documentsFolder,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -85,6 +86,8 @@ public:
     const QString& documentsFolder() const { return documentsFolder_; }
     // The open project, from the window's creation to its destruction.
     ProjectStore& projectStore() { return store_; }
+    // What of it is on show: the units and the measurement whose signal is shown.
+    ProjectView& projectView() { return view_; }
     Prompts& prompts() { return prompts_; }
     MessageLog& log() { return log_; }
     DeviceWorker& worker() { return worker_; }
@@ -133,6 +136,7 @@ private:
     DeviceWorker& worker_;
     MessageLog& log_;
     ProjectStore& store_;
+    ProjectView& view_;
     Prompts& prompts_;
     // The settings as loaded or last saved: what "save settings" compares the live state with.
     AppSettings& settings_;

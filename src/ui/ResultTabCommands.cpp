@@ -2,6 +2,7 @@
 // undo.
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
+#include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
 #include "ui/Clipboard.h"
 #include "ui/ObjectNames.h"
@@ -103,9 +104,9 @@ void ResultTabWidget::undoDeletion()
 void ResultTabWidget::copySignal()
 {
     // Without a measurement on show the clipboard keeps what it holds.
-    if (!store_.recordOnShow())
+    if (!view_.recordOnShow())
         return;
-    putOnClipboard(signalCopyText(store_, tab_, currentRow(), language(), separator_), ClipboardTable::No);
+    putOnClipboard(signalCopyText(view_, tab_, currentRow(), language(), separator_), ClipboardTable::No);
     log_.logMessage(textFor(Text::LogGraphCopied, language()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 #include "core/results/ResultLabels.h"
 #include "core/results/SeriesGridTexts.h"
 #include "core/results/SignalPlot.h"
@@ -159,12 +160,13 @@ void setUpGrid(QTableView* view)
 
 } // namespace
 
-ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, const LanguageState& language,
-                                 const TabLayout& storedLayout, QWidget* parent)
+ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, ProjectView& view, MessageLog& log,
+                                 const LanguageState& language, const TabLayout& storedLayout, QWidget* parent)
     : QWidget(parent)
     , config_(kConfigs[tabIndex(tab)])
     , tab_(tab)
     , store_(store)
+    , view_(view)
     , log_(log)
     , language_(language)
     , storedLayout_(storedLayout)
@@ -260,19 +262,19 @@ ResultTabWidget::ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog&
     connect(note_, &NoteBox::left, this, &ResultTabWidget::storeNote);
     connect(graphButton_, &QToolButton::clicked, this, [this] {
         // Without a measurement on show there is nothing to plot.
-        if (store_.recordOnShow())
+        if (view_.recordOnShow())
             emit graphRequested();
     });
     connect(copyButton_, &QToolButton::clicked, this, &ResultTabWidget::copySignal);
     if (unitBox_) {
         connect(unitBox_, &QComboBox::activated, this, [this](int index) {
             unitChosen_ = true;
-            store_.selectUnit(*tabFacts(tab_).unitQuantity, index);
+            view_.selectUnit(*tabFacts(tab_).unitQuantity, index);
         });
     }
-    connect(&store_, &ProjectStore::unitsChanged, this, &ResultTabWidget::onUnitsChanged);
-    connect(&store_, &ProjectStore::viewsReset, this, &ResultTabWidget::resetView);
-    connect(&store_, &ProjectStore::viewsRefreshed, this, &ResultTabWidget::refreshView);
+    connect(&view_, &ProjectView::unitsChanged, this, &ResultTabWidget::onUnitsChanged);
+    connect(&view_, &ProjectView::viewsReset, this, &ResultTabWidget::resetView);
+    connect(&view_, &ProjectView::viewsRefreshed, this, &ResultTabWidget::refreshView);
     applyLanguage();
     connect(&language_, &LanguageState::languageChanged, this, &ResultTabWidget::applyLanguage);
 }
@@ -353,7 +355,7 @@ void ResultTabWidget::onUnitsChanged(std::uint8_t quantity)
     // Every table refills after a unit change, whichever quantity it was.
     if (unitBox_ && quantity == tabFacts(tab_).unitQuantity) {
         QSignalBlocker block(unitBox_);
-        unitBox_->setCurrentIndex(store_.units().of(quantity));
+        unitBox_->setCurrentIndex(view_.units().of(quantity));
     }
     refillTexts();
     table_->viewport()->update();
@@ -375,11 +377,11 @@ void ResultTabWidget::resetView()
         fitSeriesGrid();
     }
     if (unitBox_) {
-        const int unit = std::clamp(int(layout.unitIndex), 0, 2);
+        // The view returned to the stored unit already; the box still shows the one before.
+        const int unit = view_.units().of(*tabFacts(tab_).unitQuantity);
         const bool restored = unitChosen_ && unitBox_->currentIndex() != unit;
         unitChosen_ = false;
         unitBox_->setCurrentIndex(unit);
-        store_.selectUnit(*tabFacts(tab_).unitQuantity, unit);
         // Every value of the tab changes its scale: the user is told why.
         if (restored)
             emit unitRestored(tab_);
@@ -476,11 +478,11 @@ void ResultTabWidget::selectGridRow(int position)
 
 void ResultTabWidget::showSignal(int row, int position)
 {
-    if (!store_.selectSignal(tab_, row, position))
+    if (!view_.selectSignal(tab_, row, position))
         return;
-    const RecordView r = *store_.recordOnShow();
+    const RecordView r = *view_.recordOnShow();
     const SampleWindow w = signalWindow(r.startMarker(), r.firstArrivalMarker());
-    chart_->plot(signalPoints(store_.signalSamples(), r.startMarker(), r.firstArrivalMarker(), w.start, w.end));
+    chart_->plot(signalPoints(view_.signalSamples(), r.startMarker(), r.firstArrivalMarker(), w.start, w.end));
     refreshGainLabel();
 }
 
@@ -495,7 +497,7 @@ void ResultTabWidget::refreshCoefficientLabels(int row)
 
 void ResultTabWidget::refreshGainLabel()
 {
-    gainLabel_->setText(gainLabelText(store_, tab_, language()));
+    gainLabel_->setText(gainLabelText(view_, tab_, language()));
 }
 
 void ResultTabWidget::showNote(int row)

@@ -2,7 +2,8 @@
 // One result tab of the main window (strength, density, elastic modulus, sound index, speed or
 // crack depth), configured by a per-tab table: the unit selector and coefficient labels on top,
 // the series table over the note box on the left, the series grid, gain label, chart buttons and
-// signal chart on the right. It reads everything it shows from the project store.
+// signal chart on the right. It reads the project from the store, and the unit and the
+// measurement on show from the view it shares with the other windows.
 
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
@@ -29,6 +30,7 @@ namespace ultrik2 {
 class MessageLog;
 class NoteBox;
 class ProjectStore;
+class ProjectView;
 class ResultTableModel;
 class SeriesGridModel;
 class SignalChart;
@@ -37,9 +39,10 @@ struct ResultTabConfig;
 class ResultTabWidget : public QWidget {
     Q_OBJECT
 public:
-    // `storedLayout` is the tab's layout in the settings, applied whenever the store is emptied.
-    ResultTabWidget(ResultTab tab, ProjectStore& store, MessageLog& log, const LanguageState& language,
-                    const TabLayout& storedLayout, QWidget* parent = nullptr);
+    // `storedLayout` is the tab's layout in the settings, applied whenever the project is replaced
+    // (the unit in it is the view's to restore).
+    ResultTabWidget(ResultTab tab, ProjectStore& store, ProjectView& view, MessageLog& log,
+                    const LanguageState& language, const TabLayout& storedLayout, QWidget* parent = nullptr);
     ~ResultTabWidget() override;
 
     ResultTab tab() const { return tab_; }
@@ -61,7 +64,8 @@ public:
     // Selected rows top..bottom (1-based); the current row when nothing is selected.
     RowRange selectedRows() const;
 
-    // The store was emptied: layout from the settings, placeholders, "---" labels, empty chart.
+    // The project was replaced: layout from the settings, the unit the view returned to,
+    // placeholders, "---" labels, empty chart.
     void resetView();
     // The lists were rebuilt: rows, row 1 selected, states of the note box and the buttons,
     // visibility of the signal parts; the current tab then shows its current series.
@@ -106,7 +110,7 @@ private:
     void refreshGainLabel();
     void showNote(int row);
     void storeNote();
-    // The store converted a quantity into another unit.
+    // The view chose another unit for a quantity.
     void onUnitsChanged(std::uint8_t quantity);
     void setPlaceholder();
     void selectGridRow(int position);
@@ -119,6 +123,7 @@ private:
     const ResultTabConfig& config_;
     ResultTab tab_;
     ProjectStore& store_;
+    ProjectView& view_;
     MessageLog& log_;
     const LanguageState& language_;
     const TabLayout& storedLayout_;

@@ -48,8 +48,8 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const
     const SeriesRecord* s = store_.seriesAtRow(tab_, index.row() + 1);
     if (!s)
         return {};
-    QString text =
-        resultCellText(*s, index.row() + 1, index.column(), tab_, language_.language(), store_.units(), separator_);
+    QString text = resultCellText(*s, index.row() + 1, index.column(), tab_, language_.language(), store_.seriesUnits(),
+                                  separator_);
     // A series that lacks measurements is marked at its number and explained on every cell; the
     // copies keep the plain texts.
     const QString incomplete = seriesIncompleteText(*s, language_.language());

@@ -55,7 +55,7 @@ QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
     }
     if (role != Qt::DisplayRole)
         return {};
-    return seriesGridCellText(*s, position, index.column(), tab_, store_.units(), separator_);
+    return seriesGridCellText(*s, position, index.column(), tab_, store_.seriesUnits(), separator_);
 }
 
 QVariant SeriesGridModel::headerData(int section, Qt::Orientation orientation, int role) const

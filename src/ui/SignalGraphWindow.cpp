@@ -1,7 +1,7 @@
 #include "ui/SignalGraphWindow.h"
 
 #include "core/common/Format.h"
-#include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 #include "core/results/SignalPlot.h"
 #include "ui/ObjectNames.h"
 #include "ui/SignalChart.h"
@@ -69,14 +69,14 @@ void SignalGraphWindow::applyLanguage(Language language)
     chart_->setLanguage(language);
 }
 
-void SignalGraphWindow::showSignal(const ProjectStore& store, const QWidget* owner)
+void SignalGraphWindow::showSignal(const ProjectView& view, const QWidget* owner)
 {
     const Language language = language_.language();
-    markerLabel_->setText(firstArrivalLabelText(store, language));
+    markerLabel_->setText(firstArrivalLabelText(view, language));
     bevel_->setFixedWidth(markerLabel_->sizeHint().width() + kBevelExtra);
-    timeLabel_->setText(measuredTimeLabelText(store, language, systemDecimalSeparator()));
-    if (const std::optional<RecordView> r = store.recordOnShow()) {
-        chart_->plot(signalPoints(store.signalSamples(), r->startMarker(), r->firstArrivalMarker(), r->startMarker(),
+    timeLabel_->setText(measuredTimeLabelText(view, language, systemDecimalSeparator()));
+    if (const std::optional<RecordView> r = view.recordOnShow()) {
+        chart_->plot(signalPoints(view.signalSamples(), r->startMarker(), r->firstArrivalMarker(), r->startMarker(),
                                   kSignalSampleCount));
     } else {
         chart_->clear();

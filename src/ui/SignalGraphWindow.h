@@ -14,7 +14,7 @@ class QLabel;
 
 namespace ultrik2 {
 
-class ProjectStore;
+class ProjectView;
 class SignalChart;
 
 class SignalGraphWindow : public QWidget {
@@ -24,7 +24,7 @@ public:
 
     // Fills the labels and the chart from the signal on show and shows the window modally,
     // centred over `owner` (the main window).
-    void showSignal(const ProjectStore& store, const QWidget* owner = nullptr);
+    void showSignal(const ProjectView& view, const QWidget* owner = nullptr);
 
     SignalChart* chart() const { return chart_; }
 

@@ -1,5 +1,6 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
+#include "core/results/ProjectView.h"
 
 #include "QtPrinters.h"
 #include "StoreFixture.h"
@@ -174,7 +175,8 @@ void crackMeasurement(RecordWriter& w)
 TEST(SignalCopy, DetailsBesideTheFirstSamplesThenOneSamplePerLine)
 {
     ProjectStore store;
-    EXPECT_TRUE(signalCopyText(store, ResultTab::CrackDepth, 1, Language::Russian, kComma).isEmpty());
+    ProjectView view(store);
+    EXPECT_TRUE(signalCopyText(view, ResultTab::CrackDepth, 1, Language::Russian, kComma).isEmpty());
     importCellFields(store,
                      {{.key = 1,
                        .position = 2,
@@ -184,9 +186,9 @@ TEST(SignalCopy, DetailsBesideTheFirstSamplesThenOneSamplePerLine)
                        .more = crackMeasurement}},
                      1, 123);
     ASSERT_TRUE(store.storeNote(ResultTab::CrackDepth, 1, u"a\r\nb\tc"));
-    ASSERT_TRUE(store.selectSignal(ResultTab::CrackDepth, 1, 2));
+    ASSERT_TRUE(view.selectSignal(ResultTab::CrackDepth, 1, 2));
 
-    const QString text = signalCopyText(store, ResultTab::CrackDepth, 1, Language::Russian, kComma);
+    const QString text = signalCopyText(view, ResultTab::CrackDepth, 1, Language::Russian, kComma);
     const QStringList head = text.section(QLatin1Char('\n'), 0, 16).split(QLatin1Char('\n'));
     const QStringList expected = {
         "0\t\tПрибор: Ультрик-2.2, №123",
@@ -217,7 +219,7 @@ TEST(SignalCopy, DetailsBesideTheFirstSamplesThenOneSamplePerLine)
     EXPECT_EQ(samples.first(), QString::number(17 * 7));
     EXPECT_EQ(samples.last(), QString::number((21089 * 7) % 4096));
 
-    const QString english = signalCopyText(store, ResultTab::CrackDepth, 1, Language::English, kPoint);
+    const QString english = signalCopyText(view, ResultTab::CrackDepth, 1, Language::English, kPoint);
     EXPECT_TRUE(english.startsWith(QStringLiteral("0\t\tDevice: Ultrik-2.2, №123\n")));
     EXPECT_TRUE(english.contains(QStringLiteral("\t\tMeasured time: 123.46 uS\n")));
 }
@@ -235,19 +237,20 @@ TEST(SignalCopy, WorkModesAndTheNoteField)
     };
     for (const Case& c : cases) {
         ProjectStore store;
+        ProjectView view(store);
         importCellFields(store,
                          {{.key = 1,
                            .workMode = c.workMode,
                            .more = [&](RecordWriter& w) { w.setSensorType(c.sensor).setCrackMethod(c.method); }}},
                          1, 9);
         const ResultTab tab = c.workMode == 2 ? ResultTab::CrackDepth : ResultTab::Strength;
-        ASSERT_TRUE(store.selectSignal(tab, 1, 1));
-        const QStringList lines = signalCopyText(store, tab, 1, Language::English, kPoint).split(QLatin1Char('\n'));
+        ASSERT_TRUE(view.selectSignal(tab, 1, 1));
+        const QStringList lines = signalCopyText(view, tab, 1, Language::English, kPoint).split(QLatin1Char('\n'));
         EXPECT_EQ(lines[0], QStringLiteral("0\t\tDevice: Ultrik-2.2, №009"));
         EXPECT_EQ(lines[5], QStringLiteral("0\t\tWork mode: ") + QString::fromLatin1(c.mode));
         // An empty note in use still brings its TAB; a row without a series has no note at all.
         EXPECT_EQ(lines[16], QStringLiteral("0\t\t"));
-        EXPECT_EQ(signalCopyText(store, ResultTab::Density, 1, Language::English, kPoint).split(QLatin1Char('\n'))[16],
+        EXPECT_EQ(signalCopyText(view, ResultTab::Density, 1, Language::English, kPoint).split(QLatin1Char('\n'))[16],
                   QStringLiteral("0\t"));
     }
 }

@@ -68,8 +68,7 @@ TEST(BuildSeries, GivesWhatTheStoreBuiltBeforeOnTheBenchArchives)
         EXPECT_EQ(digestOf(built), c.recorded);
 
         ProjectStore store;
-        for (std::uint8_t q = 0; q < 3; ++q)
-            store.selectUnit(q, c.units.index[q]);
+        store.setSeriesUnits(c.units);
         ProjectDocument document;
         ASSERT_TRUE(document.placeCells(cells));
         store.openDocument(std::move(document));
@@ -116,8 +115,8 @@ TEST(LoadStep, ARefusedFileKeepsTheProjectAndItsUndoAndALoadEndsTheHistory)
     ASSERT_EQ(store.series()[0].seriesKey, 3u);
     ASSERT_TRUE(store.projectState().modified);
 
-    QSignalSpy resets(&store, &ProjectStore::viewsReset);
-    QSignalSpy refreshes(&store, &ProjectStore::viewsRefreshed);
+    QSignalSpy resets(&store, &ProjectStore::projectReplaced);
+    QSignalSpy refreshes(&store, &ProjectStore::seriesRebuilt);
     QSignalSpy modified(&store, &ProjectStore::modifiedChanged);
     QSignalSpy undo(&store, &ProjectStore::undoChanged);
     EXPECT_EQ(loadProjectFile(store, folders, bad, log, prompts), ProjectLoadOutcome::NotAccepted);

@@ -32,8 +32,8 @@ struct Observed {
     int captions = 0;
     explicit Observed(ProjectStore& store)
     {
-        QObject::connect(&store, &ProjectStore::viewsReset, [this] { ++resets; });
-        QObject::connect(&store, &ProjectStore::viewsRefreshed, [this] { ++refreshes; });
+        QObject::connect(&store, &ProjectStore::projectReplaced, [this] { ++resets; });
+        QObject::connect(&store, &ProjectStore::seriesRebuilt, [this] { ++refreshes; });
         QObject::connect(&store, &ProjectStore::captionChanged, [this] { ++captions; });
     }
 };
@@ -193,8 +193,7 @@ TEST(RebuildSeries, MatchesTheStraightforwardScanOnRandomProjects)
         units.index[rng() % 3] = std::uint8_t(rng() % 3);
 
         const reference::Rebuilt expected = reference::rebuildByScan(document, units);
-        for (std::uint8_t q = 0; q < 3; ++q)
-            store.selectUnit(q, units.index[q]);
+        store.setSeriesUnits(units);
         store.openDocument(std::move(document));
 
         ASSERT_EQ(store.seriesCount(), expected.series.size()) << round;
@@ -280,7 +279,6 @@ TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
     importCellFields(store, {{.key = 1}, {.key = 2}}, 1, 77);
     store.setComment(u"bridge");
     store.projectState().hasFile = true;
-    ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
     Observed seen(store);
 
     store.resetStore();
@@ -293,7 +291,6 @@ TEST(ResetStore, EmptiesTheProjectAndClearsTheFlags)
     EXPECT_EQ(store.tabList(ResultTab::Strength).count(), 0);
     EXPECT_EQ(store.deviceModel(), 0);
     EXPECT_EQ(store.deviceSerial(), 0);
-    EXPECT_EQ(store.signalCell(), kNoSignalCell);
     EXPECT_TRUE(store.comment().isEmpty());
     EXPECT_FALSE(store.projectState().modified);
     EXPECT_FALSE(store.projectState().hasFile);
@@ -634,13 +631,11 @@ struct Announced {
                          [this](bool m) { seen << QStringLiteral("modified %1").arg(m); });
         QObject::connect(&store, &ProjectStore::noteChanged,
                          [this](std::uint32_t key) { seen << QStringLiteral("note %1").arg(key); });
-        QObject::connect(&store, &ProjectStore::unitsChanged,
-                         [this](std::uint8_t q) { seen << QStringLiteral("units %1").arg(q); });
         QObject::connect(&store, &ProjectStore::seriesDeleted,
                          [this](int n) { seen << QStringLiteral("deleted %1").arg(n); });
         QObject::connect(&store, &ProjectStore::seriesRestored,
                          [this](int n) { seen << QStringLiteral("restored %1").arg(n); });
-        QObject::connect(&store, &ProjectStore::viewsReset, note("cleared"));
+        QObject::connect(&store, &ProjectStore::projectReplaced, note("cleared"));
         QObject::connect(&store, &ProjectStore::projectLoaded, note("loaded"));
         QObject::connect(&store, &ProjectStore::projectSaved, note("saved"));
     }
@@ -686,12 +681,14 @@ TEST(ProjectRules, EachOperationDecidesTheModifiedFlagAndAnnouncesItsChangeOnce)
          [](ProjectStore& s) { ASSERT_TRUE(s.storeNote(ResultTab::Strength, 3, u"pier")); },
          true,
          {"note 3"}},
-        {"another unit",
+        // The units are the view's choice: the project is unchanged and the store announces nothing.
+        {"series in other units",
          {},
-         [](ProjectStore& s) { ASSERT_TRUE(s.selectUnit(kQuantityStrength, 2)); },
+         [](ProjectStore& s) {
+             s.setSeriesUnits(UnitSelection{{2, 0, 0}});
+         },
          false,
-         {"units 0"}},
-        {"the same unit", {}, [](ProjectStore& s) { ASSERT_TRUE(s.selectUnit(kQuantityStrength, 0)); }, false, {}},
+         {}},
         {"a deletion",
          {},
          [](ProjectStore& s) { ASSERT_EQ(s.deleteResultRows(ResultTab::Strength, 1, 2), 2); },
@@ -754,13 +751,11 @@ TEST(ProjectRules, EachOperationDecidesTheModifiedFlagAndAnnouncesItsChangeOnce)
     }
 }
 
-TEST(ProjectRules, TheRecordOnShowAndTheInstrumentAreAnsweredByTheStore)
+TEST(ProjectRules, TheInstrumentIsAnsweredByTheStore)
 {
-    const auto gain = [](RecordWriter& w) { w.setGainCode(5).setSignal(std::vector<std::uint16_t>(10, 7)); };
     ProjectStore store;
     EXPECT_FALSE(store.holdsCellsOf(InstrumentId{}));
-    importCellFields(store, {{.key = 1, .more = gain}, {.key = 2}}, 2, 123);
-    EXPECT_FALSE(store.recordOnShow());
+    importCellFields(store, {{.key = 1}, {.key = 2}}, 2, 123);
 
     // A model byte other than 0 names the same second-model instrument.
     EXPECT_TRUE(store.holdsCellsOf(InstrumentId::fromModelByte(1, 123)));
@@ -768,52 +763,10 @@ TEST(ProjectRules, TheRecordOnShowAndTheInstrumentAreAnsweredByTheStore)
     EXPECT_FALSE(store.holdsCellsOf(InstrumentId::fromModelByte(0, 123)));
     EXPECT_FALSE(store.holdsCellsOf(InstrumentId::fromModelByte(1, 124)));
 
-    ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
-    ASSERT_TRUE(store.recordOnShow());
-    EXPECT_EQ(store.recordOnShow()->seriesKey(), 1u);
-    EXPECT_EQ(store.recordOnShow()->gainDb(), 30);
-    // Once its cell is freed the measurement is no longer on show.
     store.deleteResultRows(ResultTab::Strength, 1, 1);
-    EXPECT_FALSE(store.recordOnShow());
+    EXPECT_TRUE(store.holdsCellsOf(InstrumentId::fromModelByte(1, 123)));
     store.deleteResultRows(ResultTab::Strength, 1, 1);
     EXPECT_FALSE(store.holdsCellsOf(InstrumentId::fromModelByte(1, 123)));
-}
-
-// --- Signal ---------------------------------------------------------------------------------
-
-TEST(SelectSignal, DecodesOnceAndForgetsAFreedCell)
-{
-    std::vector<std::uint16_t> samples(100);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = std::uint16_t(i * 40);
-    const auto withSignal = [&](RecordWriter& w) { w.setSignal(samples); };
-    ProjectStore store;
-    importCellFields(store,
-                     {{.key = 1, .position = 1, .size = 2, .more = withSignal}, {.key = 1, .position = 2, .size = 2}});
-
-    EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 3)); // empty position
-    EXPECT_FALSE(store.selectSignal(ResultTab::Density, 1, 1));  // no series there
-    ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
-    EXPECT_EQ(store.signalCell(), 0);
-    EXPECT_EQ(store.signalSamples()[99], 3960);
-    EXPECT_EQ(store.signalSamples()[100], 0);
-    EXPECT_EQ(store.signalSamples().size(), kMaxSignalSamples);
-    EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 1)); // already on show
-
-    // A new measurement in the freed cell 0 must be decoded, not taken for the old one.
-    store.deleteResultRows(ResultTab::Strength, 1, 1);
-    EXPECT_EQ(store.signalCell(), kNoSignalCell);
-    importCellFields(store, {{.key = 2}});
-    EXPECT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
-    EXPECT_EQ(store.signalSamples()[99], 0);
-}
-
-TEST(SelectSignal, FirstModelStoresNoSignals)
-{
-    ProjectStore store;
-    importCellFields(store, {{.key = 1}}, 0, 5);
-    EXPECT_FALSE(store.selectSignal(ResultTab::Strength, 1, 1));
-    EXPECT_EQ(store.signalCell(), kNoSignalCell);
 }
 
 // --- Caption --------------------------------------------------------------------------------

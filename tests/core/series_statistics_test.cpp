@@ -1,6 +1,7 @@
 #include "core/common/StrengthClasses.h"
 #include "core/project/ProjectStore.h"
 #include "core/project/SeriesStatistics.h"
+#include "core/results/ProjectView.h"
 #include "core/results/ResultLabels.h"
 
 #include "QtPrinters.h"
@@ -186,15 +187,16 @@ TEST(UnitConversion, RoundTripsKeepValuesAndClass)
 TEST(UnitConversion, TheStoreConvertsFreshSeriesIntoTheSelectedUnit)
 {
     ProjectStore store;
-    ASSERT_TRUE(store.selectUnit(kQuantityDensity, 1));
-    EXPECT_FALSE(store.selectUnit(kQuantityDensity, 3));
-    EXPECT_FALSE(store.selectUnit(kQuantitySoundIndex, 0));
+    ProjectView view(store);
+    ASSERT_TRUE(view.selectUnit(kQuantityDensity, 1));
+    EXPECT_FALSE(view.selectUnit(kQuantityDensity, 3));
+    EXPECT_FALSE(view.selectUnit(kQuantitySoundIndex, 0));
     importCellFields(store, {{.key = 1, .quantity = kQuantityDensity, .unit = 0, .value = 2400}});
     EXPECT_FLOAT_EQ(store.series()[0].meanResult, 2.4f);
     EXPECT_EQ(store.series()[0].unitIndex, 1);
-    ASSERT_TRUE(store.selectUnit(kQuantityDensity, 2));
+    ASSERT_TRUE(view.selectUnit(kQuantityDensity, 2));
     EXPECT_FLOAT_EQ(store.series()[0].meanResult, 2.4f);
-    ASSERT_TRUE(store.selectUnit(kQuantityDensity, 0));
+    ASSERT_TRUE(view.selectUnit(kQuantityDensity, 0));
     EXPECT_FLOAT_EQ(store.series()[0].meanResult, 2400.0f);
 }
 
@@ -265,9 +267,10 @@ TEST(GainLabel, ShowsTheGainOfTheMeasurementOnShow)
     EXPECT_EQ(gainLabelText(std::nullopt, Language::English), QStringLiteral("Gain: --- dB"));
 
     ProjectStore store;
+    ProjectView view(store);
     importCellFields(store, {{.key = 1, .more = [](RecordWriter& w) { w.setGainCode(5); }}});
-    EXPECT_EQ(gainLabelText(store, ResultTab::Strength, Language::Russian), QStringLiteral("Усиление: --- дБ"));
-    ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
-    EXPECT_EQ(gainLabelText(store, ResultTab::Strength, Language::Russian), QStringLiteral("Усиление: 30 дБ"));
-    EXPECT_EQ(gainLabelText(store, ResultTab::Speed, Language::English), QStringLiteral("Gain: --- dB"));
+    EXPECT_EQ(gainLabelText(view, ResultTab::Strength, Language::Russian), QStringLiteral("Усиление: --- дБ"));
+    ASSERT_TRUE(view.selectSignal(ResultTab::Strength, 1, 1));
+    EXPECT_EQ(gainLabelText(view, ResultTab::Strength, Language::Russian), QStringLiteral("Усиление: 30 дБ"));
+    EXPECT_EQ(gainLabelText(view, ResultTab::Speed, Language::English), QStringLiteral("Gain: --- dB"));
 }

@@ -3,6 +3,7 @@
 // and the width of the whole-table command.
 
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 #include "core/results/SeriesGridTexts.h"
 #include "core/results/SignalPlot.h"
 #include "core/results/TableTexts.h"
@@ -130,17 +131,18 @@ TEST(PointUnderCursor, DistanceToTheDrawnLineAndThePointAtTheCursorsTime)
 TEST(SignalGraphLabels, FirstArrivalDistanceAndMeasuredTime)
 {
     ProjectStore store;
-    EXPECT_EQ(firstArrivalLabelText(store, Language::Russian), QStringLiteral("Маркер начала первого вступления: ---"));
+    ProjectView view(store);
+    EXPECT_EQ(firstArrivalLabelText(view, Language::Russian), QStringLiteral("Маркер начала первого вступления: ---"));
     const std::vector<std::uint16_t> samples(3000, 100);
     importCellFields(store, {{.key = 1, .timeUs = 123.456f, .more = [&](RecordWriter& w) {
                                   w.setStartMarker(20).setFirstArrivalMarker(600).setSignal(samples);
                               }}});
-    ASSERT_TRUE(store.selectSignal(ResultTab::Strength, 1, 1));
-    EXPECT_EQ(firstArrivalLabelText(store, Language::Russian), QStringLiteral("Маркер начала первого вступления: 580"));
-    EXPECT_EQ(firstArrivalLabelText(store, Language::English), QStringLiteral("First intro start marker: 580"));
-    EXPECT_EQ(measuredTimeLabelText(store, Language::Russian, QLatin1Char(',')),
+    ASSERT_TRUE(view.selectSignal(ResultTab::Strength, 1, 1));
+    EXPECT_EQ(firstArrivalLabelText(view, Language::Russian), QStringLiteral("Маркер начала первого вступления: 580"));
+    EXPECT_EQ(firstArrivalLabelText(view, Language::English), QStringLiteral("First intro start marker: 580"));
+    EXPECT_EQ(measuredTimeLabelText(view, Language::Russian, QLatin1Char(',')),
               QStringLiteral("Измеренное время: 123,46 мкс"));
-    EXPECT_EQ(measuredTimeLabelText(store, Language::English, QLatin1Char('.')),
+    EXPECT_EQ(measuredTimeLabelText(view, Language::English, QLatin1Char('.')),
               QStringLiteral("Measured time: 123.46 uS"));
 }
 

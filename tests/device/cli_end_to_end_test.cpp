@@ -5,6 +5,7 @@
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
+#include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/Messages.h"
@@ -208,7 +209,7 @@ TEST_F(CliEndToEnd, SeparatorEncodingUnitAndSignal)
         for (const auto& [cell, r] : *reference_)
             views.emplace_back(r);
         kgcm2.importCells(views, 1, 123);
-        kgcm2.selectUnit(0, 2);
+        kgcm2.setSeriesUnits(UnitSelection{{2, 0, 0}});
     }
     const CliRun unit = cli({"show", file, "--tab", "strength", "--unit", "2"});
     EXPECT_EQ(QString::fromUtf8(unit.out),
@@ -222,11 +223,12 @@ TEST_F(CliEndToEnd, SeparatorEncodingUnitAndSignal)
             views.emplace_back(r);
         shown.importCells(views, 1, 123);
     }
-    ASSERT_TRUE(shown.selectSignal(ResultTab::Density, 1, 2));
+    ProjectView onShow(shown);
+    ASSERT_TRUE(onShow.selectSignal(ResultTab::Density, 1, 2));
     const CliRun signal = cli({"signal", file, "--tab", "density", "--row", "1", "--position", "2"});
     ASSERT_EQ(signal.code, 0) << signal.err.toStdString();
     const QString signalText = QString::fromUtf8(signal.out);
-    EXPECT_EQ(signalText, signalCopyText(shown, ResultTab::Density, 1, Language::Russian, u'.'));
+    EXPECT_EQ(signalText, signalCopyText(onShow, ResultTab::Density, 1, Language::Russian, u'.'));
     EXPECT_GE(signalText.count(u'\n'), 21090);
 
     const CliRun none = cli({"signal", file, "--tab", "density", "--row", "99"});

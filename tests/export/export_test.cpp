@@ -299,7 +299,7 @@ void expectWorkbookMatchesCopies(const std::vector<Sheet>& sheets, const Project
         EXPECT_EQ(screenText(sheet->cell(0, 0)), textFor(Text::ExportProjectFile, l));
         EXPECT_EQ(screenText(sheet->cell(0, 1)), textFor(Text::ExportDeviceNumber, l));
         for (int c = 0; c < columns; ++c) {
-            const QString unit = unitOf(tab, store.units(), l);
+            const QString unit = unitOf(tab, store.seriesUnits(), l);
             const bool withUnit = c == resultValueColumn(tab) && !unit.isEmpty();
             EXPECT_EQ(screenText(sheet->cell(0, c + 2)),
                       copy[0][c] + (withUnit ? QStringLiteral(", ") + unit : QString()));
@@ -356,7 +356,7 @@ TEST_F(ExportTest, EveryTableCellOfEveryTabEqualsTheCopyTextsInBothLanguages)
     for (const auto& [language, strengthUnit] : {std::pair{Language::Russian, 0}, std::pair{Language::English, 2}}) {
         SCOPED_TRACE(int(language));
         // kg/cm2 takes the strength results to 0 decimals.
-        store.selectUnit(kQuantityStrength, strengthUnit);
+        store.setSeriesUnits(UnitSelection{{std::uint8_t(strengthUnit), 0, 0}});
         const QString file = path(QStringLiteral("book%1.xlsx").arg(int(language)));
         ASSERT_EQ(saveWorkbook({{&store, QStringLiteral("Bridge.ultrik2")}}, {language, std::nullopt, when}, file),
                   SaveOutcome::done());

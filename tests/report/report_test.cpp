@@ -211,7 +211,7 @@ TEST_F(PdfReportTest, ALongTableRunsOverNumberedPagesRepeatingItsHeader)
 TEST_F(PdfReportTest, TheResultColumnsNameTheSelectedUnit)
 {
     struct Case {
-        std::array<int, 3> units; // strength, density, elastic modulus
+        UnitSelection units; // strength, density, elastic modulus
         Language language;
         const char* strength;
         const char* density;
@@ -227,8 +227,7 @@ TEST_F(PdfReportTest, TheResultColumnsNameTheSelectedUnit)
     ASSERT_EQ(importCellFields(store, tenCells(), 1, 123).copied, 10u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strength);
-        for (std::uint8_t q = 0; q < 3; ++q)
-            store.selectUnit(q, c.units[q]);
+        store.setSeriesUnits(c.units);
         const QString text = pdfToText(write(store, {c.language, std::nullopt, kReportDate, u'.'}));
         for (const char* header : {c.strength, c.density, c.elastic})
             EXPECT_TRUE(text.contains(QString::fromUtf8(header))) << header;
@@ -392,8 +391,7 @@ TEST_F(CommandLineReport, OfAProjectFile)
     const QString inUnits = pdfToText(pdf);
     ProjectStore chosen;
     ASSERT_EQ(importCellFields(chosen, tenCells(), 1, 123).copied, 10u);
-    chosen.selectUnit(0, 2);
-    chosen.selectUnit(1, 2);
+    chosen.setSeriesUnits(UnitSelection{{2, 2, 0}});
     for (const char* header : {"R, кг/см2", "Ro, г/см3", "E, ГПа"})
         EXPECT_TRUE(inUnits.contains(QString::fromUtf8(header))) << header;
     for (ResultTab tab : {ResultTab::Strength, ResultTab::Density, ResultTab::ElasticModulus})

@@ -112,7 +112,7 @@ inline Rebuilt rebuildByScan(const ProjectDocument& store, const UnitSelection& 
 
 inline Rebuilt rebuildByScan(const ProjectStore& store)
 {
-    return rebuildByScan(store.document(), store.units());
+    return rebuildByScan(store.document(), store.seriesUnits());
 }
 
 } // namespace ultrik2::reference

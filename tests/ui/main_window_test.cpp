@@ -1,6 +1,9 @@
 // The main window with no instrument attached: menus and tool bar, language, themes, settings,
 // the device command guard, the status bar.
 
+#include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
+#include "core/results/TableTexts.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
 #include "ui/AboutBox.h"
@@ -269,6 +272,46 @@ TEST_F(MainWindowTest, StoredThemeNineStartsWithTheFirstAndSavesZero)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->theme, 0);
     EXPECT_EQ(count(QStringLiteral("Текущие настройки успешно сохранены")), 1);
+}
+
+// New shows the empty project in the units the settings keep, and the log says which unit the user
+// had chosen went back. The view returns to them once, before the tables refill, announcing no
+// unit change: no result tab writes its unit back on the reset.
+TEST_F(MainWindowTest, NewReturnsToTheStoredUnitsWithoutAUnitChange)
+{
+    AppSettings stored = defaultSettings();
+    stored.tabs[tabIndex(ResultTab::Strength)].unitIndex = 1;
+    stored.tabs[tabIndex(ResultTab::Density)].unitIndex = 2;
+    ASSERT_EQ(writeSettingsFile(docs() + kSettingsFileName, encodeSettingsFile(stored, QDateTime::currentDateTime())),
+              SaveOutcome::done());
+    start();
+    ProjectView& view = shell->projectView();
+    const UnitSelection storedUnits{{1, 2, 0}};
+    ASSERT_EQ(view.units().index, storedUnits.index);
+
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    auto* description = child<QPlainTextEdit>(&main(), names::description);
+    description->setFocus();
+    QTest::keyClicks(description, QStringLiteral("pier"));
+    QTest::keyClick(description, Qt::Key_PageDown, Qt::ControlModifier);
+    auto* strength = child<QComboBox>(&main(), names::strengthUnitList);
+    ASSERT_TRUE(waitUntil([&] { return strength->isVisible(); }));
+    test::keyThroughList(strength, 1);
+    ASSERT_EQ(view.units().of(kQuantityStrength), 2);
+
+    QSignalSpy unitChanges(&view, &ProjectView::unitsChanged);
+    QTest::mouseClick(child<QAbstractButton>(&main(), names::newProjectButton), Qt::LeftButton);
+    ASSERT_TRUE(description->toPlainText().isEmpty());
+    EXPECT_EQ(unitChanges.count(), 0);
+    EXPECT_EQ(view.units().index, storedUnits.index);
+    EXPECT_EQ(shell->projectStore().seriesUnits().index, storedUnits.index);
+    EXPECT_EQ(strength->currentIndex(), 1);
+    EXPECT_EQ(child<QComboBox>(&main(), names::densityUnitList)->currentIndex(), 2);
+    const QString said = textFor(Text::LogUnitsRestored, Language::Russian)
+                         + resultTabTitle(ResultTab::Strength, Language::Russian) + QStringLiteral(" — ")
+                         + resultUnitText(ResultTab::Strength, storedUnits, Language::Russian);
+    ASSERT_TRUE(waitUntil([&] { return count(said) == 1; }));
 }
 
 TEST_F(MainWindowTest, AnsweringNoLeavesTheSettingsFileAlone)

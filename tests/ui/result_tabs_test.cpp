@@ -5,6 +5,7 @@
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
+#include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
@@ -116,6 +117,7 @@ protected:
     }
     MainWindow& main() { return shell->mainWindow(); }
     ProjectStore& store() { return main().projectStore(); }
+    ProjectView& view() { return main().projectView(); }
     ResultTabWidget& tab(ResultTab t) { return *main().resultTab(t); }
     QTabWidget* pages() { return child<QTabWidget>(&main(), names::pages); }
     void showPage(ResultTab t)
@@ -264,14 +266,14 @@ TEST_F(ResultTabsTest, SelectingARowShowsItsSeriesSignalLabelsAndNote)
     EXPECT_TRUE(child<QLabel>(&main(), names::strengthA0Label)->text().startsWith(u"A0 = "_s));
 
     // Clicking the empty position keeps the selection and the chart.
-    const std::uint16_t shown = store().signalCell();
+    const std::uint16_t shown = view().signalCell();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
     EXPECT_EQ(grid->currentIndex().row(), 0);
-    EXPECT_EQ(store().signalCell(), shown);
+    EXPECT_EQ(view().signalCell(), shown);
     // The third position shows its own signal; choosing it again does not plot it again.
     QSignalSpy replaced(chart->wave(), &QXYSeries::pointsReplaced);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 1)).center());
-    EXPECT_NE(store().signalCell(), shown);
+    EXPECT_NE(view().signalCell(), shown);
     EXPECT_EQ(replaced.count(), 1);
     tab(ResultTab::Strength).showCurrentSeries();
     EXPECT_EQ(replaced.count(), 1);
@@ -596,7 +598,7 @@ TEST_F(ResultTabsTest, SignalGraphWindowPlotsTheWholeSignalAndReadsOutThePointUn
 
     // The copy button puts the signal text on the clipboard and logs it.
     test::clickChild(&main(), names::strengthSignalCopyButton);
-    EXPECT_EQ(clipboardText(), signalCopyText(store(), ResultTab::Strength, 1, Language::Russian, sep));
+    EXPECT_EQ(clipboardText(), signalCopyText(view(), ResultTab::Strength, 1, Language::Russian, sep));
     EXPECT_EQ(logged(u"График скопирован в буфер обмена"_s), 1);
 }
 
@@ -753,7 +755,7 @@ TEST_F(ResultTabsTest, FirstModelHidesChartGainLabelAndSignalButtons)
     for (const char* name : {names::strengthChart, names::crackDepthChart, names::strengthGraphButton,
                              names::crackDepthSignalCopyButton, names::strengthGainLabel, names::crackDepthGainLabel})
         EXPECT_FALSE(child<QWidget>(&main(), name)->isVisible()) << name;
-    EXPECT_EQ(store().signalCell(), kNoSignalCell);
+    EXPECT_EQ(view().signalCell(), kNoSignalCell);
 }
 
 class CommandLineTest : public ::testing::Test {

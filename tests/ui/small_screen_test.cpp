@@ -3,6 +3,7 @@
 // graph window opens centred over the main window.
 
 #define ULTRIK2_TEST_SCREEN_SIZE 1024, 768
+#include "core/results/ProjectView.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
@@ -114,7 +115,7 @@ TEST_F(SmallScreenTest, TheGraphWindowOpensCentredOverTheMainWindowAndEscapeClos
 {
     start(QRect(0, 0, 900, 600));
     SignalGraphWindow& graph = shell->signalGraphWindow();
-    graph.showSignal(main().projectStore(), &main());
+    graph.showSignal(main().projectView(), &main());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
     EXPECT_LE((graph.frameGeometry().center() - main().frameGeometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(available().contains(graph.frameGeometry()));
@@ -124,7 +125,7 @@ TEST_F(SmallScreenTest, TheGraphWindowOpensCentredOverTheMainWindowAndEscapeClos
     // Centred over a main window pushed to the bottom right it would run off the screen: it
     // stops at the screen's corner instead.
     main().move(400, 350);
-    graph.showSignal(main().projectStore(), &main());
+    graph.showSignal(main().projectView(), &main());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
     EXPECT_TRUE(available().contains(graph.frameGeometry()));
     EXPECT_EQ(graph.frameGeometry().bottomRight(), available().bottomRight());

@@ -74,9 +74,11 @@ Output exportProjects(const Invocation& a)
             skipped += fileFailureText(Text::MsgProjectReadError, file, projectFaultCause(fault), l) + u'\n';
             continue;
         }
+        UnitSelection chosen = project->store.seriesUnits();
         for (std::size_t q = 0; q < units.size(); ++q)
             if (units[q])
-                project->store.selectUnit(std::uint8_t(q), *units[q]);
+                chosen.index[q] = std::uint8_t(*units[q]);
+        project->store.setSeriesUnits(chosen);
         project->name = QFileInfo(file).fileName();
         loaded.push_back(std::move(project));
     }

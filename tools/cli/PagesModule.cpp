@@ -42,9 +42,11 @@ int writeReport(const ReportOrder& order, QString& text)
         text = fileFailureText(Text::MsgProjectReadError, order.project, projectFaultCause(fault), l);
         return kExitFailed;
     }
+    UnitSelection chosen = store.seriesUnits();
     for (std::size_t q = 0; q < order.units.size(); ++q)
         if (order.units[q] >= 0)
-            store.selectUnit(std::uint8_t(q), order.units[q]);
+            chosen.index[q] = std::uint8_t(order.units[q]);
+    store.setSeriesUnits(chosen);
     const std::optional<ResultTab> tab = order.tab < 0 ? std::nullopt : std::optional(ResultTab(order.tab));
     const ReportRequest request{l, tab, QDateTime::currentDateTime(), systemDecimalSeparator()};
     if (const SaveOutcome written = savePdfReport(store, request, order.output); !written.saved()) {

@@ -4,6 +4,8 @@
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ClipboardTexts.h"
+#include "core/results/ProjectView.h"
+#include "core/results/TabFacts.h"
 #include "core/results/TableTexts.h"
 #include "device/DeviceWorker.h"
 
@@ -211,8 +213,11 @@ Output show(const Invocation& a)
     LoadedProject p(a.language);
     if (!p.load(a.positional.front()))
         return failure(p.failure(a.language));
-    if (unit)
-        p.store.selectUnit(std::uint8_t(*tab), *unit);
+    if (unit) {
+        UnitSelection chosen = p.store.seriesUnits();
+        chosen.index[*tabFacts(*tab).unitQuantity] = std::uint8_t(*unit);
+        p.store.setSeriesUnits(chosen);
+    }
     const SeriesData data = a.isSet(QStringLiteral("series-data")) ? SeriesData::With : SeriesData::Without;
     const QChar separator = decimalSeparator(a);
     const QString text = rows ? tableCopyText(p.store, *tab, *rows, data, a.language, separator)
@@ -240,9 +245,10 @@ Output signalText(const Invocation& a)
     LoadedProject p(a.language);
     if (!p.load(a.positional.front()))
         return failure(p.failure(a.language));
-    if (!p.store.selectSignal(*tab, *row, *position))
+    ProjectView view(p.store);
+    if (!view.selectSignal(*tab, *row, *position))
         return failure(textFor(Text::CliNoSignal, a.language).arg(*row).arg(*position));
-    return encoded(signalCopyText(p.store, *tab, *row, a.language, decimalSeparator(a)), a);
+    return encoded(signalCopyText(view, *tab, *row, a.language, decimalSeparator(a)), a);
 }
 
 // A name in `folder` that no file has yet: `name`, else with "-2", "-3"... before its extension.

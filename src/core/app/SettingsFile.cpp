@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicSave.h"
 #include "core/common/SafeFile.h"
+#include "core/results/TabFacts.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -63,6 +64,16 @@ constexpr std::array<TabDefaults, kResultTabCount> kTabDefaults = {{
 constexpr std::int16_t kDefaultNoteHeight = 87;
 
 } // namespace
+
+UnitSelection storedUnits(const AppSettings& settings) noexcept
+{
+    UnitSelection units;
+    for (std::size_t t = 0; t < kResultTabCount; ++t)
+        if (const std::optional<std::uint8_t> quantity = tabFacts(kResultTabs[t]).unitQuantity) {
+            units.index[*quantity] = std::min<std::uint8_t>(settings.tabs[t].unitIndex, 2);
+        }
+    return units;
+}
 
 AppSettings defaultSettings()
 {

@@ -93,6 +93,10 @@ struct AppSettings {
 // What a missing or refused file gives.
 AppSettings defaultSettings();
 
+// The units the settings keep: the layout of each tab with a unit selector holds the unit of its
+// quantity (one past the last reads as the last).
+UnitSelection storedUnits(const AppSettings& settings) noexcept;
+
 // The 456-byte image, stamped with the moment of saving.
 QByteArray encodeSettingsFile(const AppSettings& settings, const QDateTime& savedAt);
 

@@ -9,7 +9,6 @@ namespace ultrik2 {
 
 ProjectStore::ProjectStore(QObject* parent)
     : QObject(parent)
-    , signalSamples_(kMaxSignalSamples, 0)
 {
 }
 
@@ -22,32 +21,28 @@ void ProjectStore::resetStore()
     document_ = ProjectDocument{};
     derived_ = SeriesSet{};
     listsBuilt_ = false;
-    signalCell_ = kNoSignalCell;
-    std::fill(signalSamples_.begin(), signalSamples_.end(), std::uint16_t(0));
     work_.hasFile = false;
     clearUndo();
     setModified(false);
-    emit viewsReset();
+    emit projectReplaced();
     emit captionChanged();
 }
 
 void ProjectStore::openDocument(ProjectDocument document)
 {
-    // The old project goes whole, and with it the measurement on show and every deletion kept:
-    // their places now belong to the new document.
+    // The old project goes whole, and with it every deletion kept: their places now belong to
+    // the new document.
     document_ = std::move(document);
     derived_ = SeriesSet{};
     listsBuilt_ = false;
-    signalCell_ = kNoSignalCell;
-    std::fill(signalSamples_.begin(), signalSamples_.end(), std::uint16_t(0));
     work_.hasFile = false;
     clearUndo();
     setModified(false);
-    // The views reset to their stored layouts (units included) before they read the new series,
-    // so the series are converted once, from the instrument's units into those.
-    emit viewsReset();
+    // The units the new series are shown in may be chosen on this announcement (the view returns
+    // to the stored ones), so the series are converted once, from the instrument's units.
+    emit projectReplaced();
     derive();
-    emit viewsRefreshed();
+    emit seriesRebuilt();
     emit captionChanged();
 }
 
@@ -104,7 +99,7 @@ ImportResult ProjectStore::finishImport(ImportResult result, std::uint8_t model,
     document_.setInstrument(model, serial);
     derive();
     markModified();
-    emit viewsRefreshed();
+    emit seriesRebuilt();
     emit captionChanged();
     return result;
 }
@@ -171,12 +166,11 @@ int ProjectStore::deleteResultRows(ResultTab tab, int top, int bottom)
     std::sort(keys.begin(), keys.end());
     const int count = bottom - top + 1;
     UndoEntry entry{SeriesDeletion(document_, keys, count), work_.modified, changes_, 0};
-    dropFreedSignal();
     derive();
     markModified();
     entry.changesAfter = changes_;
     undo_.push_back(std::move(entry));
-    emit viewsRefreshed();
+    emit seriesRebuilt();
     emit captionChanged();
     emit undoChanged();
     emit seriesDeleted(count);
@@ -201,7 +195,7 @@ int ProjectStore::undoDeletion()
     } else {
         markModified();
     }
-    emit viewsRefreshed();
+    emit seriesRebuilt();
     emit captionChanged();
     emit undoChanged();
     emit seriesRestored(entry.deletion.seriesCount());
@@ -234,28 +228,17 @@ void ProjectStore::setModified(bool modified)
 
 void ProjectStore::derive()
 {
-    derived_ = buildSeries(document_.cellSlots(), units_);
+    derived_ = buildSeries(document_.cellSlots(), seriesUnits_);
     document_.attachNotes(derived_.series);
     listsBuilt_ = true;
 }
 
-void ProjectStore::dropFreedSignal() noexcept
+void ProjectStore::setSeriesUnits(const UnitSelection& units) noexcept
 {
-    // A freed index may soon hold another measurement; it must not pass for the one on show.
-    if (signalCell_ != kNoSignalCell && !cell(signalCell_))
-        signalCell_ = kNoSignalCell;
-}
-
-bool ProjectStore::selectUnit(std::uint8_t quantity, int index)
-{
-    if (quantity > kQuantityElasticModulus || index < 0 || index > 2)
-        return false;
-    if (units_.index[quantity] == std::uint8_t(index))
-        return true;
-    units_.index[quantity] = std::uint8_t(index);
-    recomputeSeriesStatistics(derived_.series, units_);
-    emit unitsChanged(quantity);
-    return true;
+    if (seriesUnits_.index == units.index)
+        return;
+    seriesUnits_ = units;
+    recomputeSeriesStatistics(derived_.series, seriesUnits_);
 }
 
 bool ProjectStore::tabHasSeries(ResultTab tab) const noexcept
@@ -310,30 +293,6 @@ bool ProjectStore::storeNote(ResultTab tab, int row, QStringView text)
     markModified();
     emit noteChanged(s->seriesKey);
     return true;
-}
-
-// --- Signal --------------------------------------------------------------------------------------
-
-bool ProjectStore::selectSignal(ResultTab tab, int tableRow, int position)
-{
-    const SeriesRecord* s = seriesAtRow(tab, tableRow);
-    const SeriesEntry* e = s ? s->entryAt(position) : nullptr;
-    if (!e || e->cellIndex < 0 || std::uint16_t(e->cellIndex) == signalCell_ || !showsSignals())
-        return false;
-    const MeasurementCell* c = cell(std::size_t(e->cellIndex));
-    if (!c)
-        return false;
-    const std::size_t n = decodeSignal(RecordView(c->record), signalSamples_);
-    std::fill(signalSamples_.begin() + std::ptrdiff_t(n), signalSamples_.end(), std::uint16_t(0));
-    signalCell_ = std::uint16_t(e->cellIndex);
-    return true;
-}
-
-std::optional<RecordView> ProjectStore::recordOnShow() const noexcept
-{
-    if (const MeasurementCell* c = cell(signalCell_))
-        return RecordView(c->record);
-    return std::nullopt;
 }
 
 } // namespace ultrik2

@@ -1,7 +1,7 @@
 #pragma once
 // The open project: one ProjectDocument (cells, notes, comment, instrument) and what buildSeries
-// derives from it (series, the six per-tab lists, statistics), plus the decoded signal of the
-// measurement on show.
+// derives from it (series, the six per-tab lists, statistics). What is on show of it (the units
+// chosen, the measurement whose signal is shown) is the windows' ProjectView, not the store's.
 //
 // The store changes the document only in whole steps: import, deletion, undo, load (or any other
 // whole document taken in), New, a note, a comment. Each step ends with a consistent document and
@@ -27,7 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -51,14 +50,14 @@ public:
     // The document as it stands.
     const ProjectDocument& document() const noexcept { return document_; }
 
-    // Empties the project: identity, cells, series, lists, notes, comment, signal; clears the
-    // modified and has-file flags and the undo history. Emits viewsReset() and captionChanged().
+    // Empties the project: identity, cells, series, lists, notes, comment; clears the modified
+    // and has-file flags and the undo history. Emits projectReplaced() and captionChanged().
     void resetStore();
 
     // Takes `document` as the open project in one step: the old one is dropped whole, the series
     // are built, the undo history is cleared and the project is unchanged. With a path the
     // project belongs to that file (a load) and projectLoaded() is emitted; without one it has
-    // no file. Emits viewsReset(), viewsRefreshed() and captionChanged().
+    // no file. Emits projectReplaced(), seriesRebuilt() and captionChanged().
     void openDocument(ProjectDocument document);
     void loadDocument(ProjectDocument document, const QString& path);
 
@@ -101,7 +100,7 @@ public:
     // a series held whole; of a series held in part, those of positions it has), refuses
     // the whole batch when the rest would exceed 5000 cells, otherwise copies the rest in order
     // into the lowest free cells; when at least one was copied, sets the device identity,
-    // rebuilds the series, marks the project modified and emits viewsRefreshed().
+    // rebuilds the series, marks the project modified and emits seriesRebuilt().
     ImportResult importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial);
     // The same hand-over with the cells moved in, not copied. The cells taken are left empty in
     // `cells`; on a refusal none is taken.
@@ -154,13 +153,12 @@ public:
     // has no series.
     int seriesGridRowCount(ResultTab tab, int row) const noexcept;
 
-    // Selected units of strength, density and elastic modulus (settings, unit selectors).
-    const UnitSelection& units() const noexcept { return units_; }
-    // Selects unit `index` (0..2) of `quantity` (0..2) and converts every series into it;
-    // emits unitsChanged() when the unit was another one. The unit is a setting of the program,
-    // not part of the project file, so the modified flag stays. Returns false, changing nothing,
-    // for an index or quantity outside those ranges.
-    bool selectUnit(std::uint8_t quantity, int index);
+    // The units the series' values and figures are in (strength, density, elastic modulus).
+    const UnitSelection& seriesUnits() const noexcept { return seriesUnits_; }
+    // Converts every series into `units` and builds every later one in them. Whoever chose the
+    // units announces the choice (ProjectView); the project itself is unchanged, so the modified
+    // flag stays and nothing is emitted.
+    void setSeriesUnits(const UnitSelection& units) noexcept;
 
     // --- Notes ---------------------------------------------------------------------------------
 
@@ -181,25 +179,12 @@ public:
     // characters.
     bool storeNote(ResultTab tab, int row, QStringView text);
 
-    // --- Signal of the measurement on show -----------------------------------------------------
-
-    std::uint16_t signalCell() const noexcept { return signalCell_; }
-    // The measurement on show; none before a signal was selected or once its cell was freed.
-    std::optional<RecordView> recordOnShow() const noexcept;
-    // 21,090 samples; positions past the decoded sampleCount read 0.
-    std::span<const std::uint16_t> signalSamples() const noexcept { return signalSamples_; }
-
-    // The data part of showing a signal: the cell at `position` (1..10) of result row `tableRow`
-    // of `tab` is decoded into signalSamples and becomes signalCell. Returns true when it did;
-    // false when the tab has no series, the position holds no cell, the cell is already on show,
-    // or the project's model stores no signals.
-    bool selectSignal(ResultTab tab, int tableRow, int position);
-
 signals:
-    // The project was emptied or replaced (New, a load, another instrument's read).
-    void viewsReset();
+    // The project was emptied or replaced (New, a load, another instrument's read). Emitted
+    // before the new document's series are built, so their units may still be chosen.
+    void projectReplaced();
     // The series were rebuilt: every table, grid and chart reads the project again.
-    void viewsRefreshed();
+    void seriesRebuilt();
     // What the caption names changed: the device, whether the project holds cells, its file.
     void captionChanged();
     // A deletion became undoable, or no deletion is undoable any more.
@@ -207,8 +192,6 @@ signals:
     void modifiedChanged(bool modified);
     // The note of the series with `seriesKey` was given another text.
     void noteChanged(std::uint32_t seriesKey);
-    // Quantity `quantity` (0..2) has another unit; every value of it was converted.
-    void unitsChanged(std::uint8_t quantity);
     void seriesDeleted(int count);
     void seriesRestored(int count);
     void projectLoaded();
@@ -226,8 +209,6 @@ private:
     ImportResult finishImport(ImportResult result, std::uint8_t model, std::uint16_t serial);
     // Builds the series and lists from the document and attaches the notes.
     void derive();
-    // Forgets the measurement on show when its cell is no longer there.
-    void dropFreedSignal() noexcept;
     // Forgets every deletion; emits undoChanged() when there was one.
     void clearUndo();
     // Sets the flag and announces a change of it.
@@ -239,9 +220,7 @@ private:
     ProjectDocument document_;
     SeriesSet derived_;
     bool listsBuilt_ = false;
-    std::uint16_t signalCell_ = kNoSignalCell;
-    std::vector<std::uint16_t> signalSamples_;
-    UnitSelection units_;
+    UnitSelection seriesUnits_;
     // Bumped by every change that marks the project modified.
     std::uint64_t changes_ = 0;
     std::vector<UndoEntry> undo_;

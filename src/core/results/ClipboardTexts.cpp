@@ -2,6 +2,7 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ QString tableCopyText(const ProjectStore& store, ResultTab tab, RowRange rows, S
             endLine(out, line);
             continue;
         }
-        const SeriesTexts texts = prepareSeriesTexts(s, count, tab, store.units(), separator);
+        const SeriesTexts texts = prepareSeriesTexts(s, count, tab, store.seriesUnits(), separator);
         for (int p = 1; p <= count; ++p) {
             // Every position's fields start under the series headers.
             line += p == 1 ? QString(kTab) : QString(columns + 1, kTab);
@@ -123,9 +124,10 @@ QString tableCopyText(const ProjectStore& store, ResultTab tab, SeriesData serie
     return tableCopyText(store, tab, RowRange{1, store.tabList(tab).count()}, seriesData, language, separator);
 }
 
-QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language, QChar separator)
+QString signalCopyText(const ProjectView& view, ResultTab tab, int tableRow, Language language, QChar separator)
 {
-    const std::optional<RecordView> shown = store.recordOnShow();
+    const ProjectStore& store = view.store();
+    const std::optional<RecordView> shown = view.recordOnShow();
     if (!shown)
         return QString();
     const RecordView r = *shown;
@@ -153,7 +155,7 @@ QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, L
             + textFor(Text::DetailsMsSuffix, language),
     };
 
-    const auto samples = store.signalSamples();
+    const auto samples = view.signalSamples();
     QString out;
     out.reserve(qsizetype(samples.size()) * 7 + 2048);
     const QChar lf = QLatin1Char('\n');

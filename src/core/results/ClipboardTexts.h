@@ -15,6 +15,7 @@
 namespace ultrik2 {
 
 class ProjectStore;
+class ProjectView;
 
 // Result rows top..bottom, 1-based, inclusive.
 struct RowRange {
@@ -39,7 +40,7 @@ QString tableCopyText(const ProjectStore& store, ResultTab tab, SeriesData serie
 // All 21,090 samples of the signal on show, one per line, with the measurement's details beside
 // the first fifteen and the note of result row `tableRow` of `tab` beside the seventeenth. The
 // first 17 lines end in LF, the others in CR LF. Empty when no signal is on show.
-QString signalCopyText(const ProjectStore& store, ResultTab tab, int tableRow, Language language, QChar separator);
+QString signalCopyText(const ProjectView& view, ResultTab tab, int tableRow, Language language, QChar separator);
 
 // The tab-separated text as an HTML table, one row per line, so a paste into a word processor
 // keeps the columns.

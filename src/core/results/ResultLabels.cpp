@@ -2,6 +2,7 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 #include "core/results/TabFacts.h"
 
 namespace ultrik2 {
@@ -34,11 +35,11 @@ QString gainLabelText(std::optional<int> gainDb, Language language)
            + textFor(Text::GainSuffix, language);
 }
 
-QString gainLabelText(const ProjectStore& store, ResultTab tab, Language language)
+QString gainLabelText(const ProjectView& view, ResultTab tab, Language language)
 {
     std::optional<int> gain;
-    if (store.tabHasSeries(tab))
-        if (const std::optional<RecordView> r = store.recordOnShow())
+    if (view.store().tabHasSeries(tab))
+        if (const std::optional<RecordView> r = view.recordOnShow())
             gain = r->gainDb();
     return gainLabelText(gain, language);
 }

@@ -13,6 +13,7 @@
 namespace ultrik2 {
 
 class ProjectStore;
+class ProjectView;
 
 // Coefficient labels of a tab, in coefficient order: strength "A0".."A3", density "B0".."B2",
 // elastic modulus "Гамма"/"Gamma" and "Пси"/"Phi", sound index "K"; none for speed and crack
@@ -24,6 +25,6 @@ QStringList coefficientLabelTexts(const ProjectStore& store, ResultTab tab, int 
 // "Усиление: 30 дБ"; "Усиление: --- дБ" without a gain.
 QString gainLabelText(std::optional<int> gainDb, Language language);
 // The gain of the cell on show when `tab` has series and a signal is selected.
-QString gainLabelText(const ProjectStore& store, ResultTab tab, Language language);
+QString gainLabelText(const ProjectView& view, ResultTab tab, Language language);
 
 } // namespace ultrik2

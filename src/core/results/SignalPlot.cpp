@@ -2,6 +2,7 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
+#include "core/results/ProjectView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,18 +100,18 @@ int pointUnderCursor(std::span<const QPointF> wave, QPointF cursor, QPointF pixe
     return nearestPointByX(wave, cursor.x());
 }
 
-QString firstArrivalLabelText(const ProjectStore& store, Language language)
+QString firstArrivalLabelText(const ProjectView& view, Language language)
 {
-    const std::optional<RecordView> r = store.recordOnShow();
+    const std::optional<RecordView> r = view.recordOnShow();
     const QString prefix = textFor(Text::DetailsFirstArrivalMarker, language);
     if (!r)
         return prefix + QStringLiteral("---");
     return prefix + QString::number(int(r->firstArrivalMarker()) - int(r->startMarker()));
 }
 
-QString measuredTimeLabelText(const ProjectStore& store, Language language, QChar separator)
+QString measuredTimeLabelText(const ProjectView& view, Language language, QChar separator)
 {
-    const std::optional<RecordView> r = store.recordOnShow();
+    const std::optional<RecordView> r = view.recordOnShow();
     const QString value = r ? formatFixed(r->measuredTimeUs(), 2, separator) : QStringLiteral("---");
     return textFor(Text::DetailsMeasuredTime, language) + value + textFor(Text::DetailsUsSuffix, language);
 }

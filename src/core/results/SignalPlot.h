@@ -16,7 +16,7 @@
 
 namespace ultrik2 {
 
-class ProjectStore;
+class ProjectView;
 
 inline constexpr int kSignalSampleCount = int(kMaxSignalSamples);
 inline constexpr int kSignalWindowSamples = 2000;
@@ -73,7 +73,7 @@ int pointUnderCursor(std::span<const QPointF> wave, QPointF cursor, QPointF pixe
 
 // "Маркер начала первого вступления: 580" and "Измеренное время: 123,46 мкс" for the signal on
 // show; the value reads "---" when none is.
-QString firstArrivalLabelText(const ProjectStore& store, Language language);
-QString measuredTimeLabelText(const ProjectStore& store, Language language, QChar separator);
+QString firstArrivalLabelText(const ProjectView& view, Language language);
+QString measuredTimeLabelText(const ProjectView& view, Language language, QChar separator);
 
 } // namespace ultrik2

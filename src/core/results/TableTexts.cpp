@@ -190,7 +190,7 @@ QList<QStringList> resultTableTexts(const ProjectStore& store, ResultTab tab, La
     const int rows = store.tabList(tab).count();
     table.reserve(rows + 1);
     for (int row = 1; row <= rows; ++row)
-        table.append(resultRowTexts(*store.seriesAtRow(tab, row), row, tab, language, store.units(), separator));
+        table.append(resultRowTexts(*store.seriesAtRow(tab, row), row, tab, language, store.seriesUnits(), separator));
     return table;
 }
 
@@ -270,7 +270,7 @@ SeriesTexts prepareSeriesTexts(const SeriesRecord& s, int count, ResultTab tab, 
 SeriesTexts prepareSeriesTexts(const ProjectStore& store, ResultTab tab, int row, int count, QChar separator)
 {
     const SeriesRecord* s = store.seriesAtRow(tab, row);
-    return s ? prepareSeriesTexts(*s, count, tab, store.units(), separator) : SeriesTexts{};
+    return s ? prepareSeriesTexts(*s, count, tab, store.seriesUnits(), separator) : SeriesTexts{};
 }
 
 int wholeTablePanelWidth(ResultTab tab, int columnWidthSum, bool verticalScrollBar, int scrollBarWidth,
