@@ -163,6 +163,7 @@ void CalibrationWindow::build()
            [this] { showStatus(session_->saveAs(folder(), language())); });
     buttons->addSpacing(12);
     button(seriesPickerButton_, names::calibrationSeriesPickerButton, [this] { addSeries(); });
+    button(seriesFileButton_, names::calibrationSeriesFileButton, [this] { addFileSeries(); });
     button(importButton_, names::calibrationImportCsvButton,
            [this] { showStatus(session_->importCsv(folder(), language())); });
     button(deleteButton_, names::calibrationDeleteButton, [this] { deleteSelected(); });
@@ -293,9 +294,9 @@ void CalibrationWindow::build()
     layout->addWidget(status_);
 
     // Keys walk the window in reading order: commands, pairs, degree, lab fields, the rest.
-    QWidget* order[] = {newButton_,          openButton_,   saveButton_,   saveUnderButton_,
-                        seriesPickerButton_, importButton_, deleteButton_, undoButton_,
-                        protocolButton_,     pairs_,        degree_};
+    QWidget* order[] = {newButton_,          openButton_,       saveButton_,   saveUnderButton_,
+                        seriesPickerButton_, seriesFileButton_, importButton_, deleteButton_,
+                        undoButton_,         protocolButton_,   pairs_,        degree_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     QWidget* previous = degree_;
@@ -335,6 +336,7 @@ void CalibrationWindow::retranslate()
         {saveButton_, Text::CalibSave},
         {saveUnderButton_, Text::CalibSaveAs},
         {seriesPickerButton_, Text::CalibAddSeries},
+        {seriesFileButton_, Text::CalibAddFileSeries},
         {importButton_, Text::CalibImportCsv},
         {deleteButton_, Text::CalibDeletePairs},
         {undoButton_, Text::CalibUndo},
