@@ -24,6 +24,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -79,36 +80,64 @@ public:
         }
         table(pairs, text(Text::CalibPairsTitle));
 
+        // The figures stay together under their heading: a new page rather than a split list.
+        const QFont headingFont = reportFont(12, true);
+        const auto figures = calibrationFigureTexts(result_, l, sep);
+        if (!flow_.fits(mm(5) + lineHeight(headingFont) + mm(2) + double(figures.size() + 3) * lineHeight(body)))
+            flow_.newPage();
         flow_.skip(mm(5));
-        line(text(Text::CalibFiguresTitle), reportFont(12, true), mm(2));
+        line(text(Text::CalibFiguresTitle), headingFont, mm(2));
         labelled(text(Text::CalibProtocolForm), calibrationFormText(result_.degree), body);
         labelled(text(Text::CalibCoefficients), calibrationCoefficientTexts(result_, sep).join(QStringLiteral("   ")),
                  body);
-        for (const CalibrationFigure& f : calibrationFigureTexts(result_, l, sep))
+        for (const CalibrationFigure& f : figures)
             labelled(f.name, f.value, body);
 
-        QList<QStringList> checks = {{text(Text::CalibChecksTitle), QString(), QString()}};
+        QList<QStringList> checks = {
+            {text(Text::CalibColumnCheck), text(Text::CalibColumnValue), text(Text::CalibColumnVerdict)}};
         for (const CalibrationCheckText& c : calibrationCheckTexts(result_, l, sep))
             checks.append({c.name, c.value, c.verdict});
         table(checks, text(Text::CalibChecksTitle));
 
-        const double chartHeight = mm(95);
-        if (!flow_.fits(mm(6) + chartHeight))
+        // The chart keeps its heading and stays whole: on the page where both fit, else on the next.
+        const double chartHeight = mm(125);
+        if (!flow_.fits(mm(6) + lineHeight(headingFont) + mm(2) + chartHeight))
             flow_.newPage();
         flow_.skip(mm(6));
-        flow_.put(chartHeight, [this](QPainter& p, const QRectF& r) { drawChart(p, r.adjusted(0, 0, 0, -mm(3))); });
+        line(text(Text::CalibChartTitle), headingFont, mm(2));
+        flow_.put(chartHeight, [this](QPainter& p, const QRectF& r) { drawChart(p, r); });
     }
 
 private:
     QString text(Text t) const { return textFor(t, request_.language); }
 
+    // Round grid lines: a step of 1, 2, 2.5 or 5 times a power of ten, about `parts` to the span.
+    static double gridStep(double span, int parts)
+    {
+        const double raw = span / parts;
+        const double power = std::pow(10.0, std::floor(std::log10(raw)));
+        for (double m : {1.0, 2.0, 2.5, 5.0})
+            if (m * power >= raw * (1 - 1e-9))
+                return m * power;
+        return 10 * power;
+    }
+    // The decimals a grid label needs to show its step exactly.
+    static int stepDecimals(double step)
+    {
+        int d = 0;
+        for (double scaled = step; d < 3 && std::abs(scaled - std::round(scaled)) > 1e-6 * scaled; scaled *= 10)
+            ++d;
+        return d;
+    }
+
     void drawChart(QPainter& p, const QRectF& area) const
     {
         const QChar sep = request_.decimalSeparator;
-        const QFont small = reportFont(7);
+        const QFont small = reportFont(7.5);
         const double smallHeight = lineHeight(small);
-        const QRectF plot(area.left() + mm(12), area.top() + mm(2), area.width() - mm(14),
-                          area.height() - 2 * smallHeight - mm(4));
+        const double legendHeight = smallHeight + mm(3);
+        const QRectF plot(area.left() + smallHeight + mm(14), area.top() + mm(2), area.width() - smallHeight - mm(16),
+                          area.height() - mm(2) - 2 * (smallHeight + mm(1)) - legendHeight);
         const double st2 = 2 * result_.st;
         double v0 = result_.speedMin, v1 = result_.speedMax;
         double r0 = result_.strengthAtMin - st2, r1 = result_.strengthAtMax + st2;
@@ -116,27 +145,45 @@ private:
             v0 = std::min(v0, pair.speed), v1 = std::max(v1, pair.speed);
             r0 = std::min(r0, pair.strength), r1 = std::max(r1, pair.strength);
         }
-        const double dv = std::max((v1 - v0) * 0.05, 10.0), dr = std::max((r1 - r0) * 0.08, 1.0);
-        v0 -= dv, v1 += dv, r0 -= dr, r1 += dr;
+        const double dv = std::max((v1 - v0) * 0.03, 5.0), dr = std::max((r1 - r0) * 0.05, 0.5);
+        const double vStep = gridStep(v1 - v0 + 2 * dv, 8), rStep = gridStep(r1 - r0 + 2 * dr, 8);
+        v0 = std::floor((v0 - dv) / vStep) * vStep, v1 = std::ceil((v1 + dv) / vStep) * vStep;
+        r0 = std::floor((r0 - dr) / rStep) * rStep, r1 = std::ceil((r1 + dr) / rStep) * rStep;
         auto px = [&](double v) { return plot.left() + (v - v0) / (v1 - v0) * plot.width(); };
         auto py = [&](double r) { return plot.bottom() - (r - r0) / (r1 - r0) * plot.height(); };
 
         p.fillRect(plot, Qt::white);
         p.setFont(small);
-        for (int k = 0; k <= 5; ++k) {
-            const double v = v0 + (v1 - v0) * k / 5, r = r0 + (r1 - r0) * k / 5;
-            p.setPen(QPen(QColor(0xd8, 0xd8, 0xd8), mm(0.12)));
+        const QPen grid(QColor(0xd8, 0xd8, 0xd8), mm(0.12));
+        for (int k = 0; v0 + k * vStep <= v1 + vStep * 1e-6; ++k) {
+            const double v = v0 + k * vStep;
+            p.setPen(grid);
             p.drawLine(QPointF(px(v), plot.top()), QPointF(px(v), plot.bottom()));
+            p.setPen(Qt::black);
+            p.drawText(QRectF(px(v) - mm(10), plot.bottom() + mm(1), mm(20), smallHeight), Qt::AlignCenter,
+                       formatFixed(v, stepDecimals(vStep), sep));
+        }
+        const QFontMetricsF metrics(small, p.device());
+        double labelWidth = 0;
+        for (int k = 0; r0 + k * rStep <= r1 + rStep * 1e-6; ++k) {
+            const double r = r0 + k * rStep;
+            const QString label = formatFixed(r, stepDecimals(rStep), sep);
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+            p.setPen(grid);
             p.drawLine(QPointF(plot.left(), py(r)), QPointF(plot.right(), py(r)));
             p.setPen(Qt::black);
-            p.drawText(QRectF(px(v) - mm(8), plot.bottom() + mm(0.5), mm(16), smallHeight), Qt::AlignCenter,
-                       formatFixed(v, 0, sep));
-            p.drawText(QRectF(area.left(), py(r) - smallHeight / 2, mm(11), smallHeight),
-                       Qt::AlignRight | Qt::AlignVCenter, formatFixed(r, 1, sep));
+            p.drawText(QRectF(plot.left() - mm(13), py(r) - smallHeight / 2, mm(12), smallHeight),
+                       Qt::AlignRight | Qt::AlignVCenter, label);
         }
-        p.drawText(QRectF(plot.left(), plot.bottom() + mm(0.5) + smallHeight, plot.width(), smallHeight),
-                   Qt::AlignHCenter | Qt::AlignTop,
-                   text(Text::CalibColumnSpeed) + QStringLiteral("   (") + text(Text::CalibColumnStrength) + u')');
+        // The axis titles: speed under the plot, strength upright along its left side.
+        p.drawText(QRectF(plot.left(), plot.bottom() + mm(2) + smallHeight, plot.width(), smallHeight),
+                   Qt::AlignHCenter | Qt::AlignTop, text(Text::CalibColumnSpeed));
+        p.save();
+        p.translate(std::max(area.left(), plot.left() - mm(2.5) - labelWidth - smallHeight), plot.center().y());
+        p.rotate(-90);
+        p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), smallHeight), Qt::AlignHCenter | Qt::AlignTop,
+                   text(Text::CalibColumnStrength));
+        p.restore();
 
         p.save();
         p.setClipRect(plot);
@@ -149,28 +196,58 @@ private:
             low << QPointF(px(v), py(r - st2));
             high << QPointF(px(v), py(r + st2));
         }
-        p.setPen(QPen(QColor(0x70, 0x70, 0x70), mm(0.2), Qt::DashLine));
+        p.setPen(bandPen());
         p.drawPolyline(low);
         p.drawPolyline(high);
-        p.setPen(QPen(Qt::black, mm(0.35)));
+        p.setPen(curvePen());
         p.drawPolyline(curve);
-        const double radius = mm(0.9);
-        for (std::size_t i = 0; i < document_.pairs.size(); ++i) {
-            const QPointF at(px(document_.pairs[i].speed), py(document_.pairs[i].strength));
-            if (result_.pairs[i].rejected) {
-                p.setPen(QPen(QColor(0xc0, 0x20, 0x20), mm(0.3)));
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius));
-            } else {
-                p.setPen(QPen(QColor(0x20, 0x40, 0xa0), mm(0.15)));
-                p.setBrush(QColor(0x20, 0x40, 0xa0));
-                p.drawEllipse(at, radius, radius);
-            }
-        }
+        for (std::size_t i = 0; i < document_.pairs.size(); ++i)
+            drawPoint(p, QPointF(px(document_.pairs[i].speed), py(document_.pairs[i].strength)),
+                      result_.pairs[i].rejected);
         p.restore();
         p.setPen(QPen(QColor(0x60, 0x60, 0x60), mm(0.15)));
         p.setBrush(Qt::NoBrush);
         p.drawRect(plot);
+
+        // The legend under the axis title: a mark and its name for each kind of line and point.
+        const double legendTop = area.bottom() - legendHeight + mm(2);
+        double x = plot.left();
+        auto entry = [&](const QString& name, const std::function<void(const QPointF&)>& mark) {
+            mark(QPointF(x + mm(4), legendTop + smallHeight / 2));
+            x += mm(9);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(x, legendTop, metrics.horizontalAdvance(name) + mm(1), smallHeight),
+                       Qt::AlignLeft | Qt::AlignVCenter, name);
+            x += metrics.horizontalAdvance(name) + mm(7);
+        };
+        auto stroke = [&](const QPen& pen) {
+            return [&p, pen](const QPointF& at) {
+                p.setPen(pen);
+                p.drawLine(at - QPointF(mm(3.5), 0), at + QPointF(mm(3.5), 0));
+            };
+        };
+        entry(text(Text::CalibChartRetained), [&](const QPointF& at) { drawPoint(p, at, false); });
+        entry(text(Text::CalibChartRejected), [&](const QPointF& at) { drawPoint(p, at, true); });
+        entry(text(Text::CalibChartCurve), stroke(curvePen()));
+        entry(text(Text::CalibChartBand), stroke(bandPen()));
+    }
+
+    static QPen curvePen() { return QPen(Qt::black, mm(0.35)); }
+    static QPen bandPen() { return QPen(QColor(0x70, 0x70, 0x70), mm(0.2), Qt::DashLine); }
+
+    // A retained pair as a filled dot, a rejected one as an open red square.
+    static void drawPoint(QPainter& p, const QPointF& at, bool rejected)
+    {
+        const double radius = mm(0.9);
+        if (rejected) {
+            p.setPen(QPen(QColor(0xc0, 0x20, 0x20), mm(0.3)));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius));
+        } else {
+            p.setPen(QPen(QColor(0x20, 0x40, 0xa0), mm(0.15)));
+            p.setBrush(QColor(0x20, 0x40, 0xa0));
+            p.drawEllipse(at, radius, radius);
+        }
     }
 
     const CalibrationDocument& document_;

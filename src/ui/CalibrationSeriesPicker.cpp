@@ -1,48 +1,24 @@
-// The calibration window's pick list: the open project's strength and speed series, chosen by keys
-// or mouse, become pairs.
+// The calibration window's pick list: the strength and speed series of the open project, or of
+// another project file read apart from it, chosen by keys or mouse, become pairs.
 #include "core/common/Format.h"
 #include "core/common/LanguageState.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/TableTexts.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/ObjectNames.h"
-#include "report/CalibrationProtocol.h"
 
 #include "core/app/CalibrationSession.h"
 #include "core/app/ProjectFileCommands.h"
 #include "core/app/Prompts.h"
 #include "core/calibration/CalibrationApply.h"
-#include "core/calibration/CalibrationTexts.h"
 
-#include <QAction>
-#include <QChart>
-#include <QChartView>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineEdit>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScatterSeries>
-#include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
-
-#include <algorithm>
-#include <cmath>
-#include <set>
 
 namespace ultrik2 {
 
@@ -50,21 +26,48 @@ namespace names = ui::names;
 
 void CalibrationWindow::addSeries()
 {
+    std::vector<const SeriesRecord*> offered;
+    for (const SeriesRecord& s : store_.series())
+        if (offersCalibrationSpeed(s))
+            offered.push_back(&s);
+    const QString projectFile = store_.projectState().hasFile ? QFileInfo(store_.projectState().projectPath).fileName()
+                                                              : QString();
+    pickSeries(offered, textFor(Text::CalibPickSeriesTitle, language()), projectFile);
+}
+
+void CalibrationWindow::addFileSeries()
+{
+    // Beside the open project, where a lab keeps the projects of one structure.
+    const QString from = store_.projectState().hasFile ? QFileInfo(store_.projectState().projectPath).absolutePath()
+                                                       : folder();
+    QString status;
+    const auto read = session_->seriesOfOtherProject(from, language(), &status);
+    // Back to this window after the file dialog or the message.
+    activateWindow();
+    showStatus(status);
+    if (!read)
+        return;
+    std::vector<const SeriesRecord*> offered;
+    for (const SeriesRecord& s : read->series)
+        offered.push_back(&s);
+    pickSeries(offered,
+               textFor(Text::CalibPickFileSeriesTitle, language()) + QStringLiteral("''") + read->fileName
+                   + QStringLiteral("''"),
+               read->fileName);
+}
+
+void CalibrationWindow::pickSeries(const std::vector<const SeriesRecord*>& offered, const QString& title,
+                                   const QString& fileName)
+{
     const Language l = language();
     const QChar sep = systemDecimalSeparator();
-    std::vector<const SeriesRecord*> offered;
-    for (const SeriesRecord& s : store_.series()) {
-        const auto tab = tabOfSeries(s);
-        if (tab && (*tab == ResultTab::Strength || *tab == ResultTab::Speed) && seriesMeanSpeed(s))
-            offered.push_back(&s);
-    }
     if (offered.empty()) {
         showStatus(textFor(Text::CalibNoSeries, l));
         return;
     }
     QDialog dialog(this);
     dialog.setObjectName(QString::fromLatin1(names::calibrationSeriesDialog));
-    dialog.setWindowTitle(textFor(Text::CalibPickSeriesTitle, l));
+    dialog.setWindowTitle(title);
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QString::fromLatin1(names::calibrationSeriesList));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -92,12 +95,10 @@ void CalibrationWindow::addSeries()
     activateWindow();
     if (answer != QDialog::Accepted)
         return;
-    const QString projectFile = store_.projectState().hasFile ? QFileInfo(store_.projectState().projectPath).fileName()
-                                                              : QString();
     std::vector<CalibrationPair> pairs;
     for (int row = 0; row < list->count(); ++row)
         if (list->item(row)->isSelected())
-            pairs.push_back(pairFromSeries(*offered[std::size_t(row)], projectFile));
+            pairs.push_back(pairFromSeries(*offered[std::size_t(row)], fileName));
     session_->addPairs(pairs);
     // The strength is what the user types next.
     if (!pairs.empty()) {

@@ -148,7 +148,11 @@ QString CalibrationWindow::folder() const
 
 void CalibrationWindow::build()
 {
-    auto* buttons = new QHBoxLayout;
+    // Two rows, so that the window fits a screen 1024 pixels wide in either language: the files
+    // and the protocol, then the commands on the pairs.
+    auto* fileButtons = new QHBoxLayout;
+    auto* pairButtons = new QHBoxLayout;
+    QHBoxLayout* buttons = fileButtons;
     auto button = [&](QPushButton*& b, const char* name, auto handler) {
         b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(name));
@@ -162,13 +166,15 @@ void CalibrationWindow::build()
     button(saveUnderButton_, names::calibrationSaveUnderButton,
            [this] { showStatus(session_->saveAs(folder(), language())); });
     buttons->addSpacing(12);
+    button(protocolButton_, names::calibrationProtocolButton, [this] { writeProtocol(); });
+    buttons->addStretch(1);
+    buttons = pairButtons;
     button(seriesPickerButton_, names::calibrationSeriesPickerButton, [this] { addSeries(); });
+    button(seriesFileButton_, names::calibrationSeriesFileButton, [this] { addFileSeries(); });
     button(importButton_, names::calibrationImportCsvButton,
            [this] { showStatus(session_->importCsv(folder(), language())); });
     button(deleteButton_, names::calibrationDeleteButton, [this] { deleteSelected(); });
     button(undoButton_, names::calibrationUndoButton, [this] { session_->undo(); });
-    buttons->addSpacing(12);
-    button(protocolButton_, names::calibrationProtocolButton, [this] { writeProtocol(); });
     buttons->addStretch(1);
 
     // Left: the pairs, the degree and the protocol's lab fields.
@@ -288,14 +294,16 @@ void CalibrationWindow::build()
     status_->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(buttons);
+    layout->addLayout(fileButtons);
+    layout->addLayout(pairButtons);
     layout->addWidget(splitter, 1);
     layout->addWidget(status_);
 
     // Keys walk the window in reading order: commands, pairs, degree, lab fields, the rest.
-    QWidget* order[] = {newButton_,          openButton_,   saveButton_,   saveUnderButton_,
-                        seriesPickerButton_, importButton_, deleteButton_, undoButton_,
-                        protocolButton_,     pairs_,        degree_};
+    QWidget* order[] = {newButton_,        openButton_,     saveButton_,
+                        saveUnderButton_,  protocolButton_, seriesPickerButton_,
+                        seriesFileButton_, importButton_,   deleteButton_,
+                        undoButton_,       pairs_,          degree_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     QWidget* previous = degree_;
@@ -335,6 +343,7 @@ void CalibrationWindow::retranslate()
         {saveButton_, Text::CalibSave},
         {saveUnderButton_, Text::CalibSaveAs},
         {seriesPickerButton_, Text::CalibAddSeries},
+        {seriesFileButton_, Text::CalibAddFileSeries},
         {importButton_, Text::CalibImportCsv},
         {deleteButton_, Text::CalibDeletePairs},
         {undoButton_, Text::CalibUndo},

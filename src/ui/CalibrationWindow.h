@@ -1,14 +1,15 @@
 #pragma once
-// The calibration window: the pairs of a calibration (from the open project's series, typed or
-// read from CSV), the degree, the chart of the fit, its figures and checks, the coefficients, the
-// calibration files, the protocol and the strength of the open project's series by the
-// dependency. Everything it decides lives in CalibrationSession; the window shows and forwards.
+// The calibration window: the pairs of a calibration (from the series of the open project or of
+// other project files, typed or read from CSV), the degree, the chart of the fit, its figures and
+// checks, the coefficients, the calibration files, the protocol and the strength of the open
+// project's series by the dependency. Everything it decides lives in CalibrationSession; the window shows and forwards.
 
 #include "core/common/Texts.h"
 
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class QAction;
 class QChart;
@@ -29,6 +30,7 @@ class CalibrationSession;
 class LanguageState;
 class ProjectStore;
 class Prompts;
+struct SeriesRecord;
 
 class CalibrationWindow : public QWidget {
     Q_OBJECT
@@ -57,6 +59,9 @@ private:
     void followPalette();
     void onCellChanged(int row, int column);
     void addSeries();
+    void addFileSeries();
+    // Offers `offered` in a pick list titled `title`; the chosen ones become pairs from `fileName`.
+    void pickSeries(const std::vector<const SeriesRecord*>& offered, const QString& title, const QString& fileName);
     void deleteSelected();
     void writeProtocol();
     void showStatus(const QString& text);
@@ -75,6 +80,7 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* saveUnderButton_ = nullptr;
     QPushButton* seriesPickerButton_ = nullptr;
+    QPushButton* seriesFileButton_ = nullptr;
     QPushButton* importButton_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;

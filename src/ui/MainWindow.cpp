@@ -165,7 +165,14 @@ void MainWindow::showCalibration()
     // Made on first use and kept, so the calibration on show survives closing the window.
     if (!calibration_)
         calibration_ = new CalibrationWindow(store_, prompts_, language_, documentsFolder_, this);
+    // Over the main window, shrunk to the screen where its default size does not fit; once shown
+    // its frame is known, and the frame is placed again.
+    const bool opening = !calibration_->isVisible();
+    if (opening)
+        centreOverOwner(calibration_, this);
     calibration_->show();
+    if (opening)
+        centreOverOwner(calibration_, this);
     calibration_->raise();
     calibration_->activateWindow();
 }

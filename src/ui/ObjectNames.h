@@ -280,6 +280,7 @@ inline constexpr char calibrationOpenButton[] = "calibrationOpenButton";
 inline constexpr char calibrationSaveButton[] = "calibrationSaveButton";
 inline constexpr char calibrationSaveUnderButton[] = "calibrationSaveUnderButton";
 inline constexpr char calibrationSeriesPickerButton[] = "calibrationSeriesPickerButton";
+inline constexpr char calibrationSeriesFileButton[] = "calibrationSeriesFileButton";
 inline constexpr char calibrationImportCsvButton[] = "calibrationImportCsvButton";
 inline constexpr char calibrationDeleteButton[] = "calibrationDeleteButton";
 inline constexpr char calibrationUndoButton[] = "calibrationUndoButton";

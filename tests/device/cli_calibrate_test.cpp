@@ -144,24 +144,31 @@ TEST_F(CliCalibrate, AppliesTheCalibrationToAProjectFile)
                                           "Speed\t05.03.23\t09:07:45\t0\t4900\t51.0\tout of range\n"));
 }
 
-// --pdf writes the protocol: the pairs (the rejected one marked, with its deviation), the form,
-// the coefficients, the figures and every check, read back from the PDF's text.
+// --pdf writes the protocol: the lab's fields given as options, the pairs (the rejected one
+// marked, with its deviation), the form, the coefficients, the figures and every check under one
+// heading, read back from the PDF's text.
 TEST_F(CliCalibrate, WritesTheProtocolPdfWithTheFigures)
 {
     const QString pairs = write(QStringLiteral("pairs.csv"), kPairsCsv);
     const QString pdf = dir.filePath(QStringLiteral("protocol.pdf"));
-    const CliRun r = cli({"--lang", "en", "calibrate", pairs, "--pdf", dir.filePath(QStringLiteral("protocol"))});
+    const CliRun r = cli({"--lang", "en", "calibrate", pairs, "--pdf", dir.filePath(QStringLiteral("protocol")),
+                          "--organization", "Lab No. 7", "--object", "Bridge 4", "--structure", "Pier 2", "--concrete",
+                          "B25", "--method", "Pull-out with shear", "--instrument", "ULTRIK-2.2 No. 17"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("protocol.pdf"))) << r.err.toStdString();
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << "pdftotext failed on " << pdf.toStdString();
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
-    for (const char* expected : {"Calibration protocol of the speed-strength dependency", "K-8", "K-15", "rejected (",
-                                 "R = A0 + A1·V", "A0 = -2.6679E+01", "A1 = 1.5849E-02",
-                                 "Correlation coefficient r: 0.9986", "S_T / R, %: 0.9", "3500..4760 (R 28.8..48.8)",
-                                 "At least 12 pairs N = 14 met", "Correlation coefficient at least 0.7 r = 0.9986 met"})
+    for (const char* expected :
+         {"Calibration protocol of the speed-strength dependency", "K-8", "K-15", "rejected (", "R = A0 + A1·V",
+          "A0 = -2.6679E+01", "A1 = 1.5849E-02", "Correlation coefficient r: 0.9986", "S_T / R, %: 0.9",
+          "3500..4760 (R 28.8..48.8)", "At least 12 pairs N = 14 met",
+          "Correlation coefficient at least 0.7 r = 0.9986 met", "Organization: Lab No. 7", "Object: Bridge 4",
+          "Structure: Pier 2", "Concrete class or mix: B25", "Destructive method: Pull-out with shear",
+          "Instrument (model and number): ULTRIK-2.2 No. 17"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Checks")), 1) << text.toStdString();
     // The fourteen retained pairs read "retained", the rejected one does not.
     EXPECT_EQ(text.count(QStringLiteral(" retained")), 14) << text.toStdString();
 }
@@ -188,6 +195,7 @@ TEST_F(CliCalibrate, BadInputNamesTheLineAndWritesNothing)
          1,
          "pairs.csv: Too few pairs for the chosen degree of the dependency\n"},
         {"no such degree", "K-1;3800;30\n", {"--degree", "4"}, 2, nullptr},
+        {"a lab field without a protocol", kPairsCsv, {"--organization", "Lab No. 7"}, 2, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,10 @@
 // The calibration window over a project of fourteen strength series: pairs picked from the
 // project, strengths typed into the table, the figures and checks of the core's fit, a rejected
-// pair put back, keys for undo and deletion, the CSV import, the calibration file and the language.
+// pair put back, keys for undo and deletion, series of another project file, the CSV import, the
+// calibration file and the language.
 
 #include "core/common/Format.h"
+#include "core/project/ProjectFile.h"
 #include "core/project/ProjectStore.h"
 #include "device/DeviceWorker.h"
 #include "device/Discovery.h"
@@ -11,6 +13,7 @@
 #include "ui/MainWindow.h"
 #include "ui/ObjectNames.h"
 
+#include "QtPrinters.h"
 #include "ScriptedPrompts.h"
 #include "StoreFixture.h"
 #include "UiTestSupport.h"
@@ -19,10 +22,13 @@
 #include "core/calibration/CalibrationFile.h"
 #include "core/calibration/CalibrationTexts.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -291,6 +297,99 @@ TEST_F(CalibrationWindowTest, ARejectedPairIsMarkedPutBackUndoneAndDeleted)
     ASSERT_EQ(pairs->rowCount(), kSeries - 1);
     EXPECT_EQ(text(pairs, outlier, CalibrationWindow::Speed), decimal(speedOf(outlier + 1)));
     EXPECT_EQ(series(names::calibrationRejectedSeries)->count(), 0);
+}
+
+// A project file as the program saves it, holding `cells`.
+void writeProject(const QString& path, const std::vector<CellFields>& cells)
+{
+    const test::Records records = test::makeRecords(cells);
+    ProjectImage image;
+    for (const auto& record : records.owned) {
+        MeasurementCell& cell = image.cells.emplace_back();
+        cell.state = 1;
+        cell.record = *record;
+    }
+    ASSERT_EQ(saveProjectImage(path, image, QDateTime(QDate(2024, 6, 20), QTime(15, 30))), SaveOutcome::done());
+}
+
+// The button after the open project's one, pressed by keys, chooses a project file in the prompt.
+// A damaged or a foreign file is refused with its name and cause and adds nothing; a good one's
+// strength and speed series are offered, and the one picked by keys becomes a pair whose source
+// names that file. The open project stays as it was.
+TEST_F(CalibrationWindowTest, SeriesOfAnotherProjectFileBecomePairsNamingIt)
+{
+    auto when = [](std::uint16_t number) {
+        return [number](RecordWriter& w) { w.setDate(12, 6, 2024).setTime(11, 20, 30).setMeasurementNumber(number); };
+    };
+    const QString other = dir.filePath(u"other.ultrik2"_s);
+    ASSERT_NO_FATAL_FAILURE(
+        writeProject(other, {
+                                {.key = 1, .position = 1, .size = 2, .value = 30, .speed = 4100, .more = when(7)},
+                                {.key = 1, .position = 2, .size = 2, .value = 31, .speed = 4120, .more = when(7)},
+                                {.key = 2, .quantity = kQuantitySpeed, .value = 4480, .speed = 4480, .more = when(8)},
+                                {.key = 3, .quantity = kQuantityDensity, .value = 2400, .speed = 4300, .more = when(9)},
+                            }));
+    const QString damaged = dir.filePath(u"damaged.ultrik2"_s);
+    const QString foreign = dir.filePath(u"foreign.ultrik2"_s);
+    ASSERT_TRUE(QFile::copy(other, damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(300);
+        f.write("x");
+        QFile g(foreign);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("label;V;R\nK1;4000;30\n");
+    }
+    const ProjectStore& store = shell->projectStore();
+    const std::size_t openSeries = store.series().size();
+
+    auto* fromProject = child<QPushButton>(window, names::calibrationSeriesPickerButton);
+    fromProject->setFocus();
+    QTest::keyClick(fromProject, Qt::Key_Tab);
+    QWidget* fromFile = QApplication::focusWidget();
+    ASSERT_NE(fromFile, nullptr);
+    ASSERT_EQ(fromFile->objectName(), QLatin1String(names::calibrationSeriesFileButton));
+
+    auto* status = child<QLabel>(window, names::calibrationStatusText);
+    for (const QString& refused : {damaged, foreign}) {
+        SCOPED_TRACE(refused.toStdString());
+        prompts->openChoices = {refused};
+        prompts->fileMessages.clear();
+        QTest::keyClick(fromFile, Qt::Key_Space);
+        const QString name = QFileInfo(refused).fileName();
+        ASSERT_EQ(prompts->fileMessages.size(), 1u);
+        const QString shown = prompts->fileMessages.front();
+        const QString head = u"Ошибка чтения файла проекта ''"_s + name + u"'': "_s;
+        EXPECT_TRUE(shown.startsWith(head) && shown.size() > head.size()) << shown.toStdString();
+        EXPECT_EQ(status->text(), shown);
+        EXPECT_EQ(pairs->rowCount(), 0);
+    }
+    ASSERT_EQ(prompts->openDialogs.size(), 2u);
+    EXPECT_EQ(prompts->openDialogs[0].filter, Text::ProjectFileFilter);
+
+    prompts->openChoices = {other};
+    whenModalOpens(names::calibrationSeriesDialog, [](QWidget* dialog) {
+        EXPECT_TRUE(dialog->windowTitle().contains(u"other.ultrik2"_s)) << dialog->windowTitle().toStdString();
+        auto* list = child<QListWidget>(dialog, names::calibrationSeriesList);
+        // The density series gives no pair.
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_TRUE(list->item(0)->text().contains(u"V = 4110"_s)) << list->item(0)->text().toStdString();
+        EXPECT_TRUE(list->item(1)->text().contains(u"V = 4480"_s)) << list->item(1)->text().toStdString();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    QTest::keyClick(fromFile, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(pairs->rowCount(), 1);
+    EXPECT_EQ(text(pairs, 0, CalibrationWindow::Speed), u"4480"_s);
+    EXPECT_EQ(text(pairs, 0, CalibrationWindow::Source), u"other.ultrik2, 12.06.24 11:20:30, №8"_s);
+    EXPECT_EQ(session().document().pairs[0].source.measurements, 1);
+    // The strength is typed next, into the new pair.
+    EXPECT_EQ(pairs->currentIndex(), pairs->model()->index(0, CalibrationWindow::Strength));
+    EXPECT_EQ(store.series().size(), openSeries);
+    EXPECT_FALSE(store.projectState().hasFile);
 }
 
 // Pairs from a CSV chosen in the file prompt; a broken one names its line and adds nothing.

@@ -1,11 +1,13 @@
 // On a 1024 x 768 screen every window opens inside the available area: the main window's default
 // or stored placement is shrunk to fit, a placement that fits stays as stored, and the signal
-// graph window opens centred over the main window.
+// graph window opens centred over the main window, and the calibration window fits in either
+// language.
 
 #define ULTRIK2_TEST_SCREEN_SIZE 1024, 768
 #include "core/results/ProjectView.h"
 #include "device/Discovery.h"
 #include "ui/AppShell.h"
+#include "ui/CalibrationWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/ObjectNames.h"
 #include "ui/ResultTabWidget.h"
@@ -130,6 +132,22 @@ TEST_F(SmallScreenTest, TheGraphWindowOpensCentredOverTheMainWindowAndEscapeClos
     EXPECT_TRUE(available().contains(graph.frameGeometry()));
     EXPECT_EQ(graph.frameGeometry().bottomRight(), available().bottomRight());
     graph.close();
+}
+
+TEST_F(SmallScreenTest, TheCalibrationWindowOpensInsideTheScreenInEitherLanguage)
+{
+    start(std::nullopt);
+    test::child<QAction>(&main(), names::calibrationMenuItem)->trigger();
+    auto* window = main().findChild<CalibrationWindow*>(QString::fromLatin1(names::calibrationWindow));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const char* language : {names::languageRussian, names::languageEnglish}) {
+        SCOPED_TRACE(language);
+        test::child<QAction>(&main(), language)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(available().contains(window->frameGeometry()))
+            << window->frameGeometry().width() << " x " << window->frameGeometry().height();
+    }
 }
 
 } // namespace

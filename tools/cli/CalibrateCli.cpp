@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
+
 namespace ultrik2::cli {
 
 namespace {
@@ -167,6 +169,16 @@ std::variant<CalibrationResult, QString> fitPairs(const QString& path, const Pai
     return std::get<CalibrationResult>(std::move(outcome));
 }
 
+// The protocol's lab fields, each an option of its own, in the order the protocol prints them.
+constexpr std::array<const char*, 6> kLabOptions = {"organization", "object", "structure",
+                                                    "concrete",     "method", "instrument"};
+
+CalibrationLab labOf(const Invocation& a)
+{
+    auto field = [&a](std::size_t i) { return a.value(QString::fromLatin1(kLabOptions[i])); };
+    return {field(0), field(1), field(2), field(3), field(4), field(5)};
+}
+
 QString tabName(ResultTab tab)
 {
     static const char* const names[] = {"strength", "density", "elastic", "sound", "speed", "crack"};
@@ -233,6 +245,9 @@ Output applyCalibration(const Invocation& a)
 Output calibrateCommandRun(const Invocation& a)
 {
     const Language l = a.language;
+    for (const char* lab : kLabOptions)
+        if (a.isSet(QString::fromLatin1(lab)) && !a.isSet(QStringLiteral("pdf")))
+            return a.usageError(QStringLiteral("--%1 is a field of the protocol: it needs --pdf").arg(lab));
     if (!a.positional.isEmpty() && a.positional.front() == QLatin1String("apply"))
         return applyCalibration(a);
     if (a.positional.size() != 1)
@@ -273,7 +288,7 @@ Output calibrateCommandRun(const Invocation& a)
             return failure(error);
         QString said;
         const ProtocolOrder order{in.document, withExtension(a.value(QStringLiteral("pdf")), QStringLiteral(".pdf")),
-                                  l == Language::English};
+                                  l == Language::English, labOf(a)};
         if (pages->writeProtocol(order, said) != kExitSuccess)
             return failure(said);
         out.err += said + u'\n';
@@ -292,32 +307,42 @@ Output calibrateCommandRun(const Invocation& a)
 
 Command calibrateCommand()
 {
-    return {
-        QStringLiteral("calibrate"),
-        QStringLiteral(
-            "PAIRS.csv|FILE [--degree 1|2|3] [-o FILE] [--pdf PROTOCOL.pdf] [--json] | apply FILE PROJECT [--json]"),
-        QStringLiteral("Fits a material's strength dependency R = A0 + A1 V + A2 V^2 + A3 V^3 (V m/s,\n"
-                       "R MPa) to pairs of speed and destructive strength: a CSV table of label, speed,\n"
-                       "strength (\";\", tab or \",\" between columns, \".\" or \",\" decimals, a header line\n"
-                       "skipped) or a calibration file. Pairs beyond 2 S_T of the first fit are rejected\n"
-                       "and the rest fitted again; prints the coefficients, S_T, r, the mean strength,\n"
-                       "S_T/R, the speed range and the checks; -o saves the calibration file, --pdf\n"
-                       "writes its protocol (pairs, figures, checks, chart). With\n"
-                       "--json one object (stRatio as a fraction, rejected as 1-based positions).\n"
-                       "apply FILE PROJECT: every series' strength by it, flagged out of range."),
-        [] {
-            return QList<QCommandLineOption>{
-                {QStringLiteral("degree"), QStringLiteral("Degree of the dependency: 1 (default), 2 or 3."),
-                 QStringLiteral("1|2|3")},
-                {{QStringLiteral("o"), QStringLiteral("output")},
-                 QStringLiteral("Save the calibration file (.ultrik2cal, added when missing)."),
-                 QStringLiteral("FILE")},
-                {QStringLiteral("pdf"), QStringLiteral("Write the calibration protocol (.pdf added when missing)."),
-                 QStringLiteral("PROTOCOL.pdf")},
-                {QStringLiteral("json"), QStringLiteral("Print one JSON object.")},
-            };
-        },
-        calibrateCommandRun};
+    return {QStringLiteral("calibrate"),
+            QStringLiteral("PAIRS.csv|FILE [--degree 1|2|3] [-o FILE] [--pdf PROTOCOL.pdf [LAB FIELDS]] [--json] |\n"
+                           "                   apply FILE PROJECT [--json]"),
+            QStringLiteral("Fits a material's strength dependency R = A0 + A1 V + A2 V^2 + A3 V^3 (V m/s,\n"
+                           "R MPa) to pairs of speed and destructive strength: a CSV table of label, speed,\n"
+                           "strength (\";\", tab or \",\" between columns, \".\" or \",\" decimals, a header line\n"
+                           "skipped) or a calibration file. Pairs beyond 2 S_T of the first fit are rejected\n"
+                           "and the rest fitted again; prints the coefficients, S_T, r, the mean strength,\n"
+                           "S_T/R, the speed range and the checks; -o saves the calibration file, --pdf\n"
+                           "writes its protocol (pairs, figures, checks, chart) with the lab's fields\n"
+                           "--organization, --object, --structure, --concrete, --method, --instrument. With\n"
+                           "--json one object (stRatio as a fraction, rejected as 1-based positions).\n"
+                           "apply FILE PROJECT: every series' strength by it, flagged out of range."),
+            [] {
+                return QList<QCommandLineOption>{
+                    {QStringLiteral("degree"), QStringLiteral("Degree of the dependency: 1 (default), 2 or 3."),
+                     QStringLiteral("1|2|3")},
+                    {{QStringLiteral("o"), QStringLiteral("output")},
+                     QStringLiteral("Save the calibration file (.ultrik2cal, added when missing)."),
+                     QStringLiteral("FILE")},
+                    {QStringLiteral("pdf"), QStringLiteral("Write the calibration protocol (.pdf added when missing)."),
+                     QStringLiteral("PROTOCOL.pdf")},
+                    {QStringLiteral("organization"), QStringLiteral("Protocol: the organization."),
+                     QStringLiteral("TEXT")},
+                    {QStringLiteral("object"), QStringLiteral("Protocol: the object."), QStringLiteral("TEXT")},
+                    {QStringLiteral("structure"), QStringLiteral("Protocol: the structure."), QStringLiteral("TEXT")},
+                    {QStringLiteral("concrete"), QStringLiteral("Protocol: the concrete class or mix."),
+                     QStringLiteral("TEXT")},
+                    {QStringLiteral("method"), QStringLiteral("Protocol: the destructive method."),
+                     QStringLiteral("TEXT")},
+                    {QStringLiteral("instrument"), QStringLiteral("Protocol: the instrument's model and number."),
+                     QStringLiteral("TEXT")},
+                    {QStringLiteral("json"), QStringLiteral("Print one JSON object.")},
+                };
+            },
+            calibrateCommandRun};
 }
 
 } // namespace ultrik2::cli

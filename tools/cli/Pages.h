@@ -5,6 +5,7 @@
 // that draw: reading an archive, setting a clock or listing instruments never carries it.
 
 #include "core/common/SaveOutcome.h"
+#include "report/CalibrationProtocol.h"
 
 #include "core/calibration/Calibration.h"
 
@@ -32,6 +33,7 @@ struct ProtocolOrder {
     CalibrationDocument document;
     QString output;
     bool english = false;
+    CalibrationLab lab; // as the calibration window's fields give it
 };
 
 // The module's entry points, found by name when it is loaded.

@@ -80,6 +80,7 @@ int writeProtocol(const ProtocolOrder& order, QString& text)
     request.language = l;
     request.date = QDateTime::currentDateTime();
     request.decimalSeparator = systemDecimalSeparator();
+    request.lab = order.lab;
     const SaveOutcome written =
         saveCalibrationProtocol(order.document, std::get<CalibrationResult>(fitted), request, order.output);
     if (!written.saved()) {

@@ -2,7 +2,9 @@
 
 #include "core/common/SafeFile.h"
 
+#include "core/app/ProjectFileCommands.h"
 #include "core/app/Prompts.h"
+#include "core/calibration/CalibrationApply.h"
 #include "core/calibration/CalibrationCsv.h"
 #include "core/calibration/CalibrationFile.h"
 
@@ -199,6 +201,28 @@ QString CalibrationSession::saveAs(const QString& folder, Language l)
     if (path.isEmpty())
         return {};
     return saveTo(withCalibrationExtension(path), l);
+}
+
+std::optional<CalibrationSession::FileSeries> CalibrationSession::seriesOfOtherProject(const QString& folder,
+                                                                                       Language l, QString* status)
+{
+    const QString path = prompts_.chooseFileToOpen(Text::CalibAddFileSeries, folder, Text::ProjectFileFilter);
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString fileName = QFileInfo(path).fileName();
+    ProjectFileSeries read = seriesOfProjectFile(path);
+    if (read.outcome != ProjectLoadOutcome::Loaded) {
+        const Text cause = projectFaultCause(read.fault);
+        prompts_.showFileMessage(Text::MsgProjectReadError, fileName, cause);
+        if (status)
+            *status = fileFailureText(Text::MsgProjectReadError, fileName, cause, l);
+        return std::nullopt;
+    }
+    FileSeries out{fileName, {}};
+    for (SeriesRecord& s : read.series)
+        if (offersCalibrationSpeed(s))
+            out.series.push_back(std::move(s));
+    return out;
 }
 
 bool CalibrationSession::mayDiscard(const QString& folder, Language l, QString* status)

@@ -4,6 +4,7 @@
 // which ask through the prompts (file names, saving before the document is lost).
 
 #include "core/common/Texts.h"
+#include "core/project/SeriesRecord.h"
 
 #include "core/calibration/Calibration.h"
 #include "core/calibration/CalibrationFit.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ultrik2 {
@@ -51,6 +53,15 @@ public:
     QString open(const QString& folder, Language language);
     QString save(const QString& folder, Language language);
     QString saveAs(const QString& folder, Language language);
+    // The series of another project file, chosen through the prompts, that can give pairs their
+    // speed; the file is read apart from the open project, which stays as it is. A damaged or
+    // foreign file is refused as a project load refuses it (a message naming the file and the
+    // cause, the same text in `status`) and, like a cancelled choice, gives nothing.
+    struct FileSeries {
+        QString fileName;
+        std::vector<SeriesRecord> series;
+    };
+    std::optional<FileSeries> seriesOfOtherProject(const QString& folder, Language language, QString* status);
     // Asks to save unsaved changes: false when the user wanted them saved and they were not.
     bool mayDiscard(const QString& folder, Language language, QString* status = nullptr);
 

@@ -88,9 +88,15 @@ ProjectStrengths strengthsOfSeries(std::span<const SeriesRecord> series, const C
     return out;
 }
 
-ProjectStrengths strengthsOfProjectFile(const QString& path, const CalibrationResult& calibration)
+bool offersCalibrationSpeed(const SeriesRecord& series)
 {
-    ProjectStrengths out;
+    const auto tab = tabOfSeries(series);
+    return tab && (*tab == ResultTab::Strength || *tab == ResultTab::Speed) && seriesMeanSpeed(series);
+}
+
+ProjectFileSeries seriesOfProjectFile(const QString& path)
+{
+    ProjectFileSeries out;
     QFile file;
     if (const FileCause cause = openRegularFile(file, path); cause != FileCause::None) {
         out.fault = projectFaultOf(cause);
@@ -106,9 +112,18 @@ ProjectStrengths strengthsOfProjectFile(const QString& path, const CalibrationRe
         out.fault = checked.fault;
         return out;
     }
+    out.outcome = ProjectLoadOutcome::Loaded;
     // Speeds are the same in every unit choice.
-    const SeriesSet built = buildSeries(staged, UnitSelection{});
-    return strengthsOfSeries(built.series, calibration);
+    out.series = buildSeries(staged, UnitSelection{}).series;
+    return out;
+}
+
+ProjectStrengths strengthsOfProjectFile(const QString& path, const CalibrationResult& calibration)
+{
+    const ProjectFileSeries read = seriesOfProjectFile(path);
+    if (read.outcome != ProjectLoadOutcome::Loaded)
+        return {read.outcome, read.fault, {}};
+    return strengthsOfSeries(read.series, calibration);
 }
 
 } // namespace ultrik2

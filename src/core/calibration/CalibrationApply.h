@@ -26,6 +26,18 @@ std::optional<double> seriesMeanSpeed(const SeriesRecord& series);
 // A pair whose speed is that of `series`, with its origin; the strength is left to the user.
 CalibrationPair pairFromSeries(const SeriesRecord& series, const QString& projectFileName);
 
+// Whether a series can give a pair its speed: a strength or speed tab series with a mean speed.
+bool offersCalibrationSpeed(const SeriesRecord& series);
+
+// The series of a project file, read and built on their own: no open project is touched. On a
+// refusal, the outcome and the fault a load of the file into the project would report.
+struct ProjectFileSeries {
+    ProjectLoadOutcome outcome = ProjectLoadOutcome::ReadError;
+    ProjectFault fault = ProjectFault::None;
+    std::vector<SeriesRecord> series; // in series key order
+};
+ProjectFileSeries seriesOfProjectFile(const QString& path);
+
 struct SeriesStrength {
     ResultTab tab = ResultTab::Strength;
     std::uint32_t seriesKey = 0;

@@ -344,7 +344,6 @@ enum class Text : std::uint16_t {
     GraphTimeAxis,
 
     // Texts of this program's own additions follow, each block after the last one.
-
     // Command-line tool: project summary and refusals
     CliOtherInstrument,
     CliCells,
@@ -448,15 +447,12 @@ enum class Text : std::uint16_t {
     LogExportWriteError,
     MsgExportWriteError,
 
-    // A port named in ULTRIK2_PORTS that cannot be an instrument's, and why
+    // A port named in ULTRIK2_PORTS that cannot be an instrument's, and why; a file name longer
+    // than the system allows; a reset of the tables that put the chosen units back to the settings
     LogPortUnusable,
     PortCauseNotDevice,
     PortCauseNotTerminal,
-
-    // A file name longer than the system allows
     FileCauseNameTooLong,
-
-    // A reset of the tables that put the units the user had chosen back to the saved settings
     LogUnitsRestored,
 
     // Calibration: destructive methods, refusals of a fit, checks, figures, the file and the CSV of pairs
@@ -537,6 +533,12 @@ enum class Text : std::uint16_t {
     CalibPickSeriesTitle,
     CalibPickAdd,
     CalibPickCancel,
+    CalibAddFileSeries,
+    CalibPickFileSeriesTitle,
+    CalibColumnCheck,
+    CalibColumnValue,
+    CalibColumnVerdict,
+    CalibChartTitle,
     CalibNoFit,
     CalibChartRetained,
     CalibChartRejected,
