@@ -1,5 +1,6 @@
 #include "device/DeviceWorker.h"
 
+#include "core/protocol/DeviceJobLink.h"
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
 
@@ -93,42 +94,10 @@ std::shared_ptr<DeviceJob> DeviceWorker::takeJob()
     return job;
 }
 
-namespace {
-
-// The worker's link as a job sees it: the selected port and the job's stop request.
-class WorkerJobLink final : public JobLink {
-public:
-    WorkerJobLink(DeviceLink& link, QString port, const DeviceJob& job, const std::atomic<bool>& stopping)
-        : link_(link)
-        , port_(std::move(port))
-        , job_(job)
-        , stopping_(stopping)
-    {
-    }
-    QString portName() const override { return port_; }
-    bool openPort() override { return link_.openDevicePort(port_); }
-    void closePort() override { link_.closeDevicePort(); }
-    SessionOutcome exchange(MutableBytes frame, std::size_t length) override
-    {
-        return link_.exchangeSessionFrame(frame, length, job_.stopFlag());
-    }
-    Bytes response() const override { return link_.response(); }
-    int lastTries() const override { return link_.lastTries(); }
-    bool shuttingDown() const override { return stopping_.load(std::memory_order_acquire); }
-    DeviceLink& deviceLink() override { return link_; }
-
-private:
-    DeviceLink& link_;
-    QString port_;
-    const DeviceJob& job_;
-    const std::atomic<bool>& stopping_;
-};
-
-} // namespace
-
 void DeviceWorker::runJob(DeviceLink& link, DeviceJob& job)
 {
-    WorkerJobLink jobLink(link, deviceList_.selectedPort(), job, stopping_);
+    // The link's shutdown flag is the worker's stop; the job's own stop request goes with it.
+    DeviceJobLink jobLink(link, deviceList_.selectedPort(), job.stopFlag());
     job.run(jobLink);
 }
 

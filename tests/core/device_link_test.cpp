@@ -1,9 +1,9 @@
 // Exchanges of the device link against a scripted transport, and the identify job over them.
+#include "core/protocol/DeviceJobLink.h"
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/IdentifyJob.h"
 
 #include "ReferenceChecksum.h"
-#include "ScriptedJobLink.h"
 #include "ScriptedTransport.h"
 
 #include <gtest/gtest.h>
@@ -277,8 +277,7 @@ TEST(IdentifyJob, AsksItsOwnPortAndReportsTheIdentityOrNothing)
         SCOPED_TRACE(c.what);
         Fixture f;
         f.transport.script = c.script;
-        ScriptedJobLink selected; // the selected instrument's port is "scripted"
-        selected.ownLink = &f.link;
+        DeviceJobLink selected(f.link, QStringLiteral("selected"), nullptr);
         IdentifyJob job(kPort);
         std::vector<std::optional<std::pair<int, int>>> reported;
         QObject::connect(&job, &IdentifyJob::finished, [&](const std::optional<InstrumentIdentity>& identity) {

@@ -542,8 +542,8 @@ TEST(DeviceWorker, SubmittedDiscoveryUpdatesTheListBeforeItReports)
               (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceConnected, 456, 0}}));
 }
 
-// A stop request ends a pass before its next port: the port being asked has its three tries, the
-// rest none, and the list keeps what it showed.
+// A stop request ends a pass at the answer wait of the port being asked: no further try, the rest
+// of the ports none, and the list keeps what it showed.
 TEST(DeviceWorker, StoppedDiscoveryEndsBeforeItsNextPortAndLeavesTheList)
 {
     Rig rig;
@@ -569,7 +569,7 @@ TEST(DeviceWorker, StoppedDiscoveryEndsBeforeItsNextPortAndLeavesTheList)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, kLongWait));
     EXPECT_TRUE(result->stopped);
     EXPECT_EQ(result->deviceCount, 0);
-    EXPECT_EQ(rig.bench.requests(cmdIdentify), 2 * kExchangeTries);
+    EXPECT_EQ(rig.bench.requests(cmdIdentify), kExchangeTries + 1);
     // Nothing of the pass reached the list, even once events have run.
     const auto marker = makeJob([](JobLink&) {});
     rig.worker.submit(marker);
@@ -577,6 +577,42 @@ TEST(DeviceWorker, StoppedDiscoveryEndsBeforeItsNextPortAndLeavesTheList)
     QCoreApplication::processEvents();
     EXPECT_TRUE(rig.rec.discoveries.empty());
     EXPECT_EQ(rig.rec.lists, std::vector<DeviceListView>{kNotConnected});
+}
+
+// The worker hands each job its own stop request: a clock setting and a materials write asked of
+// an instrument gone silent end at the answer wait during which the stop came, with no further try.
+TEST(DeviceWorker, ClockAndMaterialsJobsEndOnTheirStop)
+{
+    Rig rig;
+    FakeLinkTime time;
+    rig.bench.setClock(&time);
+    rig.worker.setTime(time);
+    rig.worker.setDiscoveryPaused(true);
+    rig.worker.start();
+    rig.worker.submit(rig.worker.discoveryJob());
+    ASSERT_TRUE(waitUntil([&] { return rig.worker.selectedDevice().connected(); }, kLongWait));
+    rig.bench.setSilent(QStringLiteral("p1"), true);
+    std::shared_ptr<DeviceJob> running;
+    rig.bench.onRequest([&running](const QString&) { running->requestStop(); });
+
+    std::optional<bool> set;
+    const auto clock = std::make_shared<ClockJob>();
+    QObject::connect(clock.get(), &ClockJob::finished, &rig.worker, [&set](bool s) { set = s; });
+    running = clock;
+    rig.worker.submit(clock);
+    ASSERT_TRUE(waitUntil([&] { return set.has_value(); }, kLongWait));
+    EXPECT_FALSE(*set);
+    EXPECT_EQ(rig.bench.requests(cmdSetClock), 1);
+
+    std::optional<bool> written;
+    const auto write = std::make_shared<MaterialsJob>(MaterialsJob::Kind::Write, frame::makeMaterialsWriteRequest({}));
+    QObject::connect(write.get(), &MaterialsJob::finished, &rig.worker,
+                     [&written](MaterialsJob::Kind, bool ok, const Frame&) { written = ok; });
+    running = write;
+    rig.worker.submit(write);
+    ASSERT_TRUE(waitUntil([&] { return written.has_value(); }, kLongWait));
+    EXPECT_FALSE(*written);
+    EXPECT_EQ(rig.bench.requests(cmdMaterials), 1);
 }
 
 // A stop wakes the worker's wait: with a discovery period on the machine's clock, or no period

@@ -1,9 +1,13 @@
 #pragma once
 // A job's link played by the test on the job's own thread: every port opening, exchange and
 // closing goes to a handler, which records it and answers with an outcome and the answer frame.
+// Sleeps pass no time; the local time stands still.
 
 #include "core/protocol/DeviceJob.h"
 
+#include <QDateTime>
+
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -21,12 +25,11 @@ public:
     std::function<void()> onClose = [] {};
     std::function<Answer(Bytes request)> onExchange;
     bool stopping = false;
-    // The link of the exchanges that own their port handling (identify, clock, materials); a link
-    // whose port never opens when unset.
-    DeviceLink* ownLink = nullptr;
+    QDateTime now{QDate(2024, 1, 1), QTime(12, 0)};
 
     QString portName() const override { return QStringLiteral("scripted"); }
     bool openPort() override { return onOpen(); }
+    bool openPortNamed(const QString&) override { return onOpen(); }
     void closePort() override { onClose(); }
     SessionOutcome exchange(MutableBytes frame, std::size_t length) override
     {
@@ -39,22 +42,13 @@ public:
     Bytes response() const override { return response_; }
     int lastTries() const override { return tries_; }
     bool shuttingDown() const override { return stopping; }
-    DeviceLink& deviceLink() override { return ownLink ? *ownLink : link_; }
+    bool sleep(std::chrono::milliseconds) override { return !stopping; }
+    QDateTime localTime() override { return now; }
+    std::uint32_t random() override { return 0; }
 
 private:
-    struct NoPort final : Transport {
-        bool open(const QString&) override { return false; }
-        void close() override {}
-        bool isOpen() const override { return false; }
-        QString portName() const override { return {}; }
-        bool write(Bytes) override { return false; }
-        ReadResult read(MutableBytes, Deadline) override { return {ReadStatus::Failed, 0}; }
-        void clearInput() override {}
-    };
     std::vector<std::uint8_t> response_;
     int tries_ = 0;
-    NoPort transport_;
-    DeviceLink link_{transport_};
 };
 
 } // namespace ultrik2::test

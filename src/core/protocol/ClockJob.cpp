@@ -1,10 +1,12 @@
 #include "core/protocol/ClockJob.h"
 
+#include "core/protocol/Exchanges.h"
+
 namespace ultrik2 {
 
 void ClockJob::run(JobLink& link)
 {
-    emit finished(link.deviceLink().setInstrumentClock(link.portName()));
+    emit finished(setInstrumentClock(link));
 }
 
 } // namespace ultrik2

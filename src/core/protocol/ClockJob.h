@@ -1,6 +1,7 @@
 #pragma once
 // The clock setting as a job: one clock exchange with the selected instrument (open, a reading of
-// the local clock early in a second, up to three tries, close), reported by `finished`.
+// the local clock early in a second, up to three tries, close), reported by `finished`. A stop
+// ends it at its next answer wait or sleep, as not set.
 
 #include "core/protocol/DeviceJob.h"
 

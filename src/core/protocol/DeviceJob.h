@@ -6,15 +6,19 @@
 #include "core/common/Bytes.h"
 #include "core/protocol/DeviceLink.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace ultrik2 {
 
-// What a running job may do with the instrument: the worker's link to the selected port, with the
-// job's stop request as the stop of every session exchange.
+// What a running job may do with the instrument, and all it may do: the worker's link to the
+// selected port, with the job's stop request as the stop of every exchange and sleep. A stop ends
+// the running exchange after its current answer wait, and a sleep within a slice of it.
 class JobLink {
 public:
     virtual ~JobLink() = default;
@@ -22,8 +26,10 @@ public:
     // The selected instrument's port, as it was when the job was taken.
     virtual QString portName() const = 0;
     virtual bool openPort() = 0;
+    // Another port than the selected one: identify asks each candidate by its name.
+    virtual bool openPortNamed(const QString& portName) = 0;
     virtual void closePort() = 0;
-    // One session exchange (stamped, three tries); Stopped once the job's stop request is set.
+    // One exchange (stamped, three tries); Stopped once the job's stop request is set.
     virtual SessionOutcome exchange(MutableBytes frame, std::size_t length) = 0;
     // The accepted answer of the last successful exchange.
     virtual Bytes response() const = 0;
@@ -31,8 +37,12 @@ public:
     virtual int lastTries() const = 0;
     // The worker is shutting down: the job is to end without further tries.
     virtual bool shuttingDown() const = 0;
-    // The link itself, for the exchanges that own their port handling (identify, clock, materials).
-    virtual DeviceLink& deviceLink() = 0;
+    // Sleeps for `duration`; false when the job's stop or the worker's shutdown ended it early.
+    virtual bool sleep(std::chrono::milliseconds duration) = 0;
+    // The computer's local date and time, as the clock setting sends it.
+    virtual QDateTime localTime() = 0;
+    // A random number, for the pause between materials write attempts.
+    virtual std::uint32_t random() = 0;
 };
 
 class DeviceJob {
@@ -41,7 +51,7 @@ public:
     // Runs on the worker thread.
     virtual void run(JobLink& link) = 0;
 
-    // Any thread: the running or next exchange of this job ends as stopped.
+    // Any thread: the running or next exchange or sleep of this job ends as stopped.
     void requestStop() noexcept { stopRequest_.store(true, std::memory_order_release); }
     bool stopRequested() const noexcept { return stopRequest_.load(std::memory_order_acquire); }
     const std::atomic<bool>* stopFlag() const noexcept { return &stopRequest_; }

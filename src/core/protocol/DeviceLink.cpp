@@ -1,5 +1,7 @@
 #include "core/protocol/DeviceLink.h"
 
+#include "core/protocol/DeviceJobLink.h"
+#include "core/protocol/Exchanges.h"
 #include "core/protocol/Messages.h"
 
 #include <QByteArray>
@@ -222,84 +224,48 @@ SessionOutcome DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command
     return SessionOutcome::Failure;
 }
 
+// Without a job: the link's own port name and no stop request, the same exchanges a job runs.
 std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& portName)
 {
-    if (!openDevicePort(portName))
-        return std::nullopt;
-    const std::vector<std::uint8_t> request = frame::makeIdentifyRequest(sequenceNumber_);
-    std::optional<InstrumentIdentity> identity;
-    if (exchangeWithTries(request, cmdIdentify, nullptr) == SessionOutcome::Success)
-        if (const std::optional<IdentifyAnswer> answer = decodeIdentifyAnswer(response()))
-            identity = InstrumentIdentity{answer->model, answer->serial};
-    closeDevicePort();
-    return identity;
-}
-
-std::optional<frame::ClockFields> DeviceLink::clockReading()
-{
-    // Sleep to the next second instead of spinning: the reading used has at most 150 ms.
-    for (;;) {
-        if (shuttingDown())
-            return std::nullopt;
-        const QDateTime now = env_.localTime();
-        const int ms = now.time().msec();
-        if (ms <= kClockLatestMs) {
-            const QDate d = now.date();
-            const QTime t = now.time();
-            return frame::ClockFields{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
-        }
-        env_.sleep(std::chrono::milliseconds(1000 - ms));
-    }
+    DeviceJobLink link(*this, portName, nullptr);
+    return ultrik2::identifyInstrument(link, portName);
 }
 
 bool DeviceLink::setInstrumentClock(const QString& portName)
 {
-    if (!openDevicePort(portName))
-        return false;
-    const std::optional<frame::ClockFields> reading = clockReading();
-    if (!reading) {
-        closeDevicePort();
-        return false;
-    }
-    const std::vector<std::uint8_t> request = frame::makeClockRequest(*reading, sequenceNumber_);
-    bool set = false;
-    if (exchangeWithTries(request, cmdSetClock, nullptr) == SessionOutcome::Success) {
-        // A refusing status ends the exchange at once: no further try.
-        set = clockStatusAccepted(decodeAnswerStatus(response()).value_or(kClockRefused));
-    }
-    closeDevicePort();
-    return set;
+    DeviceJobLink link(*this, portName, nullptr);
+    return ultrik2::setInstrumentClock(link);
 }
 
 bool DeviceLink::exchangeMaterials(const QString& portName, MutableBytes frame, std::size_t totalLength)
 {
-    if (!openDevicePort(portName))
-        return false;
-    const bool ok = frame::stampRequest(frame, totalLength, sequenceNumber_)
-                    && exchangeWithTries(Bytes(frame.data(), totalLength), cmdMaterials, nullptr)
-                           == SessionOutcome::Success
-                    && materialsStatusAccepted(decodeAnswerStatus(response()).value_or(0xFF));
-    closeDevicePort();
-    return ok;
+    DeviceJobLink link(*this, portName, nullptr);
+    return ultrik2::exchangeMaterials(link, frame, totalLength);
 }
 
 bool DeviceLink::writeMaterialsWithRetry(const QString& portName, MutableBytes frame, std::size_t totalLength)
 {
-    for (int attempt = 1; attempt <= kMaterialsWriteAttempts; ++attempt) {
-        if (attempt > 1 && shuttingDown())
-            return false;
-        if (!exchangeMaterials(portName, frame, totalLength))
-            return false;
-        const MaterialsWriteStatus s =
-            materialsWriteStatus(decodeAnswerStatus(response()).value_or(kMaterialsWriteRefused));
-        if (s == MaterialsWriteStatus::Written)
-            return true;
-        if (s == MaterialsWriteStatus::Refused)
-            return false;
-        if (attempt < kMaterialsWriteAttempts)
-            env_.sleep(std::chrono::milliseconds(kMaterialsBackoffMinMs + env_.random() % kMaterialsBackoffSpanMs));
+    DeviceJobLink link(*this, portName, nullptr);
+    return ultrik2::writeMaterialsWithRetry(link, frame, totalLength);
+}
+
+bool DeviceLink::sleep(std::chrono::milliseconds duration, const std::atomic<bool>* stopRequest)
+{
+    if (!stopRequest) {
+        env_.sleep(duration);
+        return !shuttingDown();
     }
-    return false;
+    // A job's stop request wakes no one: the sleep goes in slices and looks at it after each.
+    constexpr std::chrono::milliseconds slice{20};
+    for (;;) {
+        if (shuttingDown() || stopRequest->load(std::memory_order_acquire))
+            return false;
+        if (duration <= std::chrono::milliseconds::zero())
+            return true;
+        const std::chrono::milliseconds step = std::min(duration, slice);
+        env_.sleep(step);
+        duration -= step;
+    }
 }
 
 SessionOutcome DeviceLink::exchangeSessionFrame(MutableBytes frame, std::size_t totalLength,

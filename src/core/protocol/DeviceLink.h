@@ -66,13 +66,20 @@ public:
     // sequence byte, or another command) is dropped and the wait goes on to the same deadline.
     WaitOutcome waitForAnswerOrStop(std::uint8_t command, const std::atomic<bool>* stopRequest);
 
-    // The exchanges.
+    // The exchanges. Identify, clock and materials open and close the port themselves; a job runs
+    // them through its JobLink (core/protocol/Exchanges.h), these run them without a stop request.
     std::optional<InstrumentIdentity> identifyInstrument(const QString& portName);
     bool setInstrumentClock(const QString& portName);                                             // 1 set, 0 failed
     bool exchangeMaterials(const QString& portName, MutableBytes frame, std::size_t totalLength); // 1 success
     bool writeMaterialsWithRetry(const QString& portName, MutableBytes frame, std::size_t totalLength);
     SessionOutcome exchangeSessionFrame(MutableBytes frame, std::size_t totalLength,
                                         const std::atomic<bool>* stopRequest);
+
+    // The machine, as the link's environment gives it. The sleep ends early, returning false, on
+    // the worker's shutdown or on `stopRequest`, which it looks at every 20 ms.
+    bool sleep(std::chrono::milliseconds duration, const std::atomic<bool>* stopRequest);
+    QDateTime localTime() { return env_.localTime(); }
+    std::uint32_t random() { return env_.random(); }
 
     // The sequence counter: advanced by every response that passes the tests.
     std::uint8_t sequenceNumber() const noexcept { return sequenceNumber_; }
@@ -87,8 +94,9 @@ public:
     // Stale answers dropped since the link was made.
     std::uint64_t staleAnswersDropped() const noexcept { return staleDropped_; }
 
-    // Set by the worker when it shuts down: no further materials write attempt is started.
+    // Set by the worker when it shuts down: no further try, attempt or sleep is started.
     void setShutdownFlag(const std::atomic<bool>* flag) noexcept { shutdown_ = flag; }
+    bool shuttingDown() const noexcept { return shutdown_ && shutdown_->load(std::memory_order_acquire); }
 
     Transport& transport() noexcept { return transport_; }
 
@@ -103,9 +111,6 @@ private:
     // The one retry loop of every exchange: up to three tries of send, wait and test, ending
     // early on a valid answer, a broken port or the stop request.
     SessionOutcome exchangeWithTries(Bytes request, std::uint8_t command, const std::atomic<bool>* stopRequest);
-    bool shuttingDown() const noexcept { return shutdown_ && shutdown_->load(std::memory_order_acquire); }
-    // The local time to send, taken early in a second; none when the link is shutting down.
-    std::optional<frame::ClockFields> clockReading();
 
     Transport& transport_;
     LinkEnvironment env_;

@@ -1,5 +1,7 @@
 #include "core/protocol/IdentifyJob.h"
 
+#include "core/protocol/Exchanges.h"
+
 namespace ultrik2 {
 
 IdentifyJob::IdentifyJob(QString port, QObject* parent)
@@ -10,7 +12,7 @@ IdentifyJob::IdentifyJob(QString port, QObject* parent)
 
 void IdentifyJob::run(JobLink& link)
 {
-    identity_ = link.deviceLink().identifyInstrument(port_);
+    identity_ = identifyInstrument(link, port_);
     emit finished(identity_);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Identifying the instrument on one named port as a job: open, the identify exchange (up to three
 // tries), close, reported by `finished`. The port is the job's own, not the selected instrument's,
-// so a discovery pass asks each candidate with one.
+// so a discovery pass asks each candidate with one. A stop ends it at its next answer wait, as
+// nothing found.
 
 #include "core/protocol/DeviceJob.h"
 

@@ -1,5 +1,7 @@
 #include "core/protocol/MaterialsJob.h"
 
+#include "core/protocol/Exchanges.h"
+
 namespace ultrik2 {
 
 MaterialsJob::MaterialsJob(Kind kind, std::vector<std::uint8_t> request, QObject* parent)
@@ -11,13 +13,12 @@ MaterialsJob::MaterialsJob(Kind kind, std::vector<std::uint8_t> request, QObject
 
 void MaterialsJob::run(JobLink& link)
 {
-    DeviceLink& device = link.deviceLink();
     std::vector<std::uint8_t> frame = request_;
-    const bool ok = kind_ == Kind::Read ? device.exchangeMaterials(link.portName(), frame, frame.size())
-                                        : device.writeMaterialsWithRetry(link.portName(), frame, frame.size());
+    const bool ok = kind_ == Kind::Read ? exchangeMaterials(link, frame, frame.size())
+                                        : writeMaterialsWithRetry(link, frame, frame.size());
     std::vector<std::uint8_t> answer;
     if (ok) {
-        const Bytes r = device.response();
+        const Bytes r = link.response();
         answer.assign(r.begin(), r.end());
     }
     emit finished(kind_, ok, answer);

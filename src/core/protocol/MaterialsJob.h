@@ -1,7 +1,8 @@
 #pragma once
 // A read or a write of the instrument's material table as a job: one materials exchange on the
 // selected port (a write with its further attempts while the instrument is busy), reported by
-// `finished` with the answer frame.
+// `finished` with the answer frame. A stop ends it at its next answer wait or pause between write
+// attempts, as failed.
 
 #include "core/protocol/DeviceJob.h"
 
