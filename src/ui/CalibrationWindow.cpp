@@ -169,6 +169,7 @@ void CalibrationWindow::build()
     button(undoButton_, names::calibrationUndoButton, [this] { session_->undo(); });
     buttons->addSpacing(12);
     button(protocolButton_, names::calibrationProtocolButton, [this] { writeProtocol(); });
+    button(writeButton_, names::calibrationWriteButton, [this] { writeToInstrument(); });
     buttons->addStretch(1);
 
     // Left: the pairs, the degree and the protocol's lab fields.
@@ -295,7 +296,7 @@ void CalibrationWindow::build()
     // Keys walk the window in reading order: commands, pairs, degree, lab fields, the rest.
     QWidget* order[] = {newButton_,          openButton_,   saveButton_,   saveUnderButton_,
                         seriesPickerButton_, importButton_, deleteButton_, undoButton_,
-                        protocolButton_,     pairs_,        degree_};
+                        protocolButton_,     writeButton_,  pairs_,        degree_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     QWidget* previous = degree_;
@@ -339,6 +340,7 @@ void CalibrationWindow::retranslate()
         {deleteButton_, Text::CalibDeletePairs},
         {undoButton_, Text::CalibUndo},
         {protocolButton_, Text::CalibProtocolPdf},
+        {writeButton_, Text::CalibWriteToInstrument},
     };
     for (const auto& [b, text] : buttons)
         b->setText(textFor(text, l));

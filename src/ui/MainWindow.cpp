@@ -7,6 +7,7 @@
 #include "core/results/TableTexts.h"
 #include "device/DeviceCommands.h"
 #include "device/DeviceWorker.h"
+#include "device/WorkerAccess.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/LimitedTextEdit.h"
@@ -161,8 +162,10 @@ void MainWindow::connectMenus()
 void MainWindow::showCalibration()
 {
     // Made on first use and kept, so the calibration on show survives closing the window.
-    if (!calibration_)
+    if (!calibration_) {
         calibration_ = new CalibrationWindow(store_, prompts_, language_, documentsFolder_, this);
+        calibration_->setInstrument(workerAccess(worker_), log_);
+    }
     calibration_->show();
     calibration_->raise();
     calibration_->activateWindow();

@@ -572,6 +572,17 @@ enum class Text : std::uint16_t {
     CalibWriteChecksFailed,
     CalibWriteDone,
     CalibWriteMismatch,
+    CalibWriteBadMaterial,
+    CalibWriteNameEmpty,
+    CalibWriteNameTooLong,
+    CalibWriteNameCharacter,
+    CalibWriteChecksAllMet,
+    CalibWriteChecksNotMet,
+    CalibWriteForceNeeded,
+    CalibWriteReading,
+    CalibWriteWriting,
+    CalibWriteReadingBack,
+    CalibWriteConfirm,
 
     TextCount // not a text: the number of pairs
 };
