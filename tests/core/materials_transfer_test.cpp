@@ -168,7 +168,10 @@ TEST_F(TransferFixture, AReceiverThatStartsTheNextOperationKeepsDiscoveryHeld)
             transfer.write(defaults());
     });
     transfer.read();
-    answerAll();
+    ASSERT_TRUE(answerNext());
+    // The write the receiver started is pending: discovery stays held for it.
+    EXPECT_EQ(held, std::vector<bool>{true});
+    ASSERT_TRUE(answerNext());
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Read, Kind::Write}));
     EXPECT_EQ(held, (std::vector<bool>{true, false}));
     // A late answer to a job already handled changes nothing.

@@ -53,6 +53,14 @@ void answerQuestions(int count, std::shared_ptr<QStringList> asked)
               "a question did not come", kJourneyWait);
 }
 
+// With ULTRIK2_SCREENSHOT_DIR set, the window's picture goes there as NAME.png.
+void saveScreenshot(QWidget* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ULTRIK2_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        EXPECT_TRUE(window->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+}
+
 // Clicks the cell, opens its editor with F2, types the text and confirms with Enter.
 void typeInCell(QTableWidget* table, int row, int column, const QString& text)
 {
@@ -127,6 +135,7 @@ TEST(CalibrationWrite, APickedDependencyBecomesMaterial26OfTheInstrument)
         auto* nameEn = child<QLineEdit>(dialog, names::calibrationWriteNameEnEdit);
         ASSERT_TRUE(nameEn->hasFocus());
         test::typeText(nameEn, QStringLiteral("Bridge concrete"));
+        saveScreenshot(dialog, QStringLiteral("calibration_write_ru"));
         answerQuestions(doubts, asked);
         answerMessage(&said);
         QTest::mouseClick(child<QPushButton>(dialog, names::calibrationWriteConfirmButton), Qt::LeftButton);
@@ -153,6 +162,24 @@ TEST(CalibrationWrite, APickedDependencyBecomesMaterial26OfTheInstrument)
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(written.coefficients[i], float(coefficients[i])) << "A" << i;
     EXPECT_EQ(materials.table().entries[26].nameEn, QStringLiteral("Noname-2"));
+
+    // In English, the next write offers material 27, the first still without a name.
+    j.chooseMenu({names::settingsMenu, names::languageMenu, names::languageEnglish});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    QString offered;
+    whenInFront(names::calibrationWriteDialog, [&](QWidget* dialog) {
+        auto* material = child<QComboBox>(dialog, names::calibrationWriteMaterialList);
+        ASSERT_TRUE(waitUntil([&] { return material->count() == 5 && material->isEnabled(); }, kJourneyWait));
+        offered = material->currentText();
+        saveScreenshot(dialog, QStringLiteral("calibration_write_en"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(child<QPushButton>(window, names::calibrationWriteButton), Qt::LeftButton);
+    EXPECT_EQ(offered, QStringLiteral("27   Без имени-2 / Noname-2"));
+    EXPECT_EQ(instrument.answered(QStringLiteral("materials write")), 1);
+    window->hide();
 }
 
 } // namespace
