@@ -79,10 +79,7 @@ CalibrationWriteDialog::CalibrationWriteDialog(InstrumentAccess access, MessageL
                                           + QString::number(evidence_.disagreeing),
                                       this);
     evidenceText->setObjectName(QString::fromLatin1(names::calibrationWriteEvidence));
-    auto* checksText = wrappedLabel(result_.checks.allMet() ? textFor(Text::CalibWriteChecksAllMet, l)
-                                                            : textFor(Text::CalibWriteChecksNotMet, l)
-                                                                  + failedChecksText(result_.checks, l),
-                                    this);
+    auto* checks = wrappedLabel(checksText(result_.checks, l), this);
     auto* coefficients =
         wrappedLabel(calibrationFormText(result_.degree) + u'\n'
                          + calibrationCoefficientTexts(result_, systemDecimalSeparator()).join(QStringLiteral("   ")),
@@ -112,7 +109,7 @@ CalibrationWriteDialog::CalibrationWriteDialog(InstrumentAccess access, MessageL
     status_ = wrappedLabel(QString(), this);
     status_->setObjectName(QString::fromLatin1(names::calibrationWriteStatus));
     auto* box = new QDialogButtonBox(this);
-    writeButton_ = box->addButton(textFor(Text::CalibWriteConfirm, l), QDialogButtonBox::AcceptRole);
+    writeButton_ = box->addButton(title, QDialogButtonBox::AcceptRole);
     writeButton_->setObjectName(QString::fromLatin1(names::calibrationWriteConfirmButton));
     cancelButton_ = box->addButton(textFor(Text::CalibPickCancel, l), QDialogButtonBox::RejectRole);
     cancelButton_->setObjectName(QString::fromLatin1(names::calibrationWriteCancelButton));
@@ -121,7 +118,7 @@ CalibrationWriteDialog::CalibrationWriteDialog(InstrumentAccess access, MessageL
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(evidenceText);
-    layout->addWidget(checksText);
+    layout->addWidget(checks);
     layout->addWidget(coefficients);
     layout->addLayout(form);
     layout->addWidget(status_);
@@ -129,10 +126,9 @@ CalibrationWriteDialog::CalibrationWriteDialog(InstrumentAccess access, MessageL
     resize(560, sizeHint().height());
 
     connect(&transfer_, &MaterialsTransfer::stepStarted, this, [this](MaterialsTransfer::Step step) {
-        const Text text = step == MaterialsTransfer::Step::Read    ? Text::CalibWriteReading
-                          : step == MaterialsTransfer::Step::Write ? Text::CalibWriteWriting
-                                                                   : Text::CalibWriteReadingBack;
-        status_->setText(textFor(text, this->language()));
+        // Reading the instrument's table (before the write and back after it), or writing it.
+        const Text text = step == MaterialsTransfer::Step::Write ? Text::MaterialsWriteToDevice : Text::ReadCaption;
+        status_->setText(textFor(text, this->language()) + QStringLiteral("..."));
     });
     connect(&transfer_, &MaterialsTransfer::finished, this, &CalibrationWriteDialog::onTransferred);
     setBusy(true);

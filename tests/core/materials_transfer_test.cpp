@@ -249,14 +249,15 @@ TEST(CalibrationWrite, RefusalsNameTheirCause)
         {mortar(30), ""},
         {mortar(25), "The material number must be 26 to 30: the others are named by the instrument"},
         {mortar(31), "The material number must be 26 to 30: the others are named by the instrument"},
-        {with([](CalibratedMaterial& m) { m.nameRu = QStringLiteral("  "); }), "The name is empty: Name (Russian)"},
+        {with([](CalibratedMaterial& m) { m.nameRu = QStringLiteral("  "); }),
+         "A name takes 1 to 22 characters that the materials editor accepts: Name (Russian)"},
         {with([](CalibratedMaterial& m) { m.nameEn = QString(23, u'x'); }),
-         "The name is longer than 22 characters: Name (English)"},
+         "A name takes 1 to 22 characters that the materials editor accepts: Name (English)"},
         {with([](CalibratedMaterial& m) { m.nameEn = QString(22, u'x'); }), ""},
         {with([](CalibratedMaterial& m) { m.nameRu = QStringLiteral("Раствор M100"); }), // Latin M
-         "A character the name does not take: Name (Russian) \"M\""},
+         "A name takes 1 to 22 characters that the materials editor accepts: Name (Russian) \"M\""},
         {with([](CalibratedMaterial& m) { m.nameRu = QStringLiteral("Щебёночный"); }),
-         "A character the name does not take: Name (Russian) \"ё\""},
+         "A name takes 1 to 22 characters that the materials editor accepts: Name (Russian) \"ё\""},
         {with([](CalibratedMaterial& m) { m.coefficients[2] = 1e31; }),
          "Value refused, numbers strictly between -9.9999E+30 and 9.9999E+30 are allowed: 1e+31"},
         {with([](CalibratedMaterial& m) { m.coefficients[0] = std::numeric_limits<double>::quiet_NaN(); }),
@@ -280,8 +281,10 @@ TEST(CalibrationWrite, EveryDoubtIsAskedAndNamed)
     EXPECT_EQ(calibrationWriteDoubts({0, 0}, met), std::vector<D>{D::NoEvidence});
     EXPECT_EQ(calibrationWriteDoubts({5, 1}, weak), (std::vector<D>{D::Disagreeing, D::ChecksFailed}));
     EXPECT_EQ(calibrationWriteQuestion(D::Disagreeing), Text::CalibWriteDisagree);
-    EXPECT_EQ(failedChecksText(weak.checks, Language::English),
-              QStringLiteral("Correlation coefficient at least 0.7, The dependency increases over the whole range"));
+    EXPECT_EQ(checksText(weak.checks, Language::English),
+              QStringLiteral("Checks: not met - Correlation coefficient at least 0.7, The dependency increases over "
+                             "the whole range"));
+    EXPECT_EQ(checksText(met.checks, Language::English), QStringLiteral("Checks: met"));
 }
 
 } // namespace

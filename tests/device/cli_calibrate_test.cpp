@@ -246,13 +246,13 @@ TEST_F(CliCalibrate, WritesTheDependencyIntoTheInstrumentAsOneMaterialOrRefusesB
          "--write-material x: The material number must be 26 to 30: the others are named by the instrument\n"},
         {{pairs, "--write-material", "27", "--name-ru", "Mortar", "--name-en", "Mortar"},
          1,
-         "--write-material 27: A character the name does not take: Name (Russian) \"M\"\n"},
+         "--write-material 27: A name takes 1 to 22 characters that the materials editor accepts: Name (Russian) \"M\"\n"},
         {{pairs, "--write-material", "27", "--name-ru", "Раствор"},
          1,
-         "--write-material 27: The name is empty: Name (English)\n"},
+         "--write-material 27: A name takes 1 to 22 characters that the materials editor accepts: Name (English)\n"},
         {{few, "--write-material", "27", "--name-ru", "Раствор", "--name-en", "Mortar"},
          1,
-         "Checks not met: At least 12 pairs. To write it anyway, add --force\n"},
+         "Checks: not met - At least 12 pairs (--force writes it all the same)\n"},
         {{pairs, "--name-ru", "Раствор"}, 2, nullptr},
     };
     for (const Refusal& c : refusals) {

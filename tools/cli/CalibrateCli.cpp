@@ -312,8 +312,7 @@ Output calibrateCommandRun(const Invocation& a)
         return failure(*why);
     const CalibrationResult& result = std::get<CalibrationResult>(fitted);
     if (toWrite && !result.checks.allMet() && !a.isSet(QStringLiteral("force")))
-        return failure(textFor(Text::CalibWriteChecksNotMet, l) + failedChecksText(result.checks, l)
-                       + QStringLiteral(". ") + textFor(Text::CalibWriteForceNeeded, l));
+        return failure(checksText(result.checks, l) + QStringLiteral(" (--force writes it all the same)"));
 
     Output out;
     if (a.isSet(QStringLiteral("pdf"))) {

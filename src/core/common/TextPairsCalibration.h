@@ -141,19 +141,9 @@ inline constexpr TextPairSource kCalibrationPairs[] = {
      u8"The material read back from the instrument differs from what was written"},
     {Text::CalibWriteBadMaterial, u8"Номер материала должен быть от 26 до 30: названия остальных задаёт прибор",
      u8"The material number must be 26 to 30: the others are named by the instrument"},
-    {Text::CalibWriteNameEmpty, u8"Название не задано: ", u8"The name is empty: "},
-    {Text::CalibWriteNameTooLong, u8"Название длиннее 22 символов: ", u8"The name is longer than 22 characters: "},
-    {Text::CalibWriteNameCharacter, u8"Символ не допускается в названии: ", u8"A character the name does not take: "},
-    {Text::CalibWriteChecksAllMet, u8"Все проверки зависимости выполнены", u8"The dependency meets every check"},
-    {Text::CalibWriteChecksNotMet, u8"Не выполнены проверки: ", u8"Checks not met: "},
-    {Text::CalibWriteForceNeeded, u8"Чтобы записать её всё равно, добавьте --force",
-     u8"To write it anyway, add --force"},
-    {Text::CalibWriteReading, u8"Чтение таблицы материалов прибора...", u8"Reading the instrument's material table..."},
-    {Text::CalibWriteWriting, u8"Запись таблицы материалов в прибор...",
-     u8"Writing the material table to the instrument..."},
-    {Text::CalibWriteReadingBack, u8"Проверка: чтение таблицы из прибора...",
-     u8"Checking: reading the table back from the instrument..."},
-    {Text::CalibWriteConfirm, u8"Записать", u8"Write"},
+    {Text::CalibWriteNameRefused,
+     u8"Название должно содержать от 1 до 22 символов, допустимых в редакторе материалов: ",
+     u8"A name takes 1 to 22 characters that the materials editor accepts: "},
 };
 
 } // namespace ultrik2::detail

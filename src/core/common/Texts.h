@@ -573,16 +573,7 @@ enum class Text : std::uint16_t {
     CalibWriteDone,
     CalibWriteMismatch,
     CalibWriteBadMaterial,
-    CalibWriteNameEmpty,
-    CalibWriteNameTooLong,
-    CalibWriteNameCharacter,
-    CalibWriteChecksAllMet,
-    CalibWriteChecksNotMet,
-    CalibWriteForceNeeded,
-    CalibWriteReading,
-    CalibWriteWriting,
-    CalibWriteReadingBack,
-    CalibWriteConfirm,
+    CalibWriteNameRefused,
 
     TextCount // not a text: the number of pairs
 };

@@ -13,18 +13,18 @@ bool noName(const MaterialEntry& entry)
     return entry.nameRu.startsWith(QStringLiteral("Без имени")) || entry.nameEn.startsWith(QStringLiteral("Noname"));
 }
 
-// Why a name cannot be stored in the editor's name column `column` (1 Russian, 2 English).
+// Why a name cannot be stored in the editor's name column `column` (1 Russian, 2 English): the
+// field, and the first character the cell would not take.
 std::optional<QString> nameRefusal(const QString& name, int column, Language language)
 {
-    const QString field = textFor(column == 1 ? Text::CalibWriteNameRussian : Text::CalibWriteNameEnglish, language);
-    if (name.trimmed().isEmpty())
-        return textFor(Text::CalibWriteNameEmpty, language) + field;
-    if (name.size() > kUserNameLength)
-        return textFor(Text::CalibWriteNameTooLong, language) + field;
+    const QString why = textFor(Text::CalibWriteNameRefused, language)
+                        + textFor(column == 1 ? Text::CalibWriteNameRussian : Text::CalibWriteNameEnglish, language);
+    if (name.trimmed().isEmpty() || name.size() > kUserNameLength)
+        return why;
     for (int i = 0; i < name.size(); ++i)
         // The keys the editor's cell takes, the name typed so far counted.
         if (!acceptsKey(MaterialPage::Strength, column, i, name[i]))
-            return textFor(Text::CalibWriteNameCharacter, language) + field + QStringLiteral(" \"") + name[i] + u'"';
+            return why + QStringLiteral(" \"") + name[i] + u'"';
     return std::nullopt;
 }
 
@@ -86,7 +86,7 @@ Text calibrationWriteQuestion(CalibrationWriteDoubt doubt)
     return Text::CalibWriteChecksFailed;
 }
 
-QString failedChecksText(const CalibrationChecks& checks, Language language)
+QString checksText(const CalibrationChecks& checks, Language language)
 {
     const std::pair<Text, bool> all[] = {
         {Text::CalibCheckPairs, checks.pairs},
@@ -98,7 +98,11 @@ QString failedChecksText(const CalibrationChecks& checks, Language language)
     for (const auto& [text, met] : all)
         if (!met)
             failed << textFor(text, language);
-    return failed.join(QStringLiteral(", "));
+    QString said = textFor(Text::CalibChecksTitle, language) + QStringLiteral(": ")
+                   + textFor(failed.isEmpty() ? Text::CalibCheckMet : Text::CalibCheckNotMet, language);
+    if (!failed.isEmpty())
+        said += QStringLiteral(" - ") + failed.join(QStringLiteral(", "));
+    return said;
 }
 
 Text calibrationWriteOutcomeText(const MaterialsTransferOutcome& outcome)

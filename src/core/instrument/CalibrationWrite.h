@@ -53,8 +53,8 @@ std::vector<CalibrationWriteDoubt> calibrationWriteDoubts(const FormEvidence& ev
                                                           const CalibrationResult& result);
 Text calibrationWriteQuestion(CalibrationWriteDoubt doubt);
 
-// The names of the checks the dependency does not meet, joined with ", ".
-QString failedChecksText(const CalibrationChecks& checks, Language language);
+// "Checks: met", or "Checks: not met - " and the names of those not met.
+QString checksText(const CalibrationChecks& checks, Language language);
 
 // What a write's outcome tells the user: the read-back agreed, differed, or which exchange failed.
 Text calibrationWriteOutcomeText(const MaterialsTransferOutcome& outcome);
