@@ -282,7 +282,7 @@ TEST(CalibrationWrite, EveryDoubtIsAskedAndNamed)
     EXPECT_EQ(calibrationWriteDoubts({5, 1}, weak), (std::vector<D>{D::Disagreeing, D::ChecksFailed}));
     EXPECT_EQ(calibrationWriteQuestion(D::Disagreeing), Text::CalibWriteDisagree);
     EXPECT_EQ(checksText(weak.checks, Language::English),
-              QStringLiteral("Checks: not met - Correlation coefficient at least 0.7, The dependency increases over "
+              QStringLiteral("Checks: not met — Correlation coefficient at least 0.7, The dependency increases over "
                              "the whole range"));
     EXPECT_EQ(checksText(met.checks, Language::English), QStringLiteral("Checks: met"));
 }

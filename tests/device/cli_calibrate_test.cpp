@@ -252,7 +252,7 @@ TEST_F(CliCalibrate, WritesTheDependencyIntoTheInstrumentAsOneMaterialOrRefusesB
          "--write-material 27: A name takes 1 to 22 characters that the materials editor accepts: Name (English)\n"},
         {{few, "--write-material", "27", "--name-ru", "Раствор", "--name-en", "Mortar"},
          1,
-         "Checks: not met - At least 12 pairs (--force writes it all the same)\n"},
+         "Checks: not met — At least 12 pairs (--force writes it all the same)\n"},
         {{pairs, "--name-ru", "Раствор"}, 2, nullptr},
     };
     for (const Refusal& c : refusals) {

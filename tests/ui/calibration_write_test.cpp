@@ -57,8 +57,9 @@ void answerQuestions(int count, std::shared_ptr<QStringList> asked)
 void saveScreenshot(QWidget* window, const QString& name)
 {
     const QString folder = qEnvironmentVariable("ULTRIK2_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         EXPECT_TRUE(window->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+    }
 }
 
 // Clicks the cell, opens its editor with F2, types the text and confirms with Enter.

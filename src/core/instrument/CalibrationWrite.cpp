@@ -101,7 +101,7 @@ QString checksText(const CalibrationChecks& checks, Language language)
     QString said = textFor(Text::CalibChecksTitle, language) + QStringLiteral(": ")
                    + textFor(failed.isEmpty() ? Text::CalibCheckMet : Text::CalibCheckNotMet, language);
     if (!failed.isEmpty())
-        said += QStringLiteral(" - ") + failed.join(QStringLiteral(", "));
+        said += QStringLiteral(" — ") + failed.join(QStringLiteral(", "));
     return said;
 }
 

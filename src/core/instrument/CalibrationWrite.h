@@ -53,7 +53,7 @@ std::vector<CalibrationWriteDoubt> calibrationWriteDoubts(const FormEvidence& ev
                                                           const CalibrationResult& result);
 Text calibrationWriteQuestion(CalibrationWriteDoubt doubt);
 
-// "Checks: met", or "Checks: not met - " and the names of those not met.
+// "Checks: met", or "Checks: not met — " and the names of those not met.
 QString checksText(const CalibrationChecks& checks, Language language);
 
 // What a write's outcome tells the user: the read-back agreed, differed, or which exchange failed.
