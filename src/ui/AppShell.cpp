@@ -4,6 +4,7 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ProjectView.h"
 #include "device/DeviceWorker.h"
+#include "device/WorkerAccess.h"
 #include "ui/AboutBox.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
@@ -156,11 +157,7 @@ void AppShell::connectInstrumentWindows(const QString& documentsFolder)
         std::make_unique<ScreenSession>([&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
                                         [&worker](bool paused) { worker.setDiscoveryPaused(paused); }, *log_);
     screenWindow_->attach(*screenSession_, worker, documentsFolder, mainWindow_->prompts());
-    materialsSession_ =
-        std::make_unique<MaterialsSession>([&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
-                                           [&worker](bool paused) { worker.setDiscoveryPaused(paused); },
-                                           [&worker] { return worker.selectedDevice(); }, *log_,
-                                           mainWindow_->prompts());
+    materialsSession_ = std::make_unique<MaterialsSession>(workerAccess(worker), *log_, mainWindow_->prompts());
     materialsEditor_->attach(*materialsSession_, worker, documentsFolder);
 }
 

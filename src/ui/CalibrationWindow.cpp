@@ -167,6 +167,7 @@ void CalibrationWindow::build()
            [this] { showStatus(session_->saveAs(folder(), language())); });
     buttons->addSpacing(12);
     button(protocolButton_, names::calibrationProtocolButton, [this] { writeProtocol(); });
+    button(writeButton_, names::calibrationWriteButton, [this] { writeToInstrument(); });
     buttons->addStretch(1);
     buttons = pairButtons;
     button(seriesPickerButton_, names::calibrationSeriesPickerButton, [this] { addSeries(); });
@@ -300,10 +301,10 @@ void CalibrationWindow::build()
     layout->addWidget(status_);
 
     // Keys walk the window in reading order: commands, pairs, degree, lab fields, the rest.
-    QWidget* order[] = {newButton_,        openButton_,     saveButton_,
-                        saveUnderButton_,  protocolButton_, seriesPickerButton_,
-                        seriesFileButton_, importButton_,   deleteButton_,
-                        undoButton_,       pairs_,          degree_};
+    QWidget* order[] = {newButton_,      openButton_,   saveButton_,         saveUnderButton_,
+                        protocolButton_, writeButton_,  seriesPickerButton_, seriesFileButton_,
+                        importButton_,   deleteButton_, undoButton_,         pairs_,
+                        degree_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     QWidget* previous = degree_;
@@ -348,6 +349,7 @@ void CalibrationWindow::retranslate()
         {deleteButton_, Text::CalibDeletePairs},
         {undoButton_, Text::CalibUndo},
         {protocolButton_, Text::CalibProtocolPdf},
+        {writeButton_, Text::CalibWriteToInstrument},
     };
     for (const auto& [b, text] : buttons)
         b->setText(textFor(text, l));

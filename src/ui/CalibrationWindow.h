@@ -6,6 +6,8 @@
 
 #include "core/common/Texts.h"
 
+#include "core/instrument/InstrumentAccess.h"
+
 #include <QWidget>
 
 #include <array>
@@ -28,6 +30,7 @@ namespace ultrik2 {
 
 class CalibrationSession;
 class LanguageState;
+class MessageLog;
 class ProjectStore;
 class Prompts;
 struct SeriesRecord;
@@ -42,6 +45,8 @@ public:
     ~CalibrationWindow() override;
 
     CalibrationSession& session() { return *session_; }
+    // The instruments the dependency is written into, and the log of that write.
+    void setInstrument(InstrumentAccess access, MessageLog& log);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +69,7 @@ private:
     void pickSeries(const std::vector<const SeriesRecord*>& offered, const QString& title, const QString& fileName);
     void deleteSelected();
     void writeProtocol();
+    void writeToInstrument();
     void showStatus(const QString& text);
     QString folder() const;
     Language language() const;
@@ -73,6 +79,8 @@ private:
     LanguageState& language_;
     QString folder_;
     CalibrationSession* session_ = nullptr;
+    InstrumentAccess instrument_;
+    MessageLog* log_ = nullptr;
     bool refreshing_ = false;
 
     QPushButton* newButton_ = nullptr;
@@ -85,6 +93,7 @@ private:
     QPushButton* deleteButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;
     QPushButton* protocolButton_ = nullptr;
+    QPushButton* writeButton_ = nullptr;
     QAction* deleteAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QLabel* pairsTitle_ = nullptr;

@@ -8,6 +8,7 @@
 #include "core/results/TableTexts.h"
 #include "device/DeviceCommands.h"
 #include "device/DeviceWorker.h"
+#include "device/WorkerAccess.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/LimitedTextEdit.h"
@@ -163,8 +164,10 @@ void MainWindow::connectMenus()
 void MainWindow::showCalibration()
 {
     // Made on first use and kept, so the calibration on show survives closing the window.
-    if (!calibration_)
+    if (!calibration_) {
         calibration_ = new CalibrationWindow(store_, prompts_, language_, documentsFolder_, this);
+        calibration_->setInstrument(workerAccess(worker_), log_);
+    }
     // Over the main window, shrunk to the screen where its default size does not fit; once shown
     // its frame is known, and the frame is placed again.
     const bool opening = !calibration_->isVisible();

@@ -307,6 +307,15 @@ inline constexpr char calibrationSeriesDialog[] = "calibrationSeriesDialog";
 inline constexpr char calibrationSeriesList[] = "calibrationSeriesList";
 inline constexpr char calibrationSeriesAddButton[] = "calibrationSeriesAddButton";
 inline constexpr char calibrationSeriesCancelButton[] = "calibrationSeriesCancelButton";
+inline constexpr char calibrationWriteButton[] = "calibrationWriteButton";
+inline constexpr char calibrationWriteDialog[] = "calibrationWriteDialog";
+inline constexpr char calibrationWriteEvidence[] = "calibrationWriteEvidence";
+inline constexpr char calibrationWriteMaterialList[] = "calibrationWriteMaterialList";
+inline constexpr char calibrationWriteNameRuEdit[] = "calibrationWriteNameRuEdit";
+inline constexpr char calibrationWriteNameEnEdit[] = "calibrationWriteNameEnEdit";
+inline constexpr char calibrationWriteStatus[] = "calibrationWriteStatus";
+inline constexpr char calibrationWriteConfirmButton[] = "calibrationWriteConfirmButton";
+inline constexpr char calibrationWriteCancelButton[] = "calibrationWriteCancelButton";
 
 inline constexpr char calibrationOrganizationEdit[] = "calibrationOrganizationEdit";
 inline constexpr char calibrationObjectEdit[] = "calibrationObjectEdit";

@@ -1,8 +1,12 @@
 // ultrik2-cli calibrate: the figures of a CSV table of pairs, the calibration file it saves, the
-// dependency applied to a project file, and bad input refused with its line and cause.
+// dependency applied to a project file, bad input refused with its line and cause, and the
+// dependency written into an emulated instrument as one material.
 #include "core/project/ProjectFile.h"
+#include "core/materials/MaterialDefaults.h"
+#include "core/materials/MaterialFile.h"
 
 #include "CliRunner.h"
+#include "EmulatorProcess.h"
 #include "QtPrinters.h"
 #include "StoreFixture.h"
 #include "core/calibration/CalibrationFile.h"
@@ -46,6 +50,11 @@ protected:
         const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
         return doc.object();
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QTemporaryDir dir;
 };
@@ -218,4 +227,82 @@ TEST_F(CliCalibrate, BadInputNamesTheLineAndWritesNothing)
     EXPECT_EQ(newer.code, 1);
     EXPECT_EQ(newer.err,
               QStringLiteral("Error reading calibration file ''%1'': file of a newer program version\n").arg(foreign));
+}
+
+TEST_F(CliCalibrate, WritesTheDependencyIntoTheInstrumentAsOneMaterialOrRefusesBeforeWriting)
+{
+    const QString record = dir.filePath(QStringLiteral("record.txt"));
+    EmulatorProcess emulator({"--serial", "77", "--record", record});
+    ASSERT_TRUE(emulator.started());
+    const QStringList ports = {emulator.port()};
+    const QString pairs = write(QStringLiteral("pairs.csv"), kPairsCsv);
+    // Six sections: fewer than the twelve a dependency needs.
+    const QString few = write(QStringLiteral("few.csv"), QByteArray(kPairsCsv).split('\n').mid(0, 7).join('\n'));
+    const auto written = [&] { return QFile::exists(record) && readFile(record).contains("materials-write"); };
+
+    struct Refusal {
+        QStringList arguments;
+        int code;
+        const char* err;
+    };
+    const Refusal refusals[] = {
+        {{pairs, "--write-material", "25", "--name-ru", "Раствор", "--name-en", "Mortar"},
+         1,
+         "--write-material 25: The material number must be 26 to 30: the others are named by the instrument\n"},
+        {{pairs, "--write-material", "x", "--name-ru", "Раствор", "--name-en", "Mortar"},
+         1,
+         "--write-material x: The material number must be 26 to 30: the others are named by the instrument\n"},
+        {{pairs, "--write-material", "27", "--name-ru", "Mortar", "--name-en", "Mortar"},
+         1,
+         "--write-material 27: A name takes 1 to 22 characters that the materials editor accepts: Name (Russian) \"M\"\n"},
+        {{pairs, "--write-material", "27", "--name-ru", "Раствор"},
+         1,
+         "--write-material 27: A name takes 1 to 22 characters that the materials editor accepts: Name (English)\n"},
+        {{few, "--write-material", "27", "--name-ru", "Раствор", "--name-en", "Mortar"},
+         1,
+         "Checks: not met — At least 12 pairs (--force writes it all the same)\n"},
+        {{pairs, "--name-ru", "Раствор"}, 2, nullptr},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CliRun r = cli(QStringList{"--lang", "en", "calibrate"} + c.arguments, ports);
+        EXPECT_EQ(r.code, c.code);
+        if (c.err) {
+            EXPECT_EQ(r.err, QString::fromUtf8(c.err));
+        }
+        EXPECT_FALSE(written());
+    }
+
+    CliRun r = cli({"--lang", "en", "calibrate", pairs, "--json", "--write-material", "27", "--name-ru", "Раствор М100",
+                    "--name-en", "Mortar M100"},
+                   ports);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("The material was written to the instrument and read back unchanged\n"));
+    const QJsonArray a = json(r)[QLatin1String("coefficients")].toArray();
+    ASSERT_EQ(a.size(), 4);
+    EXPECT_TRUE(readFile(record).contains("names=Noname-1|Mortar M100|Noname-3|Noname-4|Noname-5"));
+    // With --force a dependency that fails a check goes in too.
+    r = cli({"--lang", "en", "calibrate", few, "--force", "--write-material", "28", "--name-ru", "Кладка", "--name-en",
+             "Masonry"},
+            ports);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    // Read back through the tool: materials 27 and 28 are new, every other one as it was.
+    const QString back = dir.filePath(QStringLiteral("back.multrik2"));
+    ASSERT_EQ(cli({"materials", "read", "-o", back}, ports).code, 0);
+    const MaterialLoadResult loaded = readMaterialFile(back);
+    ASSERT_TRUE(loaded.ok());
+    MaterialTable defaults;
+    loadMaterialDefaults(defaults);
+    for (std::size_t m = 0; m < kMaterialCount; ++m)
+        if (m != 26 && m != 27) {
+            EXPECT_EQ(loaded.table.entries[m], defaults.entries[m]) << m + 1;
+        }
+    const MaterialEntry& mortar = loaded.table.entries[26];
+    EXPECT_EQ(mortar.nameRu, QStringLiteral("Раствор М100"));
+    EXPECT_EQ(mortar.nameEn, QStringLiteral("Mortar M100"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(mortar.coefficients[std::size_t(i)], float(a[i].toDouble())) << i;
+    EXPECT_EQ(loaded.table.entries[27].nameEn, QStringLiteral("Masonry"));
+    EXPECT_NE(loaded.table.entries[27].coefficients[1], 0.0f);
 }

@@ -4,6 +4,7 @@
 #include "core/common/Format.h"
 #include "core/common/SafeFile.h"
 #include "core/results/TableTexts.h"
+#include "device/DeviceWorker.h"
 
 #include "Pages.h"
 #include "core/app/ProjectFileCommands.h"
@@ -11,6 +12,7 @@
 #include "core/calibration/CalibrationCsv.h"
 #include "core/calibration/CalibrationFile.h"
 #include "core/calibration/CalibrationFit.h"
+#include "core/instrument/CalibrationWrite.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -242,6 +244,46 @@ Output applyCalibration(const Invocation& a)
     return success(text);
 }
 
+// --write-material N with its names, checked before anything is written: nothing when not asked,
+// the material, or the refusal.
+using MaterialRequest = std::variant<std::monostate, CalibratedMaterial, Output>;
+MaterialRequest materialToWrite(const Invocation& a)
+{
+    if (!a.isSet(QStringLiteral("write-material"))) {
+        if (a.isSet(QStringLiteral("name-ru")) || a.isSet(QStringLiteral("name-en"))
+            || a.isSet(QStringLiteral("force")))
+            return a.usageError(QStringLiteral("--name-ru, --name-en and --force go with --write-material N"));
+        return std::monostate();
+    }
+    const QString number = a.value(QStringLiteral("write-material"));
+    CalibratedMaterial material;
+    bool isNumber = false;
+    material.number = number.toInt(&isNumber);
+    if (!isNumber)
+        material.number = 0; // refused with the range below
+    material.nameRu = a.value(QStringLiteral("name-ru"));
+    material.nameEn = a.value(QStringLiteral("name-en"));
+    if (const auto why = calibratedMaterialRefusal(material, a.language))
+        return failure(QStringLiteral("--write-material ") + number + QStringLiteral(": ") + *why);
+    return material;
+}
+
+// Writes the fitted material into the instrument: read its table, change that material, write,
+// read back and compare. The line that says how it went.
+Output writeMaterial(const Invocation& a, CalibratedMaterial material)
+{
+    Output refusal;
+    auto worker = instrumentWorker(a, refusal);
+    if (!worker)
+        return refusal;
+    const MaterialsTransferOutcome outcome = transferMaterials(*worker, [&material](MaterialsTransfer& t) {
+        t.update([&material](const MaterialTable& read) { return withCalibratedMaterial(read, material); });
+    });
+    worker->stop();
+    const QString said = textFor(calibrationWriteOutcomeText(outcome), a.language);
+    return outcome.done() ? Output{QByteArray(), said + u'\n', kExitSuccess} : failure(said);
+}
+
 Output calibrateCommandRun(const Invocation& a)
 {
     const Language l = a.language;
@@ -268,6 +310,11 @@ Output calibrateCommandRun(const Invocation& a)
                            + QStringLiteral("'': ") + textFor(fileCauseText(refused), l));
     }
 
+    const MaterialRequest request = materialToWrite(a);
+    if (const auto* refused = std::get_if<Output>(&request))
+        return *refused;
+    const auto* toWrite = std::get_if<CalibratedMaterial>(&request);
+
     const QString path = a.positional.front();
     auto read = readPairs(path, l);
     if (const auto* why = std::get_if<QString>(&read))
@@ -279,6 +326,8 @@ Output calibrateCommandRun(const Invocation& a)
     if (const auto* why = std::get_if<QString>(&fitted))
         return failure(*why);
     const CalibrationResult& result = std::get<CalibrationResult>(fitted);
+    if (toWrite && !result.checks.allMet() && !a.isSet(QStringLiteral("force")))
+        return failure(checksText(result.checks, l) + QStringLiteral(" (--force writes it all the same)"));
 
     Output out;
     if (a.isSet(QStringLiteral("pdf"))) {
@@ -300,6 +349,13 @@ Output calibrateCommandRun(const Invocation& a)
                            + QStringLiteral("'': ") + textFor(fileCauseText(saved.cause), l));
         out.err += withFileName(textFor(Text::CalibFileSaved, l), output) + u'\n';
     }
+    if (toWrite) {
+        CalibratedMaterial material = *toWrite;
+        material.coefficients = result.coefficients();
+        const Output written = writeMaterial(a, material);
+        out.err += written.err;
+        out.code = written.code;
+    }
     return out;
 }
 
@@ -308,8 +364,10 @@ Output calibrateCommandRun(const Invocation& a)
 Command calibrateCommand()
 {
     return {QStringLiteral("calibrate"),
-            QStringLiteral("PAIRS.csv|FILE [--degree 1|2|3] [-o FILE] [--pdf PROTOCOL.pdf [LAB FIELDS]] [--json] |\n"
-                           "                   apply FILE PROJECT [--json]"),
+            QStringLiteral(
+                "PAIRS.csv|FILE [--degree 1|2|3] [-o FILE] [--pdf PROTOCOL.pdf [LAB FIELDS]] [--json]\n"
+                "                   [--write-material N --name-ru TEXT --name-en TEXT [--force] [--port NAME]] |\n"
+                "                   apply FILE PROJECT [--json]"),
             QStringLiteral("Fits a material's strength dependency R = A0 + A1 V + A2 V^2 + A3 V^3 (V m/s,\n"
                            "R MPa) to pairs of speed and destructive strength: a CSV table of label, speed,\n"
                            "strength (\";\", tab or \",\" between columns, \".\" or \",\" decimals, a header line\n"
@@ -319,6 +377,10 @@ Command calibrateCommand()
                            "writes its protocol (pairs, figures, checks, chart) with the lab's fields\n"
                            "--organization, --object, --structure, --concrete, --method, --instrument. With\n"
                            "--json one object (stRatio as a fraction, rejected as 1-based positions).\n"
+                           "--write-material N writes it into the selected (first) instrument, or the one\n"
+                           "on port NAME, as material N (26..30) with the two names: the instrument's table\n"
+                           "is read, only that material changed, written, read back and compared. A\n"
+                           "dependency that fails a check is written only with --force.\n"
                            "apply FILE PROJECT: every series' strength by it, flagged out of range."),
             [] {
                 return QList<QCommandLineOption>{
@@ -340,6 +402,15 @@ Command calibrateCommand()
                     {QStringLiteral("instrument"), QStringLiteral("Protocol: the instrument's model and number."),
                      QStringLiteral("TEXT")},
                     {QStringLiteral("json"), QStringLiteral("Print one JSON object.")},
+                    {QStringLiteral("write-material"),
+                     QStringLiteral("Write the dependency into the instrument as material N (26..30)."),
+                     QStringLiteral("N")},
+                    {QStringLiteral("name-ru"), QStringLiteral("The material's Russian name (at most 22 characters)."),
+                     QStringLiteral("TEXT")},
+                    {QStringLiteral("name-en"), QStringLiteral("The material's English name (at most 22 characters)."),
+                     QStringLiteral("TEXT")},
+                    {QStringLiteral("force"), QStringLiteral("Write a dependency that fails a check.")},
+                    portOption(),
                 };
             },
             calibrateCommandRun};

@@ -4,8 +4,10 @@
 #include "device/Discovery.h"
 #include "device/DiscoveryJob.h"
 #include "device/SerialTransport.h"
+#include "device/WorkerAccess.h"
 
 #include "core/instrument/DeviceList.h"
+#include "core/instrument/MaterialsTransfer.h"
 
 #include <QEventLoop>
 
@@ -76,6 +78,35 @@ bool selectInstrument(DeviceWorker& worker, const QString& port)
         }
     }
     return false;
+}
+
+std::unique_ptr<DeviceWorker> instrumentWorker(const Invocation& in, Output& refusal)
+{
+    const QString port = in.value(QStringLiteral("port"));
+    auto worker = startWorker(port, in.language);
+    if (!selectInstrument(*worker, port)) {
+        worker->stop();
+        refusal = failure(textFor(Text::MsgDeviceNotConnected, in.language));
+        return nullptr;
+    }
+    return worker;
+}
+
+MaterialsTransferOutcome transferMaterials(DeviceWorker& worker, const std::function<void(MaterialsTransfer&)>& start)
+{
+    InstrumentAccess access = workerAccess(worker);
+    // The tool keeps the worker's own passes paused from its start to its end.
+    access.pauseDiscovery = [](bool) {};
+    MaterialsTransfer transfer(std::move(access));
+    MaterialsTransferOutcome outcome;
+    QEventLoop loop;
+    QObject::connect(&transfer, &MaterialsTransfer::finished, &loop, [&](const MaterialsTransferOutcome& o) {
+        outcome = o;
+        loop.quit();
+    });
+    start(transfer);
+    loop.exec();
+    return outcome;
 }
 
 QCommandLineOption portOption()

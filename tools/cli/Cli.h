@@ -14,11 +14,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace ultrik2 {
 class DeviceWorker;
+class MaterialsTransfer;
 struct DiscoveryResult;
+struct MaterialsTransferOutcome;
 } // namespace ultrik2
 
 namespace ultrik2::cli {
@@ -84,6 +87,14 @@ private:
 std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language, DiscoveryResult* found = nullptr);
 // Selects the instrument on `port` (the first listed one when empty); false when there is none.
 bool selectInstrument(DeviceWorker& worker, const QString& port);
+
+// The worker with the instrument of --port (or the first one) selected; nothing, with the
+// failure to report, when there is none.
+std::unique_ptr<DeviceWorker> instrumentWorker(const Invocation& in, Output& refusal);
+
+// One operation of the materials transfer, started by `start` on a transfer over the worker, run
+// to its outcome. The worker's own discovery stays paused throughout, as for every command.
+MaterialsTransferOutcome transferMaterials(DeviceWorker& worker, const std::function<void(MaterialsTransfer&)>& start);
 
 // The --port option of the commands that talk to an instrument.
 QCommandLineOption portOption();

@@ -1,17 +1,13 @@
 #include "InstrumentCli.h"
 
 #include "core/common/AtomicSave.h"
-#include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
-#include "core/protocol/Frame.h"
-#include "core/protocol/MaterialsJob.h"
-#include "core/protocol/Messages.h"
 #include "device/DeviceWorker.h"
 
 #include "Pages.h"
 #include "core/app/MessageLog.h"
-#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/MaterialsTransfer.h"
 #include "core/instrument/ScreenSession.h"
 
 #include <QDateTime>
@@ -28,20 +24,6 @@ namespace {
 QCommandLineOption outputOption(const QString& what)
 {
     return {{QStringLiteral("o"), QStringLiteral("output")}, what, QStringLiteral("FILE")};
-}
-
-// The worker with the instrument of --port (or the first one) selected; nothing, with the
-// failure to report, when there is none.
-std::unique_ptr<DeviceWorker> instrument(const Invocation& in, Output& refusal)
-{
-    const QString port = in.value(QStringLiteral("port"));
-    auto worker = startWorker(port, in.language);
-    if (!selectInstrument(*worker, port)) {
-        worker->stop();
-        refusal = failure(textFor(Text::MsgDeviceNotConnected, in.language));
-        return nullptr;
-    }
-    return worker;
 }
 
 QString savedLine(Text text, const QString& path, Language language)
@@ -62,7 +44,7 @@ Output screenshot(const Invocation& in)
         return failure(fileFailureText(Text::LogScreenSaveError, path, fileCauseText(refused), in.language));
 
     Output refusal;
-    auto worker = instrument(in, refusal);
+    auto worker = instrumentWorker(in, refusal);
     if (!worker)
         return refusal;
     DeviceWorker& w = *worker;
@@ -103,26 +85,6 @@ Output screenshot(const Invocation& in)
     return success(savedLine(Text::LogScreenSaved, path, in.language));
 }
 
-// One materials job on the worker, as the editor hands it: whether the instrument answered as it
-// should, and its answer.
-bool exchangeMaterials(DeviceWorker& worker, MaterialsJob::Kind kind, std::vector<std::uint8_t> request,
-                       std::vector<std::uint8_t>* answer = nullptr)
-{
-    auto job = std::make_shared<MaterialsJob>(kind, std::move(request));
-    bool ok = false;
-    QEventLoop loop;
-    QObject::connect(job.get(), &MaterialsJob::finished, &loop,
-                     [&](MaterialsJob::Kind, bool result, const std::vector<std::uint8_t>& frame) {
-                         ok = result;
-                         if (answer)
-                             *answer = frame;
-                         loop.quit();
-                     });
-    worker.submit(job);
-    loop.exec();
-    return ok;
-}
-
 Output saveTable(const MaterialTable& table, std::uint16_t serial, const QString& path, Text done, Language l)
 {
     const auto image = buildMaterialFile(table, QString(), serial, QDateTime::currentDateTime());
@@ -146,18 +108,15 @@ Output readMaterials(const Invocation& in)
     if (const FileCause refused = roomForFile(path, 0); refused != FileCause::None)
         return failure(fileFailureText(Text::MsgMaterialsSaveError, path, fileCauseText(refused), in.language));
     Output refusal;
-    auto worker = instrument(in, refusal);
+    auto worker = instrumentWorker(in, refusal);
     if (!worker)
         return refusal;
     const SelectedDevice device = worker->selectedDevice();
-    std::vector<std::uint8_t> frame;
-    const bool ok = exchangeMaterials(*worker, MaterialsJob::Kind::Read, frame::makeMaterialsReadRequest(), &frame);
-    const std::optional<MaterialsReadAnswer> read = ok ? decodeMaterialsReadAnswer(frame) : std::nullopt;
-    const auto table = read ? decodeMaterialBlock(read->block) : std::nullopt;
+    const MaterialsTransferOutcome read = transferMaterials(*worker, [](MaterialsTransfer& t) { t.read(); });
     worker->stop();
-    if (!table)
+    if (!read.done())
         return failure(textFor(Text::MsgMaterialsReadFromDeviceError, in.language));
-    return saveTable(*table, device.serial, path, Text::MsgMaterialsReadFromDevice, in.language);
+    return saveTable(read.table, device.serial, path, Text::MsgMaterialsReadFromDevice, in.language);
 }
 
 Output writeMaterials(const Invocation& in, const QString& file)
@@ -166,16 +125,13 @@ Output writeMaterials(const Invocation& in, const QString& file)
     if (!loaded.ok())
         return loadRefusal(file, loaded, in.language);
     Output refusal;
-    auto worker = instrument(in, refusal);
+    auto worker = instrumentWorker(in, refusal);
     if (!worker)
         return refusal;
-    const QByteArray block = encodeMaterialWriteBlock(loaded.table);
-    const bool ok = exchangeMaterials(*worker, MaterialsJob::Kind::Write,
-                                      frame::makeMaterialsWriteRequest(
-                                          Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()),
-                                                std::size_t(block.size()))));
+    const MaterialsTransferOutcome written =
+        transferMaterials(*worker, [&loaded](MaterialsTransfer& t) { t.write(loaded.table); });
     worker->stop();
-    if (!ok)
+    if (!written.done())
         return failure(textFor(Text::MsgMaterialsWriteToDeviceError, in.language));
     return success(textFor(Text::MsgMaterialsWrittenToDevice, in.language) + u'\n');
 }

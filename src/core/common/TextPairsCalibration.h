@@ -3,6 +3,7 @@
 // CSV of pairs, its protocol and the write into an instrument. UTF-8 literals in the order of
 // Text, right after kInterfacePairs.
 
+#include "core/common/TextPairSource.h"
 #include "core/common/Texts.h"
 
 namespace ultrik2::detail {
@@ -145,6 +146,11 @@ inline constexpr TextPairSource kCalibrationPairs[] = {
      u8"The material was written to the instrument and read back unchanged"},
     {Text::CalibWriteMismatch, u8"Материал, прочитанный из прибора, отличается от записанного",
      u8"The material read back from the instrument differs from what was written"},
+    {Text::CalibWriteBadMaterial, u8"Номер материала должен быть от 26 до 30: названия остальных задаёт прибор",
+     u8"The material number must be 26 to 30: the others are named by the instrument"},
+    {Text::CalibWriteNameRefused,
+     u8"Название должно содержать от 1 до 22 символов, допустимых в редакторе материалов: ",
+     u8"A name takes 1 to 22 characters that the materials editor accepts: "},
 };
 
 } // namespace ultrik2::detail

@@ -2,6 +2,7 @@
 // The text table's data for the program's windows, messages, files and instruments: UTF-8
 // literals in the order of Text, up to the calibration's texts (TextPairsCalibration.h).
 
+#include "core/common/TextPairSource.h"
 #include "core/common/Texts.h"
 
 namespace ultrik2::detail {

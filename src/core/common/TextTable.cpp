@@ -1,5 +1,6 @@
 // The text table data: UTF-8 literals in the order of Text, checked at compile time.
 
+#include "core/common/TextPairSource.h"
 #include "core/common/TextPairsCalibration.h"
 #include "core/common/TextPairsInterface.h"
 #include "core/common/Texts.h"

@@ -1,6 +1,7 @@
 #include "core/common/Texts.h"
 
 #include "core/common/StrengthClasses.h"
+#include "core/common/TextPairSource.h"
 
 namespace ultrik2 {
 

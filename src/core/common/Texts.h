@@ -574,6 +574,8 @@ enum class Text : std::uint16_t {
     CalibWriteChecksFailed,
     CalibWriteDone,
     CalibWriteMismatch,
+    CalibWriteBadMaterial,
+    CalibWriteNameRefused,
 
     TextCount // not a text: the number of pairs
 };
@@ -583,18 +585,5 @@ inline constexpr std::size_t kTextPairCount = static_cast<std::size_t>(Text::Tex
 // The text of `text` in `language`; a language index other than Russian reads English, an
 // identifier outside the table reads empty.
 QString textFor(Text text, Language language);
-
-namespace detail {
-
-struct TextPairSource {
-    Text id;
-    const char8_t* russian;
-    const char8_t* english;
-};
-
-// Defined next to the table data, in the order of Text.
-extern const std::array<TextPairSource, kTextPairCount> kTextPairSources;
-
-} // namespace detail
 
 } // namespace ultrik2

@@ -1,10 +1,7 @@
 #include "core/instrument/MaterialsSession.h"
 
-#include "core/materials/MaterialBlock.h"
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
-#include "core/protocol/Frame.h"
-#include "core/protocol/Messages.h"
 
 #include "core/app/Folders.h"
 #include "core/app/MessageLog.h"
@@ -42,21 +39,22 @@ QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, cons
 
 MaterialsSession::MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery, SelectedDeviceSource selectedDevice,
                                    MessageLog& log, Prompts& prompts, QObject* parent)
-    : QObject(parent)
-    , submit_(std::move(submit))
-    , pauseDiscovery_(std::move(pauseDiscovery))
-    , selectedDevice_(std::move(selectedDevice))
-    , log_(log)
-    , prompts_(&prompts)
+    : MaterialsSession(InstrumentAccess{std::move(submit), std::move(pauseDiscovery), std::move(selectedDevice)}, log,
+                       prompts, parent)
 {
 }
 
-MaterialsSession::~MaterialsSession()
+MaterialsSession::MaterialsSession(InstrumentAccess access, MessageLog& log, Prompts& prompts, QObject* parent)
+    : QObject(parent)
+    , selectedDevice_(access.selectedDevice)
+    , transfer_(std::move(access))
+    , log_(log)
+    , prompts_(&prompts)
 {
-    // An exchange still under way reports to nobody.
-    if (job_)
-        job_->disconnect(this);
+    connect(&transfer_, &MaterialsTransfer::finished, this, &MaterialsSession::onTransferred);
 }
+
+MaterialsSession::~MaterialsSession() = default;
 
 void MaterialsSession::logDevice(Text text)
 {
@@ -92,49 +90,40 @@ bool MaterialsSession::openedDeviceSelected() const
     return now.connected() && now == opened_;
 }
 
-void MaterialsSession::startExchange(MaterialsJob::Kind kind, std::vector<std::uint8_t> request)
+void MaterialsSession::becomeBusy()
 {
     mayClose_ = false;
     busy_ = true;
-    job_ = std::make_shared<MaterialsJob>(kind, std::move(request));
-    connect(job_.get(), &MaterialsJob::finished, this, &MaterialsSession::onMaterialsAnswered);
     emit stateChanged();
-    pauseDiscovery_(true);
-    submit_(job_);
 }
 
 void MaterialsSession::readFromDevice()
 {
     if (busy_)
         return;
-    startExchange(MaterialsJob::Kind::Read, frame::makeMaterialsReadRequest());
+    becomeBusy();
+    transfer_.read();
 }
 
 void MaterialsSession::writeToDevice()
 {
     if (busy_)
         return;
-    const QByteArray block = encodeMaterialWriteBlock(table_);
-    startExchange(MaterialsJob::Kind::Write,
-                  frame::makeMaterialsWriteRequest(
-                      Bytes(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()))));
+    becomeBusy();
+    transfer_.write(table_);
 }
 
 void MaterialsSession::onMaterialsAnswered(MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& frame)
 {
-    // One answer per request: anything else (a late or stray message) is not ours to handle.
-    if (!busy_ || !job_ || kind != job_->kind())
-        return;
-    job_->disconnect(this);
-    job_.reset();
+    transfer_.onJobFinished(kind, ok, frame);
+}
 
-    if (kind == MaterialsJob::Kind::Read) {
-        // An answer too short for the whole block counts as a failed read.
-        const std::optional<MaterialsReadAnswer> read = ok ? decodeMaterialsReadAnswer(frame) : std::nullopt;
-        const auto decoded = read ? decodeMaterialBlock(read->block) : std::nullopt;
-        if (decoded) {
-            table_ = *decoded;
-            table_.loaded = 1;
+void MaterialsSession::onTransferred(const MaterialsTransferOutcome& outcome)
+{
+    using Status = MaterialsTransferOutcome::Status;
+    if (outcome.operation == MaterialsTransferOutcome::Operation::Read) {
+        if (outcome.done()) {
+            table_ = outcome.table;
             description_.clear();
             emit descriptionChanged();
             logDevice(Text::LogMaterialsReadFromDevice);
@@ -152,9 +141,11 @@ void MaterialsSession::onMaterialsAnswered(MaterialsJob::Kind kind, bool ok, con
             prompts_->showMessage(Text::MsgMaterialsDefaults);
         }
     } else {
+        const bool ok = outcome.status == Status::Done;
         logDevice(ok ? Text::LogMaterialsWrittenToDevice : Text::LogMaterialsWriteToDeviceError);
         prompts_->showMessage(ok ? Text::MsgMaterialsWrittenToDevice : Text::MsgMaterialsWriteToDeviceError);
     }
+    // The transfer resumes discovery once this returns, the message closed.
     becomeReady();
 }
 
@@ -163,7 +154,6 @@ void MaterialsSession::becomeReady()
     mayClose_ = true;
     busy_ = false;
     emit stateChanged();
-    pauseDiscovery_(false);
 }
 
 void MaterialsSession::loadDefaults()

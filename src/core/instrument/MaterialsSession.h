@@ -1,7 +1,8 @@
 #pragma once
-// The materials editor's logic: the table it shows, the description, the exchanges with the
-// instrument through the worker's materials outcomes, the file commands, the defaults and the close
-// check. The editor window draws the table and hands every button and finished edit to it.
+// The materials editor's logic: the table it shows, the description, the file commands, the
+// defaults, the close check, and what the editor says of each read and write of the instrument,
+// which the materials transfer carries out. The editor window draws the table and hands every
+// button and finished edit to it.
 //
 // Busy from opening (the table is read at once) and from every device button until the answer is
 // handled: the window cannot close and its buttons are off. Ready after that.
@@ -12,6 +13,7 @@
 #include "core/protocol/MaterialsJob.h"
 
 #include "core/instrument/DeviceList.h"
+#include "core/instrument/MaterialsTransfer.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +58,7 @@ public:
 
     MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery, SelectedDeviceSource selectedDevice,
                      MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
+    MaterialsSession(InstrumentAccess access, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
     ~MaterialsSession() override;
 
     // Opening the window for the selected instrument: empty table, the opening line, the
@@ -75,7 +78,7 @@ public:
     // The job's outcome: a read or a write, whether it succeeded, and the answer frame.
     void onMaterialsAnswered(ultrik2::MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& answer);
     // The exchange handed to the worker and not yet answered, nullptr when none.
-    const MaterialsJob* pendingJob() const noexcept { return job_.get(); }
+    const MaterialsJob* pendingJob() const noexcept { return transfer_.pendingJob(); }
 
     // A finished edit (ended with Enter) of a cell (row 1..30) of the page's grid. A refused
     // value changes nothing; the window reports it with materialRefusalText.
@@ -105,14 +108,14 @@ signals:
     void descriptionChanged();
 
 private:
-    void startExchange(MaterialsJob::Kind kind, std::vector<std::uint8_t> request);
+    void becomeBusy();
+    void onTransferred(const MaterialsTransferOutcome& outcome);
     void becomeReady();
     void logDevice(Text text);
     void logPlain(Text text);
 
-    SubmitJob submit_;
-    PauseDiscovery pauseDiscovery_;
     SelectedDeviceSource selectedDevice_;
+    MaterialsTransfer transfer_;
     MessageLog& log_;
     Prompts* prompts_;
 
@@ -122,7 +125,6 @@ private:
     QString materialsFolder_;
     bool busy_ = false;
     bool mayClose_ = true;
-    std::shared_ptr<MaterialsJob> job_; // the exchange waiting for its outcome
 };
 
 } // namespace ultrik2
