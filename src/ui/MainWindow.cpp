@@ -6,7 +6,7 @@
 #include "core/results/ProjectCaption.h"
 #include "core/results/TableTexts.h"
 #include "device/DeviceCommands.h"
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/LimitedTextEdit.h"
@@ -69,11 +69,11 @@ public:
 
 } // namespace
 
-MainWindow::MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
+MainWindow::MainWindow(InstrumentService& instruments, MessageLog& log, ProjectStore& store, Prompts& prompts,
                        AppSettings& settings, LanguageState& language, ProjectFolders& folders,
                        const QString& documentsFolder, QWidget* parent)
     : QMainWindow(parent)
-    , worker_(worker)
+    , instruments_(instruments)
     , log_(log)
     , store_(store)
     , prompts_(prompts)
@@ -85,12 +85,12 @@ MainWindow::MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& stor
     setObjectName(QString::fromLatin1(names::mainWindow));
     menus_ = new MainMenus(*this);
     buildPages();
-    statusBar_ = new MainStatusBar(*this, worker_, log_, language_, folders, documentsFolder_);
+    statusBar_ = new MainStatusBar(*this, instruments_, log_, folders, documentsFolder_);
     connect(statusBar_, &MainStatusBar::historyRequested, this, [this] {
         if (windows_.history)
             windows_.history->showHistory();
     });
-    commands_ = new MainCommands(*this, worker_, log_, store_, prompts_, language_, folders);
+    commands_ = new MainCommands(*this, instruments_, log_, store_, prompts_, language_, folders);
     connect(&commands_->clock(), &ClockCommand::deviceCommandsEnabled, this, &MainWindow::setDeviceCommandsEnabled);
     connectMenus();
 
@@ -391,7 +391,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    worker_.stop();
+    instruments_.stop();
     event->accept();
     emit windowClosed();
 }

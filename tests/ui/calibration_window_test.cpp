@@ -4,8 +4,7 @@
 
 #include "core/common/Format.h"
 #include "core/project/ProjectStore.h"
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/MainWindow.h"

@@ -63,7 +63,7 @@ protected:
                 return {SessionOutcome::Failure, {}, 3};
             return onPiece(asked->cell, asked->offset, asked->count);
         };
-        session.startArchiveRead(1, 123);
+        session.startArchiveRead(InstrumentId{1, 123});
         ASSERT_TRUE(job);
         job->run(link);
         QCoreApplication::processEvents();

@@ -3,7 +3,7 @@
 // graph window opens centred over the main window.
 
 #define ULTRIK2_TEST_SCREEN_SIZE 1024, 768
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/ObjectNames.h"

@@ -1,8 +1,6 @@
 #include "Cli.h"
 
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
-#include "device/DiscoveryJob.h"
+#include "device/InstrumentService.h"
 #include "device/SerialTransport.h"
 
 #include "core/instrument/DeviceList.h"
@@ -33,45 +31,42 @@ void warn(const QString& text)
     std::fputs((text + u'\n').toUtf8().constData(), stderr);
 }
 
-std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language, DiscoveryResult* found)
+std::unique_ptr<InstrumentService> startInstruments(const QString& port, Language language, DiscoveryResult* found)
 {
     // A named port is the only one asked: the list then holds its instrument alone, selected.
     // A port of ULTRIK2_PORTS that cannot be an instrument's is a warning, on the worker's thread
     // as the pass finds it.
     auto enumerator = std::make_shared<InstrumentPortEnumerator>(
         [language](const QString& name, PortProblem problem) { warn(portProblemText(name, problem, language)); });
-    auto worker = std::make_unique<DeviceWorker>([] { return std::unique_ptr<Transport>(new SerialTransport); },
-                                                 [port, enumerator] {
-                                                     return port.isEmpty() ? enumerator->enumerateInstrumentPorts()
-                                                                           : QStringList{port};
-                                                 });
-    worker->deviceList().setLanguage(language);
-    // The tool's one pass is a job of its own; the worker's passes between jobs would only ask the
-    // ports again.
-    worker->setDiscoveryPaused(true);
-    const std::shared_ptr<DiscoveryJob> pass = worker->discoveryJob();
+    // The tool's one pass is a job of its own; passes between jobs would only ask the ports again.
+    auto instruments = std::make_unique<InstrumentService>(
+        [] { return std::unique_ptr<Transport>(new SerialTransport); },
+        [port, enumerator] { return port.isEmpty() ? enumerator->enumerateInstrumentPorts() : QStringList{port}; },
+        InstrumentService::Discovery::OnRequest);
+    instruments->deviceList().setLanguage(language);
+    const std::shared_ptr<DiscoveryJob> pass = instruments->discoveryJob();
     QEventLoop loop;
     QObject::connect(pass.get(), &DiscoveryJob::finished, &loop, [&](const DiscoveryResult& result) {
         if (found)
             *found = result;
         loop.quit();
     });
-    worker->submit(pass);
-    worker->start();
+    instruments->submitDiscovery(pass);
+    instruments->start();
     loop.exec();
-    return worker;
+    return instruments;
 }
 
-bool selectInstrument(DeviceWorker& worker, const QString& port)
+bool selectInstrument(InstrumentService& instruments, const QString& port)
 {
-    DeviceList& list = worker.deviceList();
+    DeviceList& list = instruments.deviceList();
     if (!list.selectedDevice().connected())
         return false;
     if (port.isEmpty())
         return true;
     for (std::size_t n = 0; n < list.listCount(); ++n) {
         if (list.previousDevices()[n].portName == port) {
-            worker.selectDeviceByIndex(int(n));
+            instruments.selectDeviceByIndex(int(n));
             return true;
         }
     }

@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace ultrik2 {
-class DeviceWorker;
+class InstrumentService;
 struct DiscoveryResult;
 } // namespace ultrik2
 
@@ -79,11 +79,12 @@ private:
     Language language_;
 };
 
-// The worker after a discovery pass of its own job: over this machine's instrument ports, or over
-// `port` alone when named. The pass's table goes to `found` when given.
-std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language, DiscoveryResult* found = nullptr);
+// The instrument service after one discovery pass, the tool's only one: over this machine's
+// instrument ports, or over `port` alone when named. The pass's table goes to `found` when given.
+std::unique_ptr<InstrumentService> startInstruments(const QString& port, Language language,
+                                                    DiscoveryResult* found = nullptr);
 // Selects the instrument on `port` (the first listed one when empty); false when there is none.
-bool selectInstrument(DeviceWorker& worker, const QString& port);
+bool selectInstrument(InstrumentService& instruments, const QString& port);
 
 // The --port option of the commands that talk to an instrument.
 QCommandLineOption portOption();

@@ -7,7 +7,7 @@
 #include "core/protocol/Frame.h"
 #include "core/protocol/MaterialsJob.h"
 #include "core/protocol/Messages.h"
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 
 #include "Pages.h"
 #include "core/app/MessageLog.h"
@@ -30,18 +30,18 @@ QCommandLineOption outputOption(const QString& what)
     return {{QStringLiteral("o"), QStringLiteral("output")}, what, QStringLiteral("FILE")};
 }
 
-// The worker with the instrument of --port (or the first one) selected; nothing, with the
-// failure to report, when there is none.
-std::unique_ptr<DeviceWorker> instrument(const Invocation& in, Output& refusal)
+// The instrument service with the instrument of --port (or the first one) selected; nothing,
+// with the failure to report, when there is none.
+std::unique_ptr<InstrumentService> instrument(const Invocation& in, Output& refusal)
 {
     const QString port = in.value(QStringLiteral("port"));
-    auto worker = startWorker(port, in.language);
-    if (!selectInstrument(*worker, port)) {
-        worker->stop();
+    auto instruments = startInstruments(port, in.language);
+    if (!selectInstrument(*instruments, port)) {
+        instruments->stop();
         refusal = failure(textFor(Text::MsgDeviceNotConnected, in.language));
         return nullptr;
     }
-    return worker;
+    return instruments;
 }
 
 QString savedLine(Text text, const QString& path, Language language)
@@ -65,11 +65,9 @@ Output screenshot(const Invocation& in)
     auto worker = instrument(in, refusal);
     if (!worker)
         return refusal;
-    DeviceWorker& w = *worker;
     MessageLog log;
     log.setLanguage(in.language);
-    ScreenSession session([&w](std::shared_ptr<DeviceJob> job) { w.submit(std::move(job)); },
-                          [&w](bool paused) { w.setDiscoveryPaused(paused); }, log);
+    ScreenSession session(*worker, log);
     auto image = std::make_unique<BitmapFileImage>();
     bool complete = false;
     QObject::connect(&session, &ScreenSession::imageShown, [&] {
@@ -81,8 +79,7 @@ Output screenshot(const Invocation& in)
     });
     QEventLoop loop;
     QObject::connect(&session, &ScreenSession::closed, &loop, &QEventLoop::quit);
-    const SelectedDevice device = w.selectedDevice();
-    session.open(device.serial, device.model, QString());
+    session.open(worker->selectedDevice().instrument, QString());
     loop.exec();
     worker->stop();
 
@@ -105,7 +102,7 @@ Output screenshot(const Invocation& in)
 
 // One materials job on the worker, as the editor hands it: whether the instrument answered as it
 // should, and its answer.
-bool exchangeMaterials(DeviceWorker& worker, MaterialsJob::Kind kind, std::vector<std::uint8_t> request,
+bool exchangeMaterials(InstrumentService& instruments, MaterialsJob::Kind kind, std::vector<std::uint8_t> request,
                        std::vector<std::uint8_t>* answer = nullptr)
 {
     auto job = std::make_shared<MaterialsJob>(kind, std::move(request));
@@ -118,7 +115,7 @@ bool exchangeMaterials(DeviceWorker& worker, MaterialsJob::Kind kind, std::vecto
                              *answer = frame;
                          loop.quit();
                      });
-    worker.submit(job);
+    instruments.submit(job, instruments.selectedDevice().instrument);
     loop.exec();
     return ok;
 }
@@ -157,7 +154,7 @@ Output readMaterials(const Invocation& in)
     worker->stop();
     if (!table)
         return failure(textFor(Text::MsgMaterialsReadFromDeviceError, in.language));
-    return saveTable(*table, device.serial, path, Text::MsgMaterialsReadFromDevice, in.language);
+    return saveTable(*table, device.instrument.serial, path, Text::MsgMaterialsReadFromDevice, in.language);
 }
 
 Output writeMaterials(const Invocation& in, const QString& file)

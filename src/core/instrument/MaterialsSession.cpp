@@ -40,12 +40,9 @@ QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, cons
     return textFor(reason, language) + u'"' + text + u'"';
 }
 
-MaterialsSession::MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery, SelectedDeviceSource selectedDevice,
-                                   MessageLog& log, Prompts& prompts, QObject* parent)
+MaterialsSession::MaterialsSession(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent)
     : QObject(parent)
-    , submit_(std::move(submit))
-    , pauseDiscovery_(std::move(pauseDiscovery))
-    , selectedDevice_(std::move(selectedDevice))
+    , instruments_(instruments)
     , log_(log)
     , prompts_(&prompts)
 {
@@ -60,7 +57,7 @@ MaterialsSession::~MaterialsSession()
 
 void MaterialsSession::logDevice(Text text)
 {
-    log_.logDeviceMessage(text, opened_.serial, opened_.model);
+    log_.logDeviceMessage(text, opened_.instrument);
 }
 
 void MaterialsSession::logPlain(Text text)
@@ -72,9 +69,9 @@ void MaterialsSession::open(const QString& documentsFolder)
 {
     mayClose_ = false;
     table_.loaded = 0;
-    opened_ = selectedDevice_();
+    opened_ = instruments_.selectedDevice();
     logDevice(Text::LogMaterialsOpened);
-    materialsFolder_ = ensureDeviceFolder(documentsFolder, opened_.serial, DeviceFolder::MaterialParameters);
+    materialsFolder_ = ensureDeviceFolder(documentsFolder, opened_.instrument.serial, DeviceFolder::MaterialParameters);
     description_.clear();
     emit descriptionChanged();
     emit tableChanged();
@@ -88,7 +85,7 @@ void MaterialsSession::close()
 
 bool MaterialsSession::openedDeviceSelected() const
 {
-    const SelectedDevice now = selectedDevice_();
+    const SelectedDevice now = instruments_.selectedDevice();
     return now.connected() && now == opened_;
 }
 
@@ -99,8 +96,8 @@ void MaterialsSession::startExchange(MaterialsJob::Kind kind, std::vector<std::u
     job_ = std::make_shared<MaterialsJob>(kind, std::move(request));
     connect(job_.get(), &MaterialsJob::finished, this, &MaterialsSession::onMaterialsAnswered);
     emit stateChanged();
-    pauseDiscovery_(true);
-    submit_(job_);
+    discoveryHold_ = instruments_.holdDiscovery();
+    instruments_.submit(job_, opened_.instrument);
 }
 
 void MaterialsSession::readFromDevice()
@@ -163,7 +160,7 @@ void MaterialsSession::becomeReady()
     mayClose_ = true;
     busy_ = false;
     emit stateChanged();
-    pauseDiscovery_(false);
+    discoveryHold_.release();
 }
 
 void MaterialsSession::loadDefaults()
@@ -205,13 +202,13 @@ void MaterialsSession::saveFile()
     if (busy_)
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString proposed = proposedMaterialFileName(now, opened_.serial) + kMaterialFileExtension;
+    const QString proposed = proposedMaterialFileName(now, opened_.instrument.serial) + kMaterialFileExtension;
     const QString chosen =
         prompts_->chooseFileToSave(Text::DialogSaveAs, materialsFolder_, proposed, Text::MaterialsSaveFilter);
     if (chosen.isEmpty())
         return;
     const QString path = withMaterialFileExtension(chosen);
-    const auto image = buildMaterialFile(table_, description_, opened_.serial, now);
+    const auto image = buildMaterialFile(table_, description_, opened_.instrument.serial, now);
     const SaveOutcome written = image ? writeMaterialFile(path, *image) : SaveOutcome::failed(FileCause::TooLarge);
     if (!written.saved()) {
         logDevice(Text::LogMaterialsSaveError);

@@ -1,5 +1,5 @@
 #pragma once
-// The clock setting as a job: one clock exchange with the selected instrument (open, a reading of
+// The clock setting as a job: one clock exchange with its instrument (open, a reading of
 // the local clock early in a second, up to three tries, close), reported by `finished`.
 
 #include "core/protocol/DeviceJob.h"
@@ -17,6 +17,9 @@ public:
 signals:
     // True when the instrument took the time.
     void finished(bool set);
+
+protected:
+    void reportRefusal() override { emit finished(false); }
 };
 
 } // namespace ultrik2

@@ -222,15 +222,15 @@ SessionOutcome DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command
     return SessionOutcome::Failure;
 }
 
-std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& portName)
+std::optional<InstrumentId> DeviceLink::identifyInstrument(const QString& portName)
 {
     if (!openDevicePort(portName))
         return std::nullopt;
     const std::vector<std::uint8_t> request = frame::makeIdentifyRequest(sequenceNumber_);
-    std::optional<InstrumentIdentity> identity;
+    std::optional<InstrumentId> identity;
     if (exchangeWithTries(request, cmdIdentify, nullptr) == SessionOutcome::Success)
         if (const std::optional<IdentifyAnswer> answer = decodeIdentifyAnswer(response()))
-            identity = InstrumentIdentity{answer->model, answer->serial};
+            identity = InstrumentId::fromModelByte(answer->model, answer->serial);
     closeDevicePort();
     return identity;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A read or a write of the instrument's material table as a job: one materials exchange on the
-// selected port (a write with its further attempts while the instrument is busy), reported by
-// `finished` with the answer frame.
+// port of its instrument (a write with its further attempts while the instrument is busy),
+// reported by `finished` with the answer frame.
 
 #include "core/protocol/DeviceJob.h"
 
@@ -27,6 +27,9 @@ public:
 signals:
     // Whether the instrument answered as it should; `answer` is its frame (empty on a failure).
     void finished(ultrik2::MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& answer);
+
+protected:
+    void reportRefusal() override { emit finished(kind(), false, {}); }
 
 private:
     Kind kind_;
