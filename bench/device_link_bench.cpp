@@ -3,8 +3,8 @@
 //    them (request code, queued outcome signal, next request), against the same exchanges made by
 //    a bare QSerialPort loop on the same port without the worker;
 //  - the processor time of idle discovery with no instrument attached.
-#include "device/DeviceWorker.h"
 #include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "device/SerialTransport.h"
 
 #include <benchmark/benchmark.h>
@@ -132,6 +132,13 @@ public:
     }
     std::int64_t failures = 0;
 
+protected:
+    void reportRefusal() override
+    {
+        failures = count_;
+        QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+
 private:
     int count_;
     std::vector<std::uint8_t> request_;
@@ -144,12 +151,12 @@ public:
     explicit WorkerLoop(const QString& port)
         : worker_([] { return std::unique_ptr<Transport>(new SerialTransport); }, [port] { return QStringList{port}; })
     {
-        QObject::connect(&worker_, &DeviceWorker::discoveryFinished, &loop_, &QEventLoop::quit);
+        QObject::connect(&worker_, &InstrumentService::discoveryFinished, &loop_, &QEventLoop::quit);
         worker_.start();
         loop_.exec();
-        QObject::disconnect(&worker_, &DeviceWorker::discoveryFinished, &loop_, &QEventLoop::quit);
+        QObject::disconnect(&worker_, &InstrumentService::discoveryFinished, &loop_, &QEventLoop::quit);
         // Found: no further pass opens the port while the bare loop of a paired run holds it.
-        worker_.setDiscoveryPaused(true);
+        hold_ = worker_.holdDiscovery();
     }
     ~WorkerLoop() { worker_.stop(); }
     bool found() const { return worker_.selectedDevice().connected(); }
@@ -157,13 +164,14 @@ public:
     std::int64_t exchanges(int count)
     {
         const auto job = std::make_shared<PieceBlockJob>(count, request_, loop_);
-        worker_.submit(job);
+        worker_.submit(job, worker_.selectedDevice().instrument);
         loop_.exec();
         return job->failures;
     }
 
 private:
-    DeviceWorker worker_;
+    InstrumentService worker_;
+    DiscoveryHold hold_;
     QEventLoop loop_;
     const std::vector<std::uint8_t> request_ = pieceRequest(1);
 };
@@ -261,9 +269,9 @@ void BM_IdleDiscoveryCpu(benchmark::State& state)
     application();
     qunsetenv(kExtraPortsVariable);
     for (auto _ : state) {
-        DeviceWorker worker;
+        InstrumentService worker;
         int discoveries = 0;
-        QObject::connect(&worker, &DeviceWorker::discoveryFinished, [&](int) { ++discoveries; });
+        QObject::connect(&worker, &InstrumentService::discoveryFinished, [&](int) { ++discoveries; });
         QEventLoop loop;
         QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         const auto wall0 = std::chrono::steady_clock::now();

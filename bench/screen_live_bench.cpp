@@ -5,7 +5,7 @@
 //
 //   ULTRIK2_PORTS=PORT screen_live_bench [SECONDS]
 
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/ScreenWindow.h"
 
@@ -58,7 +58,7 @@ int main(int argc, char* argv[])
     QTemporaryDir docs;
     ultrik2::AppShell shell(docs.path() + QStringLiteral("/"));
     shell.start();
-    if (!runUntil([&] { return shell.worker().selectedDevice().connected(); }, 15000)) {
+    if (!runUntil([&] { return shell.instruments().selectedDevice().connected(); }, 15000)) {
         std::fputs("no instrument in ULTRIK2_PORTS\n", stderr);
         return 1;
     }

@@ -2,7 +2,6 @@
 
 #include "core/protocol/ClockJob.h"
 #include "core/protocol/ClockOutcome.h"
-#include "device/DeviceWorker.h"
 
 #include "core/app/MessageLog.h"
 #include "core/app/Prompts.h"
@@ -17,9 +16,9 @@ bool requireDevice(const SelectedDevice& selection, Prompts& prompts)
     return false;
 }
 
-ClockCommand::ClockCommand(DeviceWorker& worker, MessageLog& log, Prompts& prompts, QObject* parent)
+ClockCommand::ClockCommand(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent)
     : QObject(parent)
-    , worker_(worker)
+    , instruments_(instruments)
     , log_(log)
     , prompts_(prompts)
 {
@@ -27,24 +26,24 @@ ClockCommand::ClockCommand(DeviceWorker& worker, MessageLog& log, Prompts& promp
 
 void ClockCommand::onSetClock()
 {
-    if (running_ || !requireDevice(worker_.selectedDevice(), prompts_))
+    const SelectedDevice selected = instruments_.selectedDevice();
+    if (running_ || !requireDevice(selected, prompts_))
         return;
     running_ = true;
+    instrument_ = selected.instrument;
     emit deviceCommandsEnabled(false);
-    // No discovery runs from the request until the outcome's message is closed.
-    worker_.setDiscoveryPaused(true);
+    discoveryHold_ = instruments_.holdDiscovery();
     auto job = std::make_shared<ClockJob>();
     connect(job.get(), &ClockJob::finished, this, &ClockCommand::onClockAnswered);
-    worker_.submit(std::move(job));
+    instruments_.submit(std::move(job), instrument_);
 }
 
 void ClockCommand::onClockAnswered(bool set)
 {
-    const SelectedDevice device = worker_.selectedDevice();
     const ClockOutcome outcome = clockOutcome(set);
-    log_.logDeviceMessage(outcome.logText, device.serial, device.model);
+    log_.logDeviceMessage(outcome.logText, instrument_);
     prompts_.showMessage(outcome.messageText);
-    worker_.setDiscoveryPaused(false);
+    discoveryHold_.release();
     running_ = false;
     emit deviceCommandsEnabled(true);
 }

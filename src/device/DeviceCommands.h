@@ -3,6 +3,7 @@
 // commands and the clock setting with its outcome.
 
 #include "core/instrument/DeviceList.h"
+#include "core/instrument/InstrumentAccess.h"
 
 #include <QObject>
 
@@ -10,7 +11,6 @@ namespace ultrik2 {
 
 class MessageLog;
 class Prompts;
-class DeviceWorker;
 
 // False, after showing "Прибор не подключен", when no instrument is selected.
 bool requireDevice(const SelectedDevice& selection, Prompts& prompts);
@@ -18,12 +18,13 @@ bool requireDevice(const SelectedDevice& selection, Prompts& prompts);
 class ClockCommand : public QObject {
     Q_OBJECT
 public:
-    ClockCommand(DeviceWorker& worker, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
+    ClockCommand(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
 
-    // Guard, disable the device commands, hand the request to the worker.
+    // Guard, disable the device commands, hand the request for the selected instrument to the
+    // worker; no discovery runs from here until the outcome's message is closed.
     void onSetClock();
-    // The worker's clock outcome: log and show it; once the message is closed, discovery resumes
-    // and the device commands come back.
+    // The worker's clock outcome: log and show it; once the message is closed, discovery may run
+    // again and the device commands come back.
     void onClockAnswered(bool set);
 
     bool running() const { return running_; }
@@ -32,7 +33,9 @@ signals:
     void deviceCommandsEnabled(bool enabled);
 
 private:
-    DeviceWorker& worker_;
+    InstrumentAccess& instruments_;
+    InstrumentId instrument_; // the instrument being set
+    DiscoveryHold discoveryHold_;
     MessageLog& log_;
     Prompts& prompts_;
     bool running_ = false;

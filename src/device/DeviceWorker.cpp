@@ -4,7 +4,11 @@
 #include "device/Discovery.h"
 #include "device/SerialTransport.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcDeviceWorker, "ultrik2.device.worker")
 
 namespace ultrik2 {
 
@@ -23,6 +27,8 @@ DeviceWorker::DeviceWorker(TransportFactory transportFactory, PortLister portLis
     , transportFactory_(std::move(transportFactory))
     , portLister_(std::move(portLister))
 {
+    // A language switch: the list's texts again, announced once.
+    connect(&deviceList_, &DeviceList::viewChanged, this, &DeviceWorker::deviceListChanged);
 }
 
 DeviceWorker::~DeviceWorker()
@@ -74,30 +80,91 @@ void DeviceWorker::wake()
     condition_.notify_all();
 }
 
-void DeviceWorker::submit(std::shared_ptr<DeviceJob> job)
+namespace {
+
+std::uint32_t instrumentKey(InstrumentId instrument)
+{
+    return std::uint32_t(instrument.model) << 16 | instrument.serial;
+}
+
+} // namespace
+
+void DeviceWorker::submit(std::shared_ptr<DeviceJob> job, InstrumentId instrument)
+{
+    enqueue({std::move(job), instrument});
+}
+
+void DeviceWorker::submitUnaimed(std::shared_ptr<DeviceJob> job)
+{
+    enqueue({std::move(job), std::nullopt});
+}
+
+void DeviceWorker::enqueue(QueuedJob queued)
 {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        jobs_.push_back(std::move(queued));
         ++generation_;
     }
     condition_.notify_all();
 }
 
-std::shared_ptr<DeviceJob> DeviceWorker::takeJob()
+std::optional<DeviceWorker::QueuedJob> DeviceWorker::takeJob()
 {
     std::lock_guard lock(mutex_);
     if (jobs_.empty())
-        return nullptr;
-    std::shared_ptr<DeviceJob> job = std::move(jobs_.front());
+        return std::nullopt;
+    QueuedJob queued = std::move(jobs_.front());
     jobs_.pop_front();
-    return job;
+    return queued;
 }
 
-void DeviceWorker::runJob(DeviceLink& link, DeviceJob& job)
+QString DeviceWorker::foundPort(InstrumentId instrument) const
+{
+    for (std::size_t n = 0; n < foundCount_; ++n)
+        if (found_[n].instrument == instrument)
+            return found_[n].portName;
+    return noPortName();
+}
+
+DeviceWorker::JobTarget DeviceWorker::targetOf(const QueuedJob& queued) const
+{
+    if (!queued.instrument)
+        return {};
+    std::lock_guard lock(mutex_);
+    if (const QString port = foundPort(*queued.instrument); port != noPortName())
+        return {port, std::nullopt};
+    // Not found by the last pass: another instrument on the port it was last found on replaced
+    // it, else it is gone.
+    if (const auto seen = lastSeenOn_.find(instrumentKey(*queued.instrument)); seen != lastSeenOn_.end())
+        for (std::size_t n = 0; n < foundCount_; ++n)
+            if (found_[n].portName == seen->second)
+                return {noPortName(), JobRefusal::InstrumentReplaced};
+    return {noPortName(), JobRefusal::InstrumentGone};
+}
+
+void DeviceWorker::runJob(DeviceLink& link, const QueuedJob& queued)
+{
+    // No discovery while a job holds the worker; its hold is released when the job ends, however
+    // it ended.
+    const DiscoveryHold hold = holdDiscovery();
+    const JobTarget target = targetOf(queued);
+    if (target.refusal) {
+        // A port a window left open belongs to no job now.
+        link.closeDevicePort();
+        qCInfo(lcDeviceWorker) << "job refused: instrument"
+                               << (*target.refusal == JobRefusal::InstrumentGone ? "gone" : "replaced") << "model"
+                               << queued.instrument->model << "serial" << queued.instrument->serial;
+        queued.job->refuse(*target.refusal);
+        return;
+    }
+    runOnPort(link, *queued.job, target.port);
+}
+
+void DeviceWorker::runOnPort(DeviceLink& link, DeviceJob& job, const QString& port)
 {
     // The link's shutdown flag is the worker's stop; the job's own stop request goes with it.
-    DeviceJobLink jobLink(link, deviceList_.selectedPort(), job.stopFlag());
+    DeviceJobLink jobLink(link, port, job.stopFlag());
     job.run(jobLink);
 }
 
@@ -106,20 +173,29 @@ std::shared_ptr<DiscoveryJob> DeviceWorker::discoveryJob()
     // The constructor is the worker's alone: no pass can leave the list out.
     return std::shared_ptr<DiscoveryJob>(
         new DiscoveryJob([this] { return portLister_ ? portLister_() : QStringList(); },
-                         [this](const DiscoveryResult& found) { updateDeviceListOnMainThread(found); }));
+                         [this](const DiscoveryResult& found) {
+                             // Where each instrument is now: the jobs taken from here on run there.
+                             {
+                                 std::lock_guard lock(mutex_);
+                                 found_ = found.devices;
+                                 foundCount_ = found.deviceCount;
+                                 for (std::size_t n = 0; n < foundCount_; ++n)
+                                     lastSeenOn_[instrumentKey(found_[n].instrument)] = found_[n].portName;
+                             }
+                             updateDeviceListOnMainThread(found);
+                         }));
 }
 
-void DeviceWorker::setDiscoveryPaused(bool paused)
+void DeviceWorker::acquireDiscoveryHold()
 {
-    discoveryPaused_.store(paused, std::memory_order_release);
-    wake();
+    discoveryHolds_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-DeviceListView DeviceWorker::refillDeviceList()
+void DeviceWorker::releaseDiscoveryHold() noexcept
 {
-    const DeviceListView view = deviceList_.refillDeviceList();
-    emit deviceListChanged(view);
-    return view;
+    // The last hold's release wakes the worker, whose countdown goes on where it stood.
+    if (discoveryHolds_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        wake();
 }
 
 bool DeviceWorker::listUpdatePending() const
@@ -146,13 +222,13 @@ void DeviceWorker::run()
             std::lock_guard lock(mutex_);
             seen = generation_;
         }
-        if (const std::shared_ptr<DeviceJob> job = takeJob()) {
-            runJob(link, *job);
+        if (const std::optional<QueuedJob> queued = takeJob()) {
+            runJob(link, *queued);
             continue;
         }
-        const bool discovering = !discoveryPaused_.load(std::memory_order_acquire);
+        const bool discovering = !discoveryHeld();
         if (discovering && --control_.discoveryCountdown == 0) {
-            runJob(link, *discoveryJob());
+            runOnPort(link, *discoveryJob(), noPortName());
             control_.discoveryCountdown = kDiscoveryPeriodTurns;
         }
         waitForWork(discovering, seen);

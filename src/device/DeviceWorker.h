@@ -1,10 +1,12 @@
 #pragma once
-// The worker thread that alone talks to the instruments. It runs the jobs handed to it one at a
-// time (see DeviceJob) and, between jobs, runs a discovery pass of its own (DiscoveryJob) about
-// every 232 ms; each pass has the device list updated on the main thread.
+// The worker thread that alone talks to the instruments, inside InstrumentService (nothing outside
+// src/device uses it). It runs the jobs handed to it one at a time (see DeviceJob), each on the
+// port where discovery last found the job's instrument, and, between jobs and while no discovery
+// hold is out, runs a discovery pass of its own (DiscoveryJob) about every 232 ms; each pass has
+// the device list updated on the main thread.
 //
-// The worker sleeps on a condition between jobs (woken by a job, a pause or resume of discovery,
-// or stop) instead of turning every millisecond. Its waits for answers and its sleeps end at once
+// The worker sleeps on a condition between jobs (woken by a job, the last hold's release, or
+// stop) instead of turning every millisecond. Its waits for answers and its sleeps end at once
 // on stop(), which joins the thread; the worker never waits on the main thread (discovery results
 // and jobs' reports travel by value in queued calls).
 
@@ -15,6 +17,7 @@
 #include "device/DiscoveryJob.h"
 
 #include "core/instrument/DeviceList.h"
+#include "core/instrument/InstrumentAccess.h"
 
 #include <QObject>
 #include <QStringList>
@@ -25,8 +28,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace ultrik2 {
 
@@ -38,7 +43,7 @@ struct WorkerControl {
     std::uint8_t discoveryCountdown = 1;
 };
 
-class DeviceWorker : public QObject {
+class DeviceWorker : public QObject, public InstrumentAccess {
     Q_OBJECT
 public:
     using TransportFactory = std::function<std::unique_ptr<Transport>()>;
@@ -60,24 +65,24 @@ public:
     // steady clock). Set before start().
     void setTime(LinkTime& time) { time_ = &time; }
 
-    // While paused (a window's exchange and its message are under way), no discovery runs; jobs
-    // still do.
-    void setDiscoveryPaused(bool paused);
-    bool discoveryPaused() const { return discoveryPaused_.load(std::memory_order_acquire); }
+    // Whether a hold (a window's, or the running job's own) keeps discovery from running.
+    bool discoveryHeld() const { return discoveryHolds_.load(std::memory_order_acquire) > 0; }
 
-    // Hands the worker a job: it runs after the exchange or job in progress, on the port of the
-    // instrument selected when it starts. Any thread.
-    void submit(std::shared_ptr<DeviceJob> job);
+    // Hands the worker a job for `instrument`: it runs after the exchange or job in progress, on
+    // the port where discovery last found that instrument, or is refused (DeviceJob::refuse) when
+    // the instrument is gone or another one answers on its port. Any thread.
+    void submit(std::shared_ptr<DeviceJob> job, InstrumentId instrument) override;
+    // A job aimed at no instrument (a discovery pass, an identify of its own port): its link's
+    // port is "None". Any thread.
+    void submitUnaimed(std::shared_ptr<DeviceJob> job);
     // A discovery pass over this worker's candidate ports, as the worker runs between jobs: its
-    // table reaches the device list before the job's `finished`. Submit it like any job.
+    // table reaches the device list before the job's `finished`. Submit it with submitUnaimed.
     std::shared_ptr<DiscoveryJob> discoveryJob();
 
     // The device list, the selection and the user's choice: main thread (selection: any thread).
     DeviceList& deviceList() { return deviceList_; }
-    SelectedDevice selectedDevice() const { return deviceList_.selectedDevice(); }
+    SelectedDevice selectedDevice() const override { return deviceList_.selectedDevice(); }
     void selectDeviceByIndex(int index) { deviceList_.selectDeviceByIndex(index); }
-    // After a language switch: the list texts again, also announced by deviceListChanged.
-    DeviceListView refillDeviceList();
 
     // True while a discovery result is queued for the main thread.
     bool listUpdatePending() const;
@@ -93,15 +98,34 @@ signals:
     // Emitted on the worker thread.
     void portUnusable(const QString& name, ultrik2::PortProblem problem);
 
+protected:
+    void acquireDiscoveryHold() override;
+    void releaseDiscoveryHold() noexcept override;
+
 private:
+    friend class InstrumentService; // counts its holds here
+    struct QueuedJob {
+        std::shared_ptr<DeviceJob> job;
+        std::optional<InstrumentId> instrument; // none: aimed at no instrument
+    };
+    // The port a job runs on, or why it may not run.
+    struct JobTarget {
+        QString port = noPortName();
+        std::optional<JobRefusal> refusal;
+    };
+
     void run();
     void wake();
     void waitForWork(bool discovering, std::uint64_t seen);
     void updateDeviceListOnMainThread(const DiscoveryResult& found);
     void applyDiscovery(const DeviceTable& devices, std::uint16_t deviceCount);
     void applyUpdate(const DeviceListUpdate& update);
-    std::shared_ptr<DeviceJob> takeJob();
-    void runJob(DeviceLink& link, DeviceJob& job);
+    void enqueue(QueuedJob queued);
+    std::optional<QueuedJob> takeJob();
+    QString foundPort(InstrumentId instrument) const; // with mutex_ held
+    JobTarget targetOf(const QueuedJob& queued) const;
+    void runJob(DeviceLink& link, const QueuedJob& queued);
+    void runOnPort(DeviceLink& link, DeviceJob& job, const QString& port);
     bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 
     TransportFactory transportFactory_;
@@ -109,14 +133,18 @@ private:
     LinkTime* time_ = &steadyLinkTime();
 
     WorkerControl control_;
-    std::atomic<bool> discoveryPaused_{false};
+    std::atomic<int> discoveryHolds_{0};
     DeviceList deviceList_;
+    DeviceTable found_;            // the last pass that ran to its end; guarded by mutex_
+    std::uint16_t foundCount_ = 0; // guarded by mutex_
+    // The port each instrument was last found on, by model and serial; guarded by mutex_.
+    std::map<std::uint32_t, QString> lastSeenOn_;
 
     mutable std::mutex mutex_;
     std::condition_variable condition_;
-    std::uint64_t generation_ = 0;                // bumped by every wake
-    std::deque<std::shared_ptr<DeviceJob>> jobs_; // guarded by mutex_
-    std::atomic<int> pendingUpdates_{0};          // discovery results queued for the main thread
+    std::uint64_t generation_ = 0;       // bumped by every wake
+    std::deque<QueuedJob> jobs_;         // guarded by mutex_
+    std::atomic<int> pendingUpdates_{0}; // discovery results queued for the main thread
     std::atomic<bool> stopping_{false};
     std::unique_ptr<QThread> thread_;
 };

@@ -20,8 +20,8 @@ void DiscoveryJob::run(JobLink& link)
             break;
         IdentifyJob identify(port);
         identify.run(link);
-        if (const std::optional<InstrumentIdentity>& identity = identify.identity())
-            result.devices[result.deviceCount++] = DeviceEntry{true, port, identity->model, identity->serial};
+        if (const std::optional<InstrumentId>& identity = identify.identity())
+            result.devices[result.deviceCount++] = DeviceEntry{true, port, *identity};
     }
     // A pass cut short would have the list report the instruments after the stop as gone.
     result.stopped = stopped();

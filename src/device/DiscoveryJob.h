@@ -38,6 +38,10 @@ signals:
     // The pass ended: its table by value, after the device list took it.
     void finished(const ultrik2::DiscoveryResult& result);
 
+protected:
+    // A pass is aimed at no instrument and is never refused; were it, it would end as stopped.
+    void reportRefusal() override { emit finished(DiscoveryResult{{}, 0, true}); }
+
 private:
     friend class DeviceWorker;
     // `candidates` is asked on the worker thread at the start of the pass; `updateList` hands the

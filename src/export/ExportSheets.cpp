@@ -189,7 +189,7 @@ ExportSheet projectsSheet(const std::vector<ExportProject>& projects, const Expo
     for (const ExportProject& p : projects) {
         const ProjectStore& store = *p.store;
         QList<ExportCell> line = projectCells(p);
-        line << textCell(deviceIdentity(store.deviceSerial(), store.deviceModel(), l)) << textCell(store.comment())
+        line << textCell(deviceIdentity(store.instrument(), l)) << textCell(store.comment())
              << (when.isValid() ? date : ExportCell{});
         sheet.rows.append(line);
     }

@@ -122,7 +122,7 @@ private:
         line(text(Text::ReportTitle), reportFont(16, true), mm(1));
         line(text(Text::AppTitle), reportFont(10), mm(4));
         const QFont body = reportFont(9.5);
-        labelled(text(Text::CaptionDevice), deviceIdentity(store_.deviceSerial(), store_.deviceModel(), l), body);
+        labelled(text(Text::CaptionDevice), deviceIdentity(store_.instrument(), l), body);
         const ProjectState& work = store_.projectState();
         labelled(text(Text::ReportProjectFile),
                  work.hasFile ? QFileInfo(work.projectPath).fileName() : text(Text::ReportUnsavedProject), body);

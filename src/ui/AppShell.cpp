@@ -3,8 +3,7 @@
 #include "core/common/LanguageState.h"
 #include "core/project/ProjectStore.h"
 #include "core/results/ProjectView.h"
-#include "device/DeviceWorker.h"
-#include "device/WorkerAccess.h"
+#include "device/InstrumentService.h"
 #include "ui/AboutBox.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
@@ -44,9 +43,9 @@ public:
     {
         messages.append({text, fileName, cause});
     }
-    void showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model) override
+    void showDeviceMessage(Text text, InstrumentId instrument) override
     {
-        prompts_.showDeviceMessage(text, serial, model);
+        prompts_.showDeviceMessage(text, instrument);
     }
     bool askYesNo(Text question) override { return prompts_.askYesNo(question); }
     QString chooseFileToOpen(Text title, const QString& folder, Text filter) override
@@ -75,8 +74,8 @@ AppShell::AppShell(const QString& documentsFolder)
 {
 }
 
-AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<DeviceWorker> worker)
-    : AppShell(documentsFolder, Options{std::move(worker), {}})
+AppShell::AppShell(const QString& documentsFolder, std::unique_ptr<InstrumentService> instruments)
+    : AppShell(documentsFolder, Options{std::move(instruments), {}})
 {
 }
 
@@ -85,20 +84,20 @@ AppShell::AppShell(const QString& documentsFolder, Options options)
     , language_(std::make_unique<LanguageState>(settings_.language == 0 ? Language::Russian : Language::English))
     , folders_{documentsFolder, documentsFolder}
     , log_(std::make_unique<MessageLog>())
-    , worker_(options.worker ? std::move(options.worker) : std::make_unique<DeviceWorker>())
+    , instruments_(options.instruments ? std::move(options.instruments) : std::make_unique<InstrumentService>())
     , store_(std::make_unique<ProjectStore>())
     , view_(std::make_unique<ProjectView>(*store_, [this] { return storedUnits(settings_); }))
 {
     // A folder that cannot be created is not fatal: saves into it report their own failure.
     QDir().mkpath(documentsFolder + QStringLiteral("Devices/"));
     log_->followLanguage(*language_);
-    worker_->deviceList().followLanguage(*language_);
+    instruments_->followLanguage(*language_);
     windowPrompts_ = std::make_unique<WindowPrompts>([this] { return language_->language(); }, nullptr);
     if (options.prompts)
         wrappedPrompts_ = options.prompts(*windowPrompts_);
     prompts_ = wrappedPrompts_ ? wrappedPrompts_.get() : windowPrompts_.get();
 
-    mainWindow_ = std::make_unique<MainWindow>(*worker_, *log_, *store_, *view_, *prompts_, settings_, *language_,
+    mainWindow_ = std::make_unique<MainWindow>(*instruments_, *log_, *store_, *view_, *prompts_, settings_, *language_,
                                                folders_, documentsFolder);
     windowPrompts_->setDialogParent(mainWindow_.get());
     screenWindow_ = std::make_unique<ScreenWindow>(*language_);
@@ -124,15 +123,14 @@ AppShell::AppShell(const QString& documentsFolder, Options options)
 
 void AppShell::connectProject(const QString& documentsFolder)
 {
-    DeviceWorker& worker = *worker_;
-    archiveRead_ = std::make_unique<ArchiveReadSession>(
-        [&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); }, *store_, *log_);
+    InstrumentService& instruments = *instruments_;
+    archiveRead_ = std::make_unique<ArchiveReadSession>(instruments, *store_, *log_);
     readWindow_->attach(*archiveRead_);
 
     ProjectCommands::Hooks hooks;
-    hooks.selectedDevice = [&worker] { return worker.selectedDevice(); };
+    hooks.selectedDevice = [&instruments] { return instruments.selectedDevice(); };
     hooks.startArchiveRead = [this](const SelectedDevice& device) {
-        archiveRead_->startArchiveRead(device.model, device.serial);
+        archiveRead_->startArchiveRead(device.instrument);
     };
     projectCommands_ =
         std::make_unique<ProjectCommands>(*store_, folders_, documentsFolder, *log_, *prompts_, std::move(hooks));
@@ -152,19 +150,17 @@ void AppShell::connectProject(const QString& documentsFolder)
 
 void AppShell::connectInstrumentWindows(const QString& documentsFolder)
 {
-    DeviceWorker& worker = *worker_;
-    screenSession_ =
-        std::make_unique<ScreenSession>([&worker](std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job)); },
-                                        [&worker](bool paused) { worker.setDiscoveryPaused(paused); }, *log_);
-    screenWindow_->attach(*screenSession_, worker, documentsFolder, mainWindow_->prompts());
-    materialsSession_ = std::make_unique<MaterialsSession>(workerAccess(worker), *log_, mainWindow_->prompts());
-    materialsEditor_->attach(*materialsSession_, worker, documentsFolder);
+    InstrumentService& instruments = *instruments_;
+    screenSession_ = std::make_unique<ScreenSession>(instruments, *log_);
+    screenWindow_->attach(*screenSession_, instruments, documentsFolder, mainWindow_->prompts());
+    materialsSession_ = std::make_unique<MaterialsSession>(instruments, *log_, mainWindow_->prompts());
+    materialsEditor_->attach(*materialsSession_, instruments, documentsFolder);
 }
 
 AppShell::~AppShell()
 {
-    // No worker signal may reach a window that is going away.
-    worker_->stop();
+    // No instrument service signal may reach a window that is going away.
+    instruments_->stop();
 }
 
 void AppShell::openFromCommandLine(const QStringList& arguments)
@@ -216,7 +212,7 @@ void AppShell::openHandedOverFiles()
 
 void AppShell::start()
 {
-    worker_->start();
+    instruments_->start();
     mainWindow_->showPlaced();
 }
 

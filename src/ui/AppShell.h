@@ -1,6 +1,7 @@
 #pragma once
-// The running program: it owns the language, the message log, the worker, the project store and
-// the view of it the windows share, the settings, the project folders and the prompts, creates the nine windows in their order, and
+// The running program: it owns the language, the message log, the instrument service, the project
+// store and the view of it the windows share, the settings, the project folders and the prompts,
+// creates the nine windows in their order, and
 // connects the project actions of the main window to the project commands with the archive read
 // session behind them.
 
@@ -35,29 +36,29 @@ class ReadWindow;
 class ScreenSession;
 class ScreenWindow;
 class SignalGraphWindow;
-class DeviceWorker;
+class InstrumentService;
 class WindowPrompts;
 
 class AppShell {
 public:
     struct Options {
-        // Another worker (its ports and transport); it must not be running yet. Unset: the
-        // worker of this machine's serial ports.
-        std::unique_ptr<DeviceWorker> worker;
+        // Another instrument service (its ports and transport); it must not be running yet. Unset: the
+        // service of this machine's serial ports.
+        std::unique_ptr<InstrumentService> instruments;
         // Wraps the prompts of the windows (message and question windows, file dialogs), for
         // example to script the file choices of a test. Unset: the window prompts themselves.
         std::function<std::unique_ptr<Prompts>(Prompts& windowPrompts)> prompts;
     };
 
-    // With the worker of this machine's serial ports and the window prompts.
+    // With the instrument service of this machine's serial ports and the window prompts.
     explicit AppShell(const QString& documentsFolder);
     AppShell(const QString& documentsFolder, Options options);
-    AppShell(const QString& documentsFolder, std::unique_ptr<DeviceWorker> worker);
+    AppShell(const QString& documentsFolder, std::unique_ptr<InstrumentService> instruments);
     ~AppShell();
     AppShell(const AppShell&) = delete;
     AppShell& operator=(const AppShell&) = delete;
 
-    // Starts the worker, then shows the main window in its stored placement.
+    // Starts the instrument service, then shows the main window in its stored placement.
     void start();
     // Opens the project file named by the first argument after the program's name, if any.
     void openFromCommandLine(const QStringList& arguments);
@@ -69,7 +70,7 @@ public:
     // The projects folder the project dialogs offer, moved by every choice of an instrument.
     ProjectFolders& projectFolders() { return folders_; }
     MessageLog& log() { return *log_; }
-    DeviceWorker& worker() { return *worker_; }
+    InstrumentService& instruments() { return *instruments_; }
     ProjectStore& projectStore() { return *store_; }
     // What of the project is on show: the units (returned to the settings' on every New or load)
     // and the measurement whose signal is shown.
@@ -97,7 +98,7 @@ private:
     std::unique_ptr<LanguageState> language_;
     ProjectFolders folders_;
     std::unique_ptr<MessageLog> log_;
-    std::unique_ptr<DeviceWorker> worker_;
+    std::unique_ptr<InstrumentService> instruments_;
     std::unique_ptr<ProjectStore> store_;
     std::unique_ptr<ProjectView> view_;
     std::unique_ptr<WindowPrompts> windowPrompts_;

@@ -46,7 +46,7 @@ public:
 
     CalibrationSession& session() { return *session_; }
     // The instruments the dependency is written into, and the log of that write.
-    void setInstrument(InstrumentAccess access, MessageLog& log);
+    void setInstrument(InstrumentAccess& access, MessageLog& log);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -79,7 +79,7 @@ private:
     LanguageState& language_;
     QString folder_;
     CalibrationSession* session_ = nullptr;
-    InstrumentAccess instrument_;
+    InstrumentAccess* instrument_ = nullptr;
     MessageLog* log_ = nullptr;
     bool refreshing_ = false;
 

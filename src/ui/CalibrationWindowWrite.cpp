@@ -9,9 +9,9 @@
 
 namespace ultrik2 {
 
-void CalibrationWindow::setInstrument(InstrumentAccess access, MessageLog& log)
+void CalibrationWindow::setInstrument(InstrumentAccess& access, MessageLog& log)
 {
-    instrument_ = std::move(access);
+    instrument_ = &access;
     log_ = &log;
 }
 
@@ -25,11 +25,12 @@ void CalibrationWindow::writeToInstrument()
                    + calibrationRefusalText(std::get<CalibrationRefused>(session_->outcome()), l));
         return;
     }
-    if (!log_ || !instrument_.selectedDevice().connected()) {
+    if (!log_ || !instrument_ || !instrument_->selectedDevice().connected()) {
         prompts_.showMessage(Text::MsgDeviceNotConnected);
         return;
     }
-    CalibrationWriteDialog dialog(instrument_, *log_, prompts_, language_, *result, strengthFormEvidence(store_), this);
+    CalibrationWriteDialog dialog(*instrument_, *log_, prompts_, language_, *result, strengthFormEvidence(store_),
+                                  this);
     dialog.exec();
     // Back to this window.
     activateWindow();

@@ -54,7 +54,7 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-CalibrationWriteDialog::CalibrationWriteDialog(InstrumentAccess access, MessageLog& log, Prompts& prompts,
+CalibrationWriteDialog::CalibrationWriteDialog(InstrumentAccess& access, MessageLog& log, Prompts& prompts,
                                                const LanguageState& language, const CalibrationResult& result,
                                                FormEvidence evidence, QWidget* parent)
     : QDialog(parent)
@@ -65,13 +65,13 @@ CalibrationWriteDialog::CalibrationWriteDialog(InstrumentAccess access, MessageL
     , result_(result)
     , evidence_(evidence)
     , device_(access.selectedDevice())
-    , transfer_(std::move(access))
+    , transfer_(access)
 {
     setObjectName(QString::fromLatin1(names::calibrationWriteDialog));
     const Language l = language_.language();
     QString title = textFor(Text::CalibWriteToInstrument, l);
     title.remove(QStringLiteral("..."));
-    setWindowTitle(title + QStringLiteral(" - ") + deviceIdentity(device_.serial, device_.model, l));
+    setWindowTitle(title + QStringLiteral(" - ") + deviceIdentity(device_.instrument, l));
 
     // What speaks for and against writing, before anything is chosen.
     auto* evidenceText = wrappedLabel(textFor(Text::CalibEvidenceAgree, l) + QString::number(evidence_.agreeing)
@@ -169,13 +169,13 @@ void CalibrationWriteDialog::onTransferred(const MaterialsTransferOutcome& outco
     if (outcome.operation == MaterialsTransferOutcome::Operation::Read) {
         if (!outcome.done()) {
             status_->setText(textFor(Text::MsgMaterialsReadFromDeviceError, l));
-            log_.logDeviceMessage(Text::LogMaterialsReadFromDeviceError, device_.serial, device_.model);
+            log_.logDeviceMessage(Text::LogMaterialsReadFromDeviceError, device_.instrument);
             prompts_.showMessage(Text::MsgMaterialsReadFromDeviceError);
             // Nothing to write into: only Cancel is left.
             cancelButton_->setEnabled(true);
             return;
         }
-        log_.logDeviceMessage(Text::LogMaterialsReadFromDevice, device_.serial, device_.model);
+        log_.logDeviceMessage(Text::LogMaterialsReadFromDevice, device_.instrument);
         status_->clear();
         for (int n = kFirstNamedMaterial; n <= kLastNamedMaterial; ++n) {
             const MaterialEntry& e = outcome.table.entries[std::size_t(n - 1)];
@@ -188,7 +188,7 @@ void CalibrationWriteDialog::onTransferred(const MaterialsTransferOutcome& outco
     }
     const Text said = calibrationWriteOutcomeText(outcome);
     status_->setText(textFor(said, l));
-    log_.logDeviceMessage(said, device_.serial, device_.model);
+    log_.logDeviceMessage(said, device_.instrument);
     setBusy(false);
     prompts_.showMessage(said);
     if (outcome.done())

@@ -25,7 +25,7 @@ class Prompts;
 class CalibrationWriteDialog : public QDialog {
     Q_OBJECT
 public:
-    CalibrationWriteDialog(InstrumentAccess access, MessageLog& log, Prompts& prompts, const LanguageState& language,
+    CalibrationWriteDialog(InstrumentAccess& access, MessageLog& log, Prompts& prompts, const LanguageState& language,
                            const CalibrationResult& result, FormEvidence evidence, QWidget* parent = nullptr);
     ~CalibrationWriteDialog() override;
 
@@ -39,7 +39,7 @@ private:
     void setBusy(bool busy);
     Language language() const;
 
-    InstrumentAccess access_;
+    InstrumentAccess& access_;
     MessageLog& log_;
     Prompts& prompts_;
     const LanguageState& language_;

@@ -1,7 +1,7 @@
 #include "ui/MainCommands.h"
 
 #include "device/DeviceCommands.h"
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 #include "ui/AboutBox.h"
 #include "ui/GuideWindow.h"
 #include "ui/MaterialsEditor.h"
@@ -14,15 +14,15 @@
 
 namespace ultrik2 {
 
-MainCommands::MainCommands(QWidget& owner, DeviceWorker& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
-                           const LanguageState& language, const ProjectFolders& folders)
+MainCommands::MainCommands(QWidget& owner, InstrumentService& instruments, MessageLog& log, ProjectStore& store,
+                           Prompts& prompts, const LanguageState& language, const ProjectFolders& folders)
     : QObject(&owner)
-    , worker_(worker)
+    , instruments_(instruments)
     , log_(log)
     , store_(store)
     , prompts_(prompts)
     , folders_(folders)
-    , clock_(new ClockCommand(worker, log, prompts, this))
+    , clock_(new ClockCommand(instruments, log, prompts, this))
     , guide_(new GuideWindow(language, &owner))
 {
 }
@@ -51,7 +51,7 @@ void MainCommands::about()
 
 void MainCommands::editMaterials()
 {
-    if (!requireDevice(worker_.selectedDevice(), prompts_))
+    if (!requireDevice(instruments_.selectedDevice(), prompts_))
         return;
     if (windows_.materials)
         windows_.materials->exec();
@@ -59,15 +59,15 @@ void MainCommands::editMaterials()
 
 void MainCommands::showScreen()
 {
-    if (!requireDevice(worker_.selectedDevice(), prompts_))
+    if (!requireDevice(instruments_.selectedDevice(), prompts_))
         return;
     if (!windows_.screen)
         return;
     // The selection is gone by the time an unplugged instrument's window has closed.
-    const SelectedDevice device = worker_.selectedDevice();
+    const SelectedDevice device = instruments_.selectedDevice();
     windows_.screen->exec();
     if (windows_.screen->closedByLostDevice())
-        prompts_.showDeviceMessage(Text::LogDeviceDisconnected, device.serial, device.model);
+        prompts_.showDeviceMessage(Text::LogDeviceDisconnected, device.instrument);
 }
 
 void MainCommands::setClock()

@@ -15,7 +15,7 @@ namespace ultrik2 {
 
 class AboutBox;
 class ClockCommand;
-class DeviceWorker;
+class InstrumentService;
 class GuideWindow;
 class LanguageState;
 class MaterialsEditor;
@@ -35,7 +35,7 @@ public:
     };
 
     // `owner` is the main window: the guide opens over it.
-    MainCommands(QWidget& owner, DeviceWorker& worker, MessageLog& log, ProjectStore& store, Prompts& prompts,
+    MainCommands(QWidget& owner, InstrumentService& instruments, MessageLog& log, ProjectStore& store, Prompts& prompts,
                  const LanguageState& language, const ProjectFolders& folders);
 
     void setWindows(const Windows& windows) { windows_ = windows; }
@@ -53,7 +53,7 @@ public:
     void setClock();
 
 private:
-    DeviceWorker& worker_;
+    InstrumentService& instruments_;
     MessageLog& log_;
     ProjectStore& store_;
     Prompts& prompts_;

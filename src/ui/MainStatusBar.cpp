@@ -1,8 +1,6 @@
 #include "ui/MainStatusBar.h"
 
-#include "core/common/LanguageState.h"
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/DeviceComboBox.h"
 #include "ui/ObjectNames.h"
 #include "ui/StatusLineButton.h"
@@ -29,11 +27,11 @@ constexpr int kLastPanelWidth = 50;
 
 } // namespace
 
-MainStatusBar::MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageLog& log, const LanguageState& language,
+MainStatusBar::MainStatusBar(QMainWindow& window, InstrumentService& instruments, MessageLog& log,
                              ProjectFolders& folders, const QString& documentsFolder)
     : QObject(&window)
     , window_(window)
-    , worker_(worker)
+    , instruments_(instruments)
     , log_(log)
     , folders_(folders)
     , documentsFolder_(documentsFolder)
@@ -88,14 +86,12 @@ MainStatusBar::MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageL
     bar->addWidget(deviceCount_);
     bar->addWidget(focusRest_);
 
-    connect(&worker_, &DeviceWorker::deviceListChanged, this, &MainStatusBar::fillDeviceList);
-    connect(&worker_, &DeviceWorker::deviceLogged, this,
-            [this](const DeviceLogLine& line) { log_.logDeviceMessage(line.text, line.serial, line.model); });
-    connect(&worker_, &DeviceWorker::portUnusable, this, [this](const QString& name, PortProblem problem) {
+    connect(&instruments_, &InstrumentService::deviceListChanged, this, &MainStatusBar::fillDeviceList);
+    connect(&instruments_, &InstrumentService::deviceLogged, this,
+            [this](const DeviceLogLine& line) { log_.logDeviceMessage(line.text, line.instrument); });
+    connect(&instruments_, &InstrumentService::portUnusable, this, [this](const QString& name, PortProblem problem) {
         log_.logMessage(portProblemText(name, problem, log_.language()));
     });
-    // The list's entries in the new language.
-    connect(&language, &LanguageState::languageChanged, this, [this] { worker_.refillDeviceList(); });
 }
 
 void MainStatusBar::fillDeviceList(const DeviceListView& view)
@@ -119,8 +115,9 @@ void MainStatusBar::onDeviceChosen()
 
 void MainStatusBar::selectListedDevice()
 {
-    if (const auto line = chooseDevice(worker_.deviceList(), deviceList_->currentIndex(), folders_, documentsFolder_))
-        log_.logDeviceMessage(line->text, line->serial, line->model);
+    if (const auto line =
+            chooseDevice(instruments_.deviceList(), deviceList_->currentIndex(), folders_, documentsFolder_))
+        log_.logDeviceMessage(line->text, line->instrument);
 }
 
 } // namespace ultrik2

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's status bar: the latest log line (a button that opens the history), the device
 // list with the count of instruments, and the inert panel the focus rests on after a choice. It
-// shows the worker's device list in the current language and hands the user's pick to the
+// shows the instrument service's device list in the current language and hands the user's pick to the
 // selection, which moves the projects folder to the instrument's own.
 
 #include "core/app/Folders.h"
@@ -14,8 +14,7 @@ class QMainWindow;
 namespace ultrik2 {
 
 class DeviceComboBox;
-class DeviceWorker;
-class LanguageState;
+class InstrumentService;
 class MessageLog;
 class StatusLineButton;
 struct DeviceListView;
@@ -26,8 +25,9 @@ public:
     static constexpr int kLogPanelWidth = 700;
     static constexpr int kDevicePanelWidth = 160;
 
-    MainStatusBar(QMainWindow& window, DeviceWorker& worker, MessageLog& log, const LanguageState& language,
-                  ProjectFolders& folders, const QString& documentsFolder);
+    // The device list's entries follow the language through the service's deviceListChanged.
+    MainStatusBar(QMainWindow& window, InstrumentService& instruments, MessageLog& log, ProjectFolders& folders,
+                  const QString& documentsFolder);
 
 signals:
     // The log line was clicked.
@@ -40,7 +40,7 @@ private:
     void selectListedDevice();
 
     QMainWindow& window_;
-    DeviceWorker& worker_;
+    InstrumentService& instruments_;
     MessageLog& log_;
     ProjectFolders& folders_;
     QString documentsFolder_;

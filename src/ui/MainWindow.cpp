@@ -7,8 +7,7 @@
 #include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
 #include "device/DeviceCommands.h"
-#include "device/DeviceWorker.h"
-#include "device/WorkerAccess.h"
+#include "device/InstrumentService.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/LimitedTextEdit.h"
@@ -71,11 +70,11 @@ public:
 
 } // namespace
 
-MainWindow::MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, ProjectView& view, Prompts& prompts,
-                       AppSettings& settings, LanguageState& language, ProjectFolders& folders,
+MainWindow::MainWindow(InstrumentService& instruments, MessageLog& log, ProjectStore& store, ProjectView& view,
+                       Prompts& prompts, AppSettings& settings, LanguageState& language, ProjectFolders& folders,
                        const QString& documentsFolder, QWidget* parent)
     : QMainWindow(parent)
-    , worker_(worker)
+    , instruments_(instruments)
     , log_(log)
     , store_(store)
     , view_(view)
@@ -88,12 +87,12 @@ MainWindow::MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& stor
     setObjectName(QString::fromLatin1(names::mainWindow));
     menus_ = new MainMenus(*this);
     buildPages();
-    statusBar_ = new MainStatusBar(*this, worker_, log_, language_, folders, documentsFolder_);
+    statusBar_ = new MainStatusBar(*this, instruments_, log_, folders, documentsFolder_);
     connect(statusBar_, &MainStatusBar::historyRequested, this, [this] {
         if (windows_.history)
             windows_.history->showHistory();
     });
-    commands_ = new MainCommands(*this, worker_, log_, store_, prompts_, language_, folders);
+    commands_ = new MainCommands(*this, instruments_, log_, store_, prompts_, language_, folders);
     connect(&commands_->clock(), &ClockCommand::deviceCommandsEnabled, this, &MainWindow::setDeviceCommandsEnabled);
     connectMenus();
 
@@ -166,7 +165,7 @@ void MainWindow::showCalibration()
     // Made on first use and kept, so the calibration on show survives closing the window.
     if (!calibration_) {
         calibration_ = new CalibrationWindow(store_, prompts_, language_, documentsFolder_, this);
-        calibration_->setInstrument(workerAccess(worker_), log_);
+        calibration_->setInstrument(instruments_, log_);
     }
     // Over the main window, shrunk to the screen where its default size does not fit; once shown
     // its frame is known, and the frame is placed again.
@@ -403,7 +402,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    worker_.stop();
+    instruments_.stop();
     event->accept();
     emit windowClosed();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: it builds the menus, the pages and the status bar and forwards their
 // commands. The application object owns the language, the project folders, the project store and
-// what of it is on show, the settings and the worker it shows, and connects the project actions to the project commands.
+// what of it is on show, the settings and the instrument service it shows, and connects the project
+// actions to the project commands.
 
 #include "core/common/Texts.h"
 #include "core/project/SeriesRecord.h"
@@ -24,7 +25,7 @@ namespace ultrik2 {
 
 class AboutBox;
 class CalibrationWindow;
-class DeviceWorker;
+class InstrumentService;
 class HistoryWindow;
 class LanguageState;
 class LimitedTextEdit;
@@ -69,11 +70,11 @@ public:
     // The menu items whose commands live outside the window.
     enum class ProjectAction { New, Open, Save, SaveAs, ReadArchive };
 
-    // The creation steps: the loaded settings, theme, placement, limits. The worker is started by
+    // The creation steps: the loaded settings, theme, placement, limits. The instrument service is started by
     // the caller once every window exists.
-    MainWindow(DeviceWorker& worker, MessageLog& log, ProjectStore& store, ProjectView& view, Prompts& prompts,
-               AppSettings& settings, LanguageState& language, ProjectFolders& folders, const QString& documentsFolder,
-               QWidget* parent = nullptr);
+    MainWindow(InstrumentService& instruments, MessageLog& log, ProjectStore& store, ProjectView& view,
+               Prompts& prompts, AppSettings& settings, LanguageState& language, ProjectFolders& folders,
+               const QString& documentsFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void setWindows(const Windows& windows);
@@ -90,7 +91,7 @@ public:
     ProjectView& projectView() { return view_; }
     Prompts& prompts() { return prompts_; }
     MessageLog& log() { return log_; }
-    DeviceWorker& worker() { return worker_; }
+    InstrumentService& instruments() { return instruments_; }
 
     // The result tab of `tab` (pages 1 to 6).
     ResultTabWidget* resultTab(ResultTab tab) const { return resultTabs_[tabIndex(tab)]; }
@@ -105,7 +106,7 @@ public:
     AppSettings liveSettings() const;
 
 signals:
-    // The close check allowed closing and the worker has stopped.
+    // The close check allowed closing and the instrument service has stopped.
     void windowClosed();
 
 protected:
@@ -133,7 +134,7 @@ private:
     // status line shows it.
     void announceRestoredUnits();
 
-    DeviceWorker& worker_;
+    InstrumentService& instruments_;
     MessageLog& log_;
     ProjectStore& store_;
     ProjectView& view_;

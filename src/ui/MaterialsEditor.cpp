@@ -1,6 +1,6 @@
 #include "ui/MaterialsEditor.h"
 
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 #include "ui/LimitedTextEdit.h"
 #include "ui/MaterialsCellDelegate.h"
 #include "ui/MaterialsGridModel.h"
@@ -198,7 +198,7 @@ void MaterialsEditor::buildPages()
     });
 }
 
-void MaterialsEditor::attach(MaterialsSession& session, DeviceWorker& worker, const QString& documentsFolder)
+void MaterialsEditor::attach(MaterialsSession& session, InstrumentService& instruments, const QString& documentsFolder)
 {
     session_ = &session;
     documentsFolder_ = documentsFolder;
@@ -211,7 +211,7 @@ void MaterialsEditor::attach(MaterialsSession& session, DeviceWorker& worker, co
         }
     });
     // Picking another instrument in the status bar disables the device buttons at once.
-    connect(&worker.deviceList(), &DeviceList::selectionChanged, this, &MaterialsEditor::updateButtons);
+    connect(&instruments.deviceList(), &DeviceList::selectionChanged, this, &MaterialsEditor::updateButtons);
 
     constexpr MaterialPage kPages[kGridCount] = {MaterialPage::Strength, MaterialPage::Density,
                                                  MaterialPage::ElasticModulus, MaterialPage::SoundIndex};

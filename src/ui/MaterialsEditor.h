@@ -23,7 +23,7 @@ namespace ultrik2 {
 
 class LimitedTextEdit;
 class MaterialsGridModel;
-class DeviceWorker;
+class InstrumentService;
 
 class MaterialsEditor : public QDialog {
     Q_OBJECT
@@ -35,9 +35,9 @@ public:
     explicit MaterialsEditor(const LanguageState& language, QWidget* parent = nullptr);
     ~MaterialsEditor() override;
 
-    // The session this window shows; the worker's device list drives the device buttons. The
+    // The session this window shows; the instrument service's device list drives the device buttons. The
     // materials folder of the selected instrument is made under `documentsFolder`.
-    void attach(MaterialsSession& session, DeviceWorker& worker, const QString& documentsFolder);
+    void attach(MaterialsSession& session, InstrumentService& instruments, const QString& documentsFolder);
 
     // The line under the grids: why the last edit was refused; empty after a stored one.
     QString refusalText() const;

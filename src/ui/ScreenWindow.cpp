@@ -1,6 +1,6 @@
 #include "ui/ScreenWindow.h"
 
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 #include "ui/ObjectNames.h"
 
 #include "core/app/Folders.h"
@@ -127,11 +127,11 @@ ScreenWindow::ScreenWindow(const LanguageState& language, QWidget* parent)
     connect(&language_, &LanguageState::languageChanged, this, &ScreenWindow::applyLanguage);
 }
 
-void ScreenWindow::attach(ScreenSession& session, DeviceWorker& worker, const QString& documentsFolder,
+void ScreenWindow::attach(ScreenSession& session, InstrumentService& instruments, const QString& documentsFolder,
                           Prompts& prompts)
 {
     session_ = &session;
-    worker_ = &worker;
+    instruments_ = &instruments;
     documentsFolder_ = documentsFolder;
     prompts_ = &prompts;
     connect(&session, &ScreenSession::imageShown, this, [this] {
@@ -211,13 +211,13 @@ void ScreenWindow::showBitmap()
 void ScreenWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!session_ || !worker_ || session_->running())
+    if (!session_ || !instruments_ || session_->running())
         return;
     // Every opening starts at the size that shows the picture 1:1.
     resize(sizeHint());
-    const SelectedDevice device = worker_->selectedDevice();
-    session_->open(device.serial, device.model,
-                   ensureDeviceFolder(documentsFolder_, device.serial, DeviceFolder::Screenshots));
+    const SelectedDevice device = instruments_->selectedDevice();
+    session_->open(device.instrument,
+                   ensureDeviceFolder(documentsFolder_, device.instrument.serial, DeviceFolder::Screenshots));
     updatePauseButton();
     updateRate();
     rate_->start();

@@ -21,7 +21,7 @@ namespace ultrik2 {
 
 class Prompts;
 class ScreenSession;
-class DeviceWorker;
+class InstrumentService;
 
 // The picture area: the image centred and scaled to fit, without smoothing.
 class ScreenView : public QWidget {
@@ -46,9 +46,10 @@ class ScreenWindow : public QDialog {
 public:
     explicit ScreenWindow(const LanguageState& language, QWidget* parent = nullptr);
 
-    // The session this window shows; the worker's screen outcomes are forwarded to it. The
+    // The session this window shows; the instrument service's screen outcomes are forwarded to it. The
     // screenshots folder of the selected instrument is made under `documentsFolder`.
-    void attach(ScreenSession& session, DeviceWorker& worker, const QString& documentsFolder, Prompts& prompts);
+    void attach(ScreenSession& session, InstrumentService& instruments, const QString& documentsFolder,
+                Prompts& prompts);
     // Other prompts for the save dialog (tests answer it with a scripted name).
     void setPrompts(Prompts& prompts) { prompts_ = &prompts; }
 
@@ -72,7 +73,7 @@ private:
     void updateRate();
 
     ScreenSession* session_ = nullptr;
-    DeviceWorker* worker_ = nullptr;
+    InstrumentService* instruments_ = nullptr;
     Prompts* prompts_ = nullptr;
     QString documentsFolder_;
     const LanguageState& language_;

@@ -46,10 +46,10 @@ void WindowPrompts::showFileMessages(const QList<FileMessage>& messages)
     message_->showText(lines.join(u'\n'), language);
 }
 
-void WindowPrompts::showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model)
+void WindowPrompts::showDeviceMessage(Text text, InstrumentId instrument)
 {
     if (message_)
-        message_->showText(deviceMessageText(text, serial, model, language_()), language_());
+        message_->showText(deviceMessageText(text, instrument, language_()), language_());
 }
 
 bool WindowPrompts::askYesNo(Text question)

@@ -27,7 +27,7 @@ public:
     void showMessage(Text text) override;
     void showFileMessage(Text text, const QString& fileName, Text cause) override;
     void showFileMessages(const QList<FileMessage>& messages) override;
-    void showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model) override;
+    void showDeviceMessage(Text text, InstrumentId instrument) override;
     bool askYesNo(Text question) override;
     QString chooseFileToOpen(Text title, const QString& folder, Text filter) override;
     QString chooseFileToSave(Text title, const QString& folder, const QString& suggestedName, Text filter) override;

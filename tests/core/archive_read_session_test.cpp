@@ -6,6 +6,7 @@
 
 #include "OutcomePrinters.h"
 #include "QtPrinters.h"
+#include "ScriptedInstruments.h"
 #include "ScriptedJobLink.h"
 #include "ScriptedTransport.h"
 #include "core/app/MessageLog.h"
@@ -86,9 +87,9 @@ class ArchiveSession : public ::testing::Test {
 protected:
     ProjectStore store;
     MessageLog log;
-    std::vector<std::shared_ptr<DeviceJob>> submitted;
-    ArchiveReadSession session{[this](std::shared_ptr<DeviceJob> job) { submitted.push_back(std::move(job)); }, store,
-                               log};
+    test::ScriptedInstruments instruments;
+    std::vector<std::shared_ptr<DeviceJob>>& submitted = instruments.jobs;
+    ArchiveReadSession session{instruments, store, log};
     ScriptedArchive archive;
     test::ScriptedJobLink link;
 
@@ -161,7 +162,7 @@ protected:
 
     void read()
     {
-        session.startArchiveRead(1, 123);
+        session.startArchiveRead(InstrumentId{1, 123});
         serve();
     }
 
@@ -310,7 +311,7 @@ TEST_F(ArchiveSession, RefusedInformationIsAReadFailure)
         c.change(a);
         archive = a;
         codes.clear();
-        session.startArchiveRead(1, 7);
+        session.startArchiveRead(InstrumentId{1, 7});
         serve();
         EXPECT_EQ(codes, (std::vector<int>{1, 2, 5}));
         EXPECT_TRUE(portClosedWhenFinished);
@@ -375,7 +376,7 @@ TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
             EXPECT_EQ(p, (PieceRequest{2, 4000, 4000}));
             return c.answer(a, p);
         };
-        session.startArchiveRead(1, 7);
+        session.startArchiveRead(InstrumentId{1, 7});
         serve();
         EXPECT_EQ(pieces.size(), 9u + 2u); // not asked again
         EXPECT_EQ(session.outcome(), ArchiveOutcome::Failed);
@@ -434,7 +435,7 @@ TEST_F(ArchiveSession, MisplacedPieceIsAskedAgain)
                 ++misplaced;
                 return c.answer(a, p);
             };
-            session.startArchiveRead(1, 7);
+            session.startArchiveRead(InstrumentId{1, 7});
             serve();
             const auto askedTimes = std::count(pieces.begin(), pieces.end(), asked);
             if (always) {
@@ -564,7 +565,7 @@ TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
         codes.clear();
         jobsRun = 0;
         outcomeFor = [&c](int code, int) { return code == c.code ? c.outcome : SessionOutcome::Success; };
-        session.startArchiveRead(0, 9);
+        session.startArchiveRead(InstrumentId{0, 9});
         serve();
         const int asked = c.outcome == kFailure ? 1 + kReadRetryRounds : 1;
         EXPECT_EQ(codes.back(), 5);
@@ -713,7 +714,7 @@ TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirPlace)
         store.resetStore();
         const std::array<MeasurementRecord, 2> present{makeRecord(10), makeRecord(11)};
         const std::array<RecordView, 2> views{RecordView(present[0]), RecordView(present[1])};
-        store.importCells(views, c.storeModel, c.storeSerial);
+        store.importCells(views, InstrumentId::fromModelByte(c.storeModel, c.storeSerial));
         archive = ScriptedArchive{};
         archive.maxPiece = c.maxPiece;
         archive.records.emplace(1, makeRecord(10));
@@ -817,7 +818,7 @@ TEST_F(ArchiveSession, BadRecordsAndKnownSeriesAreLeftOut)
     // The project already holds series 30 whole.
     const std::array<MeasurementRecord, 2> present{makeRecord(30, 1, 2), makeRecord(30, 2, 2)};
     const std::array<RecordView, 2> views{RecordView(present[0]), RecordView(present[1])};
-    store.importCells(views, 1, 123);
+    store.importCells(views, InstrumentId::fromModelByte(1, 123));
     store.projectState().modified = false;
 
     read();

@@ -280,7 +280,7 @@ TEST(IdentifyJob, AsksItsOwnPortAndReportsTheIdentityOrNothing)
         DeviceJobLink selected(f.link, QStringLiteral("selected"), nullptr);
         IdentifyJob job(kPort);
         std::vector<std::optional<std::pair<int, int>>> reported;
-        QObject::connect(&job, &IdentifyJob::finished, [&](const std::optional<InstrumentIdentity>& identity) {
+        QObject::connect(&job, &IdentifyJob::finished, [&](const std::optional<InstrumentId>& identity) {
             reported.push_back(identity ? std::optional(std::pair<int, int>(identity->model, identity->serial))
                                         : std::nullopt);
         });

@@ -64,7 +64,7 @@ Made clockJob()
 Made identifyJob()
 {
     return made(std::make_shared<IdentifyJob>(kPort), &IdentifyJob::finished,
-                [](const std::optional<InstrumentIdentity>& id) { return id ? "found" : "nothing"; });
+                [](const std::optional<InstrumentId>& id) { return id ? "found" : "nothing"; });
 }
 
 Made materialsJob(MaterialsJob::Kind kind)

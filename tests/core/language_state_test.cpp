@@ -47,16 +47,21 @@ TEST(LanguageState, TheLogAndTheDeviceListSpeakTheNewLanguageWhileItIsAnnounced)
     DeviceList list;
     list.followLanguage(state);
     DeviceTable devices;
-    devices[0] = DeviceEntry{true, QStringLiteral("/dev/pts/1"), 1, 7};
+    devices[0] = DeviceEntry{true, QStringLiteral("/dev/pts/1"), InstrumentId{1, 7}};
     list.updateDeviceList(devices, 1);
 
     // What a listener of the switch sees: the log and the list already in the new language.
     QStringList seen;
     QObject::connect(&state, &LanguageState::languageChanged, [&] {
-        log.logDeviceMessage(Text::LogDeviceSelected, 7, 1);
+        log.logDeviceMessage(Text::LogDeviceSelected, InstrumentId{1, 7});
         seen << log.latest() << list.refillDeviceList().texts;
     });
+    std::vector<DeviceListView> announced;
+    QObject::connect(&list, &DeviceList::viewChanged, [&](const DeviceListView& view) { announced.push_back(view); });
     state.setLanguage(Language::English);
+    state.setLanguage(Language::English); // no switch: nothing announced
+    // The list announces its entries in the new language once, by itself.
+    EXPECT_EQ(announced, (std::vector<DeviceListView>{{{QStringLiteral("ULTRIK-2.2 №007")}, 0, QStringLiteral("1")}}));
     EXPECT_EQ(seen,
               (QStringList{QStringLiteral("Device selected ''ULTRIK-2.2 №007''"), QStringLiteral("ULTRIK-2.2 №007")}));
     EXPECT_EQ(log.language(), Language::English);

@@ -9,6 +9,7 @@
 #include "core/protocol/Messages.h"
 
 #include "CoreApplication.h"
+#include "ScriptedInstruments.h"
 #include "ScriptedPrompts.h"
 #include "core/app/MessageLog.h"
 #include "core/instrument/MaterialsSession.h"
@@ -100,13 +101,13 @@ protected:
     }
 
     QTemporaryDir docs;
-    std::vector<std::shared_ptr<DeviceJob>> jobs; // handed to the worker
-    std::vector<bool> modes;                      // every switch: true discovery paused, false resumed
-    SelectedDevice selected{QStringLiteral("/dev/pts/7"), 5, 1};
+    test::ScriptedInstruments instruments{SelectedDevice{QStringLiteral("/dev/pts/7"), InstrumentId{1, 5}}};
+    std::vector<std::shared_ptr<DeviceJob>>& jobs = instruments.jobs; // handed to the worker
+    std::vector<bool>& modes = instruments.holds; // every change: true discovery held, false released
+    SelectedDevice& selected = instruments.selected;
     MessageLog log;
     test::ScriptedPrompts prompts;
-    MaterialsSession session{[this](std::shared_ptr<DeviceJob> job) { jobs.push_back(std::move(job)); },
-                             [this](bool m) { modes.push_back(m); }, [this] { return selected; }, log, prompts};
+    MaterialsSession session{instruments, log, prompts};
 };
 
 TEST_F(MaterialsSessionTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilTheAnswer)
@@ -187,9 +188,10 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
         MessageLog l;
         l.setLanguage(Language::English);
         test::ScriptedPrompts p;
-        std::vector<bool> m;
-        MaterialsSession session([](std::shared_ptr<DeviceJob>) {}, [&](bool v) { m.push_back(v); },
-                                 [this] { return selected; }, l, p);
+        test::ScriptedInstruments scripted;
+        scripted.selected = selected;
+        std::vector<bool>& m = scripted.holds;
+        MaterialsSession session(scripted, l, p);
         session.open(docs.path() + u'/');
         auto respond = [&](MaterialsJob::Kind kind, bool ok, const MaterialTable* table, bool cut) {
             answerJob(session, kind, ok, table, cut ? 100 : 0);
@@ -385,11 +387,11 @@ TEST_F(MaterialsSessionTest, DeviceButtonsServeOnlyTheInstrumentTheWindowWasOpen
 {
     openAndRead(instrumentTable());
     EXPECT_TRUE(session.openedDeviceSelected());
-    selected = SelectedDevice{QStringLiteral("/dev/pts/8"), 6, 1};
+    selected = SelectedDevice{QStringLiteral("/dev/pts/8"), InstrumentId{1, 6}};
     EXPECT_FALSE(session.openedDeviceSelected());
     selected = SelectedDevice{};
     EXPECT_FALSE(session.openedDeviceSelected());
-    selected = SelectedDevice{QStringLiteral("/dev/pts/7"), 5, 1};
+    selected = SelectedDevice{QStringLiteral("/dev/pts/7"), InstrumentId{1, 5}};
     EXPECT_TRUE(session.openedDeviceSelected());
 }
 

@@ -8,6 +8,7 @@
 #include "core/protocol/Messages.h"
 
 #include "CoreApplication.h"
+#include "ScriptedInstruments.h"
 #include "core/instrument/CalibrationWrite.h"
 #include "core/instrument/MaterialsTransfer.h"
 
@@ -81,12 +82,12 @@ protected:
     }
 
     MaterialTable instrument = defaults();
-    std::vector<bool> held; // every discovery switch: true paused, false resumed
     std::vector<Kind> kinds;
     std::vector<MaterialsTransferOutcome> outcomes;
-    MaterialsTransfer transfer{InstrumentAccess{[](std::shared_ptr<DeviceJob>) {},
-                                                [this](bool paused) { held.push_back(paused); },
-                                                [] { return SelectedDevice{}; }}};
+    // The instrument selected when an operation starts: every exchange of it is aimed there.
+    test::ScriptedInstruments instruments{SelectedDevice{QStringLiteral("ttyA"), InstrumentId{1, 321}}};
+    std::vector<bool>& held = instruments.holds; // every hold of discovery (true) and release (false)
+    MaterialsTransfer transfer{instruments};
 };
 
 CalibratedMaterial mortar(int number = 27)
@@ -101,6 +102,7 @@ TEST_F(TransferFixture, AnUpdateReadsChangesWritesAndReadsBackUnderOneHoldOfDisc
     answerAll();
 
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Read, Kind::Write, Kind::Read}));
+    EXPECT_EQ(instruments.aimedAt, std::vector<InstrumentId>(3, InstrumentId{1, 321}));
     EXPECT_EQ(held, (std::vector<bool>{true, false}));
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, Status::Done);

@@ -50,7 +50,7 @@ void importKeys(ProjectStore& store, std::initializer_list<std::uint32_t> keys, 
     for (std::uint32_t k : keys)
         records.push_back(makeRecord(k));
     std::vector<RecordView> views(records.begin(), records.end());
-    ASSERT_FALSE(store.importCells(views, model, serial).refused);
+    ASSERT_FALSE(store.importCells(views, InstrumentId::fromModelByte(model, serial)).refused);
 }
 
 std::vector<std::uint32_t> keysOf(const ProjectStore& store)
@@ -83,7 +83,7 @@ protected:
     ProjectFolders folders;
     MessageLog log;
     test::ScriptedPrompts prompts;
-    SelectedDevice selected{QStringLiteral("/dev/pts/7"), 123, 1};
+    SelectedDevice selected{QStringLiteral("/dev/pts/7"), InstrumentId{1, 123}};
     std::vector<SelectedDevice> reads;
     ProjectCommands commands{store,
                              folders,

@@ -5,6 +5,7 @@
 #include "core/protocol/Messages.h"
 
 #include "CoreApplication.h"
+#include "ScriptedInstruments.h"
 #include "ScriptedJobLink.h"
 #include "ScriptedPrompts.h"
 #include "core/app/MessageLog.h"
@@ -84,7 +85,7 @@ protected:
         return starts;
     }
 
-    void openWithPort() { session.open(5, 1, QStringLiteral("/shots/")); }
+    void openWithPort() { session.open(InstrumentId{1, 5}, QStringLiteral("/shots/")); }
 
     // One whole image in pieces of `maxPixels`; the request starts of the chain.
     std::vector<std::uint32_t> fetchImage(const ScreenPixels& pixels, std::uint32_t maxPixels)
@@ -110,11 +111,11 @@ protected:
                            [&](const QString& line) { return line.endsWith(QStringLiteral(": ") + text); });
     }
 
-    std::vector<std::shared_ptr<DeviceJob>> jobs; // handed to the worker, not yet run
-    std::vector<bool> modes;                      // every switch: true discovery paused, false resumed
+    test::ScriptedInstruments instruments;
+    std::vector<std::shared_ptr<DeviceJob>>& jobs = instruments.jobs; // handed to the worker, not yet run
+    std::vector<bool>& modes = instruments.holds; // every change: true discovery held, false released
     MessageLog log;
-    ScreenSession session{[this](std::shared_ptr<DeviceJob> job) { jobs.push_back(std::move(job)); },
-                          [this](bool paused) { modes.push_back(paused); }, log};
+    ScreenSession session{instruments, log};
     test::ScriptedJobLink link;
     bool portOpens = true;
     int opens = 0;
@@ -125,7 +126,7 @@ protected:
 
 TEST_F(ScreenSessionTest, ImageIsFetchedAsAChainOfPiecesFromPixelZeroTo76800)
 {
-    session.open(5, 1, QStringLiteral("/shots/"));
+    session.open(InstrumentId{1, 5}, QStringLiteral("/shots/"));
     EXPECT_EQ(modes, std::vector<bool>{true});
     EXPECT_TRUE(session.timerActive());
     EXPECT_TRUE(logged(QStringLiteral("Opening the instrument screenshot window ''ULTRIK-2.2 №005''")));
@@ -221,7 +222,7 @@ TEST_F(ScreenSessionTest, CloseRequestBetweenImagesClosesThePortWithoutAnotherPi
 
 TEST_F(ScreenSessionTest, PortNotOpenedClosesTheWindowAtOnce)
 {
-    session.open(5, 1, QString());
+    session.open(InstrumentId{1, 5}, QString());
     session.startImage();
     portOpens = false;
     EXPECT_TRUE(runJob().empty());
@@ -257,7 +258,7 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
         SCOPED_TRACE(c.what);
         closedCount = 0;
         closes = 0;
-        session.open(1, 0, QString());
+        session.open(InstrumentId{0, 1}, QString());
         session.startImage();
         const auto a = picture(4);
         // The first piece is sound, so the faulty one continues a chain.

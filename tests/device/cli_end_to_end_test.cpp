@@ -9,7 +9,7 @@
 #include "core/results/TableTexts.h"
 #include "core/protocol/DeviceLink.h"
 #include "core/protocol/Messages.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "device/SerialTransport.h"
 
 #include "CliRunner.h"
@@ -122,7 +122,7 @@ protected:
         std::vector<RecordView> views;
         for (const auto& [cell, r] : *reference_)
             views.emplace_back(r);
-        store_->importCells(views, 1, 123);
+        store_->importCells(views, InstrumentId::fromModelByte(1, 123));
     }
     static void TearDownTestSuite()
     {
@@ -208,7 +208,7 @@ TEST_F(CliEndToEnd, SeparatorEncodingUnitAndSignal)
         std::vector<RecordView> views;
         for (const auto& [cell, r] : *reference_)
             views.emplace_back(r);
-        kgcm2.importCells(views, 1, 123);
+        kgcm2.importCells(views, InstrumentId::fromModelByte(1, 123));
         kgcm2.setSeriesUnits(UnitSelection{{2, 0, 0}});
     }
     const CliRun unit = cli({"show", file, "--tab", "strength", "--unit", "2"});
@@ -221,7 +221,7 @@ TEST_F(CliEndToEnd, SeparatorEncodingUnitAndSignal)
         std::vector<RecordView> views;
         for (const auto& [cell, r] : *reference_)
             views.emplace_back(r);
-        shown.importCells(views, 1, 123);
+        shown.importCells(views, InstrumentId::fromModelByte(1, 123));
     }
     ProjectView onShow(shown);
     ASSERT_TRUE(onShow.selectSignal(ResultTab::Density, 1, 2));
@@ -286,7 +286,7 @@ TEST_F(CliEndToEnd, FaultInjectedReadCompletesOrLeavesTheProjectUnchanged)
         std::vector<RecordView> views;
         for (const MeasurementCell& c : loaded.image.cells)
             views.emplace_back(c.record);
-        partial.importCells(views, 1, 123);
+        partial.importCells(views, InstrumentId::fromModelByte(1, 123));
     }
     const std::uint32_t firstKey = partial.series()[0].seriesKey;
     const std::uint32_t lastKey = partial.series()[partial.seriesCount() - 1].seriesKey;
@@ -568,7 +568,7 @@ TEST_F(CliReadRecovery, AReadKeptInPartThenReadAgainEqualsAFullRead)
         for (const MeasurementCell& c : keptFile.image.cells)
             views.emplace_back(c.record);
         ProjectStore kept;
-        kept.importCells(views, 1, 123);
+        kept.importCells(views, InstrumentId::fromModelByte(1, 123));
         incomplete = kept.incompleteSeriesCount();
         const QByteArray said = QStringLiteral("%1 series are incomplete; read the device again to complete them\n")
                                     .arg(incomplete)

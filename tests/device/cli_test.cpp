@@ -1,5 +1,5 @@
 // ultrik2-cli against emulated instruments: its output texts and exit codes.
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 
 #include "CliRunner.h"
 #include "EmulatorProcess.h"

@@ -73,7 +73,7 @@ struct WorkerOn {
 bool runJob(DeviceWorker& worker, std::function<void(JobLink&)> body, int timeoutMs = kLongWait)
 {
     const auto job = makeJob(std::move(body));
-    worker.submit(job);
+    worker.submit(job, worker.selectedDevice().instrument);
     return waitUntil([&] { return job->done(); }, timeoutMs);
 }
 
@@ -107,14 +107,14 @@ TEST(DeviceIntegration, DiscoveryFindsListsAndLosesAnInstrument)
     ASSERT_TRUE(rec.waitDiscoveries(3)); // repeated discoveries with the same result stay quiet
     ASSERT_EQ(rec.lists.size(), 2u);
     EXPECT_EQ(rec.lists[1], (DeviceListView{{QStringLiteral("УЛЬТРИК-2.2 №123")}, 0, QStringLiteral("1")}));
-    EXPECT_EQ(rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}}));
-    EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{emulator.port(), 123, 1}));
+    EXPECT_EQ(rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, InstrumentId{1, 123}}}));
+    EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{emulator.port(), InstrumentId{1, 123}}));
 
     emulator.stop();
     ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 0; }, kLongWait));
     ASSERT_TRUE(rec.waitDiscoveries(2));
-    EXPECT_EQ(rec.log,
-              (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceDisconnected, 123, 1}}));
+    EXPECT_EQ(rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, InstrumentId{1, 123}},
+                                                   {Text::LogDeviceDisconnected, InstrumentId{1, 123}}}));
     ASSERT_EQ(rec.lists.size(), 3u);
     EXPECT_EQ(rec.lists[2].texts, QStringList{QStringLiteral("Прибор не подключен")});
     EXPECT_FALSE(worker.selectedDevice().connected());
@@ -143,9 +143,9 @@ TEST(DeviceIntegration, TwoInstrumentsKeepOrMoveTheSelection)
 
         first.stop();
         ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait)) << c.name;
-        EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{second.port(), 2, 1})) << c.name;
+        EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{second.port(), InstrumentId{1, 2}})) << c.name;
         EXPECT_EQ(rec.lists.back(), (DeviceListView{{QStringLiteral("УЛЬТРИК-2.2 №002")}, 0, QStringLiteral("1")}));
-        EXPECT_EQ(rec.log.back(), (DeviceLogLine{Text::LogDeviceDisconnected, 1, 0})) << c.name;
+        EXPECT_EQ(rec.log.back(), (DeviceLogLine{Text::LogDeviceDisconnected, InstrumentId{0, 1}})) << c.name;
     }
     // Removing the unselected one keeps the selection where it was.
     EmulatorProcess first({"--serial", "1", "--model", "0"});
@@ -158,7 +158,7 @@ TEST(DeviceIntegration, TwoInstrumentsKeepOrMoveTheSelection)
     ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 2; }, kLongWait));
     second.stop();
     ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 1; }, kLongWait));
-    EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{first.port(), 1, 0}));
+    EXPECT_EQ(worker.selectedDevice(), (SelectedDevice{first.port(), InstrumentId{0, 1}}));
 }
 
 TEST(DeviceIntegration, SplitAnswersAndLossyLinkStillDeliverEveryPieceIntact)
@@ -268,7 +268,7 @@ TEST(DeviceIntegration, DisconnectDuringASessionEndsItAndDiscoveryGoesOn)
 
     ASSERT_TRUE(waitUntil([&] { return rec.lastCount == 0; }, kLongWait));
     ASSERT_TRUE(rec.waitDiscoveries(2));
-    EXPECT_EQ(rec.log.back(), (DeviceLogLine{Text::LogDeviceDisconnected, 123, 1}));
+    EXPECT_EQ(rec.log.back(), (DeviceLogLine{Text::LogDeviceDisconnected, InstrumentId{1, 123}}));
     EXPECT_EQ(rec.lists.back().texts, QStringList{QStringLiteral("Прибор не подключен")});
 }
 
@@ -283,13 +283,14 @@ TEST(DeviceIntegration, StopDuringAnExchangeOverASlowLink)
     std::atomic<bool> sent{false};
     std::atomic<int> outcome{-1}, tries{0};
     worker.submit(makeJob([&](JobLink& link) {
-        if (!link.openPort())
-            return;
-        Frame request = frame::makeArchiveInformationRequest();
-        sent = true;
-        outcome = int(link.exchange(request, request.size()));
-        tries = link.lastTries();
-    }));
+                      if (!link.openPort())
+                          return;
+                      Frame request = frame::makeArchiveInformationRequest();
+                      sent = true;
+                      outcome = int(link.exchange(request, request.size()));
+                      tries = link.lastTries();
+                  }),
+                  worker.selectedDevice().instrument);
     ASSERT_TRUE(waitUntil([&] { return sent.load(); }, kLongWait));
     worker.stop();
     // The wait for the answer ends at the stop request: one try, none of the other two.
@@ -318,9 +319,10 @@ TEST(DeviceIntegration, StopWhileAClockSettingWaitsForTheNextSecond)
         },
         kLongWait));
     worker.submit(makeJob([&](JobLink& link) {
-        taken = true;
-        clock->run(link);
-    }));
+                      taken = true;
+                      clock->run(link);
+                  }),
+                  worker.selectedDevice().instrument);
     ASSERT_TRUE(waitUntil([&] { return taken.load(); }, kLongWait));
     worker.stop();
     EXPECT_FALSE(worker.isRunning());

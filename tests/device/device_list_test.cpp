@@ -36,7 +36,7 @@ DeviceTable table(std::initializer_list<Instrument> instruments)
     DeviceTable t;
     std::size_t n = 0;
     for (const Instrument& i : instruments)
-        t[n++] = DeviceEntry{true, QString::fromUtf8(i.port), i.model, i.serial};
+        t[n++] = DeviceEntry{true, QString::fromUtf8(i.port), InstrumentId{i.model, i.serial}};
     return t;
 }
 
@@ -51,15 +51,15 @@ const Instrument kC{"/dev/pts/3", 123, 1};
 
 DeviceLogLine connected(const Instrument& i)
 {
-    return {Text::LogDeviceConnected, i.serial, i.model};
+    return {Text::LogDeviceConnected, InstrumentId{i.model, i.serial}};
 }
 DeviceLogLine disconnected(const Instrument& i)
 {
-    return {Text::LogDeviceDisconnected, i.serial, i.model};
+    return {Text::LogDeviceDisconnected, InstrumentId{i.model, i.serial}};
 }
 SelectedDevice selectionOf(const Instrument& i)
 {
-    return {QString::fromUtf8(i.port), i.serial, i.model};
+    return {QString::fromUtf8(i.port), InstrumentId{i.model, i.serial}};
 }
 
 } // namespace
@@ -230,7 +230,8 @@ TEST(DeviceList, LogTextsNameTheInstrument)
         {Text::LogDeviceSelected, 2048, 0, Language::English, "Device selected ''ULTRIK-2.1 №A000''"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(deviceMessageText(c.text, c.serial, c.model, c.language), QString::fromUtf8(c.expected));
+        EXPECT_EQ(deviceMessageText(c.text, InstrumentId{c.model, c.serial}, c.language),
+                  QString::fromUtf8(c.expected));
 }
 
 TEST(DeviceSelection, ChoosingAnotherInstrumentLogsAndMovesTheProjectsFolder)
@@ -250,7 +251,7 @@ TEST(DeviceSelection, ChoosingAnotherInstrumentLogsAndMovesTheProjectsFolder)
 
     const auto line = chooseDevice(list, 1, folders, documents);
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line, (DeviceLogLine{Text::LogDeviceSelected, 10, 1}));
+    EXPECT_EQ(*line, (DeviceLogLine{Text::LogDeviceSelected, InstrumentId{1, 10}}));
     EXPECT_EQ(folders.projectsFolder, documents + QStringLiteral("Devices/0010/Projects/"));
     EXPECT_EQ(folders.previousProjectsFolder, documents);
     EXPECT_TRUE(QDir(folders.projectsFolder).exists());

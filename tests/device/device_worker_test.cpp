@@ -90,6 +90,17 @@ public:
         std::lock_guard lock(mutex_);
         return identifyTimes_;
     }
+    // Every opening of a port, present or not.
+    void countOpen(const QString& port)
+    {
+        std::lock_guard lock(mutex_);
+        ++opens_[port];
+    }
+    std::map<QString, int> opens() const
+    {
+        std::lock_guard lock(mutex_);
+        return opens_;
+    }
     // Called with the port of every request as it arrives.
     void onRequest(std::function<void(const QString& port)> hook)
     {
@@ -137,6 +148,7 @@ private:
     mutable std::mutex mutex_;
     std::map<QString, FakeInstrument> instruments_;
     std::map<std::uint8_t, int> counts_;
+    std::map<QString, int> opens_;
     FakeLinkTime* clock_ = nullptr;
     std::vector<Deadline> identifyTimes_;
     std::function<void(const QString&)> onRequest_;
@@ -153,6 +165,7 @@ public:
     {
         if (open_ && name == name_)
             return true;
+        bench_.countOpen(name);
         open_ = bench_.present(name);
         name_ = name;
         return open_;
@@ -212,7 +225,9 @@ struct Recorder {
     }
 };
 
-constexpr int kLongWait = 10000; // generous for a loaded machine; a pass is usually far quicker
+constexpr int kLongWait = 10000;
+constexpr InstrumentId kP1{
+    1, 123}; // the instrument the rig plugs into p1 // generous for a loaded machine; a pass is usually far quicker
 
 struct Rig {
     Bench bench;
@@ -230,6 +245,8 @@ struct Rig {
         bench.plug(QStringLiteral("p1"), {});
         rec.attach(worker);
     }
+    // Hands the worker a job for the instrument on p1.
+    void submit(std::shared_ptr<DeviceJob> job) { worker.submit(std::move(job), kP1); }
     void setPorts(QStringList p)
     {
         std::lock_guard lock(portsMutex);
@@ -245,7 +262,7 @@ struct Rig {
     bool runJob(std::function<void(JobLink&)> body)
     {
         const auto job = makeJob(std::move(body));
-        worker.submit(job);
+        submit(job);
         return waitUntil([&] { return job->done(); }, kLongWait);
     }
     // Hands the worker a clock setting; its outcome goes to rec.clock.
@@ -253,7 +270,7 @@ struct Rig {
     {
         auto job = std::make_shared<ClockJob>();
         QObject::connect(job.get(), &ClockJob::finished, [this](bool set) { rec.clock.push_back(set); });
-        worker.submit(std::move(job));
+        submit(std::move(job));
     }
     // Hands the worker a materials exchange; its outcome goes to rec.materials.
     void materials(MaterialsJob::Kind kind, Frame request, std::size_t* answerLength = nullptr)
@@ -265,7 +282,7 @@ struct Rig {
                                  *answerLength = answer.size();
                              rec.materials.emplace_back(k, ok);
                          });
-        worker.submit(std::move(job));
+        submit(std::move(job));
     }
     // The `count`-th message of its kind once it came; nothing when it did not.
     template <typename Messages>
@@ -290,10 +307,10 @@ TEST(DeviceWorker, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
     EXPECT_EQ(rig.rec.lists[0], kNotConnected);
 
     ASSERT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() >= 4; }, kLongWait));
-    EXPECT_EQ(rig.rec.log, (std::vector<DeviceLogLine>{DeviceLogLine{Text::LogDeviceConnected, 123, 1}}));
+    EXPECT_EQ(rig.rec.log, (std::vector<DeviceLogLine>{DeviceLogLine{Text::LogDeviceConnected, InstrumentId{1, 123}}}));
     ASSERT_EQ(rig.rec.lists.size(), 2u);
     EXPECT_EQ(rig.rec.lists[1], (DeviceListView{{QStringLiteral("УЛЬТРИК-2.2 №123")}, 0, QStringLiteral("1")}));
-    EXPECT_EQ(rig.worker.selectedDevice(), (SelectedDevice{QStringLiteral("p1"), 123, 1}));
+    EXPECT_EQ(rig.worker.selectedDevice(), (SelectedDevice{QStringLiteral("p1"), InstrumentId{1, 123}}));
     for (std::size_t i = 1; i < rig.rec.discoveries.size(); ++i) {
         const auto gap = rig.rec.discoveries[i] - rig.rec.discoveries[i - 1];
         EXPECT_GE(gap, 225ms) << i; // about 232 ms apart, never in a busy loop
@@ -303,8 +320,8 @@ TEST(DeviceWorker, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
     ASSERT_TRUE(waitUntil([&] { return rig.rec.log.size() >= 2; }, kLongWait));
     const std::size_t seen = rig.rec.discoveries.size();
     ASSERT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() >= seen + 2; }, kLongWait));
-    EXPECT_EQ(rig.rec.log,
-              (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceDisconnected, 123, 1}}));
+    EXPECT_EQ(rig.rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, InstrumentId{1, 123}},
+                                                       {Text::LogDeviceDisconnected, InstrumentId{1, 123}}}));
     ASSERT_EQ(rig.rec.lists.size(), 3u);
     EXPECT_EQ(rig.rec.lists[2], kNotConnected);
     EXPECT_FALSE(rig.worker.selectedDevice().connected());
@@ -314,8 +331,8 @@ TEST(DeviceWorker, DiscoveryListsAnInstrumentOnceAndNoticesItsRemoval)
 // port costs it three tries of 300 ms each.
 TEST(DeviceWorker, DiscoveryPeriodOnTheWorkersClock)
 {
+    FakeLinkTime time; // outlives the worker, which waits on it until it is stopped
     Rig rig;
-    FakeLinkTime time;
     rig.bench.setClock(&time);
     rig.worker.setTime(time);
     rig.bench.plug(QStringLiteral("s"), FakeInstrument{7, 1, true, 0, {}});
@@ -336,21 +353,21 @@ TEST(DeviceWorker, NoDiscoveryRunsWhilePausedOrDuringAJob)
 {
     Rig rig;
     rig.startAndDiscover();
-    rig.worker.setDiscoveryPaused(true);
+    DiscoveryHold hold = rig.worker.holdDiscovery();
     rig.setClock();
     EXPECT_EQ(rig.next(rig.rec.clock, 1), true);
 
-    // A paused discovery stays paused after the job, until it is resumed.
+    // A held discovery stays held after the job, until the hold is released.
     const std::size_t during = rig.rec.discoveries.size();
     EXPECT_FALSE(waitUntil([&] { return rig.rec.discoveries.size() > during; }, 600));
-    rig.worker.setDiscoveryPaused(false);
+    hold.release();
     EXPECT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() > during; }, kLongWait));
     std::atomic<bool> release{false};
     const auto job = makeJob([&release](JobLink&) {
         while (!release.load())
             std::this_thread::sleep_for(1ms);
     });
-    rig.worker.submit(job);
+    rig.submit(job);
     const std::size_t beforeJob = rig.rec.discoveries.size();
     EXPECT_FALSE(waitUntil([&] { return rig.rec.discoveries.size() > beforeJob + 1; }, 600));
     release = true;
@@ -366,8 +383,8 @@ TEST(DeviceWorker, JobsRunInTurnOnTheSelectedPortAndEndTheirExchangesOnTheirStop
     std::vector<QString> order;
     const auto first = makeJob([&order](JobLink& link) { order.push_back(QStringLiteral("1 ") + link.portName()); });
     const auto second = makeJob([&order](JobLink& link) { order.push_back(QStringLiteral("2 ") + link.portName()); });
-    rig.worker.submit(first);
-    rig.worker.submit(second);
+    rig.submit(first);
+    rig.submit(second);
     ASSERT_TRUE(waitUntil([&] { return second->done(); }, kLongWait));
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("1 p1"), QStringLiteral("2 p1")}));
 
@@ -383,7 +400,7 @@ TEST(DeviceWorker, JobsRunInTurnOnTheSelectedPortAndEndTheirExchangesOnTheirStop
         information = exchange(frame::makeArchiveInformationRequest());
         piece = exchange(frame::makeArchivePieceRequest(1, 0, 100));
     });
-    rig.worker.submit(job);
+    rig.submit(job);
     ASSERT_TRUE(waitUntil([&] { return job->done(); }, kLongWait));
     EXPECT_EQ(outcomes, (std::vector<SessionOutcome>{SessionOutcome::Success, SessionOutcome::Success}));
     EXPECT_EQ(validateResponse(information, decodeFrameHeader(information)->sequence, cmdArchive),
@@ -397,7 +414,7 @@ TEST(DeviceWorker, JobsRunInTurnOnTheSelectedPortAndEndTheirExchangesOnTheirStop
         outcomes.push_back(link.exchange(request, request.size()));
     });
     stopped->requestStop();
-    rig.worker.submit(stopped);
+    rig.submit(stopped);
     ASSERT_TRUE(waitUntil([&] { return stopped->done(); }, kLongWait));
     rig.bench.setSilent(QStringLiteral("p1"), true);
     ASSERT_TRUE(rig.runJob([&](JobLink& link) {
@@ -450,7 +467,7 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     auto fetch = std::make_shared<ScreenImageJob>(std::make_unique<ScreenPixels>(), true);
     QObject::connect(fetch.get(), &ScreenImageJob::finished,
                      [&image](const std::shared_ptr<ScreenImageResult>& r) { image = r; });
-    rig.worker.submit(fetch);
+    rig.submit(fetch);
     ASSERT_TRUE(waitUntil([&] { return image != nullptr; }, kLongWait));
     // The bench's answers are no screen pieces: the chain ends after its first, on an open port.
     EXPECT_EQ(image->end, ScreenImageEnd::Malformed);
@@ -460,7 +477,7 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     bool closed = false;
     auto close = std::make_shared<ClosePortJob>();
     QObject::connect(close.get(), &ClosePortJob::finished, [&closed] { closed = true; });
-    rig.worker.submit(close);
+    rig.submit(close);
     EXPECT_TRUE(waitUntil([&] { return closed; }, kLongWait));
 
     std::size_t readLength = 0;
@@ -481,10 +498,132 @@ TEST(DeviceWorker, ScreenMaterialsAndClockOutcomes)
     fetch = std::make_shared<ScreenImageJob>(std::make_unique<ScreenPixels>(), true);
     QObject::connect(fetch.get(), &ScreenImageJob::finished,
                      [&image](const std::shared_ptr<ScreenImageResult>& r) { image = r; });
-    rig.worker.submit(fetch);
+    rig.submit(fetch);
     ASSERT_TRUE(waitUntil([&] { return image != nullptr; }, kLongWait));
     EXPECT_EQ(image->end, ScreenImageEnd::NotOpened);
     EXPECT_TRUE(image->starts.empty());
+}
+
+// A job names its instrument: when the last discovery found it gone, or another instrument on its
+// port, the job ends with its failure outcome and the reason, and no port is opened for it.
+TEST(DeviceWorker, AJobWhoseInstrumentIsNoLongerWhereItWasFoundIsRefused)
+{
+    const struct {
+        const char* what;
+        std::function<void(Bench&)> change;
+        JobRefusal reason;
+    } cases[] = {
+        {"unplugged", [](Bench& b) { b.unplug(QStringLiteral("p1")); }, JobRefusal::InstrumentGone},
+        {"another on its port",
+         [](Bench& b) {
+             b.plug(QStringLiteral("p1"), FakeInstrument{999, 1, false, 0, {}});
+         },
+         JobRefusal::InstrumentReplaced},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeLinkTime time; // outlives the worker, which waits on it until it is stopped
+        Rig rig;
+        rig.bench.setClock(&time);
+        rig.worker.setTime(time);
+        rig.bench.plug(QStringLiteral("p2"), FakeInstrument{456, 0, false, 0, {}});
+        rig.setPorts({QStringLiteral("p1"), QStringLiteral("p2")});
+        rig.startAndDiscover();
+        ASSERT_TRUE(waitUntil([&] { return rig.rec.log.size() == 2; }, kLongWait)); // both connected
+        c.change(rig.bench);
+        ASSERT_TRUE(waitUntil([&] { return rig.rec.log.size() >= 3; }, kLongWait)); // a pass saw it
+
+        // No pass opens a port from here: a hold, and a marker job that lets a pass under way end.
+        const DiscoveryHold hold = rig.worker.holdDiscovery();
+        const auto marker = makeJob([](JobLink&) {});
+        rig.worker.submitUnaimed(marker);
+        ASSERT_TRUE(waitUntil([&] { return marker->done(); }, kLongWait));
+        const auto opensBefore = rig.bench.opens();
+
+        auto job = std::make_shared<ClockJob>(); // for the instrument found on p1
+        std::optional<bool> set;
+        QObject::connect(job.get(), &ClockJob::finished, [&set](bool ok) { set = ok; });
+        rig.submit(job);
+        ASSERT_TRUE(waitUntil([&] { return set.has_value(); }, kLongWait));
+        EXPECT_FALSE(*set);
+        EXPECT_EQ(job->refusal(), c.reason);
+        EXPECT_EQ(rig.bench.requests(cmdSetClock), 0);
+        EXPECT_EQ(rig.bench.opens(), opensBefore);
+    }
+}
+
+// However a job ends, discovery goes on after it: the job's own hold ends with the job.
+TEST(DeviceWorker, DiscoveryResumesAfterEveryJob)
+{
+    const auto unplugged = [](Rig& rig) {
+        rig.bench.unplug(QStringLiteral("p1"));
+        ASSERT_TRUE(waitUntil([&] { return !rig.worker.selectedDevice().connected(); }, kLongWait));
+    };
+    const struct {
+        const char* what;
+        std::function<void(Rig&)> before; // while discovery runs
+        std::function<std::shared_ptr<DeviceJob>(Rig&, bool& ended)> make;
+    } cases[] = {
+        {"succeeded",
+         {},
+         [](Rig&, bool& ended) {
+             auto job = std::make_shared<ClockJob>();
+             QObject::connect(job.get(), &ClockJob::finished, [&ended](bool set) { ended = set; });
+             return job;
+         }},
+        {"failed",
+         {},
+         [](Rig& rig, bool& ended) {
+             rig.bench.setSilent(QStringLiteral("p1"), true);
+             auto job = std::make_shared<ClockJob>();
+             QObject::connect(job.get(), &ClockJob::finished, [&ended](bool set) { ended = !set; });
+             return job;
+         }},
+        {"stopped",
+         {},
+         [](Rig&, bool& ended) {
+             auto job = std::make_shared<ScreenImageJob>(std::make_unique<ScreenPixels>(), true);
+             QObject::connect(job.get(), &ScreenImageJob::finished,
+                              [&ended](const std::shared_ptr<ScreenImageResult>& r) {
+                                  ended = r->end == ScreenImageEnd::Stopped;
+                              });
+             job->requestStop();
+             return job;
+         }},
+        {"refused", unplugged,
+         [](Rig&, bool& ended) {
+             auto job = std::make_shared<ClockJob>();
+             QObject::connect(job.get(), &ClockJob::finished, [&ended, job = job.get()](bool set) {
+                 ended = !set && job->refusal() == JobRefusal::InstrumentGone;
+             });
+             return job;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeLinkTime time; // outlives the worker, which waits on it until it is stopped
+        Rig rig;
+        rig.bench.setClock(&time);
+        rig.worker.setTime(time);
+        rig.startAndDiscover();
+        if (c.before)
+            c.before(rig);
+        // A window's hold, and a marker job that lets a pass under way end: no pass runs from here.
+        DiscoveryHold hold = rig.worker.holdDiscovery();
+        const auto marker = makeJob([](JobLink&) {});
+        rig.worker.submitUnaimed(marker);
+        ASSERT_TRUE(waitUntil([&] { return marker->done(); }, kLongWait));
+
+        bool ended = false;
+        rig.submit(c.make(rig, ended));
+        ASSERT_TRUE(waitUntil([&] { return ended; }, kLongWait));
+        QCoreApplication::processEvents();
+        const std::size_t passes = rig.rec.discoveries.size();
+        EXPECT_TRUE(rig.worker.discoveryHeld()); // the window's hold is still out
+        hold.release();
+        EXPECT_FALSE(rig.worker.discoveryHeld());
+        EXPECT_TRUE(waitUntil([&] { return rig.rec.discoveries.size() > passes; }, kLongWait));
+    }
 }
 
 // A submitted pass reaches the device list as the worker's own passes do, and only then its
@@ -494,14 +633,14 @@ TEST(DeviceWorker, SubmittedDiscoveryUpdatesTheListBeforeItReports)
     Rig rig;
     rig.bench.plug(QStringLiteral("p2"), FakeInstrument{456, 0, false, 0, {}});
     rig.setPorts({QStringLiteral("p1"), QStringLiteral("gone"), QStringLiteral("p2")});
-    rig.worker.setDiscoveryPaused(true);
+    const DiscoveryHold hold = rig.worker.holdDiscovery();
     rig.worker.start();
 
-    std::optional<std::optional<InstrumentIdentity>> identified;
+    std::optional<std::optional<InstrumentId>> identified;
     auto identify = std::make_shared<IdentifyJob>(QStringLiteral("p2"));
     QObject::connect(identify.get(), &IdentifyJob::finished, &rig.worker,
-                     [&](const std::optional<InstrumentIdentity>& identity) { identified = identity; });
-    rig.worker.submit(identify);
+                     [&](const std::optional<InstrumentId>& identity) { identified = identity; });
+    rig.worker.submitUnaimed(identify);
     ASSERT_TRUE(waitUntil([&] { return identified.has_value(); }, kLongWait));
     ASSERT_TRUE(identified->has_value());
     EXPECT_EQ((*identified)->serial, 456);
@@ -520,34 +659,34 @@ TEST(DeviceWorker, SubmittedDiscoveryUpdatesTheListBeforeItReports)
     QObject::connect(pass.get(), &DiscoveryJob::finished, &rig.worker, [&](const DiscoveryResult& r) {
         report = Report{r, rig.rec.lists.size(), rig.rec.discoveries.size(), rig.worker.selectedDevice()};
     });
-    rig.worker.submit(pass);
+    rig.worker.submitUnaimed(pass);
     ASSERT_TRUE(waitUntil([&] { return report.has_value(); }, kLongWait));
 
     DeviceTable expected;
-    expected[0] = {1, QStringLiteral("p1"), 1, 123};
-    expected[1] = {1, QStringLiteral("p2"), 0, 456};
+    expected[0] = {true, QStringLiteral("p1"), InstrumentId{1, 123}};
+    expected[1] = {true, QStringLiteral("p2"), InstrumentId{0, 456}};
     EXPECT_FALSE(report->result.stopped);
     EXPECT_EQ(report->result.deviceCount, 2);
     EXPECT_TRUE(report->result.devices == expected);
     // When the submitter hears of it, the list shows it already, selection and log included.
     EXPECT_EQ(report->lists, 2u);
     EXPECT_EQ(report->discoveries, 1u);
-    EXPECT_EQ(report->selected, (SelectedDevice{QStringLiteral("p1"), 123, 1}));
+    EXPECT_EQ(report->selected, (SelectedDevice{QStringLiteral("p1"), InstrumentId{1, 123}}));
     EXPECT_TRUE(rig.worker.deviceList().previousDevices() == expected);
-    EXPECT_EQ(rig.rec.lists.back(),
-              (DeviceListView{{deviceIdentity(123, 1, Language::Russian), deviceIdentity(456, 0, Language::Russian)},
-                              0,
-                              QStringLiteral("2")}));
-    EXPECT_EQ(rig.rec.log,
-              (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, 123, 1}, {Text::LogDeviceConnected, 456, 0}}));
+    EXPECT_EQ(rig.rec.lists.back(), (DeviceListView{{deviceIdentity(InstrumentId{1, 123}, Language::Russian),
+                                                     deviceIdentity(InstrumentId{0, 456}, Language::Russian)},
+                                                    0,
+                                                    QStringLiteral("2")}));
+    EXPECT_EQ(rig.rec.log, (std::vector<DeviceLogLine>{{Text::LogDeviceConnected, InstrumentId{1, 123}},
+                                                       {Text::LogDeviceConnected, InstrumentId{0, 456}}}));
 }
 
 // A stop request ends a pass at the answer wait of the port being asked: no further try, the rest
 // of the ports none, and the list keeps what it showed.
 TEST(DeviceWorker, StoppedDiscoveryEndsBeforeItsNextPortAndLeavesTheList)
 {
+    FakeLinkTime time; // outlives the worker, which waits on it until it is stopped
     Rig rig;
-    FakeLinkTime time;
     rig.bench.setClock(&time);
     rig.worker.setTime(time);
     QStringList ports;
@@ -556,7 +695,7 @@ TEST(DeviceWorker, StoppedDiscoveryEndsBeforeItsNextPortAndLeavesTheList)
         rig.bench.plug(ports.back(), FakeInstrument{std::uint16_t(i), 1, true, 0, {}});
     }
     rig.setPorts(ports);
-    rig.worker.setDiscoveryPaused(true);
+    const DiscoveryHold hold = rig.worker.holdDiscovery();
     const auto pass = rig.worker.discoveryJob();
     rig.bench.onRequest([&pass](const QString& port) {
         if (port == QStringLiteral("s1"))
@@ -564,7 +703,7 @@ TEST(DeviceWorker, StoppedDiscoveryEndsBeforeItsNextPortAndLeavesTheList)
     });
     std::optional<DiscoveryResult> result;
     QObject::connect(pass.get(), &DiscoveryJob::finished, &rig.worker, [&](const DiscoveryResult& r) { result = r; });
-    rig.worker.submit(pass);
+    rig.worker.submitUnaimed(pass);
     rig.worker.start();
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, kLongWait));
     EXPECT_TRUE(result->stopped);
@@ -572,7 +711,7 @@ TEST(DeviceWorker, StoppedDiscoveryEndsBeforeItsNextPortAndLeavesTheList)
     EXPECT_EQ(rig.bench.requests(cmdIdentify), kExchangeTries + 1);
     // Nothing of the pass reached the list, even once events have run.
     const auto marker = makeJob([](JobLink&) {});
-    rig.worker.submit(marker);
+    rig.worker.submitUnaimed(marker);
     ASSERT_TRUE(waitUntil([&] { return marker->done(); }, kLongWait));
     QCoreApplication::processEvents();
     EXPECT_TRUE(rig.rec.discoveries.empty());
@@ -587,9 +726,9 @@ TEST(DeviceWorker, ClockAndMaterialsJobsEndOnTheirStop)
     FakeLinkTime time;
     rig.bench.setClock(&time);
     rig.worker.setTime(time);
-    rig.worker.setDiscoveryPaused(true);
+    const DiscoveryHold hold = rig.worker.holdDiscovery();
     rig.worker.start();
-    rig.worker.submit(rig.worker.discoveryJob());
+    rig.worker.submitUnaimed(rig.worker.discoveryJob());
     ASSERT_TRUE(waitUntil([&] { return rig.worker.selectedDevice().connected(); }, kLongWait));
     rig.bench.setSilent(QStringLiteral("p1"), true);
     std::shared_ptr<DeviceJob> running;
@@ -599,7 +738,7 @@ TEST(DeviceWorker, ClockAndMaterialsJobsEndOnTheirStop)
     const auto clock = std::make_shared<ClockJob>();
     QObject::connect(clock.get(), &ClockJob::finished, &rig.worker, [&set](bool s) { set = s; });
     running = clock;
-    rig.worker.submit(clock);
+    rig.submit(clock);
     ASSERT_TRUE(waitUntil([&] { return set.has_value(); }, kLongWait));
     EXPECT_FALSE(*set);
     EXPECT_EQ(rig.bench.requests(cmdSetClock), 1);
@@ -609,7 +748,7 @@ TEST(DeviceWorker, ClockAndMaterialsJobsEndOnTheirStop)
     QObject::connect(write.get(), &MaterialsJob::finished, &rig.worker,
                      [&written](MaterialsJob::Kind, bool ok, const Frame&) { written = ok; });
     running = write;
-    rig.worker.submit(write);
+    rig.submit(write);
     ASSERT_TRUE(waitUntil([&] { return written.has_value(); }, kLongWait));
     EXPECT_FALSE(*written);
     EXPECT_EQ(rig.bench.requests(cmdMaterials), 1);
@@ -622,7 +761,9 @@ TEST(DeviceWorkerShutdown, IdleDiscoveringOrPausedStopsAtOnce)
     for (const bool paused : {false, true}) {
         Rig rig;
         rig.startAndDiscover();
-        rig.worker.setDiscoveryPaused(paused);
+        DiscoveryHold hold;
+        if (paused)
+            hold = rig.worker.holdDiscovery();
         rig.worker.stop();
         EXPECT_FALSE(rig.worker.isRunning()) << paused;
         rig.worker.stop(); // a second stop is harmless
@@ -640,7 +781,7 @@ TEST(DeviceWorkerShutdown, DuringAnExchangeEndsItWithoutAnotherTry)
         Frame request = frame::makeArchiveInformationRequest();
         outcome = int(link.exchange(request, request.size()));
     });
-    rig.worker.submit(job);
+    rig.submit(job);
     ASSERT_TRUE(waitUntil([&] { return rig.bench.requests(cmdArchive) >= 1; }, kLongWait));
     rig.worker.stop();
     // The answer's wait runs out, and no further try is made.

@@ -145,7 +145,7 @@ TEST_F(PdfReportTest, ReadsBackTheTitleAndTheScreenTablesOfEveryTabWithSeriesInB
         for (Text t :
              {Text::ReportTitle, Text::CaptionDevice, Text::ReportProjectFile, Text::ReportDate, Text::TabDescription})
             EXPECT_TRUE(text.contains(textFor(t, l))) << textFor(t, l).toStdString();
-        EXPECT_TRUE(text.contains(deviceIdentity(123, 1, l)));
+        EXPECT_TRUE(text.contains(deviceIdentity(InstrumentId{1, 123}, l)));
         EXPECT_TRUE(text.contains(textFor(Text::ReportUnsavedProject, l)));
         EXPECT_TRUE(text.contains(QStringLiteral("14.03.26 15:09:26")));
         EXPECT_TRUE(text.contains(QStringLiteral("Мост через реку, опора 3")));

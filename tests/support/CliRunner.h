@@ -2,7 +2,7 @@
 // Runs ultrik2-cli of this build as a separate process, with the emulated instruments' ports in
 // the port variable, and returns its exit code and both outputs (code -1 when it crashed or hung).
 
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 
 #include "EmulatorProcess.h"
 

@@ -23,6 +23,10 @@ public:
     }
     bool done() const { return done_.load(std::memory_order_acquire); }
 
+protected:
+    // A refused job is done without its body having run.
+    void reportRefusal() override { done_.store(true, std::memory_order_release); }
+
 private:
     std::function<void(JobLink&)> body_;
     std::atomic<bool> done_{false};

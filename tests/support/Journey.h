@@ -5,8 +5,7 @@
 // and items and on buttons, keys and shortcuts, modal windows answered with their buttons. File
 // choices are scripted (no live file dialog); message and question windows are the real ones.
 
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 
@@ -149,7 +148,7 @@ public:
         main().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
         // The not-connected entry also counts one: wait for the instruments themselves.
-        const auto listed = [&] { return shell_->worker().deviceList().countText().toInt(); };
+        const auto listed = [&] { return shell_->instruments().deviceList().countText().toInt(); };
         ASSERT_TRUE(waitUntil(
             [&] { return listed() == int(instruments.size()) && deviceList()->count() == int(instruments.size()); },
             kJourneyWait))

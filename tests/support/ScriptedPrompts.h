@@ -59,13 +59,13 @@ public:
             windows_->showFileMessage(text, fileName, cause);
     }
     // Recorded as its text, and in full (in Russian) in `deviceMessages`.
-    void showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model) override
+    void showDeviceMessage(Text text, InstrumentId instrument) override
     {
         messages.push_back(text);
         asked.push_back(text);
-        deviceMessages.push_back(deviceMessageText(text, serial, model, Language::Russian));
+        deviceMessages.push_back(deviceMessageText(text, instrument, Language::Russian));
         if (windows_)
-            windows_->showDeviceMessage(text, serial, model);
+            windows_->showDeviceMessage(text, instrument);
     }
     bool askYesNo(Text question) override
     {

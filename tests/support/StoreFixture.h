@@ -67,7 +67,7 @@ inline ImportResult importCellFields(ProjectStore& store, const std::vector<Cell
                                      std::uint8_t model = 1, std::uint16_t serial = 123)
 {
     const Records records = makeRecords(cellList);
-    return store.importCells(records.views, model, serial);
+    return store.importCells(records.views, InstrumentId::fromModelByte(model, serial));
 }
 
 // Takes a project in whole, as a load does: `records` in store order, the `notes` (key, text)

@@ -2,7 +2,7 @@
 // current language with its pictures, it follows the language switch, Escape closes it, and a
 // missing guide is reported instead of an empty window.
 
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
 #include "ui/GuideWindow.h"

@@ -3,7 +3,7 @@
 // the real program started in the same runtime folder.
 
 #include "core/project/ProjectStore.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/ObjectNames.h"

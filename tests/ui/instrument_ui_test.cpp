@@ -1,7 +1,6 @@
 // The main window with emulated instruments: the device list, the user's choice, the clock.
 
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/ObjectNames.h"
@@ -72,7 +71,7 @@ TEST_F(InstrumentUiTest, ListFollowsTheInstrumentInBothLanguages)
     ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123")}));
     EXPECT_EQ(countText(), QStringLiteral("1"));
     // Further discoveries with the same result stay quiet.
-    QSignalSpy discoveries(&shell->worker(), &DeviceWorker::discoveryFinished);
+    QSignalSpy discoveries(&shell->instruments(), &InstrumentService::discoveryFinished);
     ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000));
     EXPECT_EQ(logged(QStringLiteral("Подключен прибор ''УЛЬТРИК-2.2 №123''")), 1);
     EXPECT_EQ(shell->log().history().size(), 1);
@@ -97,7 +96,7 @@ TEST_F(InstrumentUiTest, UnusableNamedPortsAreLoggedOnceEach)
     start({QStringLiteral("/dev/zero"), emulator.port(), missing});
 
     ASSERT_TRUE(listShows({QStringLiteral("УЛЬТРИК-2.2 №123")}));
-    QSignalSpy discoveries(&shell->worker(), &DeviceWorker::discoveryFinished);
+    QSignalSpy discoveries(&shell->instruments(), &InstrumentService::discoveryFinished);
     ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000));
     EXPECT_EQ(logged(QStringLiteral("Порт из ULTRIK2_PORTS не подходит ''/dev/zero'': устройство не терминал")), 1);
     EXPECT_EQ(logged(QStringLiteral("Порт из ULTRIK2_PORTS не подходит ''") + missing
@@ -119,7 +118,7 @@ TEST_F(InstrumentUiTest, ChoosingAnotherInstrumentLogsOnceAndMovesTheProjectsFol
     test::clickEntry(list(), 1);
     const QString selected = QStringLiteral("Выбран прибор ''УЛЬТРИК-2.1 №0010''");
     EXPECT_EQ(logged(selected), 1);
-    EXPECT_EQ(shell->worker().selectedDevice().serial, 10);
+    EXPECT_EQ(shell->instruments().selectedDevice().instrument.serial, 10);
     const QString projects = docs + QStringLiteral("Devices/0010/Projects/");
     EXPECT_EQ(shell->projectFolders().projectsFolder, projects);
     EXPECT_EQ(shell->projectFolders().previousProjectsFolder, docs);
@@ -164,7 +163,7 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
                 for (const char* name : deviceButtons)
                     EXPECT_FALSE(child<QToolButton>(&shell->mainWindow(), name)->isEnabled()) << name;
                 EXPECT_TRUE(action(names::newProject)->isEnabled());
-                EXPECT_TRUE(shell->worker().discoveryPaused());
+                EXPECT_TRUE(shell->instruments().discoveryHeld());
                 test::clickChild(modal, names::messageOkButton);
             },
             kDiscoveryWait);
@@ -175,7 +174,7 @@ TEST_F(InstrumentUiTest, ClockOutcomeIsLoggedShownAndTheDeviceCommandsWaitForThe
         ASSERT_TRUE(waitUntil([&] { return action(names::setDeviceClock)->isEnabled(); }));
         for (const char* name : deviceActions)
             EXPECT_TRUE(action(name)->isEnabled()) << name;
-        EXPECT_FALSE(shell->worker().discoveryPaused());
+        EXPECT_FALSE(shell->instruments().discoveryHeld());
         EXPECT_EQ(logged(QString::fromUtf8(c.text) + QStringLiteral(" ''УЛЬТРИК-2.2 №123''")), 1);
         shell.reset();
     }

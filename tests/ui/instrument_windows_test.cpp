@@ -3,8 +3,7 @@
 // written to the instrument and read back, a refused value, defaults, and material files.
 
 #include "core/materials/MaterialDefaults.h"
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/MaterialsEditor.h"
@@ -58,7 +57,7 @@ protected:
         shell = std::make_unique<AppShell>(dir.path() + QStringLiteral("/"));
         shell->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
-        ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, kWait));
+        ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, kWait));
     }
     QAction* action(const char* name) { return child<QAction>(&shell->mainWindow(), name); }
     bool logged(const QString& text) const
@@ -173,7 +172,7 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
     EXPECT_TRUE(logged(QStringLiteral("Закрытие окна образа экрана прибора ''УЛЬТРИК-2.2 №042''")));
     EXPECT_TRUE(logged(QStringLiteral("Образ экрана прибора сохранен в файл ''shot.BMP.bmp''")));
     EXPECT_TRUE(logged(QStringLiteral("Образ экрана прибора скопирован в буфер обмена")));
-    EXPECT_FALSE(shell->worker().discoveryPaused());
+    EXPECT_FALSE(shell->instruments().discoveryHeld());
 }
 
 // Types `text` into the cell's editor, then Enter when asked; the editor always starts empty.

@@ -73,7 +73,7 @@ TEST(Journeys, ThePickedInstrumentIsTheOneEveryDeviceCommandReaches)
     Journey j;
     j.start({&first, &second});
     ASSERT_EQ(j.deviceList()->currentText(), QStringLiteral("УЛЬТРИК-2.2 №005"));
-    const auto selectedSerial = [&] { return j.shell().worker().selectedDevice().serial; };
+    const auto selectedSerial = [&] { return j.shell().instruments().selectedDevice().instrument.serial; };
 
     // Opened and left with Escape: nothing changes.
     j.keyThroughDeviceList(1, true);
@@ -380,7 +380,7 @@ TEST(Journeys, TheMaterialsEditorsDeviceButtonsFollowTheSelectionAsItChanges)
     Journey j;
     j.start({&first, &second});
     j.clickDeviceEntry(1);
-    ASSERT_EQ(j.shell().worker().selectedDevice().serial, 7);
+    ASSERT_EQ(j.shell().instruments().selectedDevice().instrument.serial, 7);
 
     MaterialsSession& materials = j.shell().materialsSession();
     // The message that the table was read comes at once, over the editor.
@@ -402,14 +402,14 @@ TEST(Journeys, TheMaterialsEditorsDeviceButtonsFollowTheSelectionAsItChanges)
         // The other instrument goes: the list changes, the selection and the buttons stay.
         first.unplug();
         ASSERT_TRUE(waitUntil([&] { return j.deviceList()->count() == 1; }, kJourneyWait));
-        EXPECT_EQ(j.shell().worker().selectedDevice().serial, 7);
+        EXPECT_EQ(j.shell().instruments().selectedDevice().instrument.serial, 7);
         EXPECT_TRUE(deviceButtonsOn());
 
         // Its own instrument goes: by the time the list shows it, the buttons are off.
         second.unplug();
         ASSERT_TRUE(waitUntil([&] { return j.deviceList()->currentText() == QStringLiteral("Прибор не подключен"); },
                               kJourneyWait));
-        EXPECT_FALSE(j.shell().worker().selectedDevice().connected());
+        EXPECT_FALSE(j.shell().instruments().selectedDevice().connected());
         EXPECT_TRUE(deviceButtonsOff());
         EXPECT_TRUE(child<QToolButton>(editor, names::materialsOpenFileButton)->isEnabled());
         QTest::keyClick(editor, Qt::Key_Escape);
@@ -426,7 +426,7 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     JourneyInstrument other(logs.path(), 7, {QStringLiteral("--cells"), QStringLiteral("3")});
     Journey j;
     j.start({&slow, &other});
-    ASSERT_EQ(j.shell().worker().selectedDevice().serial, 5);
+    ASSERT_EQ(j.shell().instruments().selectedDevice().instrument.serial, 5);
 
     ReadWindow& read = j.shell().readWindow();
     ArchiveReadSession& session = j.shell().archiveReadSession();
@@ -447,7 +447,7 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     // Discovery moves on to the instrument still there.
     ASSERT_TRUE(waitUntil([&] { return j.deviceList()->count() == 1; }, kJourneyWait));
     EXPECT_EQ(j.deviceList()->currentText(), QStringLiteral("УЛЬТРИК-2.2 №007"));
-    EXPECT_EQ(j.shell().worker().selectedDevice().serial, 7);
+    EXPECT_EQ(j.shell().instruments().selectedDevice().instrument.serial, 7);
 
     // The live screen closes itself when its instrument goes, and a message over the main window
     // says why.

@@ -4,8 +4,7 @@
 #include "core/project/ProjectStore.h"
 #include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AboutBox.h"
 #include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
@@ -96,7 +95,7 @@ TEST_F(MainWindowTest, StartsInRussianWithTheNotConnectedListAndNoLogLines)
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), QStringLiteral("Прибор не подключен"));
     EXPECT_EQ(child<QLabel>(&main(), names::deviceCount)->text(), QStringLiteral("0"));
-    QSignalSpy discoveries(&shell->worker(), &DeviceWorker::discoveryFinished);
+    QSignalSpy discoveries(&shell->instruments(), &InstrumentService::discoveryFinished);
     ASSERT_TRUE(test::waitUntil([&] { return discoveries.count() >= 3; }, 20000)); // a few passes, nothing logged
     EXPECT_TRUE(shell->log().history().isEmpty());
     EXPECT_TRUE(QFile::exists(docs() + QStringLiteral("Devices")));
@@ -378,7 +377,7 @@ TEST_F(MainWindowTest, DeviceCommandsWithoutAnInstrumentOnlySayNotConnected)
         EXPECT_FALSE(shell->materialsEditor().isVisible());
         EXPECT_TRUE(action(names::setDeviceClock)->isEnabled());
     }
-    EXPECT_FALSE(shell->worker().discoveryPaused());
+    EXPECT_FALSE(shell->instruments().discoveryHeld());
     EXPECT_TRUE(shell->log().history().isEmpty());
 }
 
@@ -548,7 +547,7 @@ TEST_F(MainWindowTest, ExitStopsTheWorkerAndEndsTheRun)
     QObject::connect(&main(), &MainWindow::windowClosed, [&] { closed = true; });
     action(names::exitProgram)->trigger();
     EXPECT_TRUE(closed);
-    EXPECT_FALSE(shell->worker().isRunning());
+    EXPECT_FALSE(shell->instruments().isRunning());
     EXPECT_FALSE(main().isVisible());
 }
 
@@ -558,7 +557,7 @@ TEST_F(MainWindowTest, ACloseCheckThatRefusesKeepsTheWindowAndTheWorker)
     main().setCloseCheck([] { return false; });
     EXPECT_FALSE(main().close());
     EXPECT_TRUE(main().isVisible());
-    EXPECT_TRUE(shell->worker().isRunning());
+    EXPECT_TRUE(shell->instruments().isRunning());
 }
 
 } // namespace

@@ -4,8 +4,7 @@
 // File choices are scripted; the message and question windows are the real ones.
 
 #include "core/project/ProjectStore.h"
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/ObjectNames.h"
@@ -59,7 +58,7 @@ protected:
         shell = std::make_unique<AppShell>(dir.path() + QStringLiteral("/"), std::move(options));
         shell->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
-        ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, kWait));
+        ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, kWait));
     }
     MainWindow& main() { return shell->mainWindow(); }
     ProjectStore& store() { return shell->projectStore(); }

@@ -1,6 +1,6 @@
 // Qt's own dialogs follow the program's language at once, and the File menu's report entry.
 
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AccessLetters.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"

@@ -6,6 +6,7 @@
 #include "ui/ObjectNames.h"
 #include "ui/ReadWindow.h"
 
+#include "ScriptedInstruments.h"
 #include "ScriptedJobLink.h"
 #include "UiTestSupport.h"
 #include "core/app/MessageLog.h"
@@ -39,8 +40,8 @@ class ReadWindowTest : public ::testing::Test {
 protected:
     ProjectStore store;
     MessageLog log;
-    std::shared_ptr<DeviceJob> job;
-    ArchiveReadSession session{[this](std::shared_ptr<DeviceJob> j) { job = std::move(j); }, store, log};
+    test::ScriptedInstruments instruments;
+    ArchiveReadSession session{instruments, store, log};
     LanguageState language;
     ReadWindow window{language};
     MeasurementRecord record = makeRecord(42); // the answer to every piece
@@ -63,9 +64,9 @@ protected:
                 return {SessionOutcome::Failure, {}, 3};
             return onPiece(asked->cell, asked->offset, asked->count);
         };
-        session.startArchiveRead(1, 123);
-        ASSERT_TRUE(job);
-        job->run(link);
+        session.startArchiveRead(InstrumentId{1, 123});
+        ASSERT_FALSE(instruments.jobs.empty());
+        instruments.jobs.back()->run(link); // the job of this read
         QCoreApplication::processEvents();
     }
 

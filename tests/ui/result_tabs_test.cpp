@@ -7,7 +7,7 @@
 #include "core/results/ClipboardTexts.h"
 #include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/Clipboard.h"
 #include "ui/MainWindow.h"

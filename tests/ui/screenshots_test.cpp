@@ -2,7 +2,7 @@
 // with ULTRIK2_SCREENSHOT_DIR set it also writes the pictures there (scripts/screenshots).
 
 #include "core/project/ProjectStore.h"
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 #include "ui/AboutBox.h"
 #include "ui/AppShell.h"
 #include "ui/CalibrationWindow.h"
@@ -220,7 +220,7 @@ TEST_F(ScreenshotsTest, ReadWindowAfterAReadOfTheInstrument)
 {
     if (qEnvironmentVariableIsEmpty("ULTRIK2_PORTS"))
         GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
-    ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, 15000));
     ReadWindow& read = shell->readWindow();
     child<QAction>(&shell->mainWindow(), names::readArchive)->trigger();
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, 30000));
@@ -245,7 +245,7 @@ TEST_F(ScreenshotsTest, ScreenWindowLiveAndPausedInBothLanguages)
 {
     if (qEnvironmentVariableIsEmpty("ULTRIK2_PORTS"))
         GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
-    ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, 15000));
     pickTheme(0);
     ScreenSession& session = shell->screenSession();
     for (const auto& [language, suffix] :
@@ -298,7 +298,7 @@ TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
 {
     if (qEnvironmentVariableIsEmpty("ULTRIK2_PORTS"))
         GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
-    ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, 15000));
     pickTheme(0);
     MaterialsSession& session = shell->materialsSession();
     test::ScriptedPrompts prompts;
@@ -388,7 +388,7 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
     MainWindow& main = shell->mainWindow();
     ProjectStore& store = main.projectStore();
     if (!qEnvironmentVariableIsEmpty("ULTRIK2_PORTS")) {
-        ASSERT_TRUE(waitUntil([&] { return shell->worker().selectedDevice().connected(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, 15000));
         child<QAction>(&main, names::readArchive)->trigger();
         ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
         test::clickChild(&shell->readWindow(), names::readCloseButton);

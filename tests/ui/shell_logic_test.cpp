@@ -57,7 +57,7 @@ TEST(MessageLogTest, LinesKeepOrderAndLanguageChangesOnlyLaterLines)
     log.logMessage(QStringLiteral("Создан новый проект"));
     log.logMessage(QStringLiteral("второе"));
     log.setLanguage(Language::English);
-    log.logDeviceMessage(Text::LogDeviceConnected, 123, 1);
+    log.logDeviceMessage(Text::LogDeviceConnected, InstrumentId{1, 123});
 
     EXPECT_EQ(log.history(), (QStringList{
                                  QStringLiteral("20.04.23  15:30:05,123: Создан новый проект"),
@@ -71,7 +71,7 @@ TEST(MessageLogTest, LinesKeepOrderAndLanguageChangesOnlyLaterLines)
 TEST(MessageLogTest, DeviceMessageNamesTheFirstModelForModelByteZero)
 {
     MessageLog log;
-    log.logDeviceMessage(Text::LogDeviceDisconnected, 10, 0);
+    log.logDeviceMessage(Text::LogDeviceDisconnected, InstrumentId{0, 10});
     EXPECT_EQ(log.latest(), QStringLiteral("Отключен прибор ''УЛЬТРИК-2.1 №0010''"));
 }
 

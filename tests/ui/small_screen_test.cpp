@@ -5,7 +5,7 @@
 
 #define ULTRIK2_TEST_SCREEN_SIZE 1024, 768
 #include "core/results/ProjectView.h"
-#include "device/Discovery.h"
+#include "device/InstrumentService.h"
 #include "ui/AppShell.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/MainWindow.h"

@@ -4,7 +4,7 @@
 #include "core/common/Format.h"
 #include "core/common/SafeFile.h"
 #include "core/results/TableTexts.h"
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 
 #include "Pages.h"
 #include "core/app/ProjectFileCommands.h"
@@ -273,13 +273,13 @@ MaterialRequest materialToWrite(const Invocation& a)
 Output writeMaterial(const Invocation& a, CalibratedMaterial material)
 {
     Output refusal;
-    auto worker = instrumentWorker(a, refusal);
-    if (!worker)
+    auto instruments = instrumentService(a, refusal);
+    if (!instruments)
         return refusal;
-    const MaterialsTransferOutcome outcome = transferMaterials(*worker, [&material](MaterialsTransfer& t) {
+    const MaterialsTransferOutcome outcome = transferMaterials(*instruments, [&material](MaterialsTransfer& t) {
         t.update([&material](const MaterialTable& read) { return withCalibratedMaterial(read, material); });
     });
-    worker->stop();
+    instruments->stop();
     const QString said = textFor(calibrationWriteOutcomeText(outcome), a.language);
     return outcome.done() ? Output{QByteArray(), said + u'\n', kExitSuccess} : failure(said);
 }

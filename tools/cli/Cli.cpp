@@ -1,10 +1,7 @@
 #include "Cli.h"
 
-#include "device/DeviceWorker.h"
-#include "device/Discovery.h"
-#include "device/DiscoveryJob.h"
+#include "device/InstrumentService.h"
 #include "device/SerialTransport.h"
-#include "device/WorkerAccess.h"
 
 #include "core/instrument/DeviceList.h"
 #include "core/instrument/MaterialsTransfer.h"
@@ -35,69 +32,64 @@ void warn(const QString& text)
     std::fputs((text + u'\n').toUtf8().constData(), stderr);
 }
 
-std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language, DiscoveryResult* found)
+std::unique_ptr<InstrumentService> startInstruments(const QString& port, Language language, DiscoveryResult* found)
 {
     // A named port is the only one asked: the list then holds its instrument alone, selected.
     // A port of ULTRIK2_PORTS that cannot be an instrument's is a warning, on the worker's thread
     // as the pass finds it.
     auto enumerator = std::make_shared<InstrumentPortEnumerator>(
         [language](const QString& name, PortProblem problem) { warn(portProblemText(name, problem, language)); });
-    auto worker = std::make_unique<DeviceWorker>([] { return std::unique_ptr<Transport>(new SerialTransport); },
-                                                 [port, enumerator] {
-                                                     return port.isEmpty() ? enumerator->enumerateInstrumentPorts()
-                                                                           : QStringList{port};
-                                                 });
-    worker->deviceList().setLanguage(language);
-    // The tool's one pass is a job of its own; the worker's passes between jobs would only ask the
-    // ports again.
-    worker->setDiscoveryPaused(true);
-    const std::shared_ptr<DiscoveryJob> pass = worker->discoveryJob();
+    // The tool's one pass is a job of its own; passes between jobs would only ask the ports again.
+    auto instruments = std::make_unique<InstrumentService>(
+        [] { return std::unique_ptr<Transport>(new SerialTransport); },
+        [port, enumerator] { return port.isEmpty() ? enumerator->enumerateInstrumentPorts() : QStringList{port}; },
+        InstrumentService::Discovery::OnRequest);
+    instruments->deviceList().setLanguage(language);
+    const std::shared_ptr<DiscoveryJob> pass = instruments->discoveryJob();
     QEventLoop loop;
     QObject::connect(pass.get(), &DiscoveryJob::finished, &loop, [&](const DiscoveryResult& result) {
         if (found)
             *found = result;
         loop.quit();
     });
-    worker->submit(pass);
-    worker->start();
+    instruments->submitDiscovery(pass);
+    instruments->start();
     loop.exec();
-    return worker;
+    return instruments;
 }
 
-bool selectInstrument(DeviceWorker& worker, const QString& port)
+bool selectInstrument(InstrumentService& instruments, const QString& port)
 {
-    DeviceList& list = worker.deviceList();
+    DeviceList& list = instruments.deviceList();
     if (!list.selectedDevice().connected())
         return false;
     if (port.isEmpty())
         return true;
     for (std::size_t n = 0; n < list.listCount(); ++n) {
         if (list.previousDevices()[n].portName == port) {
-            worker.selectDeviceByIndex(int(n));
+            instruments.selectDeviceByIndex(int(n));
             return true;
         }
     }
     return false;
 }
 
-std::unique_ptr<DeviceWorker> instrumentWorker(const Invocation& in, Output& refusal)
+std::unique_ptr<InstrumentService> instrumentService(const Invocation& in, Output& refusal)
 {
     const QString port = in.value(QStringLiteral("port"));
-    auto worker = startWorker(port, in.language);
-    if (!selectInstrument(*worker, port)) {
-        worker->stop();
+    auto instruments = startInstruments(port, in.language);
+    if (!selectInstrument(*instruments, port)) {
+        instruments->stop();
         refusal = failure(textFor(Text::MsgDeviceNotConnected, in.language));
         return nullptr;
     }
-    return worker;
+    return instruments;
 }
 
-MaterialsTransferOutcome transferMaterials(DeviceWorker& worker, const std::function<void(MaterialsTransfer&)>& start)
+MaterialsTransferOutcome transferMaterials(InstrumentService& instruments,
+                                           const std::function<void(MaterialsTransfer&)>& start)
 {
-    InstrumentAccess access = workerAccess(worker);
-    // The tool keeps the worker's own passes paused from its start to its end.
-    access.pauseDiscovery = [](bool) {};
-    MaterialsTransfer transfer(std::move(access));
+    MaterialsTransfer transfer(instruments);
     MaterialsTransferOutcome outcome;
     QEventLoop loop;
     QObject::connect(&transfer, &MaterialsTransfer::finished, &loop, [&](const MaterialsTransferOutcome& o) {

@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace ultrik2 {
-class DeviceWorker;
+class InstrumentService;
 class MaterialsTransfer;
 struct DiscoveryResult;
 struct MaterialsTransferOutcome;
@@ -82,19 +82,21 @@ private:
     Language language_;
 };
 
-// The worker after a discovery pass of its own job: over this machine's instrument ports, or over
-// `port` alone when named. The pass's table goes to `found` when given.
-std::unique_ptr<DeviceWorker> startWorker(const QString& port, Language language, DiscoveryResult* found = nullptr);
+// The instrument service after one discovery pass, the tool's only one: over this machine's
+// instrument ports, or over `port` alone when named. The pass's table goes to `found` when given.
+std::unique_ptr<InstrumentService> startInstruments(const QString& port, Language language,
+                                                    DiscoveryResult* found = nullptr);
 // Selects the instrument on `port` (the first listed one when empty); false when there is none.
-bool selectInstrument(DeviceWorker& worker, const QString& port);
+bool selectInstrument(InstrumentService& instruments, const QString& port);
 
-// The worker with the instrument of --port (or the first one) selected; nothing, with the
-// failure to report, when there is none.
-std::unique_ptr<DeviceWorker> instrumentWorker(const Invocation& in, Output& refusal);
+// The instrument service with the instrument of --port (or the first one) selected; nothing,
+// with the failure to report, when there is none.
+std::unique_ptr<InstrumentService> instrumentService(const Invocation& in, Output& refusal);
 
-// One operation of the materials transfer, started by `start` on a transfer over the worker, run
-// to its outcome. The worker's own discovery stays paused throughout, as for every command.
-MaterialsTransferOutcome transferMaterials(DeviceWorker& worker, const std::function<void(MaterialsTransfer&)>& start);
+// One operation of the materials transfer, started by `start` on a transfer over the service,
+// run to its outcome.
+MaterialsTransferOutcome transferMaterials(InstrumentService& instruments,
+                                           const std::function<void(MaterialsTransfer&)>& start);
 
 // The --port option of the commands that talk to an instrument.
 QCommandLineOption portOption();

@@ -2,7 +2,7 @@
 
 #include "core/protocol/ClockJob.h"
 #include "core/protocol/ClockOutcome.h"
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 
 #include "core/instrument/DeviceList.h"
 
@@ -19,14 +19,14 @@ Output listDevices(const Invocation& in)
     if (!in.positional.isEmpty())
         return in.usageError(QStringLiteral("devices takes no arguments"));
     DiscoveryResult found;
-    startWorker(QString(), in.language, &found)->stop();
+    startInstruments(QString(), in.language, &found)->stop();
 
     if (found.deviceCount == 0)
         return success(textFor(Text::MsgDeviceNotConnected, in.language) + u'\n');
     QString text;
     for (std::size_t n = 0; n < found.deviceCount; ++n) {
         const DeviceEntry& e = found.devices[n];
-        text += e.portName + u'\t' + deviceIdentity(e.serial, e.model, in.language) + u'\n';
+        text += e.portName + u'\t' + deviceIdentity(e.instrument, in.language) + u'\n';
     }
     return success(text);
 }
@@ -37,9 +37,9 @@ Output setClock(const Invocation& in)
     if (!in.positional.isEmpty())
         return in.usageError(QStringLiteral("clock takes no arguments"));
     const QString port = in.value(QStringLiteral("port"));
-    auto worker = startWorker(port, in.language);
-    if (!selectInstrument(*worker, port)) {
-        worker->stop();
+    auto instruments = startInstruments(port, in.language);
+    if (!selectInstrument(*instruments, port)) {
+        instruments->stop();
         return failure(textFor(Text::MsgDeviceNotConnected, in.language));
     }
 
@@ -50,9 +50,9 @@ Output setClock(const Invocation& in)
         outcome = clockOutcome(set);
         loop.quit();
     });
-    worker->submit(job);
+    instruments->submit(job, instruments->selectedDevice().instrument);
     loop.exec();
-    worker->stop();
+    instruments->stop();
 
     if (!outcome.set)
         return failure(textFor(outcome.messageText, in.language));

@@ -3,7 +3,7 @@
 #include "core/common/AtomicSave.h"
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 
 #include "Pages.h"
 #include "core/app/MessageLog.h"
@@ -44,14 +44,12 @@ Output screenshot(const Invocation& in)
         return failure(fileFailureText(Text::LogScreenSaveError, path, fileCauseText(refused), in.language));
 
     Output refusal;
-    auto worker = instrumentWorker(in, refusal);
-    if (!worker)
+    auto instruments = instrumentService(in, refusal);
+    if (!instruments)
         return refusal;
-    DeviceWorker& w = *worker;
     MessageLog log;
     log.setLanguage(in.language);
-    ScreenSession session([&w](std::shared_ptr<DeviceJob> job) { w.submit(std::move(job)); },
-                          [&w](bool paused) { w.setDiscoveryPaused(paused); }, log);
+    ScreenSession session(*instruments, log);
     auto image = std::make_unique<BitmapFileImage>();
     bool complete = false;
     QObject::connect(&session, &ScreenSession::imageShown, [&] {
@@ -63,10 +61,9 @@ Output screenshot(const Invocation& in)
     });
     QEventLoop loop;
     QObject::connect(&session, &ScreenSession::closed, &loop, &QEventLoop::quit);
-    const SelectedDevice device = w.selectedDevice();
-    session.open(device.serial, device.model, QString());
+    session.open(instruments->selectedDevice().instrument, QString());
     loop.exec();
-    worker->stop();
+    instruments->stop();
 
     if (!complete)
         return failure(textFor(Text::CliNoScreenImage, in.language));
@@ -108,15 +105,15 @@ Output readMaterials(const Invocation& in)
     if (const FileCause refused = roomForFile(path, 0); refused != FileCause::None)
         return failure(fileFailureText(Text::MsgMaterialsSaveError, path, fileCauseText(refused), in.language));
     Output refusal;
-    auto worker = instrumentWorker(in, refusal);
-    if (!worker)
+    auto instruments = instrumentService(in, refusal);
+    if (!instruments)
         return refusal;
-    const SelectedDevice device = worker->selectedDevice();
-    const MaterialsTransferOutcome read = transferMaterials(*worker, [](MaterialsTransfer& t) { t.read(); });
-    worker->stop();
+    const SelectedDevice device = instruments->selectedDevice();
+    const MaterialsTransferOutcome read = transferMaterials(*instruments, [](MaterialsTransfer& t) { t.read(); });
+    instruments->stop();
     if (!read.done())
         return failure(textFor(Text::MsgMaterialsReadFromDeviceError, in.language));
-    return saveTable(read.table, device.serial, path, Text::MsgMaterialsReadFromDevice, in.language);
+    return saveTable(read.table, device.instrument.serial, path, Text::MsgMaterialsReadFromDevice, in.language);
 }
 
 Output writeMaterials(const Invocation& in, const QString& file)
@@ -125,12 +122,12 @@ Output writeMaterials(const Invocation& in, const QString& file)
     if (!loaded.ok())
         return loadRefusal(file, loaded, in.language);
     Output refusal;
-    auto worker = instrumentWorker(in, refusal);
-    if (!worker)
+    auto instruments = instrumentService(in, refusal);
+    if (!instruments)
         return refusal;
     const MaterialsTransferOutcome written =
-        transferMaterials(*worker, [&loaded](MaterialsTransfer& t) { t.write(loaded.table); });
-    worker->stop();
+        transferMaterials(*instruments, [&loaded](MaterialsTransfer& t) { t.write(loaded.table); });
+    instruments->stop();
     if (!written.done())
         return failure(textFor(Text::MsgMaterialsWriteToDeviceError, in.language));
     return success(textFor(Text::MsgMaterialsWrittenToDevice, in.language) + u'\n');

@@ -7,7 +7,7 @@
 #include "core/results/ProjectView.h"
 #include "core/results/TabFacts.h"
 #include "core/results/TableTexts.h"
-#include "device/DeviceWorker.h"
+#include "device/InstrumentService.h"
 
 #include "core/app/Folders.h"
 #include "core/app/MessageLog.h"
@@ -147,9 +147,9 @@ private:
     void (*previousTerm_)(int) = nullptr;
 };
 
-QString deviceText(std::uint8_t model, std::uint16_t serial, Language language)
+QString deviceText(InstrumentId instrument, Language language)
 {
-    return deviceIdentity(serial, model, language);
+    return deviceIdentity(instrument, language);
 }
 
 Output info(const Invocation& a)
@@ -162,8 +162,7 @@ Output info(const Invocation& a)
     const ProjectStore& s = p.store;
     const Language l = a.language;
     QString text;
-    text += textFor(Text::CaptionDevice, l) + QStringLiteral(": ") + deviceText(s.deviceModel(), s.deviceSerial(), l)
-            + u'\n';
+    text += textFor(Text::CaptionDevice, l) + QStringLiteral(": ") + deviceText(s.instrument(), l) + u'\n';
     text += textFor(Text::CliCells, l) + QStringLiteral(": ") + QString::number(s.cellCount()) + u'\n';
     text += textFor(Text::CliSeries, l) + QStringLiteral(": ") + QString::number(s.seriesCount()) + u'\n';
     for (ResultTab tab : kResultTabs)
@@ -294,25 +293,24 @@ Output readArchive(const Invocation& a)
                                        file.isEmpty() ? QFileInfo(target).absolutePath() : file, fileCauseText(problem),
                                        l));
 
-    auto worker = startWorker(a.value(QStringLiteral("port")), l);
+    auto worker = startInstruments(a.value(QStringLiteral("port")), l);
     if (!selectInstrument(*worker, a.value(QStringLiteral("port")))) {
         worker->stop();
         return failure(textFor(Text::MsgDeviceNotConnected, l));
     }
     const SelectedDevice device = worker->selectedDevice();
     if (file.isEmpty())
-        file = defaultProjectFileName(QDateTime::currentDateTime(), device.serial);
+        file = defaultProjectFileName(QDateTime::currentDateTime(), device.instrument.serial);
 
     ProjectStore& store = p.store;
-    if (store.holdsCellsOfAnother(device.instrument())) {
+    if (store.holdsCellsOfAnother(device.instrument)) {
         worker->stop();
-        return failure(textFor(Text::CliOtherInstrument, l)
-                           .arg(QFileInfo(file).fileName(), deviceText(store.deviceModel(), store.deviceSerial(), l),
-                                deviceText(device.model, device.serial, l)));
+        return failure(
+            textFor(Text::CliOtherInstrument, l)
+                .arg(QFileInfo(file).fileName(), deviceText(store.instrument(), l), deviceText(device.instrument, l)));
     }
 
-    DeviceWorker& w = *worker;
-    ArchiveReadSession session([&w](std::shared_ptr<DeviceJob> job) { w.submit(std::move(job)); }, store, p.log);
+    ArchiveReadSession session(*worker, store, p.log);
     // The project file must take the cells about to be fetched, or the long fetch is not begun.
     FileCause noRoom = FileCause::None;
     session.setFetchCheck([&](std::size_t cells) {
@@ -333,7 +331,7 @@ Output readArchive(const Invocation& a)
     QEventLoop loop;
     QObject::connect(&session, &ArchiveReadSession::finished, &loop, &QEventLoop::quit);
     {
-        session.startArchiveRead(device.model, device.serial);
+        session.startArchiveRead(device.instrument);
         const AbortOnSignal abortOnSignal(session.runningJob());
         loop.exec();
     }
@@ -363,7 +361,7 @@ Output readArchive(const Invocation& a)
         return {(archiveResultText(session.cellsRead(), l) + u'\n').toUtf8(), failed, code};
     // The fetched cells are not lost with the file: they go to a file where they fit.
     failed += fileFailureText(Text::MsgProjectWriteError, file, fileCauseText(saved.cause), l) + u'\n';
-    const QString kept = saveElsewhere(store, p.folders, device.serial);
+    const QString kept = saveElsewhere(store, p.folders, device.instrument.serial);
     failed += (kept.isEmpty() ? textFor(Text::CliCellsLost, l) : textFor(Text::CliCellsKeptIn, l).arg(kept)) + u'\n';
     return {(archiveResultText(session.cellsRead(), l) + u'\n').toUtf8(), failed, kExitFailed};
 }

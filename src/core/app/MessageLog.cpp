@@ -65,9 +65,9 @@ void MessageLog::logMessage(const QString& text)
     emit messageLogged(text, line);
 }
 
-void MessageLog::logDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model)
+void MessageLog::logDeviceMessage(Text text, InstrumentId instrument)
 {
-    logMessage(deviceMessageText(text, serial, model, language()));
+    logMessage(deviceMessageText(text, instrument, language()));
 }
 
 } // namespace ultrik2

@@ -2,6 +2,7 @@
 // The program's message log: the latest message for the status line and every line of the run,
 // each with its time stamp, for the history window.
 
+#include "core/common/InstrumentId.h"
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
@@ -38,7 +39,7 @@ public:
     // `text` is already in the current language.
     void logMessage(const QString& text);
     // The pair's text, " ''", the model name, " №", the device number and "''".
-    void logDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model);
+    void logDeviceMessage(Text text, InstrumentId instrument);
 
     QString latest() const { return latest_; }
     const QStringList& history() const { return history_; }

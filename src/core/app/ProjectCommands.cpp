@@ -183,7 +183,7 @@ void ProjectCommands::readArchive()
         prompts_.showMessage(Text::MsgDeviceNotConnected);
         return;
     }
-    const bool otherDevice = store_.holdsCellsOfAnother(selected.instrument());
+    const bool otherDevice = store_.holdsCellsOfAnother(selected.instrument);
     if (otherDevice && store_.projectState().modified) {
         bool answeredNo = false;
         if (!offerToSave(Caller::Read, &answeredNo))
@@ -200,7 +200,7 @@ void ProjectCommands::readArchive()
     }
     if (hooks_.startArchiveRead)
         hooks_.startArchiveRead(selected);
-    folders_.projectsFolder = ensureDeviceFolder(documentsFolder_, selected.serial, DeviceFolder::Projects);
+    folders_.projectsFolder = ensureDeviceFolder(documentsFolder_, selected.instrument.serial, DeviceFolder::Projects);
 }
 
 bool ProjectCommands::mayClose()

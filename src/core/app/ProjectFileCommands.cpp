@@ -60,7 +60,7 @@ QString suggestedOutputName(const ProjectStore& store, Language language, const 
     const ProjectState& work = store.projectState();
     if (work.hasFile)
         return QFileInfo(work.projectPath).completeBaseName() + extension;
-    return deviceIdentity(store.deviceSerial(), store.deviceModel(), language) + extension;
+    return deviceIdentity(store.instrument(), language) + extension;
 }
 
 QString fileFailureText(Text message, const QString& file, Text cause, Language language)

@@ -2,6 +2,7 @@
 // What command logic asks of the user. The windows supply the real dialogs; tests supply
 // scripted answers. Texts are bilingual pairs shown in the current language.
 
+#include "core/common/InstrumentId.h"
 #include "core/common/Texts.h"
 
 #include <QList>
@@ -37,10 +38,9 @@ public:
 
     // The message window about one instrument: the pair's text and the instrument as the log
     // names it ("Отключен прибор ''УЛЬТРИК-2.2 №007''"). By default the pair's text alone.
-    virtual void showDeviceMessage(Text text, std::uint16_t serial, std::uint8_t model)
+    virtual void showDeviceMessage(Text text, InstrumentId instrument)
     {
-        (void)serial;
-        (void)model;
+        (void)instrument;
         showMessage(text);
     }
 

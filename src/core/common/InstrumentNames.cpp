@@ -14,20 +14,20 @@ QString modelName(std::uint8_t model, Language language)
     return textFor(model == 0 ? Text::CaptionModel21 : Text::CaptionModel22, language);
 }
 
-QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language language)
+QString deviceIdentity(InstrumentId instrument, Language language)
 {
-    return modelName(model, language) + QStringLiteral(" №") + formatDeviceNumber(serial);
+    return modelName(instrument.model, language) + QStringLiteral(" №") + formatDeviceNumber(instrument.serial);
 }
 
-QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language)
+QString deviceMessageText(Text text, InstrumentId instrument, Language language)
 {
-    return textFor(text, language) + QStringLiteral(" ''") + deviceIdentity(serial, model, language)
+    return textFor(text, language) + QStringLiteral(" ''") + deviceIdentity(instrument, language)
            + QStringLiteral("''");
 }
 
 QString deviceMessageText(const DeviceLogLine& line, Language language)
 {
-    return deviceMessageText(line.text, line.serial, line.model, language);
+    return deviceMessageText(line.text, line.instrument, language);
 }
 
 } // namespace ultrik2

@@ -16,28 +16,25 @@ QString noPortName();
 
 struct SelectedDevice {
     QString port = noPortName();
-    std::uint16_t serial = 0;
-    std::uint8_t model = 0;
+    InstrumentId instrument;
 
     bool connected() const { return port != noPortName(); }
-    InstrumentId instrument() const { return InstrumentId::fromModelByte(model, serial); }
     friend bool operator==(const SelectedDevice&, const SelectedDevice&) = default;
 };
 
 // A log line naming an instrument: the pair's text, then the instrument's identity.
 struct DeviceLogLine {
     Text text;
-    std::uint16_t serial = 0;
-    std::uint8_t model = 0;
+    InstrumentId instrument;
     friend bool operator==(const DeviceLogLine&, const DeviceLogLine&) = default;
 };
 
 // "УЛЬТРИК-2.1" for model byte 0, "УЛЬТРИК-2.2" for any other (English "ULTRIK-2.x").
 QString modelName(std::uint8_t model, Language language);
 // Model name + " №" + device number: the device list's entry, "УЛЬТРИК-2.2 №123".
-QString deviceIdentity(std::uint16_t serial, std::uint8_t model, Language language);
+QString deviceIdentity(InstrumentId instrument, Language language);
 // The text of a log line about an instrument: Device connected ''ULTRIK-2.2 №123''.
-QString deviceMessageText(Text text, std::uint16_t serial, std::uint8_t model, Language language);
+QString deviceMessageText(Text text, InstrumentId instrument, Language language);
 QString deviceMessageText(const DeviceLogLine& line, Language language);
 
 } // namespace ultrik2

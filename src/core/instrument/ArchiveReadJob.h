@@ -98,6 +98,15 @@ signals:
     // The port is closed; the result moves to the receiver.
     void finished(std::shared_ptr<ultrik2::ArchiveReadResult> result);
 
+protected:
+    // As a port that did not open: nothing was asked.
+    void reportRefusal() override
+    {
+        auto result = std::make_shared<ArchiveReadResult>();
+        result->end = ArchiveJobEnd::NotOpened;
+        emit finished(std::move(result));
+    }
+
 private:
     // What a piece answer leads to.
     enum class PieceStep : std::uint8_t { Refused, NextPiece, LastPiece };

@@ -44,9 +44,10 @@ QString archiveIncompleteText(int series, Language language)
     return series > 0 ? textFor(Text::ReadIncompleteSeries, language).arg(series) : QString();
 }
 
-ArchiveReadSession::ArchiveReadSession(SubmitJob submit, ProjectStore& store, MessageLog& log, QObject* parent)
+ArchiveReadSession::ArchiveReadSession(InstrumentAccess& instruments, ProjectStore& store, MessageLog& log,
+                                       QObject* parent)
     : QObject(parent)
-    , submit_(std::move(submit))
+    , instruments_(instruments)
     , store_(store)
     , log_(log)
     , result_(std::make_shared<ArchiveReadResult>())
@@ -69,10 +70,10 @@ ArchiveCell ArchiveReadSession::cellState(std::size_t cell) const noexcept
 
 void ArchiveReadSession::logLine(Text text)
 {
-    log_.logDeviceMessage(text, sessionSerial_, sessionModel_);
+    log_.logDeviceMessage(text, sessionInstrument_);
 }
 
-void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t serial)
+void ArchiveReadSession::startArchiveRead(InstrumentId instrument)
 {
     viewState_ = ArchiveView::Nothing;
     canClose_ = false;
@@ -84,11 +85,10 @@ void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t seri
     offerOpen_ = false;
     incompleteAfterKeep_ = 0;
     result_ = std::make_shared<ArchiveReadResult>();
-    sessionModel_ = model;
-    sessionSerial_ = serial;
+    sessionInstrument_ = instrument;
     // Cells the project holds would be dropped by the import: they are not fetched whole.
     KnownSeries known;
-    if (store_.holdsCellsOf(InstrumentId::fromModelByte(model, serial)))
+    if (store_.holdsCellsOf(instrument))
         known = store_.knownSeries();
     logLine(Text::LogArchiveOpened);
     if (job_)
@@ -99,7 +99,7 @@ void ArchiveReadSession::startArchiveRead(std::uint8_t model, std::uint16_t seri
     connect(job_.get(), &ArchiveReadJob::progressChanged, this, &ArchiveReadSession::onProgress);
     connect(job_.get(), &ArchiveReadJob::repeatsChanged, this, &ArchiveReadSession::onRepeats);
     connect(job_.get(), &ArchiveReadJob::finished, this, &ArchiveReadSession::onJobFinished);
-    submit_(job_);
+    instruments_.submit(job_, sessionInstrument_);
 }
 
 void ArchiveReadSession::abort()
@@ -218,7 +218,7 @@ ArchiveReadSession::ImportStep ArchiveReadSession::checkAndImport()
         }
     }
     std::erase(cells, nullptr);
-    const ImportResult imported = store_.adoptCells(cells, sessionModel_, sessionSerial_);
+    const ImportResult imported = store_.adoptCells(cells, sessionInstrument_);
     // Once tried, the records are the project's or gone: no second copy stays here.
     cells.clear();
     cells.shrink_to_fit();

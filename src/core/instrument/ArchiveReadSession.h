@@ -11,6 +11,7 @@
 #include "core/project/MeasurementRecord.h"
 
 #include "core/instrument/ArchiveReadJob.h"
+#include "core/instrument/InstrumentAccess.h"
 
 #include <QObject>
 #include <QString>
@@ -55,12 +56,11 @@ QString archiveIncompleteText(int series, Language language);
 class ArchiveReadSession : public QObject {
     Q_OBJECT
 public:
-    // Hands a job to the worker.
-    using SubmitJob = std::function<void(std::shared_ptr<DeviceJob> job)>;
     using Clock = ArchiveReadJob::Clock;
     using FetchCheck = ArchiveReadJob::FetchCheck;
 
-    ArchiveReadSession(SubmitJob submit, ProjectStore& store, MessageLog& log, QObject* parent = nullptr);
+    // The read job goes to `instruments`; discovery waits while it runs.
+    ArchiveReadSession(InstrumentAccess& instruments, ProjectStore& store, MessageLog& log, QObject* parent = nullptr);
     // Another clock than the steady clock for the budget of a failed exchange (tests).
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Asked on the worker thread with the number of cells to fetch once the archive information
@@ -69,9 +69,9 @@ public:
     void setFetchCheck(FetchCheck check) { fetchCheck_ = std::move(check); }
     ~ArchiveReadSession() override;
 
-    // Starts a read of the instrument (model, serial): logs the opening line and hands the worker
-    // the read job. Nothing is shown yet.
-    void startArchiveRead(std::uint8_t model, std::uint16_t serial);
+    // Starts a read of `instrument`: logs the opening line and hands the worker the read job.
+    // Nothing is shown yet.
+    void startArchiveRead(InstrumentId instrument);
 
     // The Abort button: the running or next exchange ends as stopped.
     void abort();
@@ -102,8 +102,7 @@ public:
     // True from the start until the job has ended (the port is closed or was never opened).
     bool running() const noexcept { return running_; }
 
-    std::uint8_t sessionModel() const noexcept { return sessionModel_; }
-    std::uint16_t sessionSerial() const noexcept { return sessionSerial_; }
+    InstrumentId sessionInstrument() const noexcept { return sessionInstrument_; }
     // The archive information of the last read that has ended.
     const ArchiveReadResult& information() const noexcept { return *result_; }
     // Cells fetched so far; after the hand-over, the cells added to the project.
@@ -132,7 +131,7 @@ private:
     void showArchiveView(ArchiveView view);
     void logLine(Text text);
 
-    SubmitJob submit_;
+    InstrumentAccess& instruments_;
     ProjectStore& store_;
     MessageLog& log_;
     Clock clock_;
@@ -144,8 +143,7 @@ private:
     bool running_ = false;
     ArchiveOutcome outcome_ = ArchiveOutcome::Running;
     int progress_ = 0;
-    std::uint8_t sessionModel_ = 0;
-    std::uint16_t sessionSerial_ = 0;
+    InstrumentId sessionInstrument_;
     std::uint16_t cellsRead_ = 0;
     int repeated_ = 0;
     bool offerOpen_ = false;

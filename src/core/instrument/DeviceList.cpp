@@ -11,6 +11,15 @@ DeviceList::DeviceList(QObject* parent)
 {
     // Neither a port name nor "None": the first update takes its not-connected branch.
     selection_.port = QStringLiteral("1");
+    followLanguage(ownLanguage_);
+}
+
+void DeviceList::followLanguage(LanguageState& language)
+{
+    disconnect(languageConnection_);
+    language_ = &language;
+    languageConnection_ =
+        connect(&language, &LanguageState::languageChanged, this, [this] { emit viewChanged(refillDeviceList()); });
 }
 
 SelectedDevice DeviceList::selectedDevice() const
@@ -53,7 +62,7 @@ DeviceListUpdate DeviceList::updateDeviceList(const DeviceTable& devices, std::u
         if (selectedPort() != noPortName()) {
             for (const DeviceEntry& e : previousDevices_)
                 if (e.present)
-                    update.log.push_back({Text::LogDeviceDisconnected, e.serial, e.model});
+                    update.log.push_back({Text::LogDeviceDisconnected, e.instrument});
             setSelection({});
             listCount_ = 1;
             listIndex_ = 0;
@@ -66,14 +75,14 @@ DeviceListUpdate DeviceList::updateDeviceList(const DeviceTable& devices, std::u
     } else if (devices != previousDevices_) {
         for (const DeviceEntry& e : previousDevices_)
             if (e.present && !listed(devices, count, e))
-                update.log.push_back({Text::LogDeviceDisconnected, e.serial, e.model});
+                update.log.push_back({Text::LogDeviceDisconnected, e.instrument});
         for (std::size_t n = 0; n < count; ++n)
             if (!listed(previousDevices_, kMaxDevices, devices[n]))
-                update.log.push_back({Text::LogDeviceConnected, devices[n].serial, devices[n].model});
+                update.log.push_back({Text::LogDeviceConnected, devices[n].instrument});
 
         for (std::size_t n = 0; n < count; ++n)
-            listTexts_[n] = {deviceIdentity(devices[n].serial, devices[n].model, Language::Russian),
-                             deviceIdentity(devices[n].serial, devices[n].model, Language::English)};
+            listTexts_[n] = {deviceIdentity(devices[n].instrument, Language::Russian),
+                             deviceIdentity(devices[n].instrument, Language::English)};
         listCount_ = static_cast<std::uint16_t>(count);
 
         // Keep the selected instrument when it is still there, otherwise take the first one.
@@ -81,15 +90,14 @@ DeviceListUpdate DeviceList::updateDeviceList(const DeviceTable& devices, std::u
         std::size_t k = 0;
         if (current.port != noPortName()) {
             for (std::size_t n = 0; n < count; ++n) {
-                if (devices[n].portName == current.port && devices[n].serial == current.serial
-                    && devices[n].model == current.model) {
+                if (devices[n].portName == current.port && devices[n].instrument == current.instrument) {
                     k = n;
                     break;
                 }
             }
         }
         listIndex_ = int(k);
-        setSelection({devices[k].portName, devices[k].serial, devices[k].model});
+        setSelection({devices[k].portName, devices[k].instrument});
         shownCount_ = int(count);
         update.refilled = true;
         update.view = refillDeviceList();
@@ -118,7 +126,7 @@ void DeviceList::selectDeviceByIndex(int index)
     if (index < 0 || std::size_t(index) >= kMaxDevices)
         return;
     const DeviceEntry& e = previousDevices_[std::size_t(index)];
-    setSelection({e.portName, e.serial, e.model});
+    setSelection({e.portName, e.instrument});
     // The drop-down shows the choice again after a language switch.
     if (index < listCount_)
         listIndex_ = index;

@@ -26,12 +26,12 @@ inline constexpr std::size_t kMaxDevices = 256;
 struct DeviceEntry {
     bool present = false; // identified
     QString portName = noPortName();
-    std::uint8_t model = 0;
-    std::uint16_t serial = 0;
+    InstrumentId instrument;
 
+    // The same instrument on the same port.
     bool sameInstrument(const DeviceEntry& other) const
     {
-        return portName == other.portName && model == other.model && serial == other.serial;
+        return portName == other.portName && instrument == other.instrument;
     }
     friend bool operator==(const DeviceEntry&, const DeviceEntry&) = default;
 };
@@ -58,14 +58,15 @@ public:
     explicit DeviceList(QObject* parent = nullptr);
 
     // The texts follow `language` from now on (the program's one language object); until then
-    // the list has a language object of its own, which setLanguage sets.
-    void followLanguage(LanguageState& language) { language_ = &language; }
+    // the list has a language object of its own, which setLanguage sets. Each switch is announced
+    // once by viewChanged.
+    void followLanguage(LanguageState& language);
     void setLanguage(Language language) { language_->setLanguage(language); }
     Language language() const { return language_->language(); }
 
     // The result of a discovery: entries 0..deviceCount-1 of `devices` are the identified instruments.
     DeviceListUpdate updateDeviceList(const DeviceTable& devices, std::uint16_t deviceCount);
-    // The entries again, in the current language (after a language switch).
+    // The entries as they stand, in the current language.
     DeviceListView refillDeviceList() const;
     // The user picked list entry `index`.
     void selectDeviceByIndex(int index);
@@ -82,6 +83,8 @@ public:
 signals:
     // The selected instrument changed (a pick, or discovery found it gone or new); main thread.
     void selectionChanged(const ultrik2::SelectedDevice& selection);
+    // The language changed: the drop-down is to show `view`, the same entries in the new language.
+    void viewChanged(const ultrik2::DeviceListView& view);
 
 private:
     void setSelection(SelectedDevice selection);
@@ -89,6 +92,7 @@ private:
 
     LanguageState ownLanguage_;
     LanguageState* language_ = &ownLanguage_;
+    QMetaObject::Connection languageConnection_;
     mutable std::mutex selectionMutex_;
     SelectedDevice selection_;
     DeviceTable previousDevices_;

@@ -11,8 +11,8 @@ std::optional<DeviceLogLine> chooseDevice(DeviceList& list, int index, ProjectFo
     if (after == before)
         return std::nullopt;
     folders.previousProjectsFolder = folders.projectsFolder;
-    folders.projectsFolder = ensureDeviceFolder(documents, after.serial, DeviceFolder::Projects);
-    return DeviceLogLine{Text::LogDeviceSelected, after.serial, after.model};
+    folders.projectsFolder = ensureDeviceFolder(documents, after.instrument.serial, DeviceFolder::Projects);
+    return DeviceLogLine{Text::LogDeviceSelected, after.instrument};
 }
 
 } // namespace ultrik2

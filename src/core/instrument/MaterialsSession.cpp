@@ -37,17 +37,10 @@ QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, cons
     return textFor(reason, language) + u'"' + text + u'"';
 }
 
-MaterialsSession::MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery, SelectedDeviceSource selectedDevice,
-                                   MessageLog& log, Prompts& prompts, QObject* parent)
-    : MaterialsSession(InstrumentAccess{std::move(submit), std::move(pauseDiscovery), std::move(selectedDevice)}, log,
-                       prompts, parent)
-{
-}
-
-MaterialsSession::MaterialsSession(InstrumentAccess access, MessageLog& log, Prompts& prompts, QObject* parent)
+MaterialsSession::MaterialsSession(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent)
     : QObject(parent)
-    , selectedDevice_(access.selectedDevice)
-    , transfer_(std::move(access))
+    , instruments_(instruments)
+    , transfer_(instruments)
     , log_(log)
     , prompts_(&prompts)
 {
@@ -58,7 +51,7 @@ MaterialsSession::~MaterialsSession() = default;
 
 void MaterialsSession::logDevice(Text text)
 {
-    log_.logDeviceMessage(text, opened_.serial, opened_.model);
+    log_.logDeviceMessage(text, opened_.instrument);
 }
 
 void MaterialsSession::logPlain(Text text)
@@ -70,9 +63,9 @@ void MaterialsSession::open(const QString& documentsFolder)
 {
     mayClose_ = false;
     table_.loaded = 0;
-    opened_ = selectedDevice_();
+    opened_ = instruments_.selectedDevice();
     logDevice(Text::LogMaterialsOpened);
-    materialsFolder_ = ensureDeviceFolder(documentsFolder, opened_.serial, DeviceFolder::MaterialParameters);
+    materialsFolder_ = ensureDeviceFolder(documentsFolder, opened_.instrument.serial, DeviceFolder::MaterialParameters);
     description_.clear();
     emit descriptionChanged();
     emit tableChanged();
@@ -86,7 +79,7 @@ void MaterialsSession::close()
 
 bool MaterialsSession::openedDeviceSelected() const
 {
-    const SelectedDevice now = selectedDevice_();
+    const SelectedDevice now = instruments_.selectedDevice();
     return now.connected() && now == opened_;
 }
 
@@ -195,13 +188,13 @@ void MaterialsSession::saveFile()
     if (busy_)
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString proposed = proposedMaterialFileName(now, opened_.serial) + kMaterialFileExtension;
+    const QString proposed = proposedMaterialFileName(now, opened_.instrument.serial) + kMaterialFileExtension;
     const QString chosen =
         prompts_->chooseFileToSave(Text::DialogSaveAs, materialsFolder_, proposed, Text::MaterialsSaveFilter);
     if (chosen.isEmpty())
         return;
     const QString path = withMaterialFileExtension(chosen);
-    const auto image = buildMaterialFile(table_, description_, opened_.serial, now);
+    const auto image = buildMaterialFile(table_, description_, opened_.instrument.serial, now);
     const SaveOutcome written = image ? writeMaterialFile(path, *image) : SaveOutcome::failed(FileCause::TooLarge);
     if (!written.saved()) {
         logDevice(Text::LogMaterialsSaveError);

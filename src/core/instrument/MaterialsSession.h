@@ -13,6 +13,7 @@
 #include "core/protocol/MaterialsJob.h"
 
 #include "core/instrument/DeviceList.h"
+#include "core/instrument/InstrumentAccess.h"
 #include "core/instrument/MaterialsTransfer.h"
 
 #include <QObject>
@@ -49,16 +50,9 @@ QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, cons
 class MaterialsSession : public QObject {
     Q_OBJECT
 public:
-    // Hands a job to the worker.
-    using SubmitJob = std::function<void(std::shared_ptr<DeviceJob> job)>;
-    // Pauses (true) and resumes (false) the worker's discovery: none runs from a request until
-    // its message is closed.
-    using PauseDiscovery = std::function<void(bool paused)>;
-    using SelectedDeviceSource = std::function<SelectedDevice()>;
-
-    MaterialsSession(SubmitJob submit, PauseDiscovery pauseDiscovery, SelectedDeviceSource selectedDevice,
-                     MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
-    MaterialsSession(InstrumentAccess access, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
+    // The exchanges go to `instruments`, for the instrument the window was opened for; no
+    // discovery runs from a request until its message is closed.
+    MaterialsSession(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
     ~MaterialsSession() override;
 
     // Opening the window for the selected instrument: empty table, the opening line, the
@@ -114,7 +108,7 @@ private:
     void logDevice(Text text);
     void logPlain(Text text);
 
-    SelectedDeviceSource selectedDevice_;
+    InstrumentAccess& instruments_;
     MaterialsTransfer transfer_;
     MessageLog& log_;
     Prompts* prompts_;

@@ -50,9 +50,9 @@ int firstMaterialNotAsWritten(const MaterialTable& written, const MaterialTable&
     return 0;
 }
 
-MaterialsTransfer::MaterialsTransfer(InstrumentAccess access, QObject* parent)
+MaterialsTransfer::MaterialsTransfer(InstrumentAccess& access, QObject* parent)
     : QObject(parent)
-    , access_(std::move(access))
+    , access_(access)
 {
 }
 
@@ -61,21 +61,14 @@ MaterialsTransfer::~MaterialsTransfer()
     // An exchange still under way reports to nobody.
     if (job_)
         job_->disconnect(this);
-    holdDiscovery(false);
-}
-
-void MaterialsTransfer::holdDiscovery(bool held)
-{
-    if (held == discoveryHeld_)
-        return;
-    discoveryHeld_ = held;
-    access_.pauseDiscovery(held);
 }
 
 void MaterialsTransfer::start(MaterialsTransferOutcome::Operation operation)
 {
     operation_ = operation;
-    holdDiscovery(true);
+    instrument_ = access_.selectedDevice().instrument;
+    if (!discoveryHold_.held())
+        discoveryHold_ = access_.holdDiscovery();
 }
 
 bool MaterialsTransfer::read()
@@ -115,7 +108,7 @@ void MaterialsTransfer::exchange(Step step)
                                           writing ? writeRequest(table_) : frame::makeMaterialsReadRequest());
     connect(job_.get(), &MaterialsJob::finished, this, &MaterialsTransfer::onJobFinished);
     emit stepStarted(step);
-    access_.submit(job_);
+    access_.submit(job_, instrument_);
 }
 
 void MaterialsTransfer::onJobFinished(MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& answer)
@@ -164,7 +157,7 @@ void MaterialsTransfer::finish(MaterialsTransferOutcome::Status status, int diff
     emit finished(outcome);
     // A receiver may have started the next operation, which keeps discovery held.
     if (!busy())
-        holdDiscovery(false);
+        discoveryHold_.release();
 }
 
 } // namespace ultrik2

@@ -3,9 +3,10 @@
 // it, change it, write the change, read it back and compare). Used alike by the materials editor,
 // the calibration's write of one material and the command-line tool; they only present it.
 //
-// One operation at a time. The worker's discovery is held from the start of an operation until
-// its `finished` receivers have returned (an editor's message is closed by then), or on through
-// an operation they start in turn.
+// One operation at a time, aimed at the instrument selected when it starts: its exchanges reach
+// that instrument or none. Discovery is held from the start of an operation until its `finished`
+// receivers have returned (an editor's message is closed by then), or on through an operation
+// they start in turn.
 
 #include "core/materials/MaterialTable.h"
 #include "core/protocol/MaterialsJob.h"
@@ -53,7 +54,7 @@ public:
     // The change an update makes to the table read.
     using Change = std::function<MaterialTable(const MaterialTable& read)>;
 
-    explicit MaterialsTransfer(InstrumentAccess access, QObject* parent = nullptr);
+    explicit MaterialsTransfer(InstrumentAccess& access, QObject* parent = nullptr);
     ~MaterialsTransfer() override;
 
     // Each returns false, starting nothing, while another operation runs.
@@ -77,15 +78,15 @@ private:
     void start(MaterialsTransferOutcome::Operation operation);
     void exchange(Step step);
     void finish(MaterialsTransferOutcome::Status status, int differingMaterial = 0);
-    void holdDiscovery(bool held);
 
-    InstrumentAccess access_;
+    InstrumentAccess& access_;
+    InstrumentId instrument_; // the operation's
     std::optional<MaterialsTransferOutcome::Operation> operation_;
     Step step_ = Step::Read;
     Change change_;
     MaterialTable table_; // read, or to be written
     std::shared_ptr<MaterialsJob> job_;
-    bool discoveryHeld_ = false;
+    DiscoveryHold discoveryHold_;
 };
 
 } // namespace ultrik2

@@ -34,10 +34,9 @@ SaveOutcome writeBitmapFile(const QString& path, const BitmapFileImage& bitmap)
     return saveAtomically(path, QByteArrayView(bitmap.data(), qsizetype(bitmap.size())));
 }
 
-ScreenSession::ScreenSession(SubmitJob submit, PauseDiscovery pauseDiscovery, MessageLog& log, QObject* parent)
+ScreenSession::ScreenSession(InstrumentAccess& instruments, MessageLog& log, QObject* parent)
     : QObject(parent)
-    , submit_(std::move(submit))
-    , pauseDiscovery_(std::move(pauseDiscovery))
+    , instruments_(instruments)
     , log_(log)
     , pixels_(std::make_unique<ScreenPixels>())
     , shownPixels_(std::make_unique<ScreenPixels>())
@@ -72,10 +71,10 @@ const BitmapFileImage& ScreenSession::bitmap() const noexcept
 
 void ScreenSession::logLine(Text text)
 {
-    log_.logDeviceMessage(text, serial_, model_);
+    log_.logDeviceMessage(text, instrument_);
 }
 
-void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString& screenshotsFolder)
+void ScreenSession::open(InstrumentId instrument, const QString& screenshotsFolder)
 {
     mayClose_ = false;
     paused_ = false;
@@ -83,13 +82,12 @@ void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString
     portOpen_ = false;
     running_ = true;
     deviceLost_ = false;
-    serial_ = serial;
-    model_ = model;
+    instrument_ = instrument;
     imagesFetched_ = 0;
     imagesShown_ = 0;
     fetchTimes_.clear();
     clock_.start();
-    pauseDiscovery_(true);
+    discoveryHold_ = instruments_.holdDiscovery();
     screenshotsFolder_ = screenshotsFolder;
     clearScreenArea(*bitmap_);
     bitmapStale_ = false;
@@ -101,7 +99,7 @@ void ScreenSession::open(std::uint16_t serial, std::uint8_t model, const QString
 void ScreenSession::submit(std::shared_ptr<DeviceJob> job)
 {
     job_ = std::move(job);
-    submit_(job_);
+    instruments_.submit(job_, instrument_);
 }
 
 void ScreenSession::startImage()
@@ -169,7 +167,7 @@ void ScreenSession::onPortClosed()
 
 void ScreenSession::finish()
 {
-    pauseDiscovery_(false);
+    discoveryHold_.release();
     portOpen_ = false;
     running_ = false;
     timer_.stop();
@@ -178,8 +176,7 @@ void ScreenSession::finish()
         const Language language = log_.language();
         QString cause = textFor(Text::LogDeviceDisconnected, language);
         cause[0] = cause[0].toLower();
-        log_.logMessage(deviceMessageText(Text::LogScreenClosed, serial_, model_, language) + QStringLiteral(": ")
-                        + cause);
+        log_.logMessage(deviceMessageText(Text::LogScreenClosed, instrument_, language) + QStringLiteral(": ") + cause);
     } else {
         logLine(Text::LogScreenClosed);
     }

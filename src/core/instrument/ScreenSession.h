@@ -11,6 +11,8 @@
 #include "core/protocol/ScreenImage.h"
 #include "core/protocol/ScreenJobs.h"
 
+#include "core/instrument/InstrumentAccess.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -36,23 +38,19 @@ SaveOutcome writeBitmapFile(const QString& path, const BitmapFileImage& bitmap);
 class ScreenSession : public QObject {
     Q_OBJECT
 public:
-    // Hands a job to the worker.
-    using SubmitJob = std::function<void(std::shared_ptr<DeviceJob> job)>;
-    // Pauses (true) and resumes (false) the worker's discovery while the window holds the port.
-    using PauseDiscovery = std::function<void(bool paused)>;
-
     // Milliseconds between one complete image and the request of the next: the instrument gets
     // this short rest between images, and the event loop its turn (painting, buttons).
     static constexpr int kImageIntervalMs = 3;
 
     // Pixels and bitmap are allocated here, once; the bitmap gets its headers and frame.
-    ScreenSession(SubmitJob submit, PauseDiscovery pauseDiscovery, MessageLog& log, QObject* parent = nullptr);
+    // The jobs go to `instruments`, which runs no discovery from open() until the window closes.
+    ScreenSession(InstrumentAccess& instruments, MessageLog& log, QObject* parent = nullptr);
     ~ScreenSession() override;
 
-    // Opening the window: resets the flags, pauses the worker's discovery, blanks the
+    // Opening the window for `instrument`: resets the flags, holds discovery, blanks the
     // screen area, logs the opening line and starts the first image after the interval.
     // `screenshotsFolder` is what the save dialog offers first.
-    void open(std::uint16_t serial, std::uint8_t model, const QString& screenshotsFolder);
+    void open(InstrumentId instrument, const QString& screenshotsFolder);
 
     // The timer: hands the worker the next image (opening the port first when it is not open).
     void startImage();
@@ -110,8 +108,8 @@ private:
     void finish();
     void logLine(Text text);
 
-    SubmitJob submit_;
-    PauseDiscovery pauseDiscovery_;
+    InstrumentAccess& instruments_;
+    DiscoveryHold discoveryHold_;    // held while the window is open
     std::shared_ptr<DeviceJob> job_; // the job under way
     MessageLog& log_;
     QTimer timer_;
@@ -125,8 +123,7 @@ private:
     bool portOpen_ = false;
     bool running_ = false;
     bool deviceLost_ = false;
-    std::uint16_t serial_ = 0;
-    std::uint8_t model_ = 0;
+    InstrumentId instrument_;
     int imagesFetched_ = 0;
     int imagesShown_ = 0;
     // Two pixel arrays: one travels with the image job while the other holds the last shown

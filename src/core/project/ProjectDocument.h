@@ -39,6 +39,7 @@ public:
     {
         instrument_ = InstrumentId::fromModelByte(model, serial);
     }
+    void setInstrument(InstrumentId instrument) noexcept { instrument_ = instrument; }
 
     // At most 2000 characters; a longer text is refused.
     const QString& comment() const noexcept { return comment_; }

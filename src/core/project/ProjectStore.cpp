@@ -90,13 +90,13 @@ int ProjectStore::incompleteSeriesCount() const noexcept
                              [](const SeriesRecord& s) { return seriesIncomplete(s); }));
 }
 
-ImportResult ProjectStore::finishImport(ImportResult result, std::uint8_t model, std::uint16_t serial)
+ImportResult ProjectStore::finishImport(ImportResult result, InstrumentId instrument)
 {
     // Cells arrive: freed places may be taken now, so no deletion can be put back into them.
     clearUndo();
     if (result.copied == 0)
         return result;
-    document_.setInstrument(model, serial);
+    document_.setInstrument(instrument);
     derive();
     markModified();
     emit seriesRebuilt();
@@ -104,7 +104,7 @@ ImportResult ProjectStore::finishImport(ImportResult result, std::uint8_t model,
     return result;
 }
 
-ImportResult ProjectStore::importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial)
+ImportResult ProjectStore::importCells(std::span<const RecordView> records, InstrumentId instrument)
 {
     // Judged against the project as it was: a batch brings every cell of a series it adds.
     const KnownSeries known = knownSeries();
@@ -121,11 +121,10 @@ ImportResult ProjectStore::importCells(std::span<const RecordView> records, std:
         return result;
     }
     result.copied = fresh.size();
-    return finishImport(result, model, serial);
+    return finishImport(result, instrument);
 }
 
-ImportResult ProjectStore::adoptCells(std::vector<std::unique_ptr<MeasurementCell>>& cells, std::uint8_t model,
-                                      std::uint16_t serial)
+ImportResult ProjectStore::adoptCells(std::vector<std::unique_ptr<MeasurementCell>>& cells, InstrumentId instrument)
 {
     const KnownSeries known = knownSeries();
     std::vector<std::unique_ptr<MeasurementCell>> fresh;
@@ -147,7 +146,7 @@ ImportResult ProjectStore::adoptCells(std::vector<std::unique_ptr<MeasurementCel
             fresh.push_back(std::move(c));
     document_.placeCells(fresh);
     result.copied = freshCount;
-    return finishImport(result, model, serial);
+    return finishImport(result, instrument);
 }
 
 int ProjectStore::deleteResultRows(ResultTab tab, int top, int bottom)

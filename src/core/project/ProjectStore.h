@@ -101,11 +101,10 @@ public:
     // the whole batch when the rest would exceed 5000 cells, otherwise copies the rest in order
     // into the lowest free cells; when at least one was copied, sets the device identity,
     // rebuilds the series, marks the project modified and emits seriesRebuilt().
-    ImportResult importCells(std::span<const RecordView> records, std::uint8_t model, std::uint16_t serial);
+    ImportResult importCells(std::span<const RecordView> records, InstrumentId instrument);
     // The same hand-over with the cells moved in, not copied. The cells taken are left empty in
     // `cells`; on a refusal none is taken.
-    ImportResult adoptCells(std::vector<std::unique_ptr<MeasurementCell>>& cells, std::uint8_t model,
-                            std::uint16_t serial);
+    ImportResult adoptCells(std::vector<std::unique_ptr<MeasurementCell>>& cells, InstrumentId instrument);
 
     // The deletion command: the series of result rows top..bottom (1-based, clipped to the list)
     // of `tab` are freed with their cells and notes, the series rebuilt and the project marked
@@ -206,7 +205,7 @@ private:
         std::uint64_t changesAfter = 0;
     };
 
-    ImportResult finishImport(ImportResult result, std::uint8_t model, std::uint16_t serial);
+    ImportResult finishImport(ImportResult result, InstrumentId instrument);
     // Builds the series and lists from the document and attaches the notes.
     void derive();
     // Forgets every deletion; emits undoChanged() when there was one.

@@ -13,17 +13,18 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace ultrik2 {
 
-// What a running job may do with the instrument, and all it may do: the worker's link to the
-// selected port, with the job's stop request as the stop of every exchange and sleep. A stop ends
-// the running exchange after its current answer wait, and a sleep within a slice of it.
+// What a running job may do with the instrument, and all it may do: the worker's link to its
+// instrument's port, with the job's stop request as the stop of every exchange and sleep. A stop
+// ends the running exchange after its current answer wait, and a sleep within a slice of it.
 class JobLink {
 public:
     virtual ~JobLink() = default;
 
-    // The selected instrument's port, as it was when the job was taken.
+    // The port where discovery last found the job's instrument, when the job was taken.
     virtual QString portName() const = 0;
     virtual bool openPort() = 0;
     // Another port than the selected one: identify asks each candidate by its name.
@@ -45,19 +46,45 @@ public:
     virtual std::uint32_t random() = 0;
 };
 
+// Why a job ended without running: its instrument is not where discovery last found it.
+enum class JobRefusal : std::uint8_t {
+    InstrumentGone = 1,     // no instrument answered with its model and serial number
+    InstrumentReplaced = 2, // another instrument answers on the port it was found on
+};
+
 class DeviceJob {
 public:
     virtual ~DeviceJob() = default;
     // Runs on the worker thread.
     virtual void run(JobLink& link) = 0;
 
+    // Ends the job without running it; it reports as its first exchange failing would (a port
+    // that did not open), so every window and the command-line tool tell the user as they do
+    // then. Worker thread.
+    void refuse(JobRefusal reason)
+    {
+        refusal_.store(std::uint8_t(reason), std::memory_order_release);
+        reportRefusal();
+    }
+    // Why the job did not run; nothing when it ran (or has not yet). Any thread.
+    std::optional<JobRefusal> refusal() const noexcept
+    {
+        const std::uint8_t reason = refusal_.load(std::memory_order_acquire);
+        return reason == 0 ? std::nullopt : std::optional<JobRefusal>(JobRefusal(reason));
+    }
+
     // Any thread: the running or next exchange or sleep of this job ends as stopped.
     void requestStop() noexcept { stopRequest_.store(true, std::memory_order_release); }
     bool stopRequested() const noexcept { return stopRequest_.load(std::memory_order_acquire); }
     const std::atomic<bool>* stopFlag() const noexcept { return &stopRequest_; }
 
+protected:
+    // The job's failure outcome, sent on the worker thread in place of run().
+    virtual void reportRefusal() = 0;
+
 private:
     std::atomic<bool> stopRequest_{false};
+    std::atomic<std::uint8_t> refusal_{0};
 };
 
 } // namespace ultrik2

@@ -225,7 +225,7 @@ SessionOutcome DeviceLink::exchangeWithTries(Bytes request, std::uint8_t command
 }
 
 // Without a job: the link's own port name and no stop request, the same exchanges a job runs.
-std::optional<InstrumentIdentity> DeviceLink::identifyInstrument(const QString& portName)
+std::optional<InstrumentId> DeviceLink::identifyInstrument(const QString& portName)
 {
     DeviceJobLink link(*this, portName, nullptr);
     return ultrik2::identifyInstrument(link, portName);

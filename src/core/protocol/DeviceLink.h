@@ -3,6 +3,7 @@
 // repeat up to three tries. Used on the worker thread only.
 
 #include "core/common/Bytes.h"
+#include "core/common/InstrumentId.h"
 #include "core/protocol/Frame.h"
 #include "core/protocol/Transport.h"
 
@@ -36,11 +37,6 @@ enum class WaitOutcome : std::uint8_t { Response = 0, TimedOut = 1, Stopped = 2 
 // exchangeSessionFrame: 0 success, 1 failure, 2 stopped by the window.
 enum class SessionOutcome : std::uint8_t { Success = 0, Failure = 1, Stopped = 2 };
 
-struct InstrumentIdentity {
-    std::uint8_t model = 0;
-    std::uint16_t serial = 0;
-};
-
 // What the link asks of the machine, replaceable in tests.
 struct LinkEnvironment {
     std::function<QDateTime()> localTime;                 // default: the local date and time
@@ -68,7 +64,7 @@ public:
 
     // The exchanges. Identify, clock and materials open and close the port themselves; a job runs
     // them through its JobLink (core/protocol/Exchanges.h), these run them without a stop request.
-    std::optional<InstrumentIdentity> identifyInstrument(const QString& portName);
+    std::optional<InstrumentId> identifyInstrument(const QString& portName);
     bool setInstrumentClock(const QString& portName);                                             // 1 set, 0 failed
     bool exchangeMaterials(const QString& portName, MutableBytes frame, std::size_t totalLength); // 1 success
     bool writeMaterialsWithRetry(const QString& portName, MutableBytes frame, std::size_t totalLength);

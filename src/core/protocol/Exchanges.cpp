@@ -31,15 +31,15 @@ std::optional<frame::ClockFields> clockReading(JobLink& link)
 
 } // namespace
 
-std::optional<InstrumentIdentity> identifyInstrument(JobLink& link, const QString& portName)
+std::optional<InstrumentId> identifyInstrument(JobLink& link, const QString& portName)
 {
     if (!link.openPortNamed(portName))
         return std::nullopt;
     std::vector<std::uint8_t> request = frame::makeIdentifyRequest();
-    std::optional<InstrumentIdentity> identity;
+    std::optional<InstrumentId> identity;
     if (link.exchange(request, request.size()) == SessionOutcome::Success)
         if (const std::optional<IdentifyAnswer> answer = decodeIdentifyAnswer(link.response()))
-            identity = InstrumentIdentity{answer->model, answer->serial};
+            identity = InstrumentId::fromModelByte(answer->model, answer->serial);
     link.closePort();
     return identity;
 }

@@ -17,7 +17,7 @@ namespace ultrik2 {
 
 // Open, up to three tries, close: the model and serial number, nothing when the port did not
 // open or answer.
-std::optional<InstrumentIdentity> identifyInstrument(JobLink& link, const QString& portName);
+std::optional<InstrumentId> identifyInstrument(JobLink& link, const QString& portName);
 // Open, a reading of the local clock within the first 150 ms of a second, up to three tries (a
 // refusing status ends them), close. True when the instrument took the time.
 bool setInstrumentClock(JobLink& link);

@@ -1,8 +1,8 @@
 #pragma once
 // A read or a write of the instrument's material table as a job: one materials exchange on the
-// selected port (a write with its further attempts while the instrument is busy), reported by
-// `finished` with the answer frame. A stop ends it at its next answer wait or pause between write
-// attempts, as failed.
+// port of its instrument (a write with its further attempts while the instrument is busy),
+// reported by `finished` with the answer frame. A stop ends it at its next answer wait or pause
+// between write attempts, as failed.
 
 #include "core/protocol/DeviceJob.h"
 
@@ -28,6 +28,9 @@ public:
 signals:
     // Whether the instrument answered as it should; `answer` is its frame (empty on a failure).
     void finished(ultrik2::MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& answer);
+
+protected:
+    void reportRefusal() override { emit finished(kind(), false, {}); }
 
 private:
     Kind kind_;

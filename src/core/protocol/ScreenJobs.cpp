@@ -18,6 +18,12 @@ void ScreenImageJob::run(JobLink& link)
     emit finished(std::move(result_));
 }
 
+void ScreenImageJob::reportRefusal()
+{
+    result_->end = ScreenImageEnd::NotOpened;
+    emit finished(std::move(result_));
+}
+
 ScreenImageEnd ScreenImageJob::fetch(JobLink& link)
 {
     if (openPort_ && !link.openPort())

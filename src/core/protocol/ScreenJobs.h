@@ -1,7 +1,7 @@
 #pragma once
 // The screen window's exchanges as jobs: one whole image fetched as a chain of pieces (each piece
 // starting where the last one ended, decoded on the worker), and the closing of the port. The
-// port stays open between images; the screen session pauses discovery while its window is open.
+// port stays open between images; the screen session holds discovery while its window is open.
 
 #include "core/protocol/DeviceJob.h"
 #include "core/protocol/ScreenImage.h"
@@ -41,6 +41,9 @@ public:
 signals:
     void finished(std::shared_ptr<ultrik2::ScreenImageResult> result);
 
+protected:
+    void reportRefusal() override;
+
 private:
     ScreenImageEnd fetch(JobLink& link);
 
@@ -56,6 +59,10 @@ public:
 
 signals:
     void finished();
+
+protected:
+    // The worker closed the port before it refused the job.
+    void reportRefusal() override { emit finished(); }
 };
 
 } // namespace ultrik2
