@@ -3,6 +3,8 @@
 //    them (request code, queued outcome signal, next request), against the same exchanges made by
 //    a bare QSerialPort loop on the same port without the worker;
 //  - the processor time of idle discovery with no instrument attached.
+#include "core/protocol/DeviceLink.h"
+#include "core/protocol/Frame.h"
 #include "device/Discovery.h"
 #include "device/InstrumentService.h"
 #include "device/SerialTransport.h"

@@ -9,7 +9,7 @@
 #include "ui/AppShell.h"
 #include "ui/ScreenWindow.h"
 
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/LiveScreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
         std::fputs("no instrument in ULTRIK2_PORTS\n", stderr);
         return 1;
     }
-    ultrik2::ScreenSession& session = shell.screenSession();
+    ultrik2::LiveScreen& session = shell.liveScreen();
     shell.screenWindow().show();
     // One second to settle, then the measured run.
     runUntil([] { return false; }, 1000);

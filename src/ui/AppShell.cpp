@@ -17,9 +17,9 @@
 
 #include "core/app/MessageLog.h"
 #include "core/app/ProjectCommands.h"
-#include "core/instrument/ArchiveReadSession.h"
-#include "core/instrument/MaterialsSession.h"
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/ArchiveImport.h"
+#include "core/instrument/LiveScreen.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,7 +124,7 @@ AppShell::AppShell(const QString& documentsFolder, Options options)
 void AppShell::connectProject(const QString& documentsFolder)
 {
     InstrumentService& instruments = *instruments_;
-    archiveRead_ = std::make_unique<ArchiveReadSession>(instruments, *store_, *log_);
+    archiveRead_ = std::make_unique<ArchiveImport>(instruments, *store_, *log_);
     readWindow_->attach(*archiveRead_);
 
     ProjectCommands::Hooks hooks;
@@ -151,10 +151,10 @@ void AppShell::connectProject(const QString& documentsFolder)
 void AppShell::connectInstrumentWindows(const QString& documentsFolder)
 {
     InstrumentService& instruments = *instruments_;
-    screenSession_ = std::make_unique<ScreenSession>(instruments, *log_);
-    screenWindow_->attach(*screenSession_, instruments, documentsFolder, mainWindow_->prompts());
-    materialsSession_ = std::make_unique<MaterialsSession>(instruments, *log_, mainWindow_->prompts());
-    materialsEditor_->attach(*materialsSession_, instruments, documentsFolder);
+    liveScreen_ = std::make_unique<LiveScreen>(instruments, *log_);
+    screenWindow_->attach(*liveScreen_, instruments, documentsFolder, mainWindow_->prompts());
+    materialsEditing_ = std::make_unique<MaterialsEditing>(instruments, *log_, mainWindow_->prompts());
+    materialsEditor_->attach(*materialsEditing_, instruments, documentsFolder);
 }
 
 AppShell::~AppShell()

@@ -19,12 +19,12 @@ class QTimer;
 namespace ultrik2 {
 
 class AboutBox;
-class ArchiveReadSession;
+class ArchiveImport;
 class HistoryWindow;
 class LanguageState;
 class MainWindow;
 class MaterialsEditor;
-class MaterialsSession;
+class MaterialsEditing;
 class MessageLog;
 class MessageWindow;
 class ProjectCommands;
@@ -33,7 +33,7 @@ class ProjectView;
 class Prompts;
 class QuestionWindow;
 class ReadWindow;
-class ScreenSession;
+class LiveScreen;
 class ScreenWindow;
 class SignalGraphWindow;
 class InstrumentService;
@@ -85,9 +85,9 @@ public:
     QuestionWindow& questionWindow() { return *questionWindow_; }
     AboutBox& aboutBox() { return *aboutBox_; }
     SignalGraphWindow& signalGraphWindow() { return *signalGraphWindow_; }
-    ArchiveReadSession& archiveReadSession() { return *archiveRead_; }
-    ScreenSession& screenSession() { return *screenSession_; }
-    MaterialsSession& materialsSession() { return *materialsSession_; }
+    ArchiveImport& archiveImport() { return *archiveRead_; }
+    LiveScreen& liveScreen() { return *liveScreen_; }
+    MaterialsEditing& materialsEditing() { return *materialsEditing_; }
 
 private:
     void openHandedOverFiles();
@@ -113,10 +113,10 @@ private:
     std::unique_ptr<QuestionWindow> questionWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
     std::unique_ptr<SignalGraphWindow> signalGraphWindow_;
-    std::unique_ptr<ArchiveReadSession> archiveRead_;
+    std::unique_ptr<ArchiveImport> archiveRead_;
     std::unique_ptr<ProjectCommands> projectCommands_;
-    std::unique_ptr<ScreenSession> screenSession_;
-    std::unique_ptr<MaterialsSession> materialsSession_;
+    std::unique_ptr<LiveScreen> liveScreen_;
+    std::unique_ptr<MaterialsEditing> materialsEditing_;
     QStringList handedOver_;
     bool openingHandedOver_ = false;
     std::unique_ptr<QTimer> handOverRetry_;

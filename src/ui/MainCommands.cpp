@@ -1,6 +1,5 @@
 #include "ui/MainCommands.h"
 
-#include "device/DeviceCommands.h"
 #include "device/InstrumentService.h"
 #include "ui/AboutBox.h"
 #include "ui/GuideWindow.h"
@@ -11,6 +10,7 @@
 
 #include "core/app/Folders.h"
 #include "core/app/Prompts.h"
+#include "core/instrument/ClockSetting.h"
 
 namespace ultrik2 {
 
@@ -22,7 +22,7 @@ MainCommands::MainCommands(QWidget& owner, InstrumentService& instruments, Messa
     , store_(store)
     , prompts_(prompts)
     , folders_(folders)
-    , clock_(new ClockCommand(instruments, log, prompts, this))
+    , clock_(new ClockSetting(instruments, log, prompts, this))
     , guide_(new GuideWindow(language, &owner))
 {
 }
@@ -72,7 +72,7 @@ void MainCommands::showScreen()
 
 void MainCommands::setClock()
 {
-    clock_->onSetClock();
+    clock_->start();
 }
 
 } // namespace ultrik2

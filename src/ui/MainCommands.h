@@ -14,7 +14,7 @@ class QWidget;
 namespace ultrik2 {
 
 class AboutBox;
-class ClockCommand;
+class ClockSetting;
 class InstrumentService;
 class GuideWindow;
 class LanguageState;
@@ -39,7 +39,7 @@ public:
                  const LanguageState& language, const ProjectFolders& folders);
 
     void setWindows(const Windows& windows) { windows_ = windows; }
-    ClockCommand& clock() { return *clock_; }
+    ClockSetting& clock() { return *clock_; }
 
     void reportToPdf();
     // `tabOnShow`: the result tab on show, the one a CSV holds; none on the Description tab.
@@ -59,7 +59,7 @@ private:
     Prompts& prompts_;
     const ProjectFolders& folders_;
     Windows windows_;
-    ClockCommand* clock_ = nullptr;
+    ClockSetting* clock_ = nullptr;
     GuideWindow* guide_ = nullptr;
 };
 

@@ -6,7 +6,6 @@
 #include "core/results/ProjectCaption.h"
 #include "core/results/ProjectView.h"
 #include "core/results/TableTexts.h"
-#include "device/DeviceCommands.h"
 #include "device/InstrumentService.h"
 #include "ui/CalibrationWindow.h"
 #include "ui/HistoryWindow.h"
@@ -24,6 +23,7 @@
 #include "core/app/Folders.h"
 #include "core/app/MessageLog.h"
 #include "core/app/SettingsCommand.h"
+#include "core/instrument/ClockSetting.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -93,7 +93,7 @@ MainWindow::MainWindow(InstrumentService& instruments, MessageLog& log, ProjectS
             windows_.history->showHistory();
     });
     commands_ = new MainCommands(*this, instruments_, log_, store_, prompts_, language_, folders);
-    connect(&commands_->clock(), &ClockCommand::deviceCommandsEnabled, this, &MainWindow::setDeviceCommandsEnabled);
+    connect(&commands_->clock(), &ClockSetting::deviceCommandsEnabled, this, &MainWindow::setDeviceCommandsEnabled);
     connectMenus();
 
     applyTheme(settings_.theme);

@@ -6,7 +6,7 @@
 #include "ui/MaterialsGridModel.h"
 #include "ui/ObjectNames.h"
 
-#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -116,7 +116,7 @@ void MaterialsEditor::buildToolBar()
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
 
     // Every button first drops a cell edit that was not ended with Enter.
-    auto wire = [this](QToolButton* b, std::function<void(MaterialsSession&)> action) {
+    auto wire = [this](QToolButton* b, std::function<void(MaterialsEditing&)> action) {
         connect(b, &QToolButton::clicked, this, [this, action = std::move(action)] {
             leaveCellEditor();
             if (session_)
@@ -125,11 +125,11 @@ void MaterialsEditor::buildToolBar()
                 setFocus();
         });
     };
-    wire(readFile_, [](MaterialsSession& s) { s.loadFile(); });
-    wire(saveFile_, [](MaterialsSession& s) { s.saveFile(); });
-    wire(readDevice_, [](MaterialsSession& s) { s.readFromDevice(); });
-    wire(writeDevice_, [](MaterialsSession& s) { s.writeToDevice(); });
-    wire(defaults_, [](MaterialsSession& s) { s.loadDefaults(); });
+    wire(readFile_, [](MaterialsEditing& s) { s.loadFile(); });
+    wire(saveFile_, [](MaterialsEditing& s) { s.saveFile(); });
+    wire(readDevice_, [](MaterialsEditing& s) { s.readFromDevice(); });
+    wire(writeDevice_, [](MaterialsEditing& s) { s.writeToDevice(); });
+    wire(defaults_, [](MaterialsEditing& s) { s.loadDefaults(); });
 }
 
 void MaterialsEditor::buildPages()
@@ -198,13 +198,13 @@ void MaterialsEditor::buildPages()
     });
 }
 
-void MaterialsEditor::attach(MaterialsSession& session, InstrumentService& instruments, const QString& documentsFolder)
+void MaterialsEditor::attach(MaterialsEditing& session, InstrumentService& instruments, const QString& documentsFolder)
 {
     session_ = &session;
     documentsFolder_ = documentsFolder;
-    connect(&session, &MaterialsSession::stateChanged, this, &MaterialsEditor::updateButtons);
-    connect(&session, &MaterialsSession::tableChanged, this, &MaterialsEditor::refreshGrids);
-    connect(&session, &MaterialsSession::descriptionChanged, this, [this] {
+    connect(&session, &MaterialsEditing::stateChanged, this, &MaterialsEditor::updateButtons);
+    connect(&session, &MaterialsEditing::tableChanged, this, &MaterialsEditor::refreshGrids);
+    connect(&session, &MaterialsEditing::descriptionChanged, this, [this] {
         if (description_->toPlainText() != session_->description()) {
             QSignalBlocker block(description_);
             description_->setPlainText(session_->description());

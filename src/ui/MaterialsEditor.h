@@ -8,7 +8,7 @@
 #include "core/common/Texts.h"
 #include "core/materials/MaterialRules.h"
 
-#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QDialog>
 
@@ -37,7 +37,7 @@ public:
 
     // The session this window shows; the instrument service's device list drives the device buttons. The
     // materials folder of the selected instrument is made under `documentsFolder`.
-    void attach(MaterialsSession& session, InstrumentService& instruments, const QString& documentsFolder);
+    void attach(MaterialsEditing& session, InstrumentService& instruments, const QString& documentsFolder);
 
     // The line under the grids: why the last edit was refused; empty after a stored one.
     QString refusalText() const;
@@ -59,7 +59,7 @@ private:
     void reportEdit(MaterialEditOutcome outcome, MaterialPage page, const QString& text);
     void resetCurrentCells();
 
-    MaterialsSession* session_ = nullptr;
+    MaterialsEditing* session_ = nullptr;
     QString documentsFolder_;
     const LanguageState& language_;
     QTabWidget* pages_ = nullptr;

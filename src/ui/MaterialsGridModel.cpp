@@ -2,7 +2,7 @@
 
 #include "core/materials/MaterialTable.h"
 
-#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QLocale>
 
@@ -40,7 +40,7 @@ bool hiddenCoefficient(MaterialPage page, int row)
 
 } // namespace
 
-MaterialsGridModel::MaterialsGridModel(MaterialsSession& session, MaterialPage page, const LanguageState& language,
+MaterialsGridModel::MaterialsGridModel(MaterialsEditing& session, MaterialPage page, const LanguageState& language,
                                        QObject* parent)
     : QAbstractTableModel(parent)
     , session_(session)

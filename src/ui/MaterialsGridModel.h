@@ -7,7 +7,7 @@
 #include "core/common/Texts.h"
 #include "core/materials/MaterialRules.h"
 
-#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QAbstractTableModel>
 
@@ -21,7 +21,7 @@ public:
     using EditReport = std::function<void(MaterialEditOutcome, MaterialPage, const QString&)>;
 
     // The headers follow `language`.
-    MaterialsGridModel(MaterialsSession& session, MaterialPage page, const LanguageState& language,
+    MaterialsGridModel(MaterialsEditing& session, MaterialPage page, const LanguageState& language,
                        QObject* parent = nullptr);
 
     void setEditReport(EditReport report) { report_ = std::move(report); }
@@ -40,7 +40,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
-    MaterialsSession& session_;
+    MaterialsEditing& session_;
     MaterialPage page_;
     const LanguageState& language_;
     EditReport report_;

@@ -94,12 +94,12 @@ ReadWindow::ReadWindow(const LanguageState& language, QWidget* parent)
     arrange();
 }
 
-void ReadWindow::attach(ArchiveReadSession& session)
+void ReadWindow::attach(ArchiveImport& session)
 {
     session_ = &session;
-    connect(&session, &ArchiveReadSession::viewChanged, this, &ReadWindow::showArchiveView);
-    connect(&session, &ArchiveReadSession::progressChanged, gauge_, &QProgressBar::setValue);
-    connect(&session, &ArchiveReadSession::repeatsChanged, this, &ReadWindow::arrange);
+    connect(&session, &ArchiveImport::viewChanged, this, &ReadWindow::showArchiveView);
+    connect(&session, &ArchiveImport::progressChanged, gauge_, &QProgressBar::setValue);
+    connect(&session, &ArchiveImport::repeatsChanged, this, &ReadWindow::arrange);
 }
 
 void ReadWindow::applyLanguage()

@@ -8,7 +8,7 @@
 #include "core/common/LanguageState.h"
 #include "core/common/Texts.h"
 
-#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/ArchiveImport.h"
 
 #include <QDialog>
 
@@ -27,7 +27,7 @@ public:
     explicit ReadWindow(const LanguageState& language, QWidget* parent = nullptr);
 
     // The session this window shows.
-    void attach(ArchiveReadSession& session);
+    void attach(ArchiveImport& session);
 
     // Shows `view` as the session describes it; the first view of a read opens the window.
     void showArchiveView(ArchiveView view);
@@ -41,7 +41,7 @@ private:
     void arrange();
     void centre(QWidget* widget, int top);
 
-    ArchiveReadSession* session_ = nullptr;
+    ArchiveImport* session_ = nullptr;
     const LanguageState& language_;
     QProgressBar* gauge_ = nullptr;
     QLabel* label_ = nullptr;

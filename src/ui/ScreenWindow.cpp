@@ -4,7 +4,7 @@
 #include "ui/ObjectNames.h"
 
 #include "core/app/Folders.h"
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/LiveScreen.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -127,18 +127,18 @@ ScreenWindow::ScreenWindow(const LanguageState& language, QWidget* parent)
     connect(&language_, &LanguageState::languageChanged, this, &ScreenWindow::applyLanguage);
 }
 
-void ScreenWindow::attach(ScreenSession& session, InstrumentService& instruments, const QString& documentsFolder,
+void ScreenWindow::attach(LiveScreen& session, InstrumentService& instruments, const QString& documentsFolder,
                           Prompts& prompts)
 {
     session_ = &session;
     instruments_ = &instruments;
     documentsFolder_ = documentsFolder;
     prompts_ = &prompts;
-    connect(&session, &ScreenSession::imageShown, this, [this] {
+    connect(&session, &LiveScreen::imageShown, this, [this] {
         if (!repaint_->isActive())
             repaint_->start();
     });
-    connect(&session, &ScreenSession::closed, this, [this] {
+    connect(&session, &LiveScreen::closed, this, [this] {
         repaint_->stop();
         rate_->stop();
         updateRate();

@@ -20,7 +20,7 @@ class QTimer;
 namespace ultrik2 {
 
 class Prompts;
-class ScreenSession;
+class LiveScreen;
 class InstrumentService;
 
 // The picture area: the image centred and scaled to fit, without smoothing.
@@ -48,8 +48,7 @@ public:
 
     // The session this window shows; the instrument service's screen outcomes are forwarded to it. The
     // screenshots folder of the selected instrument is made under `documentsFolder`.
-    void attach(ScreenSession& session, InstrumentService& instruments, const QString& documentsFolder,
-                Prompts& prompts);
+    void attach(LiveScreen& session, InstrumentService& instruments, const QString& documentsFolder, Prompts& prompts);
     // Other prompts for the save dialog (tests answer it with a scripted name).
     void setPrompts(Prompts& prompts) { prompts_ = &prompts; }
 
@@ -72,7 +71,7 @@ private:
     void updatePauseButton();
     void updateRate();
 
-    ScreenSession* session_ = nullptr;
+    LiveScreen* session_ = nullptr;
     InstrumentService* instruments_ = nullptr;
     Prompts* prompts_ = nullptr;
     QString documentsFolder_;

@@ -7,7 +7,7 @@
 
 #include "FileTestSupport.h"
 #include "core/app/SettingsFile.h"
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/LiveScreen.h"
 
 #include <gtest/gtest.h>
 

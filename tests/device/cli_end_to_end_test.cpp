@@ -16,7 +16,7 @@
 #include "CoreApplication.h"
 #include "EmulatorProcess.h"
 #include "QtPrinters.h"
-#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/ArchiveImport.h"
 
 #include <gtest/gtest.h>
 

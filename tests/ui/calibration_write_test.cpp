@@ -12,9 +12,9 @@
 #include "core/app/CalibrationSession.h"
 #include "core/calibration/CalibrationApply.h"
 #include "core/calibration/CalibrationFit.h"
-#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/ArchiveImport.h"
 #include "core/instrument/CalibrationWrite.h"
-#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -85,7 +85,7 @@ TEST(CalibrationWrite, APickedDependencyBecomesMaterial26OfTheInstrument)
 
     // The archive, read through the Device menu.
     j.chooseMenu({names::deviceMenu, names::readArchive});
-    ArchiveReadSession& read = j.shell().archiveReadSession();
+    ArchiveImport& read = j.shell().archiveImport();
     ASSERT_TRUE(waitUntil([&] { return read.outcome() != ArchiveOutcome::Running; }, kJourneyWait));
     ASSERT_EQ(read.outcome(), ArchiveOutcome::Done);
     QTest::mouseClick(child<QPushButton>(&j.shell().readWindow(), names::readCloseButton), Qt::LeftButton);
@@ -148,7 +148,7 @@ TEST(CalibrationWrite, APickedDependencyBecomesMaterial26OfTheInstrument)
     EXPECT_EQ(instrument.answered(QStringLiteral("materials write")), 1);
 
     // The materials editor reads the instrument's table: material 26 is the dependency.
-    MaterialsSession& materials = j.shell().materialsSession();
+    MaterialsEditing& materials = j.shell().materialsEditing();
     answerMessage();
     whenInFront(names::materialsWindow, [&](QWidget* editor) {
         ASSERT_TRUE(waitUntil([&] { return materials.loaded() && !materials.busy(); }, kJourneyWait));

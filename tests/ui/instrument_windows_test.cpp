@@ -14,8 +14,8 @@
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
 #include "core/app/MessageLog.h"
-#include "core/instrument/MaterialsSession.h"
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/LiveScreen.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -106,7 +106,7 @@ TEST_F(InstrumentWindowsTest, ScreenWindowShowsTheInstrumentsImagePausesSavesAnd
     ASSERT_TRUE(emulator.started());
     start(emulator.port());
 
-    ScreenSession& session = shell->screenSession();
+    LiveScreen& session = shell->liveScreen();
     ScreenWindow& window = shell->screenWindow();
     test::ScriptedPrompts prompts;
     window.setPrompts(prompts);
@@ -199,7 +199,7 @@ TEST_F(InstrumentWindowsTest, EditorReadsEditsWritesRefusesAndKeepsFiles)
     EmulatorProcess emulator({"--serial", "42", "--record", dir.filePath(QStringLiteral("record.txt"))});
     ASSERT_TRUE(emulator.started());
     start(emulator.port());
-    MaterialsSession& session = shell->materialsSession();
+    MaterialsEditing& session = shell->materialsEditing();
     test::ScriptedPrompts prompts;
     session.setPrompts(prompts);
     const QChar point = QLocale().decimalPoint().front();
@@ -300,7 +300,7 @@ TEST_F(InstrumentWindowsTest, EditorOpenedWithASilentInstrumentShowsTheDefaults)
     EmulatorProcess emulator({"--serial", "42", "--materials-status", "5"});
     ASSERT_TRUE(emulator.started());
     start(emulator.port());
-    MaterialsSession& session = shell->materialsSession();
+    MaterialsEditing& session = shell->materialsEditing();
     test::ScriptedPrompts prompts;
     session.setPrompts(prompts);
     bool checked = false;

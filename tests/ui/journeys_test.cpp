@@ -13,9 +13,9 @@
 
 #include "Journey.h"
 #include "QtPrinters.h"
-#include "core/instrument/ArchiveReadSession.h"
-#include "core/instrument/MaterialsSession.h"
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/ArchiveImport.h"
+#include "core/instrument/LiveScreen.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -58,7 +58,7 @@ void readThroughTheMenu(Journey& j)
     ReadWindow& read = j.shell().readWindow();
     j.chooseMenu({names::deviceMenu, names::readArchive});
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, kJourneyWait));
-    ArchiveReadSession& session = j.shell().archiveReadSession();
+    ArchiveImport& session = j.shell().archiveImport();
     ASSERT_TRUE(waitUntil([&] { return session.outcome() != ArchiveOutcome::Running; }, kJourneyWait));
     ASSERT_EQ(session.outcome(), ArchiveOutcome::Done);
     QTest::mouseClick(child<QPushButton>(&read, names::readCloseButton), Qt::LeftButton);
@@ -101,7 +101,7 @@ TEST(Journeys, ThePickedInstrumentIsTheOneEveryDeviceCommandReaches)
     EXPECT_EQ(j.main().windowTitle(), QStringLiteral("Ультрик-2.Ruririz - Прибор УЛЬТРИК-2.2 №007"));
 
     // The material table, read on opening and written back.
-    MaterialsSession& materials = j.shell().materialsSession();
+    MaterialsEditing& materials = j.shell().materialsEditing();
     // The message that the table was read comes at once, over the editor.
     answerMessage();
     whenInFront(names::materialsWindow, [&](QWidget* editor) {
@@ -119,7 +119,7 @@ TEST(Journeys, ThePickedInstrumentIsTheOneEveryDeviceCommandReaches)
     j.chooseMenu({names::deviceMenu, names::editMaterials});
 
     // The live screen.
-    ScreenSession& screen = j.shell().screenSession();
+    LiveScreen& screen = j.shell().liveScreen();
     const int imagesBefore = screen.imagesShown();
     whenInFront(names::screenWindow, [&](QWidget* window) {
         ASSERT_TRUE(waitUntil([&] { return screen.imagesShown() > imagesBefore; }, kJourneyWait));
@@ -341,7 +341,7 @@ TEST(Journeys, TheLanguageSwitchReachesTheTabOnShowAndTheMaterialsEditor)
     QString readMessage;
     answerMessage(&readMessage);
     QString caption;
-    MaterialsSession& materials = j.shell().materialsSession();
+    MaterialsEditing& materials = j.shell().materialsEditing();
     QString elasticHeader;
     whenInFront(names::materialsWindow, [&](QWidget* editor) {
         caption = editor->windowTitle();
@@ -382,7 +382,7 @@ TEST(Journeys, TheMaterialsEditorsDeviceButtonsFollowTheSelectionAsItChanges)
     j.clickDeviceEntry(1);
     ASSERT_EQ(j.shell().instruments().selectedDevice().instrument.serial, 7);
 
-    MaterialsSession& materials = j.shell().materialsSession();
+    MaterialsEditing& materials = j.shell().materialsEditing();
     // The message that the table was read comes at once, over the editor.
     answerMessage();
     whenInFront(names::materialsWindow, [&](QWidget* editor) {
@@ -429,7 +429,7 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
     ASSERT_EQ(j.shell().instruments().selectedDevice().instrument.serial, 5);
 
     ReadWindow& read = j.shell().readWindow();
-    ArchiveReadSession& session = j.shell().archiveReadSession();
+    ArchiveImport& session = j.shell().archiveImport();
     j.chooseMenu({names::deviceMenu, names::readArchive});
     ASSERT_TRUE(waitUntil([&] { return slow.answered(QStringLiteral("archive piece")) >= 20; }, kJourneyWait));
     slow.unplug();
@@ -451,7 +451,7 @@ TEST(Journeys, UnpluggedDuringAReadAndWhileTheScreenIsLive)
 
     // The live screen closes itself when its instrument goes, and a message over the main window
     // says why.
-    ScreenSession& screen = j.shell().screenSession();
+    LiveScreen& screen = j.shell().liveScreen();
     bool closedByItself = false;
     QPointer<QWidget> screenWindow;
     whenInFront(names::screenWindow, [&](QWidget* window) {

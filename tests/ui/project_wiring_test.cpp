@@ -17,7 +17,7 @@
 #include "ScriptedPrompts.h"
 #include "UiTestSupport.h"
 #include "core/app/MessageLog.h"
-#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/ArchiveImport.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -76,10 +76,10 @@ protected:
         ReadWindow& read = shell->readWindow();
         action(names::readArchive)->trigger();
         EXPECT_TRUE(waitUntil([&] { return read.isVisible(); }, kWait));
-        EXPECT_TRUE(waitUntil([&] { return shell->archiveReadSession().outcome() != ArchiveOutcome::Running; }, kWait));
-        EXPECT_EQ(shell->archiveReadSession().outcome(), ArchiveOutcome::Done);
+        EXPECT_TRUE(waitUntil([&] { return shell->archiveImport().outcome() != ArchiveOutcome::Running; }, kWait));
+        EXPECT_EQ(shell->archiveImport().outcome(), ArchiveOutcome::Done);
         test::clickChild(&read, names::readCloseButton);
-        EXPECT_TRUE(waitUntil([&] { return !shell->archiveReadSession().running(); }, kWait));
+        EXPECT_TRUE(waitUntil([&] { return !shell->archiveImport().running(); }, kWait));
         return store().cellCount();
     }
 
@@ -106,11 +106,11 @@ TEST_F(ProjectWiringTest, ReadThroughTheMenuFillsTheProjectAndTheCaption)
     action(names::readArchive)->trigger();
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, kWait));
     EXPECT_TRUE(read.isModal());
-    ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().outcome() != ArchiveOutcome::Running; }, kWait));
-    ASSERT_EQ(shell->archiveReadSession().outcome(), ArchiveOutcome::Done);
+    ASSERT_TRUE(waitUntil([&] { return shell->archiveImport().outcome() != ArchiveOutcome::Running; }, kWait));
+    ASSERT_EQ(shell->archiveImport().outcome(), ArchiveOutcome::Done);
     const int cells = store().cellCount();
     ASSERT_GT(cells, 0);
-    EXPECT_EQ(cells, shell->archiveReadSession().cellsRead());
+    EXPECT_EQ(cells, shell->archiveImport().cellsRead());
     EXPECT_EQ(child<QLabel>(&read, names::readMessageText)->text(), archiveResultText(cells, Language::Russian));
     EXPECT_TRUE(child<QLabel>(&read, names::readMessageText)->isVisible());
     EXPECT_FALSE(child<QProgressBar>(&read, names::readProgress)->isVisible());

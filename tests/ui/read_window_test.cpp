@@ -10,7 +10,7 @@
 #include "ScriptedJobLink.h"
 #include "UiTestSupport.h"
 #include "core/app/MessageLog.h"
-#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/ArchiveImport.h"
 
 #include <QDir>
 #include <QLabel>
@@ -41,7 +41,7 @@ protected:
     ProjectStore store;
     MessageLog log;
     test::ScriptedInstruments instruments;
-    ArchiveReadSession session{instruments, store, log};
+    ArchiveImport session{instruments, store, log};
     LanguageState language;
     ReadWindow window{language};
     MeasurementRecord record = makeRecord(42); // the answer to every piece

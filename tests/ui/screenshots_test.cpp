@@ -25,9 +25,9 @@
 #include "core/app/MessageLog.h"
 #include "core/app/Prompts.h"
 #include "core/calibration/CalibrationApply.h"
-#include "core/instrument/ArchiveReadSession.h"
-#include "core/instrument/MaterialsSession.h"
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/ArchiveImport.h"
+#include "core/instrument/LiveScreen.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -224,7 +224,7 @@ TEST_F(ScreenshotsTest, ReadWindowAfterAReadOfTheInstrument)
     ReadWindow& read = shell->readWindow();
     child<QAction>(&shell->mainWindow(), names::readArchive)->trigger();
     ASSERT_TRUE(waitUntil([&] { return read.isVisible(); }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return shell->archiveImport().viewState() == ArchiveView::Result; }, 120000));
     for (const auto& [language, suffix] :
          {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
@@ -247,7 +247,7 @@ TEST_F(ScreenshotsTest, ScreenWindowLiveAndPausedInBothLanguages)
         GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
     ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, 15000));
     pickTheme(0);
-    ScreenSession& session = shell->screenSession();
+    LiveScreen& session = shell->liveScreen();
     for (const auto& [language, suffix] :
          {std::pair{names::languageRussian, "ru"}, std::pair{names::languageEnglish, "en"}}) {
         child<QAction>(&shell->mainWindow(), language)->trigger();
@@ -300,7 +300,7 @@ TEST_F(ScreenshotsTest, MaterialsEditorOnEveryTabAndARefusedValue)
         GTEST_SKIP() << "no instrument in ULTRIK2_PORTS";
     ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, 15000));
     pickTheme(0);
-    MaterialsSession& session = shell->materialsSession();
+    MaterialsEditing& session = shell->materialsEditing();
     test::ScriptedPrompts prompts;
     session.setPrompts(prompts);
     for (const auto& [language, suffix] :
@@ -390,7 +390,7 @@ TEST_F(ScreenshotsTest, ResultTabsContextMenuAndSignalGraph)
     if (!qEnvironmentVariableIsEmpty("ULTRIK2_PORTS")) {
         ASSERT_TRUE(waitUntil([&] { return shell->instruments().selectedDevice().connected(); }, 15000));
         child<QAction>(&main, names::readArchive)->trigger();
-        ASSERT_TRUE(waitUntil([&] { return shell->archiveReadSession().viewState() == ArchiveView::Result; }, 120000));
+        ASSERT_TRUE(waitUntil([&] { return shell->archiveImport().viewState() == ArchiveView::Result; }, 120000));
         test::clickChild(&shell->readWindow(), names::readCloseButton);
     } else {
         importGeneratedProject(store);

@@ -1,9 +1,9 @@
 #include "DeviceCli.h"
 
-#include "core/protocol/ClockJob.h"
-#include "core/protocol/ClockOutcome.h"
 #include "device/InstrumentService.h"
 
+#include "core/app/MessageLog.h"
+#include "core/instrument/ClockSetting.h"
 #include "core/instrument/DeviceList.h"
 
 #include <QEventLoop>
@@ -36,27 +36,29 @@ Output setClock(const Invocation& in)
 {
     if (!in.positional.isEmpty())
         return in.usageError(QStringLiteral("clock takes no arguments"));
-    const QString port = in.value(QStringLiteral("port"));
-    auto instruments = startInstruments(port, in.language);
-    if (!selectInstrument(*instruments, port)) {
-        instruments->stop();
-        return failure(textFor(Text::MsgDeviceNotConnected, in.language));
-    }
+    Output refusal;
+    auto instruments = instrumentService(in, refusal);
+    if (!instruments)
+        return refusal;
 
-    ClockOutcome outcome;
+    // The same clock setting as the Device menu's; its message is the tool's output.
+    MessageLog log;
+    log.setLanguage(in.language);
+    CliPrompts prompts(in.language);
+    ClockSetting setting(*instruments, log, prompts);
+    bool set = false;
     QEventLoop loop;
-    auto job = std::make_shared<ClockJob>();
-    QObject::connect(job.get(), &ClockJob::finished, &loop, [&](bool set) {
-        outcome = clockOutcome(set);
+    QObject::connect(&setting, &ClockSetting::finished, &loop, [&](bool done) {
+        set = done;
         loop.quit();
     });
-    instruments->submit(job, instruments->selectedDevice().instrument);
-    loop.exec();
+    if (setting.start())
+        loop.exec();
     instruments->stop();
 
-    if (!outcome.set)
-        return failure(textFor(outcome.messageText, in.language));
-    return success(textFor(outcome.messageText, in.language) + u'\n');
+    if (!set)
+        return failure(prompts.shown.chopped(1));
+    return success(prompts.shown);
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 
 #include "Pages.h"
 #include "core/app/MessageLog.h"
+#include "core/instrument/LiveScreen.h"
 #include "core/instrument/MaterialsTransfer.h"
-#include "core/instrument/ScreenSession.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -49,10 +49,10 @@ Output screenshot(const Invocation& in)
         return refusal;
     MessageLog log;
     log.setLanguage(in.language);
-    ScreenSession session(*instruments, log);
+    LiveScreen session(*instruments, log);
     auto image = std::make_unique<BitmapFileImage>();
     bool complete = false;
-    QObject::connect(&session, &ScreenSession::imageShown, [&] {
+    QObject::connect(&session, &LiveScreen::imageShown, [&] {
         if (complete || session.imagesShown() == 0)
             return;
         complete = true;
@@ -60,7 +60,7 @@ Output screenshot(const Invocation& in)
         session.requestClose();
     });
     QEventLoop loop;
-    QObject::connect(&session, &ScreenSession::closed, &loop, &QEventLoop::quit);
+    QObject::connect(&session, &LiveScreen::closed, &loop, &QEventLoop::quit);
     session.open(instruments->selectedDevice().instrument, QString());
     loop.exec();
     instruments->stop();

@@ -13,7 +13,7 @@
 #include "core/app/MessageLog.h"
 #include "core/app/ProjectCommands.h"
 #include "core/app/ProjectFileCommands.h"
-#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/ArchiveImport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -310,7 +310,7 @@ Output readArchive(const Invocation& a)
                 .arg(QFileInfo(file).fileName(), deviceText(store.instrument(), l), deviceText(device.instrument, l)));
     }
 
-    ArchiveReadSession session(*worker, store, p.log);
+    ArchiveImport session(*worker, store, p.log);
     // The project file must take the cells about to be fetched, or the long fetch is not begun.
     FileCause noRoom = FileCause::None;
     session.setFetchCheck([&](std::size_t cells) {
@@ -326,10 +326,10 @@ Output readArchive(const Invocation& a)
         std::fflush(stderr);
         progressShown = true;
     };
-    QObject::connect(&session, &ArchiveReadSession::progressChanged, showProgress);
-    QObject::connect(&session, &ArchiveReadSession::repeatsChanged, showProgress);
+    QObject::connect(&session, &ArchiveImport::progressChanged, showProgress);
+    QObject::connect(&session, &ArchiveImport::repeatsChanged, showProgress);
     QEventLoop loop;
-    QObject::connect(&session, &ArchiveReadSession::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&session, &ArchiveImport::finished, &loop, &QEventLoop::quit);
     {
         session.startArchiveRead(device.instrument);
         const AbortOnSignal abortOnSignal(session.runningJob());

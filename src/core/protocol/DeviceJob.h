@@ -4,7 +4,7 @@
 // thread, between discovery passes, and its signals reach the receivers queued.
 
 #include "core/common/Bytes.h"
-#include "core/protocol/DeviceLink.h"
+#include "core/protocol/ExchangeRules.h"
 
 #include <QDateTime>
 #include <QString>

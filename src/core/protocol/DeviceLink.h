@@ -4,6 +4,7 @@
 
 #include "core/common/Bytes.h"
 #include "core/common/InstrumentId.h"
+#include "core/protocol/ExchangeRules.h"
 #include "core/protocol/Frame.h"
 #include "core/protocol/Transport.h"
 
@@ -22,20 +23,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcDeviceLink)
 
 namespace ultrik2 {
-
-inline constexpr std::chrono::milliseconds kResponseWait{300};
-inline constexpr int kExchangeTries = 3;
-// How far behind the counter a sequence echo may lie to count as an earlier request's answer.
-inline constexpr std::uint8_t kStaleSequenceWindow = 16;
-inline constexpr int kMaterialsWriteAttempts = 5;
-inline constexpr int kMaterialsBackoffMinMs = 30;
-inline constexpr int kMaterialsBackoffSpanMs = 71; // 30 + (random % 71): 30..100 ms
-inline constexpr int kClockLatestMs = 150;         // the clock request leaves within this part of a second
-
-// waitForResponseOrStop: 0 a response came, 1 time-out, 2 the window asked to stop.
-enum class WaitOutcome : std::uint8_t { Response = 0, TimedOut = 1, Stopped = 2 };
-// exchangeSessionFrame: 0 success, 1 failure, 2 stopped by the window.
-enum class SessionOutcome : std::uint8_t { Success = 0, Failure = 1, Stopped = 2 };
 
 // What the link asks of the machine, replaceable in tests.
 struct LinkEnvironment {

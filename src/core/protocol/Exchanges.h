@@ -5,8 +5,9 @@
 // identified, not set or failed; a port that was opened is closed before the result is returned.
 
 #include "core/common/Bytes.h"
+#include "core/common/InstrumentId.h"
 #include "core/protocol/DeviceJob.h"
-#include "core/protocol/DeviceLink.h"
+#include "core/protocol/Frame.h"
 
 #include <QString>
 

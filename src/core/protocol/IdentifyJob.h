@@ -4,6 +4,7 @@
 // submitted aimed at none), so a discovery pass asks each candidate with one. A stop ends it at
 // its next answer wait, as nothing found.
 
+#include "core/common/InstrumentId.h"
 #include "core/protocol/DeviceJob.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/LiveScreen.h"
 
 #include "core/common/AtomicSave.h"
 #include "core/protocol/Frame.h"
@@ -34,7 +34,7 @@ SaveOutcome writeBitmapFile(const QString& path, const BitmapFileImage& bitmap)
     return saveAtomically(path, QByteArrayView(bitmap.data(), qsizetype(bitmap.size())));
 }
 
-ScreenSession::ScreenSession(InstrumentAccess& instruments, MessageLog& log, QObject* parent)
+LiveScreen::LiveScreen(InstrumentAccess& instruments, MessageLog& log, QObject* parent)
     : QObject(parent)
     , instruments_(instruments)
     , log_(log)
@@ -48,10 +48,10 @@ ScreenSession::ScreenSession(InstrumentAccess& instruments, MessageLog& log, QOb
     clearScreenArea(*bitmap_);
     timer_.setSingleShot(true);
     timer_.setInterval(kImageIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, &ScreenSession::startImage);
+    connect(&timer_, &QTimer::timeout, this, &LiveScreen::startImage);
 }
 
-ScreenSession::~ScreenSession()
+LiveScreen::~LiveScreen()
 {
     // A job still under way reports to nobody.
     if (auto* job = dynamic_cast<QObject*>(job_.get())) {
@@ -60,7 +60,7 @@ ScreenSession::~ScreenSession()
     }
 }
 
-const BitmapFileImage& ScreenSession::bitmap() const noexcept
+const BitmapFileImage& LiveScreen::bitmap() const noexcept
 {
     if (bitmapStale_) {
         renderScreenImage(*shownPixels_, *bitmap_);
@@ -69,12 +69,12 @@ const BitmapFileImage& ScreenSession::bitmap() const noexcept
     return *bitmap_;
 }
 
-void ScreenSession::logLine(Text text)
+void LiveScreen::logLine(Text text)
 {
     log_.logDeviceMessage(text, instrument_);
 }
 
-void ScreenSession::open(InstrumentId instrument, const QString& screenshotsFolder)
+void LiveScreen::open(InstrumentId instrument, const QString& screenshotsFolder)
 {
     mayClose_ = false;
     paused_ = false;
@@ -96,13 +96,13 @@ void ScreenSession::open(InstrumentId instrument, const QString& screenshotsFold
     logLine(Text::LogScreenOpened);
 }
 
-void ScreenSession::submit(std::shared_ptr<DeviceJob> job)
+void LiveScreen::submit(std::shared_ptr<DeviceJob> job)
 {
     job_ = std::move(job);
     instruments_.submit(job_, instrument_);
 }
 
-void ScreenSession::startImage()
+void LiveScreen::startImage()
 {
     timer_.stop();
     if (!running_ || job_)
@@ -116,18 +116,18 @@ void ScreenSession::startImage()
         return;
     }
     auto job = std::make_shared<ScreenImageJob>(std::move(pixels_), !portOpen_);
-    connect(job.get(), &ScreenImageJob::finished, this, &ScreenSession::onImageFetched);
+    connect(job.get(), &ScreenImageJob::finished, this, &LiveScreen::onImageFetched);
     submit(std::move(job));
 }
 
-void ScreenSession::closePort()
+void LiveScreen::closePort()
 {
     auto job = std::make_shared<ClosePortJob>();
-    connect(job.get(), &ClosePortJob::finished, this, &ScreenSession::onPortClosed);
+    connect(job.get(), &ClosePortJob::finished, this, &LiveScreen::onPortClosed);
     submit(std::move(job));
 }
 
-void ScreenSession::onImageFetched(const std::shared_ptr<ScreenImageResult>& result)
+void LiveScreen::onImageFetched(const std::shared_ptr<ScreenImageResult>& result)
 {
     job_.reset();
     pixels_ = std::move(result->pixels);
@@ -158,14 +158,14 @@ void ScreenSession::onImageFetched(const std::shared_ptr<ScreenImageResult>& res
     timer_.start(kImageIntervalMs);
 }
 
-void ScreenSession::onPortClosed()
+void LiveScreen::onPortClosed()
 {
     job_.reset();
     if (running_)
         finish();
 }
 
-void ScreenSession::finish()
+void LiveScreen::finish()
 {
     discoveryHold_.release();
     portOpen_ = false;
@@ -184,13 +184,13 @@ void ScreenSession::finish()
     emit closed();
 }
 
-bool ScreenSession::togglePause()
+bool LiveScreen::togglePause()
 {
     paused_ = !paused_;
     return paused_;
 }
 
-bool ScreenSession::requestClose()
+bool LiveScreen::requestClose()
 {
     if (mayClose_)
         return true;
@@ -200,7 +200,7 @@ bool ScreenSession::requestClose()
     return false;
 }
 
-double ScreenSession::framesPerSecond() const
+double LiveScreen::framesPerSecond() const
 {
     if (fetchTimes_.size() < 2)
         return 0.0;
@@ -208,7 +208,7 @@ double ScreenSession::framesPerSecond() const
     return span > 0 ? double(fetchTimes_.size() - 1) * 1000.0 / double(span) : 0.0;
 }
 
-QString ScreenSession::saveAs(const QString& chosen, SaveOutcome* outcome)
+QString LiveScreen::saveAs(const QString& chosen, SaveOutcome* outcome)
 {
     const QString path = withBitmapExtension(chosen);
     const SaveOutcome written = writeBitmapFile(path, bitmap());
@@ -225,7 +225,7 @@ QString ScreenSession::saveAs(const QString& chosen, SaveOutcome* outcome)
     return path;
 }
 
-SaveOutcome ScreenSession::saveToFile(Prompts& prompts)
+SaveOutcome LiveScreen::saveToFile(Prompts& prompts)
 {
     const QString chosen =
         prompts.chooseFileToSave(Text::ScreenSaveAs, screenshotsFolder_, kDefaultFileName, Text::ScreenSaveFilter);
@@ -236,7 +236,7 @@ SaveOutcome ScreenSession::saveToFile(Prompts& prompts)
     return outcome;
 }
 
-void ScreenSession::logCopied()
+void LiveScreen::logCopied()
 {
     log_.logMessage(textFor(Text::LogScreenCopied, log_.language()));
 }

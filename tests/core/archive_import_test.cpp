@@ -10,7 +10,7 @@
 #include "ScriptedJobLink.h"
 #include "ScriptedTransport.h"
 #include "core/app/MessageLog.h"
-#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/ArchiveImport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,13 +83,13 @@ struct PieceRequest {
     bool operator==(const PieceRequest&) const = default;
 };
 
-class ArchiveSession : public ::testing::Test {
+class ArchiveImportTest : public ::testing::Test {
 protected:
     ProjectStore store;
     MessageLog log;
     test::ScriptedInstruments instruments;
     std::vector<std::shared_ptr<DeviceJob>>& submitted = instruments.jobs;
-    ArchiveReadSession session{instruments, store, log};
+    ArchiveImport session{instruments, store, log};
     ScriptedArchive archive;
     test::ScriptedJobLink link;
 
@@ -109,9 +109,9 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&session, &ArchiveReadSession::viewChanged, [this](ArchiveView v) { views.push_back(v); });
-        QObject::connect(&session, &ArchiveReadSession::progressChanged, [this](int p) { progress.push_back(p); });
-        QObject::connect(&session, &ArchiveReadSession::finished, [this] {
+        QObject::connect(&session, &ArchiveImport::viewChanged, [this](ArchiveView v) { views.push_back(v); });
+        QObject::connect(&session, &ArchiveImport::progressChanged, [this](int p) { progress.push_back(p); });
+        QObject::connect(&session, &ArchiveImport::finished, [this] {
             ++finished;
             portClosedWhenFinished = !codes.empty() && codes.back() == 5;
         });
@@ -216,7 +216,7 @@ TEST(ArchiveTexts, MessageViewTexts)
     EXPECT_TRUE(archiveMessageText(ArchiveOutcome::Done, Language::Russian).isEmpty());
 }
 
-TEST_F(ArchiveSession, ReadsEveryUsedCellInNinePiecesAndImportsThem)
+TEST_F(ArchiveImportTest, ReadsEveryUsedCellInNinePiecesAndImportsThem)
 {
     archive.records.emplace(1, makeRecord(10));
     archive.records.emplace(2, makeRecord(11));
@@ -255,7 +255,7 @@ TEST_F(ArchiveSession, ReadsEveryUsedCellInNinePiecesAndImportsThem)
                                        QStringLiteral("Закрытие окна чтения данных из прибора ''УЛЬТРИК-2.2 №123''")}));
 }
 
-TEST_F(ArchiveSession, BitmapEdges)
+TEST_F(ArchiveImportTest, BitmapEdges)
 {
     // Only bit 7 of byte 249: cell number 2000 alone.
     std::array<std::uint8_t, 250> last{};
@@ -273,7 +273,7 @@ TEST_F(ArchiveSession, BitmapEdges)
     EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{77}));
 }
 
-TEST_F(ArchiveSession, AllZeroBitmapEndsAtOnceWithNothingRead)
+TEST_F(ArchiveImportTest, AllZeroBitmapEndsAtOnceWithNothingRead)
 {
     read();
     EXPECT_TRUE(pieces.empty());
@@ -285,7 +285,7 @@ TEST_F(ArchiveSession, AllZeroBitmapEndsAtOnceWithNothingRead)
     EXPECT_EQ(finished, 1);
 }
 
-TEST_F(ArchiveSession, RefusedInformationIsAReadFailure)
+TEST_F(ArchiveImportTest, RefusedInformationIsAReadFailure)
 {
     struct Case {
         const char* what;
@@ -323,7 +323,7 @@ TEST_F(ArchiveSession, RefusedInformationIsAReadFailure)
     EXPECT_EQ(store.cellCount(), 0);
 }
 
-TEST_F(ArchiveSession, LargestPieceAtTheAnswerLimitIsAccepted)
+TEST_F(ArchiveImportTest, LargestPieceAtTheAnswerLimitIsAccepted)
 {
     archive.records.emplace(3, makeRecord(5));
     archive.maxPiece = 4079;
@@ -332,7 +332,7 @@ TEST_F(ArchiveSession, LargestPieceAtTheAnswerLimitIsAccepted)
     EXPECT_EQ(pieces.size(), 8u);
 }
 
-TEST_F(ArchiveSession, InformationTooShortForTheBitmapFails)
+TEST_F(ArchiveImportTest, InformationTooShortForTheBitmapFails)
 {
     archive.records.emplace(1, makeRecord(5));
     // The fields and the first 100 bitmap bytes, in a frame that ends there.
@@ -346,7 +346,7 @@ TEST_F(ArchiveSession, InformationTooShortForTheBitmapFails)
 }
 
 // Only the instrument's refusal of a piece ends the read; the cells fetched are offered.
-TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
+TEST_F(ArchiveImportTest, RefusedPieceEndsTheReadWithTheProjectUnchanged)
 {
     struct Case {
         const char* what;
@@ -393,7 +393,7 @@ TEST_F(ArchiveSession, RefusedPieceEndsTheReadWithTheProjectUnchanged)
 // An intact answer that carries another piece than the one asked (a late answer overtaken by its
 // re-ask) answers nothing: the piece is asked again and the read completes with every cell as it
 // is; an instrument that never answers the piece asked ends the read once the budget is spent.
-TEST_F(ArchiveSession, MisplacedPieceIsAskedAgain)
+TEST_F(ArchiveImportTest, MisplacedPieceIsAskedAgain)
 {
     struct Case {
         const char* what;
@@ -460,7 +460,7 @@ TEST_F(ArchiveSession, MisplacedPieceIsAskedAgain)
 // The piece is asked again exactly when its 300 ms answer wait ran out, never sooner, and the
 // late answer that then comes answers that second try; no exchange after it fails or repeats.
 // A misplaced answer in between (another piece with the right sequence) is asked again at once.
-TEST_F(ArchiveSession, LateAnswerCostsTheTryItMissedOnTheLinksClock)
+TEST_F(ArchiveImportTest, LateAnswerCostsTheTryItMissedOnTheLinksClock)
 {
     using std::chrono::milliseconds;
     for (int cell = 1; cell <= 3; ++cell)
@@ -526,7 +526,7 @@ TEST_F(ArchiveSession, LateAnswerCostsTheTryItMissedOnTheLinksClock)
     EXPECT_EQ(sent.size(), 1 + 27 + 1 + 3u); // information, 27 pieces, the end, three repeats
 }
 
-TEST_F(ArchiveSession, PortThatDoesNotOpen)
+TEST_F(ArchiveImportTest, PortThatDoesNotOpen)
 {
     portOpens = false;
     read();
@@ -541,7 +541,7 @@ TEST_F(ArchiveSession, PortThatDoesNotOpen)
                                        QStringLiteral("Закрытие окна чтения данных из прибора ''УЛЬТРИК-2.2 №123''")}));
 }
 
-TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
+TEST_F(ArchiveImportTest, FailedOrStoppedExchangesCloseThePortFirst)
 {
     // A failure is asked again, each time after the port was opened, until the budget is spent;
     // a stop ends the read at once.
@@ -580,7 +580,7 @@ TEST_F(ArchiveSession, FailedOrStoppedExchangesCloseThePortFirst)
     }
 }
 
-TEST_F(ArchiveSession, FailedPieceIsAskedAgainAndTheReadCompletes)
+TEST_F(ArchiveImportTest, FailedPieceIsAskedAgainAndTheReadCompletes)
 {
     archive.records.emplace(1, makeRecord(5));
     archive.records.emplace(2, makeRecord(6));
@@ -591,7 +591,7 @@ TEST_F(ArchiveSession, FailedPieceIsAskedAgainAndTheReadCompletes)
         return fails ? SessionOutcome::Failure : SessionOutcome::Success;
     };
     std::vector<int> repeats;
-    QObject::connect(&session, &ArchiveReadSession::repeatsChanged, [&repeats](int n) { repeats.push_back(n); });
+    QObject::connect(&session, &ArchiveImport::repeatsChanged, [&repeats](int n) { repeats.push_back(n); });
     read();
     EXPECT_EQ(session.outcome(), ArchiveOutcome::Done);
     EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{5, 6}));
@@ -607,7 +607,7 @@ TEST_F(ArchiveSession, FailedPieceIsAskedAgainAndTheReadCompletes)
 }
 
 // Rounds that each take 4 s without a good answer: the third one ends the read, not the fifth.
-TEST_F(ArchiveSession, TenSecondsWithoutAGoodAnswerEndTheRead)
+TEST_F(ArchiveImportTest, TenSecondsWithoutAGoodAnswerEndTheRead)
 {
     std::chrono::milliseconds now{1000};
     session.setClock([&now] { return now; });
@@ -639,7 +639,7 @@ TEST_F(ArchiveSession, TenSecondsWithoutAGoodAnswerEndTheRead)
     EXPECT_EQ(store.cellCount(), 1);
 }
 
-TEST_F(ArchiveSession, PortGoneFailsAtOnceAndOffersTheCellsFetched)
+TEST_F(ArchiveImportTest, PortGoneFailsAtOnceAndOffersTheCellsFetched)
 {
     archive.records.emplace(1, makeRecord(5));
     archive.records.emplace(2, makeRecord(6, 1, 2));
@@ -672,7 +672,7 @@ TEST_F(ArchiveSession, PortGoneFailsAtOnceAndOffersTheCellsFetched)
     EXPECT_EQ(store.cellCount(), 2);
 }
 
-TEST_F(ArchiveSession, AbortWhileThePortIsOpenedAgainEndsTheRead)
+TEST_F(ArchiveImportTest, AbortWhileThePortIsOpenedAgainEndsTheRead)
 {
     archive.records.emplace(1, makeRecord(5));
     archive.records.emplace(2, makeRecord(6));
@@ -692,7 +692,7 @@ TEST_F(ArchiveSession, AbortWhileThePortIsOpenedAgainEndsTheRead)
     EXPECT_EQ(storeKeys(), (std::vector<std::uint32_t>{5}));
 }
 
-TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirPlace)
+TEST_F(ArchiveImportTest, KnownSeriesAreFetchedOnlyAsFarAsTheirPlace)
 {
     struct Case {
         const char* what;
@@ -739,7 +739,7 @@ TEST_F(ArchiveSession, KnownSeriesAreFetchedOnlyAsFarAsTheirPlace)
     }
 }
 
-TEST_F(ArchiveSession, ASeriesHeldInPartIsCompletedAndKeepingACutReadCountsIt)
+TEST_F(ArchiveImportTest, ASeriesHeldInPartIsCompletedAndKeepingACutReadCountsIt)
 {
     // The archive: series 10 of three, then series 11.
     archive.records.emplace(1, makeRecord(10, 1, 3));
@@ -776,7 +776,7 @@ TEST_F(ArchiveSession, ASeriesHeldInPartIsCompletedAndKeepingACutReadCountsIt)
     EXPECT_EQ(session.incompleteAfterKeep(), 0);
 }
 
-TEST_F(ArchiveSession, AbortStopsTheNextExchange)
+TEST_F(ArchiveImportTest, AbortStopsTheNextExchange)
 {
     archive.records.emplace(1, makeRecord(5));
     archive.records.emplace(2, makeRecord(6));
@@ -802,7 +802,7 @@ TEST_F(ArchiveSession, AbortStopsTheNextExchange)
     EXPECT_EQ(store.cellCount(), 2);
 }
 
-TEST_F(ArchiveSession, BadRecordsAndKnownSeriesAreLeftOut)
+TEST_F(ArchiveImportTest, BadRecordsAndKnownSeriesAreLeftOut)
 {
     MeasurementRecord broken = makeRecord(40);
     broken.bytes[20] ^= 1; // header checksum no longer holds
@@ -829,7 +829,7 @@ TEST_F(ArchiveSession, BadRecordsAndKnownSeriesAreLeftOut)
     EXPECT_TRUE(store.projectState().modified);
 }
 
-TEST_F(ArchiveSession, NoRoomBeyondFiveThousandCellsChangesNothing)
+TEST_F(ArchiveImportTest, NoRoomBeyondFiveThousandCellsChangesNothing)
 {
     MeasurementRecord r = makeRecord(1);
     ProjectDocument document;

@@ -7,7 +7,6 @@
 
 #include "core/common/SaveOutcome.h"
 #include "core/common/Texts.h"
-#include "core/protocol/DeviceLink.h"
 #include "core/protocol/ScreenImage.h"
 #include "core/protocol/ScreenJobs.h"
 
@@ -35,7 +34,7 @@ QString withBitmapExtension(const QString& chosen);
 // so a failed write leaves neither a half-written file nor a damaged older one.
 SaveOutcome writeBitmapFile(const QString& path, const BitmapFileImage& bitmap);
 
-class ScreenSession : public QObject {
+class LiveScreen : public QObject {
     Q_OBJECT
 public:
     // Milliseconds between one complete image and the request of the next: the instrument gets
@@ -44,8 +43,8 @@ public:
 
     // Pixels and bitmap are allocated here, once; the bitmap gets its headers and frame.
     // The jobs go to `instruments`, which runs no discovery from open() until the window closes.
-    ScreenSession(InstrumentAccess& instruments, MessageLog& log, QObject* parent = nullptr);
-    ~ScreenSession() override;
+    LiveScreen(InstrumentAccess& instruments, MessageLog& log, QObject* parent = nullptr);
+    ~LiveScreen() override;
 
     // Opening the window for `instrument`: resets the flags, holds discovery, blanks the
     // screen area, logs the opening line and starts the first image after the interval.

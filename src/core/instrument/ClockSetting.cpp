@@ -1,4 +1,4 @@
-#include "device/DeviceCommands.h"
+#include "core/instrument/ClockSetting.h"
 
 #include "core/protocol/ClockJob.h"
 #include "core/protocol/ClockOutcome.h"
@@ -16,7 +16,7 @@ bool requireDevice(const SelectedDevice& selection, Prompts& prompts)
     return false;
 }
 
-ClockCommand::ClockCommand(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent)
+ClockSetting::ClockSetting(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent)
     : QObject(parent)
     , instruments_(instruments)
     , log_(log)
@@ -24,21 +24,22 @@ ClockCommand::ClockCommand(InstrumentAccess& instruments, MessageLog& log, Promp
 {
 }
 
-void ClockCommand::onSetClock()
+bool ClockSetting::start()
 {
     const SelectedDevice selected = instruments_.selectedDevice();
     if (running_ || !requireDevice(selected, prompts_))
-        return;
+        return false;
     running_ = true;
     instrument_ = selected.instrument;
     emit deviceCommandsEnabled(false);
     discoveryHold_ = instruments_.holdDiscovery();
     auto job = std::make_shared<ClockJob>();
-    connect(job.get(), &ClockJob::finished, this, &ClockCommand::onClockAnswered);
+    connect(job.get(), &ClockJob::finished, this, &ClockSetting::onClockAnswered);
     instruments_.submit(std::move(job), instrument_);
+    return true;
 }
 
-void ClockCommand::onClockAnswered(bool set)
+void ClockSetting::onClockAnswered(bool set)
 {
     const ClockOutcome outcome = clockOutcome(set);
     log_.logDeviceMessage(outcome.logText, instrument_);
@@ -46,6 +47,7 @@ void ClockCommand::onClockAnswered(bool set)
     discoveryHold_.release();
     running_ = false;
     emit deviceCommandsEnabled(true);
+    emit finished(set);
 }
 
 } // namespace ultrik2

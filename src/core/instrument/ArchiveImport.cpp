@@ -1,4 +1,4 @@
-#include "core/instrument/ArchiveReadSession.h"
+#include "core/instrument/ArchiveImport.h"
 
 #include "core/project/ProjectStore.h"
 
@@ -44,8 +44,7 @@ QString archiveIncompleteText(int series, Language language)
     return series > 0 ? textFor(Text::ReadIncompleteSeries, language).arg(series) : QString();
 }
 
-ArchiveReadSession::ArchiveReadSession(InstrumentAccess& instruments, ProjectStore& store, MessageLog& log,
-                                       QObject* parent)
+ArchiveImport::ArchiveImport(InstrumentAccess& instruments, ProjectStore& store, MessageLog& log, QObject* parent)
     : QObject(parent)
     , instruments_(instruments)
     , store_(store)
@@ -54,7 +53,7 @@ ArchiveReadSession::ArchiveReadSession(InstrumentAccess& instruments, ProjectSto
 {
 }
 
-ArchiveReadSession::~ArchiveReadSession()
+ArchiveImport::~ArchiveImport()
 {
     // A job still queued or running reports to nobody.
     if (job_) {
@@ -63,17 +62,17 @@ ArchiveReadSession::~ArchiveReadSession()
     }
 }
 
-ArchiveCell ArchiveReadSession::cellState(std::size_t cell) const noexcept
+ArchiveCell ArchiveImport::cellState(std::size_t cell) const noexcept
 {
     return cell < result_->cellStates.size() ? result_->cellStates[cell] : ArchiveCell::Skip;
 }
 
-void ArchiveReadSession::logLine(Text text)
+void ArchiveImport::logLine(Text text)
 {
     log_.logDeviceMessage(text, sessionInstrument_);
 }
 
-void ArchiveReadSession::startArchiveRead(InstrumentId instrument)
+void ArchiveImport::startArchiveRead(InstrumentId instrument)
 {
     viewState_ = ArchiveView::Nothing;
     canClose_ = false;
@@ -95,20 +94,20 @@ void ArchiveReadSession::startArchiveRead(InstrumentId instrument)
         job_->disconnect(this);
     job_ = std::make_shared<ArchiveReadJob>(std::move(known), clock_, fetchCheck_);
     // Queued when the job runs on the worker: each report reaches this thread in order.
-    connect(job_.get(), &ArchiveReadJob::informationRead, this, &ArchiveReadSession::onInformationRead);
-    connect(job_.get(), &ArchiveReadJob::progressChanged, this, &ArchiveReadSession::onProgress);
-    connect(job_.get(), &ArchiveReadJob::repeatsChanged, this, &ArchiveReadSession::onRepeats);
-    connect(job_.get(), &ArchiveReadJob::finished, this, &ArchiveReadSession::onJobFinished);
+    connect(job_.get(), &ArchiveReadJob::informationRead, this, &ArchiveImport::onInformationRead);
+    connect(job_.get(), &ArchiveReadJob::progressChanged, this, &ArchiveImport::onProgress);
+    connect(job_.get(), &ArchiveReadJob::repeatsChanged, this, &ArchiveImport::onRepeats);
+    connect(job_.get(), &ArchiveReadJob::finished, this, &ArchiveImport::onJobFinished);
     instruments_.submit(job_, sessionInstrument_);
 }
 
-void ArchiveReadSession::abort()
+void ArchiveImport::abort()
 {
     if (job_)
         job_->requestStop();
 }
 
-bool ArchiveReadSession::closeButton()
+bool ArchiveImport::closeButton()
 {
     if (!canClose_)
         return false;
@@ -116,7 +115,7 @@ bool ArchiveReadSession::closeButton()
     return true;
 }
 
-QString ArchiveReadSession::viewText(Language language) const
+QString ArchiveImport::viewText(Language language) const
 {
     if (viewState_ == ArchiveView::Result)
         return archiveResultText(cellsRead_, language);
@@ -125,12 +124,12 @@ QString ArchiveReadSession::viewText(Language language) const
     return {};
 }
 
-int ArchiveReadSession::cellsOffered() const noexcept
+int ArchiveImport::cellsOffered() const noexcept
 {
     return offerOpen_ ? cellsRead_ : 0;
 }
 
-bool ArchiveReadSession::keepFetchedCells()
+bool ArchiveImport::keepFetchedCells()
 {
     if (!offerOpen_)
         return false;
@@ -147,13 +146,13 @@ bool ArchiveReadSession::keepFetchedCells()
     return true;
 }
 
-void ArchiveReadSession::onInformationRead(int cells)
+void ArchiveImport::onInformationRead(int cells)
 {
     if (cells > 0)
         showArchiveView(ArchiveView::Progress);
 }
 
-void ArchiveReadSession::onProgress(int percent)
+void ArchiveImport::onProgress(int percent)
 {
     if (percent == progress_)
         return;
@@ -161,13 +160,13 @@ void ArchiveReadSession::onProgress(int percent)
     emit progressChanged(progress_);
 }
 
-void ArchiveReadSession::onRepeats(int repeats)
+void ArchiveImport::onRepeats(int repeats)
 {
     repeated_ = repeats;
     emit repeatsChanged(repeated_);
 }
 
-void ArchiveReadSession::onJobFinished(const std::shared_ptr<ArchiveReadResult>& result)
+void ArchiveImport::onJobFinished(const std::shared_ptr<ArchiveReadResult>& result)
 {
     result_ = result;
     running_ = false;
@@ -202,7 +201,7 @@ void ArchiveReadSession::onJobFinished(const std::shared_ptr<ArchiveReadResult>&
     }
 }
 
-ArchiveReadSession::ImportStep ArchiveReadSession::checkAndImport()
+ArchiveImport::ImportStep ArchiveImport::checkAndImport()
 {
     std::vector<std::unique_ptr<MeasurementCell>>& cells = result_->cells;
     // The records fetched whole are in cell order, as their states are.
@@ -228,7 +227,7 @@ ArchiveReadSession::ImportStep ArchiveReadSession::checkAndImport()
     return ImportStep::Imported;
 }
 
-void ArchiveReadSession::showArchiveView(ArchiveView view)
+void ArchiveImport::showArchiveView(ArchiveView view)
 {
     if (view == viewState_)
         return;

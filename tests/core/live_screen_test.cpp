@@ -9,7 +9,7 @@
 #include "ScriptedJobLink.h"
 #include "ScriptedPrompts.h"
 #include "core/app/MessageLog.h"
-#include "core/instrument/ScreenSession.h"
+#include "core/instrument/LiveScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +54,13 @@ test::ScriptedJobLink::Answer pieceOf(const ScreenPixels& pixels, Bytes request,
     return {SessionOutcome::Success, encodeScreenAnswer(0, piece->payload)};
 }
 
-class ScreenSessionTest : public ::testing::Test {
+class LiveScreenTest : public ::testing::Test {
 protected:
-    ScreenSessionTest()
+    LiveScreenTest()
     {
         log.setLanguage(Language::English);
-        QObject::connect(&session, &ScreenSession::closed, [this] { ++closedCount; });
-        QObject::connect(&session, &ScreenSession::imageShown, [this] { ++shownSignals; });
+        QObject::connect(&session, &LiveScreen::closed, [this] { ++closedCount; });
+        QObject::connect(&session, &LiveScreen::imageShown, [this] { ++shownSignals; });
         link.onOpen = [this] {
             ++opens;
             return portOpens;
@@ -115,7 +115,7 @@ protected:
     std::vector<std::shared_ptr<DeviceJob>>& jobs = instruments.jobs; // handed to the worker, not yet run
     std::vector<bool>& modes = instruments.holds; // every change: true discovery held, false released
     MessageLog log;
-    ScreenSession session{instruments, log};
+    LiveScreen session{instruments, log};
     test::ScriptedJobLink link;
     bool portOpens = true;
     int opens = 0;
@@ -124,7 +124,7 @@ protected:
     int shownSignals = 0;
 };
 
-TEST_F(ScreenSessionTest, ImageIsFetchedAsAChainOfPiecesFromPixelZeroTo76800)
+TEST_F(LiveScreenTest, ImageIsFetchedAsAChainOfPiecesFromPixelZeroTo76800)
 {
     session.open(InstrumentId{1, 5}, QStringLiteral("/shots/"));
     EXPECT_EQ(modes, std::vector<bool>{true});
@@ -153,7 +153,7 @@ TEST_F(ScreenSessionTest, ImageIsFetchedAsAChainOfPiecesFromPixelZeroTo76800)
     EXPECT_FALSE(session.mayClose());
 }
 
-TEST_F(ScreenSessionTest, PauseKeepsTheLastImageWhilePiecesKeepArriving)
+TEST_F(LiveScreenTest, PauseKeepsTheLastImageWhilePiecesKeepArriving)
 {
     openWithPort();
     const auto a = picture(1), b = picture(2), c = picture(3);
@@ -174,7 +174,7 @@ TEST_F(ScreenSessionTest, PauseKeepsTheLastImageWhilePiecesKeepArriving)
     EXPECT_EQ(session.imagesShown(), 2);
 }
 
-TEST_F(ScreenSessionTest, CloseRequestDuringFetchingClosesOnlyAfterTheExchangeAnswers)
+TEST_F(LiveScreenTest, CloseRequestDuringFetchingClosesOnlyAfterTheExchangeAnswers)
 {
     openWithPort();
     const auto a = picture(1);
@@ -208,7 +208,7 @@ TEST_F(ScreenSessionTest, CloseRequestDuringFetchingClosesOnlyAfterTheExchangeAn
     EXPECT_TRUE(jobs.empty());
 }
 
-TEST_F(ScreenSessionTest, CloseRequestBetweenImagesClosesThePortWithoutAnotherPiece)
+TEST_F(LiveScreenTest, CloseRequestBetweenImagesClosesThePortWithoutAnotherPiece)
 {
     openWithPort();
     fetchImage(*picture(1), 76800);
@@ -220,7 +220,7 @@ TEST_F(ScreenSessionTest, CloseRequestBetweenImagesClosesThePortWithoutAnotherPi
     EXPECT_EQ(closedCount, 1);
 }
 
-TEST_F(ScreenSessionTest, PortNotOpenedClosesTheWindowAtOnce)
+TEST_F(LiveScreenTest, PortNotOpenedClosesTheWindowAtOnce)
 {
     session.open(InstrumentId{1, 5}, QString());
     session.startImage();
@@ -237,7 +237,7 @@ TEST_F(ScreenSessionTest, PortNotOpenedClosesTheWindowAtOnce)
     EXPECT_TRUE(logged(QStringLiteral("Closing the instrument screenshot window ''ULTRIK-2.2 №005''")));
 }
 
-TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
+TEST_F(LiveScreenTest, FailedOrMalformedPieceClosesThePort)
 {
     using Answer = test::ScriptedJobLink::Answer;
     struct Case {
@@ -278,7 +278,7 @@ TEST_F(ScreenSessionTest, FailedOrMalformedPieceClosesThePort)
     }
 }
 
-TEST_F(ScreenSessionTest, SavingAppendsBmpUnlessTheExtensionIsExactlyBmpAndLogsTheOutcome)
+TEST_F(LiveScreenTest, SavingAppendsBmpUnlessTheExtensionIsExactlyBmpAndLogsTheOutcome)
 {
     QTemporaryDir dir;
     openWithPort();
@@ -328,7 +328,7 @@ TEST_F(ScreenSessionTest, SavingAppendsBmpUnlessTheExtensionIsExactlyBmpAndLogsT
     EXPECT_TRUE(prompts.messages.empty());
 }
 
-TEST_F(ScreenSessionTest, SavingOverAnOlderFileThatCannotBeReplacedKeepsIt)
+TEST_F(LiveScreenTest, SavingOverAnOlderFileThatCannotBeReplacedKeepsIt)
 {
     QTemporaryDir dir;
     openWithPort();

@@ -1,4 +1,4 @@
-#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include "core/materials/MaterialDefaults.h"
 #include "core/materials/MaterialFile.h"
@@ -37,29 +37,29 @@ QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, cons
     return textFor(reason, language) + u'"' + text + u'"';
 }
 
-MaterialsSession::MaterialsSession(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent)
+MaterialsEditing::MaterialsEditing(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent)
     : QObject(parent)
     , instruments_(instruments)
     , transfer_(instruments)
     , log_(log)
     , prompts_(&prompts)
 {
-    connect(&transfer_, &MaterialsTransfer::finished, this, &MaterialsSession::onTransferred);
+    connect(&transfer_, &MaterialsTransfer::finished, this, &MaterialsEditing::onTransferred);
 }
 
-MaterialsSession::~MaterialsSession() = default;
+MaterialsEditing::~MaterialsEditing() = default;
 
-void MaterialsSession::logDevice(Text text)
+void MaterialsEditing::logDevice(Text text)
 {
     log_.logDeviceMessage(text, opened_.instrument);
 }
 
-void MaterialsSession::logPlain(Text text)
+void MaterialsEditing::logPlain(Text text)
 {
     log_.logMessage(textFor(text, log_.language()));
 }
 
-void MaterialsSession::open(const QString& documentsFolder)
+void MaterialsEditing::open(const QString& documentsFolder)
 {
     mayClose_ = false;
     table_.loaded = 0;
@@ -72,25 +72,25 @@ void MaterialsSession::open(const QString& documentsFolder)
     readFromDevice();
 }
 
-void MaterialsSession::close()
+void MaterialsEditing::close()
 {
     logDevice(Text::LogMaterialsClosed);
 }
 
-bool MaterialsSession::openedDeviceSelected() const
+bool MaterialsEditing::openedDeviceSelected() const
 {
     const SelectedDevice now = instruments_.selectedDevice();
     return now.connected() && now == opened_;
 }
 
-void MaterialsSession::becomeBusy()
+void MaterialsEditing::becomeBusy()
 {
     mayClose_ = false;
     busy_ = true;
     emit stateChanged();
 }
 
-void MaterialsSession::readFromDevice()
+void MaterialsEditing::readFromDevice()
 {
     if (busy_)
         return;
@@ -98,7 +98,7 @@ void MaterialsSession::readFromDevice()
     transfer_.read();
 }
 
-void MaterialsSession::writeToDevice()
+void MaterialsEditing::writeToDevice()
 {
     if (busy_)
         return;
@@ -106,12 +106,12 @@ void MaterialsSession::writeToDevice()
     transfer_.write(table_);
 }
 
-void MaterialsSession::onMaterialsAnswered(MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& frame)
+void MaterialsEditing::onMaterialsAnswered(MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& frame)
 {
     transfer_.onJobFinished(kind, ok, frame);
 }
 
-void MaterialsSession::onTransferred(const MaterialsTransferOutcome& outcome)
+void MaterialsEditing::onTransferred(const MaterialsTransferOutcome& outcome)
 {
     using Status = MaterialsTransferOutcome::Status;
     if (outcome.operation == MaterialsTransferOutcome::Operation::Read) {
@@ -142,14 +142,14 @@ void MaterialsSession::onTransferred(const MaterialsTransferOutcome& outcome)
     becomeReady();
 }
 
-void MaterialsSession::becomeReady()
+void MaterialsEditing::becomeReady()
 {
     mayClose_ = true;
     busy_ = false;
     emit stateChanged();
 }
 
-void MaterialsSession::loadDefaults()
+void MaterialsEditing::loadDefaults()
 {
     if (busy_)
         return;
@@ -159,7 +159,7 @@ void MaterialsSession::loadDefaults()
     prompts_->showMessage(Text::MsgMaterialsDefaults);
 }
 
-void MaterialsSession::loadFile()
+void MaterialsEditing::loadFile()
 {
     if (busy_)
         return;
@@ -183,7 +183,7 @@ void MaterialsSession::loadFile()
     prompts_->showMessage(Text::MsgMaterialsReadFromFile);
 }
 
-void MaterialsSession::saveFile()
+void MaterialsEditing::saveFile()
 {
     if (busy_)
         return;
@@ -207,7 +207,7 @@ void MaterialsSession::saveFile()
     prompts_->showMessage(Text::MsgMaterialsSaved);
 }
 
-MaterialEditOutcome MaterialsSession::applyEdit(MaterialPage page, int row, int column, QStringView text)
+MaterialEditOutcome MaterialsEditing::applyEdit(MaterialPage page, int row, int column, QStringView text)
 {
     if (busy_ || !loaded() || !isEditableCell(page, row, column))
         return MaterialEditOutcome::NotEditable;
@@ -222,7 +222,7 @@ MaterialEditOutcome MaterialsSession::applyEdit(MaterialPage page, int row, int 
                                                           : MaterialEditOutcome::NotEditable;
 }
 
-void MaterialsSession::setDescription(const QString& text)
+void MaterialsEditing::setDescription(const QString& text)
 {
     const QString kept = text.left(int(kMaterialDescriptionLimit));
     if (kept == description_)

@@ -12,7 +12,7 @@
 #include "ScriptedInstruments.h"
 #include "ScriptedPrompts.h"
 #include "core/app/MessageLog.h"
-#include "core/instrument/MaterialsSession.h"
+#include "core/instrument/MaterialsEditing.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ std::vector<std::uint8_t> tableAnswer(const MaterialTable& table, std::size_t si
 }
 
 // The pending job of `session` ends as the worker would end it.
-void answerJob(MaterialsSession& session, MaterialsJob::Kind kind, bool ok, const MaterialTable* table,
+void answerJob(MaterialsEditing& session, MaterialsJob::Kind kind, bool ok, const MaterialTable* table,
                std::size_t size = 0)
 {
     const MaterialsJob* job = session.pendingJob();
@@ -80,9 +80,9 @@ void answerJob(MaterialsSession& session, MaterialsJob::Kind kind, bool ok, cons
     emit const_cast<MaterialsJob*>(job)->finished(kind, ok, frame);
 }
 
-class MaterialsSessionTest : public ::testing::Test {
+class MaterialsEditingTest : public ::testing::Test {
 protected:
-    MaterialsSessionTest() { log.setLanguage(Language::English); }
+    MaterialsEditingTest() { log.setLanguage(Language::English); }
 
     // The job handed to the worker ends; a read that succeeds carries `table`.
     void answer(MaterialsJob::Kind kind, bool ok, const MaterialTable* table = nullptr)
@@ -107,13 +107,13 @@ protected:
     SelectedDevice& selected = instruments.selected;
     MessageLog log;
     test::ScriptedPrompts prompts;
-    MaterialsSession session{instruments, log, prompts};
+    MaterialsEditing session{instruments, log, prompts};
 };
 
-TEST_F(MaterialsSessionTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilTheAnswer)
+TEST_F(MaterialsEditingTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilTheAnswer)
 {
     int tableChanges = 0;
-    QObject::connect(&session, &MaterialsSession::tableChanged, [&] { ++tableChanges; });
+    QObject::connect(&session, &MaterialsEditing::tableChanged, [&] { ++tableChanges; });
     session.open(docs.path() + u'/');
 
     EXPECT_TRUE(session.busy());
@@ -147,7 +147,7 @@ TEST_F(MaterialsSessionTest, OpeningReadsTheInstrumentsTableAndStaysBusyUntilThe
     EXPECT_EQ(lastLog(), QStringLiteral("Material parameters successfully read from the device ''ULTRIK-2.2 №005''"));
 }
 
-TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
+TEST_F(MaterialsEditingTest, EveryOutcomeLogsAndShowsItsTexts)
 {
     struct Case {
         const char* what;
@@ -191,7 +191,7 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
         test::ScriptedInstruments scripted;
         scripted.selected = selected;
         std::vector<bool>& m = scripted.holds;
-        MaterialsSession session(scripted, l, p);
+        MaterialsEditing session(scripted, l, p);
         session.open(docs.path() + u'/');
         auto respond = [&](MaterialsJob::Kind kind, bool ok, const MaterialTable* table, bool cut) {
             answerJob(session, kind, ok, table, cut ? 100 : 0);
@@ -220,7 +220,7 @@ TEST_F(MaterialsSessionTest, EveryOutcomeLogsAndShowsItsTexts)
     }
 }
 
-TEST_F(MaterialsSessionTest, WriteSendsTheWriteFormOfTheEditedTable)
+TEST_F(MaterialsEditingTest, WriteSendsTheWriteFormOfTheEditedTable)
 {
     openAndRead(instrumentTable());
     EXPECT_EQ(session.applyEdit(MaterialPage::Strength, 26, 1, u"Раствор М100"), MaterialEditOutcome::Stored);
@@ -255,7 +255,7 @@ TEST_F(MaterialsSessionTest, WriteSendsTheWriteFormOfTheEditedTable)
     EXPECT_EQ(prompts.messages, std::vector<Text>{Text::MsgMaterialsWrittenToDevice});
 }
 
-TEST_F(MaterialsSessionTest, EditsFollowTheValueRulesAndRefusalsSayWhy)
+TEST_F(MaterialsEditingTest, EditsFollowTheValueRulesAndRefusalsSayWhy)
 {
     openAndRead(instrumentTable());
     struct Case {
@@ -304,7 +304,7 @@ TEST_F(MaterialsSessionTest, EditsFollowTheValueRulesAndRefusalsSayWhy)
               QStringLiteral("Значение не принято, это не число: \"x\""));
 }
 
-TEST_F(MaterialsSessionTest, DefaultsReplaceTheTableButNotTheDescription)
+TEST_F(MaterialsEditingTest, DefaultsReplaceTheTableButNotTheDescription)
 {
     openAndRead(instrumentTable());
     session.setDescription(QStringLiteral("Lab notes"));
@@ -317,7 +317,7 @@ TEST_F(MaterialsSessionTest, DefaultsReplaceTheTableButNotTheDescription)
     EXPECT_EQ(lastLog(), QStringLiteral("Default values set"));
 }
 
-TEST_F(MaterialsSessionTest, FilesRoundTripAndAFailedLoadChangesNothing)
+TEST_F(MaterialsEditingTest, FilesRoundTripAndAFailedLoadChangesNothing)
 {
     openAndRead(instrumentTable());
     session.setDescription(QStringLiteral("Line one\nLine two"));
@@ -383,7 +383,7 @@ TEST_F(MaterialsSessionTest, FilesRoundTripAndAFailedLoadChangesNothing)
     EXPECT_EQ(session.materialsFolder(), other.path() + u'/');
 }
 
-TEST_F(MaterialsSessionTest, DeviceButtonsServeOnlyTheInstrumentTheWindowWasOpenedFor)
+TEST_F(MaterialsEditingTest, DeviceButtonsServeOnlyTheInstrumentTheWindowWasOpenedFor)
 {
     openAndRead(instrumentTable());
     EXPECT_TRUE(session.openedDeviceSelected());
@@ -395,7 +395,7 @@ TEST_F(MaterialsSessionTest, DeviceButtonsServeOnlyTheInstrumentTheWindowWasOpen
     EXPECT_TRUE(session.openedDeviceSelected());
 }
 
-TEST_F(MaterialsSessionTest, StrayAnswersAreIgnoredAndClosingIsLogged)
+TEST_F(MaterialsEditingTest, StrayAnswersAreIgnoredAndClosingIsLogged)
 {
     openAndRead(instrumentTable());
     const auto lines = log.history().size();

@@ -53,21 +53,21 @@ QString archiveRepeatsText(int repeats, Language language);
 // "N series are incomplete; read the device again to complete them"; empty for 0.
 QString archiveIncompleteText(int series, Language language);
 
-class ArchiveReadSession : public QObject {
+class ArchiveImport : public QObject {
     Q_OBJECT
 public:
     using Clock = ArchiveReadJob::Clock;
     using FetchCheck = ArchiveReadJob::FetchCheck;
 
     // The read job goes to `instruments`; discovery waits while it runs.
-    ArchiveReadSession(InstrumentAccess& instruments, ProjectStore& store, MessageLog& log, QObject* parent = nullptr);
+    ArchiveImport(InstrumentAccess& instruments, ProjectStore& store, MessageLog& log, QObject* parent = nullptr);
     // Another clock than the steady clock for the budget of a failed exchange (tests).
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Asked on the worker thread with the number of cells to fetch once the archive information
     // is in; a false ends the read as interrupted before any piece is asked for (a project file
     // that cannot take them).
     void setFetchCheck(FetchCheck check) { fetchCheck_ = std::move(check); }
-    ~ArchiveReadSession() override;
+    ~ArchiveImport() override;
 
     // Starts a read of `instrument`: logs the opening line and hands the worker the read job.
     // Nothing is shown yet.

@@ -47,13 +47,13 @@ enum class MaterialEditOutcome : std::uint8_t {
 // The line that tells the user why `text` was not stored; empty for Stored and NotEditable.
 QString materialRefusalText(MaterialEditOutcome outcome, MaterialPage page, const QString& text, Language language);
 
-class MaterialsSession : public QObject {
+class MaterialsEditing : public QObject {
     Q_OBJECT
 public:
     // The exchanges go to `instruments`, for the instrument the window was opened for; no
     // discovery runs from a request until its message is closed.
-    MaterialsSession(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
-    ~MaterialsSession() override;
+    MaterialsEditing(InstrumentAccess& instruments, MessageLog& log, Prompts& prompts, QObject* parent = nullptr);
+    ~MaterialsEditing() override;
 
     // Opening the window for the selected instrument: empty table, the opening line, the
     // materials folder of the instrument under `documentsFolder` (created when missing), then a
