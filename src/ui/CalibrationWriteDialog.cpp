@@ -147,7 +147,7 @@ void CalibrationWriteDialog::showEvent(QShowEvent* event)
     if (readStarted_)
         return;
     readStarted_ = true;
-    transfer_.read();
+    transfer_.read(device_.instrument);
 }
 
 void CalibrationWriteDialog::reject()
@@ -217,7 +217,8 @@ void CalibrationWriteDialog::write()
         return;
     }
     setBusy(true);
-    transfer_.update([material](const MaterialTable& read) { return withCalibratedMaterial(read, material); });
+    transfer_.update(device_.instrument,
+                     [material](const MaterialTable& read) { return withCalibratedMaterial(read, material); });
 }
 
 } // namespace ultrik2

@@ -84,8 +84,9 @@ protected:
     MaterialTable instrument = defaults();
     std::vector<Kind> kinds;
     std::vector<MaterialsTransferOutcome> outcomes;
-    // The instrument selected when an operation starts: every exchange of it is aimed there.
-    test::ScriptedInstruments instruments{SelectedDevice{QStringLiteral("ttyA"), InstrumentId{1, 321}}};
+    // Every exchange of an operation goes to the instrument it was started for.
+    static constexpr InstrumentId kAimed{1, 321};
+    test::ScriptedInstruments instruments{SelectedDevice{QStringLiteral("ttyA"), kAimed}};
     std::vector<bool>& held = instruments.holds; // every hold of discovery (true) and release (false)
     MaterialsTransfer transfer{instruments};
 };
@@ -97,8 +98,9 @@ CalibratedMaterial mortar(int number = 27)
 
 TEST_F(TransferFixture, AnUpdateReadsChangesWritesAndReadsBackUnderOneHoldOfDiscovery)
 {
-    ASSERT_TRUE(transfer.update([](const MaterialTable& read) { return withCalibratedMaterial(read, mortar()); }));
-    EXPECT_FALSE(transfer.read()); // one operation at a time
+    ASSERT_TRUE(
+        transfer.update(kAimed, [](const MaterialTable& read) { return withCalibratedMaterial(read, mortar()); }));
+    EXPECT_FALSE(transfer.read(kAimed)); // one operation at a time
     answerAll();
 
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Read, Kind::Write, Kind::Read}));
@@ -143,7 +145,8 @@ TEST_F(TransferFixture, EachFailedExchangeEndsTheOperationWithItsStatus)
         kinds.clear();
         outcomes.clear();
         held.clear();
-        ASSERT_TRUE(transfer.update([](const MaterialTable& read) { return withCalibratedMaterial(read, mortar()); }));
+        ASSERT_TRUE(
+            transfer.update(kAimed, [](const MaterialTable& read) { return withCalibratedMaterial(read, mortar()); }));
         for (int n = 0; transfer.pendingJob(); ++n) {
             const bool ok = n != c.failing;
             ASSERT_TRUE(answerNext(ok));
@@ -167,9 +170,9 @@ TEST_F(TransferFixture, AReceiverThatStartsTheNextOperationKeepsDiscoveryHeld)
     int reads = 0;
     QObject::connect(&transfer, &MaterialsTransfer::finished, [&](const MaterialsTransferOutcome&) {
         if (++reads == 1)
-            transfer.write(defaults());
+            transfer.write(kAimed, defaults());
     });
-    transfer.read();
+    transfer.read(kAimed);
     ASSERT_TRUE(answerNext());
     // The write the receiver started is pending: discovery stays held for it.
     EXPECT_EQ(held, std::vector<bool>{true});

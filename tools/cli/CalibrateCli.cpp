@@ -276,8 +276,9 @@ Output writeMaterial(const Invocation& a, CalibratedMaterial material)
     auto instruments = instrumentService(a, refusal);
     if (!instruments)
         return refusal;
-    const MaterialsTransferOutcome outcome = transferMaterials(*instruments, [&material](MaterialsTransfer& t) {
-        t.update([&material](const MaterialTable& read) { return withCalibratedMaterial(read, material); });
+    const MaterialsTransferOutcome outcome = transferMaterials(*instruments, [&](MaterialsTransfer& t) {
+        t.update(instruments->selectedDevice().instrument,
+                 [&material](const MaterialTable& read) { return withCalibratedMaterial(read, material); });
     });
     instruments->stop();
     const QString said = textFor(calibrationWriteOutcomeText(outcome), a.language);

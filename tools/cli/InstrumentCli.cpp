@@ -109,7 +109,8 @@ Output readMaterials(const Invocation& in)
     if (!instruments)
         return refusal;
     const SelectedDevice device = instruments->selectedDevice();
-    const MaterialsTransferOutcome read = transferMaterials(*instruments, [](MaterialsTransfer& t) { t.read(); });
+    const MaterialsTransferOutcome read =
+        transferMaterials(*instruments, [&device](MaterialsTransfer& t) { t.read(device.instrument); });
     instruments->stop();
     if (!read.done())
         return failure(textFor(Text::MsgMaterialsReadFromDeviceError, in.language));
@@ -125,8 +126,9 @@ Output writeMaterials(const Invocation& in, const QString& file)
     auto instruments = instrumentService(in, refusal);
     if (!instruments)
         return refusal;
-    const MaterialsTransferOutcome written =
-        transferMaterials(*instruments, [&loaded](MaterialsTransfer& t) { t.write(loaded.table); });
+    const MaterialsTransferOutcome written = transferMaterials(*instruments, [&](MaterialsTransfer& t) {
+        t.write(instruments->selectedDevice().instrument, loaded.table);
+    });
     instruments->stop();
     if (!written.done())
         return failure(textFor(Text::MsgMaterialsWriteToDeviceError, in.language));

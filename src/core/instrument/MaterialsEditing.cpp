@@ -95,7 +95,7 @@ void MaterialsEditing::readFromDevice()
     if (busy_)
         return;
     becomeBusy();
-    transfer_.read();
+    transfer_.read(opened_.instrument);
 }
 
 void MaterialsEditing::writeToDevice()
@@ -103,7 +103,7 @@ void MaterialsEditing::writeToDevice()
     if (busy_)
         return;
     becomeBusy();
-    transfer_.write(table_);
+    transfer_.write(opened_.instrument, table_);
 }
 
 void MaterialsEditing::onMaterialsAnswered(MaterialsJob::Kind kind, bool ok, const std::vector<std::uint8_t>& frame)

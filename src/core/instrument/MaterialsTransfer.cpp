@@ -63,38 +63,38 @@ MaterialsTransfer::~MaterialsTransfer()
         job_->disconnect(this);
 }
 
-void MaterialsTransfer::start(MaterialsTransferOutcome::Operation operation)
+void MaterialsTransfer::start(MaterialsTransferOutcome::Operation operation, InstrumentId instrument)
 {
     operation_ = operation;
-    instrument_ = access_.selectedDevice().instrument;
+    instrument_ = instrument;
     if (!discoveryHold_.held())
         discoveryHold_ = access_.holdDiscovery();
 }
 
-bool MaterialsTransfer::read()
+bool MaterialsTransfer::read(InstrumentId instrument)
 {
     if (busy())
         return false;
-    start(MaterialsTransferOutcome::Operation::Read);
+    start(MaterialsTransferOutcome::Operation::Read, instrument);
     exchange(Step::Read);
     return true;
 }
 
-bool MaterialsTransfer::write(const MaterialTable& table)
+bool MaterialsTransfer::write(InstrumentId instrument, const MaterialTable& table)
 {
     if (busy())
         return false;
-    start(MaterialsTransferOutcome::Operation::Write);
+    start(MaterialsTransferOutcome::Operation::Write, instrument);
     table_ = table;
     exchange(Step::Write);
     return true;
 }
 
-bool MaterialsTransfer::update(Change change)
+bool MaterialsTransfer::update(InstrumentId instrument, Change change)
 {
     if (busy())
         return false;
-    start(MaterialsTransferOutcome::Operation::Update);
+    start(MaterialsTransferOutcome::Operation::Update, instrument);
     change_ = std::move(change);
     exchange(Step::Read);
     return true;

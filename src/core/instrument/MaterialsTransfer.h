@@ -3,8 +3,8 @@
 // it, change it, write the change, read it back and compare). Used alike by the materials editor,
 // the calibration's write of one material and the command-line tool; they only present it.
 //
-// One operation at a time, aimed at the instrument selected when it starts: its exchanges reach
-// that instrument or none. Discovery is held from the start of an operation until its `finished`
+// One operation at a time, aimed at the instrument its caller names: its exchanges reach that
+// instrument or none. Discovery is held from the start of an operation until its `finished`
 // receivers have returned (an editor's message is closed by then), or on through an operation
 // they start in turn.
 
@@ -58,9 +58,9 @@ public:
     ~MaterialsTransfer() override;
 
     // Each returns false, starting nothing, while another operation runs.
-    bool read();
-    bool write(const MaterialTable& table);
-    bool update(Change change);
+    bool read(InstrumentId instrument);
+    bool write(InstrumentId instrument, const MaterialTable& table);
+    bool update(InstrumentId instrument, Change change);
 
     bool busy() const noexcept { return operation_.has_value(); }
     // The exchange handed to the worker and not yet answered, nullptr when none.
@@ -75,7 +75,7 @@ signals:
     void finished(const ultrik2::MaterialsTransferOutcome& outcome);
 
 private:
-    void start(MaterialsTransferOutcome::Operation operation);
+    void start(MaterialsTransferOutcome::Operation operation, InstrumentId instrument);
     void exchange(Step step);
     void finish(MaterialsTransferOutcome::Status status, int differingMaterial = 0);
 
